@@ -1,0 +1,85 @@
+#include "platform/core/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace platform {
+namespace {
+
+// Sets TZ for one test and puts the previous value back afterwards.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) {
+            previous_ = old;
+            hadPrevious_ = true;
+        }
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (hadPrevious_) {
+            setenv("TZ", previous_.c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+private:
+    std::string previous_;
+    bool hadPrevious_ = false;
+};
+
+Clock::TimePoint Utc(int year, unsigned month, unsigned day, int hour, int minute) {
+    using namespace std::chrono;
+    return sys_days{std::chrono::year{year} / month / day} + hours{hour} + minutes{minute};
+}
+
+struct OffsetCase {
+    const char* zone;
+    Clock::TimePoint at;
+    int expectedMinutes;
+};
+
+TEST(SystemClock, UtcOffsetFollowsTheZoneAndItsSummerTime) {
+    const OffsetCase cases[] = {
+        {"UTC", Utc(2016, 6, 5, 12, 0), 0},
+        {"Europe/Rome", Utc(2016, 1, 15, 12, 0), 60},
+        {"Europe/Rome", Utc(2016, 6, 5, 12, 0), 120},
+        // Local date is a day ahead of UTC: New Year's morning in Rome, still the old year in UTC.
+        {"Europe/Rome", Utc(2016, 12, 31, 23, 30), 60},
+        {"America/St_Johns", Utc(2016, 1, 15, 12, 0), -210},
+        // Local date a day behind UTC, across the year boundary.
+        {"America/St_Johns", Utc(2017, 1, 1, 1, 0), -210},
+        {"Asia/Kolkata", Utc(2016, 3, 1, 20, 0), 330},
+        {"Pacific/Kiritimati", Utc(2016, 12, 31, 12, 0), 840},
+    };
+    const SystemClock clock;
+    for (const auto& c : cases) {
+        ScopedTimeZone zone(c.zone);
+        EXPECT_EQ(clock.UtcOffsetMinutes(c.at), c.expectedMinutes) << c.zone;
+    }
+}
+
+TEST(CurrentClock, OverrideIsScopedAndNests) {
+    const FixedClock outer(Utc(2016, 6, 5, 7, 0), 120);
+    const FixedClock inner(Utc(2020, 1, 1, 0, 0), -300);
+    const auto* system = &CurrentClock();
+    {
+        ScopedClockOverride useOuter(outer);
+        EXPECT_EQ(&CurrentClock(), &outer);
+        {
+            ScopedClockOverride useInner(inner);
+            EXPECT_EQ(CurrentClock().UtcOffsetMinutes(CurrentClock().Now()), -300);
+        }
+        EXPECT_EQ(&CurrentClock(), &outer);
+    }
+    EXPECT_EQ(&CurrentClock(), system);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds the program and starts it from its program folder.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+if [ "${SELVANTO_SKIP_INSTALL:-}" != 1 ]; then
+    scripts/install-deps.sh
+fi
+scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+program=build/app/program/selvanto
+if [ ! -x "$program" ]; then
+    echo "Built the engines and their tests; the desktop program is not part of this build yet."
+    exit 0
+fi
+exec "$program"

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs everything the program, its tests and its peer checks need on Debian 12.
+# Runs as root, or through sudo when started by another user.
+set -euo pipefail
+
+packages=(
+    # toolchain and test frameworks
+    build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    # libraries the program links
+    zlib1g-dev libssl-dev qt6-base-dev libfreexl-dev libxml2-dev libcurl4-openssl-dev
+    libfontconfig-dev fontconfig fonts-urw-base35 xdg-utils tzdata
+    # Firebird 3: client library and the embedded engine for local files
+    firebird3.0-server-core firebird-dev firebird3.0-utils
+    # peers the tests compare against
+    openssl qpdf poppler-utils mupdf-tools pdftk-java libreoffice-writer-nogui unrtf
+)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    else
+        sudo "$@"
+    fi
+}
+
+export DEBIAN_FRONTEND=noninteractive
+as_root apt-get update -q
+as_root apt-get install -y -q --no-install-recommends "${packages[@]}"
