@@ -3,19 +3,14 @@
 // Byte-order helpers shared by the digests and ciphers. Words are assembled from single bytes so
 // the code runs the same on any host; compilers turn these into plain (byte-swapped) loads.
 
+#include <bit>
 #include <cstdint>
 
 namespace pdf::crypto_detail {
 
-inline std::uint32_t Rotl32(std::uint32_t value, int bits) {
-    return (value << bits) | (value >> (32 - bits));
-}
-inline std::uint32_t Rotr32(std::uint32_t value, int bits) {
-    return (value >> bits) | (value << (32 - bits));
-}
-inline std::uint64_t Rotr64(std::uint64_t value, int bits) {
-    return (value >> bits) | (value << (64 - bits));
-}
+inline std::uint32_t Rotl32(std::uint32_t value, int bits) { return std::rotl(value, bits); }
+inline std::uint32_t Rotr32(std::uint32_t value, int bits) { return std::rotr(value, bits); }
+inline std::uint64_t Rotr64(std::uint64_t value, int bits) { return std::rotr(value, bits); }
 
 inline std::uint32_t LoadLittle32(const unsigned char* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
