@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "pdf/file/crypto/byte_order.h"
 #include "platform/core/random.h"
@@ -230,16 +231,34 @@ bool AcceptsCbcInput(std::size_t length, std::size_t keyLength) {
 
 const std::uint8_t* Bytes(std::string_view text) { return reinterpret_cast<const std::uint8_t*>(text.data()); }
 
-// Runs one of the raw CBC routines over a byte string; result stays empty when it refuses.
+// Runs one of the raw CBC routines over a byte string; the result is empty when it refuses.
+// result is written only at the end, so a caller may pass views of it as key, IV or data.
 template <typename Raw>
 void CbcOverString(Raw raw, std::string_view key, std::string_view iv, std::string_view data, std::string& result) {
-    result.clear();
-    if (iv.size() != kAESBlockSize || !AcceptsCbcInput(data.size(), key.size())) {
-        return;
+    std::string out;
+    if (iv.size() == kAESBlockSize && AcceptsCbcInput(data.size(), key.size())) {
+        out.resize(data.size());
+        raw(Bytes(data), data.size(), Bytes(key), reinterpret_cast<std::uint8_t*>(out.data()), Bytes(iv),
+            key.size());
     }
-    result.resize(data.size());
-    raw(Bytes(data), data.size(), Bytes(key), reinterpret_cast<std::uint8_t*>(result.data()), Bytes(iv),
-        key.size());
+    result = std::move(out);
+}
+
+// The PKCS#5 check: the last byte n is 1..16 and the last n bytes all hold n.
+bool HasValidPadding(std::string_view plain) {
+    if (plain.empty()) {
+        return false;
+    }
+    const auto padLength = static_cast<unsigned char>(plain.back());
+    if (padLength < 1 || padLength > kAESBlockSize || padLength > plain.size()) {
+        return false;
+    }
+    for (std::size_t i = plain.size() - padLength; i < plain.size(); ++i) {
+        if (static_cast<unsigned char>(plain[i]) != padLength) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -289,8 +308,8 @@ void AESDecryptCBC(std::string_view key, std::string_view iv, std::string_view d
 }
 
 void AESEncryptString(std::string_view key, std::string_view plain, std::string& result) {
-    result.clear();
     if (!IsAesKeyLength(key.size())) {
+        result.clear();
         return;
     }
     // The IV must be unpredictable: it comes from the process's cryptographic random source,
@@ -304,32 +323,23 @@ void AESEncryptString(std::string_view key, std::string_view plain, std::string&
     padded.append(plain);
     padded.append(padLength, static_cast<char>(padLength));
 
-    result.resize(kAESBlockSize + padded.size());
-    auto* out = reinterpret_cast<std::uint8_t*>(result.data());
+    std::string sealed(kAESBlockSize + padded.size(), '\0');
+    auto* out = reinterpret_cast<std::uint8_t*>(sealed.data());
     std::memcpy(out, iv, kAESBlockSize);
     AESCBCEncryptRaw(Bytes(padded), padded.size(), Bytes(key), out + kAESBlockSize, iv, key.size());
+    result = std::move(sealed);
 }
 
 void AESDecryptString(std::string_view key, std::string_view data, std::string& result) {
-    result.clear();
-    if (data.size() <= kAESBlockSize) {
-        return;
-    }
     std::string plain;
-    AESDecryptCBC(key, data.substr(0, kAESBlockSize), data.substr(kAESBlockSize), plain);
-    if (plain.empty()) {
-        return;
+    if (data.size() > kAESBlockSize) {
+        AESDecryptCBC(key, data.substr(0, kAESBlockSize), data.substr(kAESBlockSize), plain);
     }
-    const auto padLength = static_cast<unsigned char>(plain.back());
-    if (padLength < 1 || padLength > kAESBlockSize) {
-        return;
+    if (HasValidPadding(plain)) {
+        plain.resize(plain.size() - static_cast<unsigned char>(plain.back()));
+    } else {
+        plain.clear();
     }
-    for (std::size_t i = plain.size() - padLength; i < plain.size(); ++i) {
-        if (static_cast<unsigned char>(plain[i]) != padLength) {
-            return;
-        }
-    }
-    plain.resize(plain.size() - padLength);
     result = std::move(plain);
 }
 

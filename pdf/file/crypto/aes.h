@@ -28,6 +28,8 @@ bool AESCBCDecryptRaw(const std::uint8_t* input, std::size_t length, const std::
 void AESEncryptCBC(std::string_view key, std::string_view iv, std::string_view data, std::string& result);
 void AESDecryptCBC(std::string_view key, std::string_view iv, std::string_view data, std::string& result);
 
+// In the string routines result may be the very string that key, iv, plain or data view.
+
 // result = a fresh 16-byte IV from the process's random source, then plain padded to whole
 // blocks (PKCS#5: 1 to 16 bytes each holding the pad length) and encrypted. Empty when the key
 // length is not 16, 24 or 32.

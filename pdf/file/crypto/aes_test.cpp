@@ -160,6 +160,23 @@ TEST(AESEncryptString, RoundTripsEveryPadLengthForEachKeySize) {
     }
 }
 
+// Callers decrypt a string into itself; the result must not be written over its own input.
+TEST(AESEncryptString, ResultMayBeTheInputString) {
+    const std::string key(32, 'k');
+    const std::string plain = "Sezione elettorale n. 12";
+    std::string text = plain;
+    AESEncryptString(key, text, text);
+    EXPECT_EQ(text.size(), 48u);
+    AESDecryptString(key, text, text);
+    EXPECT_EQ(text, plain);
+
+    std::string blocks(32, 'b');
+    const std::string iv(16, 'i');
+    AESEncryptCBC(key, iv, blocks, blocks);
+    AESDecryptCBC(key, iv, blocks, blocks);
+    EXPECT_EQ(blocks, std::string(32, 'b'));
+}
+
 TEST(AESEncryptString, DrawsAFreshIvEachTimeAndRefusesBadKeys) {
     const std::string key(16, 'k');
     std::string first, second;
