@@ -40,18 +40,19 @@ void RegisterPair(const std::string& name, const Work& ours, const Work& referen
         const std::string suffix = name + (size == 1024 ? "/1KiB" : "/1MiB");
         for (const bool isOurs : {true, false}) {
             const Work work = isOurs ? ours : reference;
-            benchmark::RegisterBenchmark((std::string(isOurs ? "Ours/" : "Reference/") + suffix).c_str(),
-                                         [work, size](benchmark::State& state) {
-                                             const std::string data = Filled(size, 42);
-                                             std::string out;
-                                             for (auto _ : state) {
-                                                 work(data, out);
-                                                 benchmark::DoNotOptimize(out.data());
-                                                 benchmark::ClobberMemory();
-                                             }
-                                             state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                                                                     static_cast<std::int64_t>(size));
-                                         });
+            benchmark::RegisterBenchmark(
+                (std::string(isOurs ? "Ours/" : "Reference/") + suffix).c_str(),
+                [work, size](benchmark::State& state) {
+                    const std::string data = Filled(size, 42);
+                    std::string out;
+                    for (auto _ : state) {
+                        work(data, out);
+                        benchmark::DoNotOptimize(out.data());
+                        benchmark::ClobberMemory();
+                    }
+                    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                                            static_cast<std::int64_t>(size));
+                });
         }
     }
 }
@@ -72,11 +73,17 @@ void RegisterAes(std::size_t keyLength) {
     const std::string key = Filled(keyLength, 1), iv = Filled(16, 2);
     const std::string name = "AES-" + std::to_string(keyLength * 8) + "-CBC";
     RegisterPair(
-        name + "-encrypt", [key, iv](const std::string& data, std::string& out) { pdf::AESEncryptCBC(key, iv, data, out); },
-        [key, iv](const std::string& data, std::string& out) { Reference().AesCbc(true, key, iv, data, out); });
+        name + "-encrypt",
+        [key, iv](const std::string& data, std::string& out) { pdf::AESEncryptCBC(key, iv, data, out); },
+        [key, iv](const std::string& data, std::string& out) {
+            Reference().AesCbc(true, key, iv, data, out);
+        });
     RegisterPair(
-        name + "-decrypt", [key, iv](const std::string& data, std::string& out) { pdf::AESDecryptCBC(key, iv, data, out); },
-        [key, iv](const std::string& data, std::string& out) { Reference().AesCbc(false, key, iv, data, out); });
+        name + "-decrypt",
+        [key, iv](const std::string& data, std::string& out) { pdf::AESDecryptCBC(key, iv, data, out); },
+        [key, iv](const std::string& data, std::string& out) {
+            Reference().AesCbc(false, key, iv, data, out);
+        });
 }
 
 void RegisterRc4() {

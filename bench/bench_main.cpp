@@ -13,7 +13,7 @@ namespace {
 // The console output as usual, while keeping each case's real time per iteration. With
 // repetitions the median stands for the case.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -43,18 +43,20 @@ public:
                 continue;
             }
             if (!printedHeader) {
-                std::printf("\n%-40s %14s %14s %8s\n", "Ours / reference", "ours (ns)", "reference (ns)", "ratio");
+                std::printf("\n%-40s %14s %14s %8s\n", "Ours / reference", "ours (ns)", "reference (ns)",
+                            "ratio");
                 printedHeader = true;
             }
             std::printf("%-40s %14.0f %14.0f %8.2f\n", suffix.c_str(), ours, reference->second,
                         ours / reference->second);
         }
         if (printedHeader) {
-            std::printf("(real time per iteration; ratio = ours / reference, below 1 means ours is faster)\n");
+            std::printf(
+                "(real time per iteration; ratio = ours / reference, below 1 means ours is faster)\n");
         }
     }
 
-private:
+  private:
     std::map<std::string, double> times_;
 };
 

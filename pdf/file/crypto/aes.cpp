@@ -108,7 +108,9 @@ struct KeySchedule {
     }
 };
 
-bool IsAesKeyLength(std::size_t keyLength) { return keyLength == 16 || keyLength == 24 || keyLength == 32; }
+bool IsAesKeyLength(std::size_t keyLength) {
+    return keyLength == 16 || keyLength == 24 || keyLength == 32;
+}
 
 std::uint32_t SubWord(std::uint32_t w) {
     const auto& s = kTables.sbox;
@@ -155,86 +157,140 @@ void ExpandDecryptionKey(const std::uint8_t* key, std::size_t keyLength, KeySche
     }
 }
 
+// The round functions run millions of times from a few call sites; a call per round would cost
+// more than the round itself, so they are folded into their callers where the compiler allows.
+#if defined(__GNUC__)
+#define AES_ROUND_INLINE [[gnu::always_inline]] inline
+#else
+#define AES_ROUND_INLINE inline
+#endif
+
 struct Block {
     std::uint32_t w0, w1, w2, w3;
 };
 
-inline Block LoadBlock(const std::uint8_t* p) {
+AES_ROUND_INLINE Block LoadBlock(const std::uint8_t* p) {
     return {LoadBig32(p), LoadBig32(p + 4), LoadBig32(p + 8), LoadBig32(p + 12)};
 }
 
-inline void StoreBlock(std::uint8_t* p, const Block& b) {
+AES_ROUND_INLINE void StoreBlock(std::uint8_t* p, const Block& b) {
     StoreBig32(p, b.w0);
     StoreBig32(p + 4, b.w1);
     StoreBig32(p + 8, b.w2);
     StoreBig32(p + 12, b.w3);
 }
 
-inline Block EncryptBlock(const KeySchedule& schedule, Block in) {
-    const auto& te = kTables.encrypt;
-    const auto& sb = kTables.sbox;
-    const std::uint32_t* rk = schedule.words.data();
-    std::uint32_t s0 = in.w0 ^ rk[0], s1 = in.w1 ^ rk[1], s2 = in.w2 ^ rk[2], s3 = in.w3 ^ rk[3];
-    for (int round = 1; round < schedule.rounds; ++round) {
-        rk += 4;
-        const std::uint32_t t0 =
-            te[0][s0 >> 24] ^ te[1][(s1 >> 16) & 0xff] ^ te[2][(s2 >> 8) & 0xff] ^ te[3][s3 & 0xff] ^ rk[0];
-        const std::uint32_t t1 =
-            te[0][s1 >> 24] ^ te[1][(s2 >> 16) & 0xff] ^ te[2][(s3 >> 8) & 0xff] ^ te[3][s0 & 0xff] ^ rk[1];
-        const std::uint32_t t2 =
-            te[0][s2 >> 24] ^ te[1][(s3 >> 16) & 0xff] ^ te[2][(s0 >> 8) & 0xff] ^ te[3][s1 & 0xff] ^ rk[2];
-        const std::uint32_t t3 =
-            te[0][s3 >> 24] ^ te[1][(s0 >> 16) & 0xff] ^ te[2][(s1 >> 8) & 0xff] ^ te[3][s2 & 0xff] ^ rk[3];
-        s0 = t0;
-        s1 = t1;
-        s2 = t2;
-        s3 = t3;
-    }
-    rk += 4;
-    // The last round has no MixColumns: plain S-box bytes in their shifted rows.
-    return {Word(sb[s0 >> 24], sb[(s1 >> 16) & 0xff], sb[(s2 >> 8) & 0xff], sb[s3 & 0xff]) ^ rk[0],
-            Word(sb[s1 >> 24], sb[(s2 >> 16) & 0xff], sb[(s3 >> 8) & 0xff], sb[s0 & 0xff]) ^ rk[1],
-            Word(sb[s2 >> 24], sb[(s3 >> 16) & 0xff], sb[(s0 >> 8) & 0xff], sb[s1 & 0xff]) ^ rk[2],
-            Word(sb[s3 >> 24], sb[(s0 >> 16) & 0xff], sb[(s1 >> 8) & 0xff], sb[s2 & 0xff]) ^ rk[3]};
+AES_ROUND_INLINE Block Xor(const Block& a, const Block& b) {
+    return {a.w0 ^ b.w0, a.w1 ^ b.w1, a.w2 ^ b.w2, a.w3 ^ b.w3};
 }
 
-inline Block DecryptBlock(const KeySchedule& schedule, Block in) {
+AES_ROUND_INLINE Block RoundKey(const std::uint32_t* rk) {
+    return {rk[0], rk[1], rk[2], rk[3]};
+}
+
+// One inner round: SubBytes, ShiftRows and MixColumns by table, then AddRoundKey.
+AES_ROUND_INLINE void EncryptRound(Block& s, const std::uint32_t* rk) {
+    const auto& te = kTables.encrypt;
+    const std::uint32_t t0 = te[0][s.w0 >> 24] ^ te[1][(s.w1 >> 16) & 0xff] ^ te[2][(s.w2 >> 8) & 0xff] ^
+                             te[3][s.w3 & 0xff] ^ rk[0];
+    const std::uint32_t t1 = te[0][s.w1 >> 24] ^ te[1][(s.w2 >> 16) & 0xff] ^ te[2][(s.w3 >> 8) & 0xff] ^
+                             te[3][s.w0 & 0xff] ^ rk[1];
+    const std::uint32_t t2 = te[0][s.w2 >> 24] ^ te[1][(s.w3 >> 16) & 0xff] ^ te[2][(s.w0 >> 8) & 0xff] ^
+                             te[3][s.w1 & 0xff] ^ rk[2];
+    const std::uint32_t t3 = te[0][s.w3 >> 24] ^ te[1][(s.w0 >> 16) & 0xff] ^ te[2][(s.w1 >> 8) & 0xff] ^
+                             te[3][s.w2 & 0xff] ^ rk[3];
+    s = {t0, t1, t2, t3};
+}
+
+// The last round has no MixColumns: plain S-box bytes in their shifted rows.
+AES_ROUND_INLINE void EncryptLastRound(Block& s, const std::uint32_t* rk) {
+    const auto& sb = kTables.sbox;
+    s = {Word(sb[s.w0 >> 24], sb[(s.w1 >> 16) & 0xff], sb[(s.w2 >> 8) & 0xff], sb[s.w3 & 0xff]) ^ rk[0],
+         Word(sb[s.w1 >> 24], sb[(s.w2 >> 16) & 0xff], sb[(s.w3 >> 8) & 0xff], sb[s.w0 & 0xff]) ^ rk[1],
+         Word(sb[s.w2 >> 24], sb[(s.w3 >> 16) & 0xff], sb[(s.w0 >> 8) & 0xff], sb[s.w1 & 0xff]) ^ rk[2],
+         Word(sb[s.w3 >> 24], sb[(s.w0 >> 16) & 0xff], sb[(s.w1 >> 8) & 0xff], sb[s.w2 & 0xff]) ^ rk[3]};
+}
+
+// The equivalent inverse cipher: the same shape with the inverse tables and the rows shifted
+// the other way.
+AES_ROUND_INLINE void DecryptRound(Block& s, const std::uint32_t* rk) {
     const auto& td = kTables.decrypt;
+    const std::uint32_t t0 = td[0][s.w0 >> 24] ^ td[1][(s.w3 >> 16) & 0xff] ^ td[2][(s.w2 >> 8) & 0xff] ^
+                             td[3][s.w1 & 0xff] ^ rk[0];
+    const std::uint32_t t1 = td[0][s.w1 >> 24] ^ td[1][(s.w0 >> 16) & 0xff] ^ td[2][(s.w3 >> 8) & 0xff] ^
+                             td[3][s.w2 & 0xff] ^ rk[1];
+    const std::uint32_t t2 = td[0][s.w2 >> 24] ^ td[1][(s.w1 >> 16) & 0xff] ^ td[2][(s.w0 >> 8) & 0xff] ^
+                             td[3][s.w3 & 0xff] ^ rk[2];
+    const std::uint32_t t3 = td[0][s.w3 >> 24] ^ td[1][(s.w2 >> 16) & 0xff] ^ td[2][(s.w1 >> 8) & 0xff] ^
+                             td[3][s.w0 & 0xff] ^ rk[3];
+    s = {t0, t1, t2, t3};
+}
+
+AES_ROUND_INLINE void DecryptLastRound(Block& s, const std::uint32_t* rk) {
     const auto& ib = kTables.inverseSbox;
-    const std::uint32_t* rk = schedule.words.data();
-    std::uint32_t s0 = in.w0 ^ rk[0], s1 = in.w1 ^ rk[1], s2 = in.w2 ^ rk[2], s3 = in.w3 ^ rk[3];
-    for (int round = 1; round < schedule.rounds; ++round) {
-        rk += 4;
-        const std::uint32_t t0 =
-            td[0][s0 >> 24] ^ td[1][(s3 >> 16) & 0xff] ^ td[2][(s2 >> 8) & 0xff] ^ td[3][s1 & 0xff] ^ rk[0];
-        const std::uint32_t t1 =
-            td[0][s1 >> 24] ^ td[1][(s0 >> 16) & 0xff] ^ td[2][(s3 >> 8) & 0xff] ^ td[3][s2 & 0xff] ^ rk[1];
-        const std::uint32_t t2 =
-            td[0][s2 >> 24] ^ td[1][(s1 >> 16) & 0xff] ^ td[2][(s0 >> 8) & 0xff] ^ td[3][s3 & 0xff] ^ rk[2];
-        const std::uint32_t t3 =
-            td[0][s3 >> 24] ^ td[1][(s2 >> 16) & 0xff] ^ td[2][(s1 >> 8) & 0xff] ^ td[3][s0 & 0xff] ^ rk[3];
-        s0 = t0;
-        s1 = t1;
-        s2 = t2;
-        s3 = t3;
+    s = {Word(ib[s.w0 >> 24], ib[(s.w3 >> 16) & 0xff], ib[(s.w2 >> 8) & 0xff], ib[s.w1 & 0xff]) ^ rk[0],
+         Word(ib[s.w1 >> 24], ib[(s.w0 >> 16) & 0xff], ib[(s.w3 >> 8) & 0xff], ib[s.w2 & 0xff]) ^ rk[1],
+         Word(ib[s.w2 >> 24], ib[(s.w1 >> 16) & 0xff], ib[(s.w0 >> 8) & 0xff], ib[s.w3 & 0xff]) ^ rk[2],
+         Word(ib[s.w3 >> 24], ib[(s.w2 >> 16) & 0xff], ib[(s.w1 >> 8) & 0xff], ib[s.w0 & 0xff]) ^ rk[3]};
+}
+
+// One block through all rounds. The round count is a template argument so the compiler knows
+// the loop's length and every round key's place.
+template <int Rounds>
+AES_ROUND_INLINE Block EncryptBlock(const std::uint32_t* rk, Block s) {
+    s = Xor(s, RoundKey(rk));
+    for (int round = 1; round < Rounds; ++round) {
+        EncryptRound(s, rk + 4 * round);
     }
-    rk += 4;
-    return {Word(ib[s0 >> 24], ib[(s3 >> 16) & 0xff], ib[(s2 >> 8) & 0xff], ib[s1 & 0xff]) ^ rk[0],
-            Word(ib[s1 >> 24], ib[(s0 >> 16) & 0xff], ib[(s3 >> 8) & 0xff], ib[s2 & 0xff]) ^ rk[1],
-            Word(ib[s2 >> 24], ib[(s1 >> 16) & 0xff], ib[(s0 >> 8) & 0xff], ib[s3 & 0xff]) ^ rk[2],
-            Word(ib[s3 >> 24], ib[(s2 >> 16) & 0xff], ib[(s1 >> 8) & 0xff], ib[s0 & 0xff]) ^ rk[3]};
+    EncryptLastRound(s, rk + 4 * Rounds);
+    return s;
+}
+
+template <int Rounds>
+AES_ROUND_INLINE Block DecryptBlock(const std::uint32_t* rk, Block s) {
+    s = Xor(s, RoundKey(rk));
+    for (int round = 1; round < Rounds; ++round) {
+        DecryptRound(s, rk + 4 * round);
+    }
+    DecryptLastRound(s, rk + 4 * Rounds);
+    return s;
+}
+
+// Each plain block is XORed with the previous cipher block (the IV for the first) and then
+// enciphered.
+template <int Rounds>
+void EncryptCbc(const std::uint32_t* rk, const std::uint8_t* input, std::size_t length, std::uint8_t* output,
+                Block chain) {
+    for (std::size_t offset = 0; offset < length; offset += kAESBlockSize) {
+        chain = EncryptBlock<Rounds>(rk, Xor(LoadBlock(input + offset), chain));
+        StoreBlock(output + offset, chain);
+    }
+}
+
+template <int Rounds>
+void DecryptCbc(const std::uint32_t* rk, const std::uint8_t* input, std::size_t length, std::uint8_t* output,
+                Block chain) {
+    for (std::size_t offset = 0; offset < length; offset += kAESBlockSize) {
+        // Read the cipher block before writing: input and output may be the same buffer.
+        const Block cipher = LoadBlock(input + offset);
+        StoreBlock(output + offset, Xor(DecryptBlock<Rounds>(rk, cipher), chain));
+        chain = cipher;
+    }
 }
 
 bool AcceptsCbcInput(std::size_t length, std::size_t keyLength) {
     return length % kAESBlockSize == 0 && IsAesKeyLength(keyLength);
 }
 
-const std::uint8_t* Bytes(std::string_view text) { return reinterpret_cast<const std::uint8_t*>(text.data()); }
+const std::uint8_t* Bytes(std::string_view text) {
+    return reinterpret_cast<const std::uint8_t*>(text.data());
+}
 
 // Runs one of the raw CBC routines over a byte string; the result is empty when it refuses.
 // result is written only at the end, so a caller may pass views of it as key, IV or data.
 template <typename Raw>
-void CbcOverString(Raw raw, std::string_view key, std::string_view iv, std::string_view data, std::string& result) {
+void CbcOverString(Raw raw, std::string_view key, std::string_view iv, std::string_view data,
+                   std::string& result) {
     std::string out;
     if (iv.size() == kAESBlockSize && AcceptsCbcInput(data.size(), key.size())) {
         out.resize(data.size());
@@ -263,38 +319,46 @@ bool HasValidPadding(std::string_view plain) {
 
 }  // namespace
 
-bool AESCBCEncryptRaw(const std::uint8_t* input, std::size_t length, const std::uint8_t* key, std::uint8_t* output,
-                      const std::uint8_t* iv, std::size_t keyLength) {
+bool AESCBCEncryptRaw(const std::uint8_t* input, std::size_t length, const std::uint8_t* key,
+                      std::uint8_t* output, const std::uint8_t* iv, std::size_t keyLength) {
     if (!AcceptsCbcInput(length, keyLength)) {
         return false;
     }
     KeySchedule schedule;
     ExpandEncryptionKey(key, keyLength, schedule);
-    Block chain = LoadBlock(iv);
-    for (std::size_t offset = 0; offset < length; offset += kAESBlockSize) {
-        const Block plain = LoadBlock(input + offset);
-        chain = EncryptBlock(schedule, {plain.w0 ^ chain.w0, plain.w1 ^ chain.w1, plain.w2 ^ chain.w2,
-                                        plain.w3 ^ chain.w3});
-        StoreBlock(output + offset, chain);
+    const Block chain = LoadBlock(iv);
+    switch (schedule.rounds) {
+        case 10:
+            EncryptCbc<10>(schedule.words.data(), input, length, output, chain);
+            break;
+        case 12:
+            EncryptCbc<12>(schedule.words.data(), input, length, output, chain);
+            break;
+        default:
+            EncryptCbc<14>(schedule.words.data(), input, length, output, chain);
+            break;
     }
     return true;
 }
 
-bool AESCBCDecryptRaw(const std::uint8_t* input, std::size_t length, const std::uint8_t* key, std::uint8_t* output,
-                      const std::uint8_t* iv, std::size_t keyLength) {
+bool AESCBCDecryptRaw(const std::uint8_t* input, std::size_t length, const std::uint8_t* key,
+                      std::uint8_t* output, const std::uint8_t* iv, std::size_t keyLength) {
     if (!AcceptsCbcInput(length, keyLength)) {
         return false;
     }
     KeySchedule schedule;
     ExpandDecryptionKey(key, keyLength, schedule);
-    Block chain = LoadBlock(iv);
-    for (std::size_t offset = 0; offset < length; offset += kAESBlockSize) {
-        // Read the cipher block before writing: input and output may be the same buffer.
-        const Block cipher = LoadBlock(input + offset);
-        const Block plain = DecryptBlock(schedule, cipher);
-        StoreBlock(output + offset,
-                   {plain.w0 ^ chain.w0, plain.w1 ^ chain.w1, plain.w2 ^ chain.w2, plain.w3 ^ chain.w3});
-        chain = cipher;
+    const Block chain = LoadBlock(iv);
+    switch (schedule.rounds) {
+        case 10:
+            DecryptCbc<10>(schedule.words.data(), input, length, output, chain);
+            break;
+        case 12:
+            DecryptCbc<12>(schedule.words.data(), input, length, output, chain);
+            break;
+        default:
+            DecryptCbc<14>(schedule.words.data(), input, length, output, chain);
+            break;
     }
     return true;
 }

@@ -17,10 +17,10 @@ constexpr std::size_t kAESBlockSize = 16;
 // key of keyLength bytes (16, 24 or 32: AES-128, -192 or -256). input and output may be the same
 // buffer. Refuses, returning false and writing nothing, when length is not a multiple of 16 or
 // the key length is not one of the three.
-bool AESCBCEncryptRaw(const std::uint8_t* input, std::size_t length, const std::uint8_t* key, std::uint8_t* output,
-                      const std::uint8_t* iv, std::size_t keyLength);
-bool AESCBCDecryptRaw(const std::uint8_t* input, std::size_t length, const std::uint8_t* key, std::uint8_t* output,
-                      const std::uint8_t* iv, std::size_t keyLength);
+bool AESCBCEncryptRaw(const std::uint8_t* input, std::size_t length, const std::uint8_t* key,
+                      std::uint8_t* output, const std::uint8_t* iv, std::size_t keyLength);
+bool AESCBCDecryptRaw(const std::uint8_t* input, std::size_t length, const std::uint8_t* key,
+                      std::uint8_t* output, const std::uint8_t* iv, std::size_t keyLength);
 
 // CBC without padding; the key's length selects the variant and result has the length of data.
 // Where the block layer refuses (data not whole blocks, a key or IV of the wrong length) result

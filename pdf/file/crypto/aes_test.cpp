@@ -86,12 +86,14 @@ TEST(AESCBC, RefusesPartialBlocksAndBadKeysWithoutWriting) {
         std::size_t length;
         std::size_t keyLength;
     };
-    for (const Refused r : {Refused{15, 16}, Refused{17, 16}, Refused{33, 32}, Refused{16, 0}, Refused{16, 15},
-                            Refused{16, 20}, Refused{16, 31}}) {
+    for (const Refused r : {Refused{15, 16}, Refused{17, 16}, Refused{33, 32}, Refused{16, 0},
+                            Refused{16, 15}, Refused{16, 20}, Refused{16, 31}}) {
         std::vector<std::uint8_t> output(48, 0xEE);
-        EXPECT_FALSE(AESCBCEncryptRaw(input.data(), r.length, key.data(), output.data(), iv.data(), r.keyLength))
+        EXPECT_FALSE(
+            AESCBCEncryptRaw(input.data(), r.length, key.data(), output.data(), iv.data(), r.keyLength))
             << r.length << " bytes, key " << r.keyLength;
-        EXPECT_FALSE(AESCBCDecryptRaw(input.data(), r.length, key.data(), output.data(), iv.data(), r.keyLength))
+        EXPECT_FALSE(
+            AESCBCDecryptRaw(input.data(), r.length, key.data(), output.data(), iv.data(), r.keyLength))
             << r.length << " bytes, key " << r.keyLength;
         EXPECT_EQ(output, std::vector<std::uint8_t>(48, 0xEE));
     }

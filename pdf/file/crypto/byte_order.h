@@ -8,12 +8,19 @@
 
 namespace pdf::crypto_detail {
 
-inline std::uint32_t Rotl32(std::uint32_t value, int bits) { return std::rotl(value, bits); }
-inline std::uint32_t Rotr32(std::uint32_t value, int bits) { return std::rotr(value, bits); }
-inline std::uint64_t Rotr64(std::uint64_t value, int bits) { return std::rotr(value, bits); }
+inline std::uint32_t Rotl32(std::uint32_t value, int bits) {
+    return std::rotl(value, bits);
+}
+inline std::uint32_t Rotr32(std::uint32_t value, int bits) {
+    return std::rotr(value, bits);
+}
+inline std::uint64_t Rotr64(std::uint64_t value, int bits) {
+    return std::rotr(value, bits);
+}
 
 inline std::uint32_t LoadLittle32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 inline void StoreLittle32(unsigned char* p, std::uint32_t v) {
     p[0] = static_cast<unsigned char>(v);
@@ -23,7 +30,8 @@ inline void StoreLittle32(unsigned char* p, std::uint32_t v) {
 }
 
 inline std::uint32_t LoadBig32(const unsigned char* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
+           std::uint32_t(p[3]);
 }
 inline void StoreBig32(unsigned char* p, std::uint32_t v) {
     p[0] = static_cast<unsigned char>(v >> 24);

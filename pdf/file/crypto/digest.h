@@ -25,14 +25,14 @@ void MD5DigestToBytes(const MD5Digest& digest, std::string& text);
 
 // The error of the SHA-2 classes: use before Init, or after Final without a new Init.
 class EZembHash : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // A SHA-2 computation: Init, any number of Update calls, Final. A new object is not initialised;
 // Final wipes the state, so an object must be initialised again before it is used again.
 class TZembHash {
-public:
+  public:
     virtual ~TZembHash() = default;
 
     // Wipes, loads the variant's initial hash values and marks the object initialised.
@@ -45,7 +45,7 @@ public:
     // Adds the bytes of data. Throws EZembHash "Hash not initialized" when not initialised.
     virtual void Update(std::string_view data) = 0;
 
-protected:
+  protected:
     TZembHash() = default;
     TZembHash(const TZembHash&) = default;
     TZembHash& operator=(const TZembHash&) = default;
@@ -56,7 +56,7 @@ protected:
 };
 
 class TZembSha256 final : public TZembHash {
-public:
+  public:
     static constexpr std::size_t kDigestSize = 32;
 
     void Init() override;
@@ -64,7 +64,7 @@ public:
     void Wipe() override;
     void Update(std::string_view data) override;
 
-private:
+  private:
     std::uint64_t bitCount_ = 0;  // message length in bits, modulo 2^64 as the standard counts it
     std::array<unsigned char, 64> buffer_{};
     std::size_t index_ = 0;  // bytes waiting in buffer_
@@ -74,11 +74,11 @@ private:
 // SHA-384 and SHA-512 share the 128-byte block, the 128-bit length and the compression; they
 // differ in their initial values and in how much of the final state forms the digest.
 class TZembSha512Base : public TZembHash {
-public:
+  public:
     void Wipe() override;
     void Update(std::string_view data) override;
 
-protected:
+  protected:
     TZembSha512Base() = default;
 
     // Pads, compresses and writes the first digestWords hash words big-endian, then wipes.
@@ -92,7 +92,7 @@ protected:
 };
 
 class TZembSha384 final : public TZembSha512Base {
-public:
+  public:
     static constexpr std::size_t kDigestSize = 48;
 
     void Init() override;
@@ -100,7 +100,7 @@ public:
 };
 
 class TZembSha512 final : public TZembSha512Base {
-public:
+  public:
     static constexpr std::size_t kDigestSize = 64;
 
     void Init() override;

@@ -1,9 +1,8 @@
-#include "pdf/file/crypto/digest.h"
-
 #include <cstddef>
 #include <cstring>
 
 #include "pdf/file/crypto/byte_order.h"
+#include "pdf/file/crypto/digest.h"
 
 namespace pdf {
 

@@ -15,7 +15,7 @@
 namespace pdf::test {
 
 class OpenSslReference {
-public:
+  public:
     enum class Digest { kMD5, kSHA256, kSHA384, kSHA512 };
 
     OpenSslReference()
@@ -32,8 +32,8 @@ public:
           rc4_(legacyProvider_ ? EVP_CIPHER_fetch(context_.get(), "RC4", nullptr) : nullptr),
           mdContext_(EVP_MD_CTX_new()),
           cipherContext_(EVP_CIPHER_CTX_new()) {
-        if (!defaultProvider_ || !md5_ || !sha256_ || !sha384_ || !sha512_ || !aes128_ || !aes192_ || !aes256_ ||
-            !mdContext_ || !cipherContext_) {
+        if (!defaultProvider_ || !md5_ || !sha256_ || !sha384_ || !sha512_ || !aes128_ || !aes192_ ||
+            !aes256_ || !mdContext_ || !cipherContext_) {
             throw std::runtime_error("OpenSSL reference: the default provider's algorithms are missing");
         }
     }
@@ -56,14 +56,15 @@ public:
 
     // AES-CBC with the key's length selecting the variant; with pkcsPadding the PKCS#5 padding
     // is added on encryption and checked and removed on decryption.
-    void AesCbc(bool encrypt, std::string_view key, std::string_view iv, std::string_view data, std::string& out,
-                bool pkcsPadding = false) {
+    void AesCbc(bool encrypt, std::string_view key, std::string_view iv, std::string_view data,
+                std::string& out, bool pkcsPadding = false) {
         const EVP_CIPHER* cipher = key.size() == 16   ? aes128_.get()
                                    : key.size() == 24 ? aes192_.get()
                                    : key.size() == 32 ? aes256_.get()
                                                       : nullptr;
         Check(cipher != nullptr && iv.size() == 16);
-        Check(EVP_CipherInit_ex2(cipherContext_.get(), cipher, Bytes(key), Bytes(iv), encrypt ? 1 : 0, nullptr) == 1);
+        Check(EVP_CipherInit_ex2(cipherContext_.get(), cipher, Bytes(key), Bytes(iv), encrypt ? 1 : 0,
+                                 nullptr) == 1);
         EVP_CIPHER_CTX_set_padding(cipherContext_.get(), pkcsPadding ? 1 : 0);
         Run(data, out, 16);
     }
@@ -76,7 +77,7 @@ public:
         Run(data, out, 0);
     }
 
-private:
+  private:
     struct Free {
         void operator()(OSSL_LIB_CTX* p) const { OSSL_LIB_CTX_free(p); }
         void operator()(OSSL_PROVIDER* p) const { OSSL_PROVIDER_unload(p); }
@@ -102,8 +103,8 @@ private:
         out.resize(data.size() + slack);
         auto* bytes = reinterpret_cast<unsigned char*>(out.data());
         int written = 0, last = 0;
-        Check(EVP_CipherUpdate(cipherContext_.get(), bytes, &written, Bytes(data), static_cast<int>(data.size())) ==
-                  1 &&
+        Check(EVP_CipherUpdate(cipherContext_.get(), bytes, &written, Bytes(data),
+                               static_cast<int>(data.size())) == 1 &&
               EVP_CipherFinal_ex(cipherContext_.get(), bytes + written, &last) == 1);
         out.resize(static_cast<std::size_t>(written) + static_cast<std::size_t>(last));
     }

@@ -23,9 +23,9 @@ using test::ToHex;
 using Digest = OpenSslReference::Digest;
 
 // Lengths around the 64- and 128-byte blocks and their 55/56 and 111/112 padding edges.
-const std::vector<std::size_t> kLengths = {0,   1,   2,   3,   15,  16,  17,  31,  32,  33,  47,   48,   55,
-                                           56,  57,  63,  64,  65,  111, 112, 113, 119, 120, 127,  128,  129,
-                                           191, 192, 255, 256, 257, 511, 512, 513, 1000, 4095, 4096, 65537};
+const std::vector<std::size_t> kLengths = {
+    0,   1,   2,   3,   15,  16,  17,  31,  32,  33,  47,  48,  55,  56,  57,  63,   64,   65,   111,
+    112, 113, 119, 120, 127, 128, 129, 191, 192, 255, 256, 257, 511, 512, 513, 1000, 4095, 4096, 65537};
 
 std::string RandomBytes(std::mt19937& generator, std::size_t length) {
     std::uniform_int_distribution<int> byte(0, 255);
@@ -118,7 +118,8 @@ TEST(AgainstOpenSsl, IncrementalUpdatesAtEverySplit) {
                 hash->Update(std::string_view(message).substr(first, second - first));
                 hash->Update(std::string_view(message).substr(second));
                 hash->Final(out);
-                EXPECT_EQ(ToHex(out), ToHex(expected)) << Name(digest) << " cut at " << first << ", " << second;
+                EXPECT_EQ(ToHex(out), ToHex(expected))
+                    << Name(digest) << " cut at " << first << ", " << second;
             }
         }
         // Byte by byte: the buffer fills one byte at a time across every block boundary.

@@ -1,9 +1,8 @@
-#include "pdf/file/crypto/digest.h"
-
 #include <algorithm>
 #include <cstring>
 
 #include "pdf/file/crypto/byte_order.h"
+#include "pdf/file/crypto/digest.h"
 
 namespace pdf {
 
@@ -50,12 +49,12 @@ constexpr std::uint64_t kRound512[80] = {
 
 constexpr std::array<std::uint32_t, 8> kInitial256 = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                                       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-constexpr std::array<std::uint64_t, 8> kInitial384 = {0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17,
-                                                      0x152fecd8f70e5939, 0x67332667ffc00b31, 0x8eb44a8768581511,
-                                                      0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4};
-constexpr std::array<std::uint64_t, 8> kInitial512 = {0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b,
-                                                      0xa54ff53a5f1d36f1, 0x510e527fade682d1, 0x9b05688c2b3e6c1f,
-                                                      0x1f83d9abfb41bd6b, 0x5be0cd19137e2179};
+constexpr std::array<std::uint64_t, 8> kInitial384 = {
+    0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17, 0x152fecd8f70e5939,
+    0x67332667ffc00b31, 0x8eb44a8768581511, 0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4};
+constexpr std::array<std::uint64_t, 8> kInitial512 = {
+    0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b, 0xa54ff53a5f1d36f1,
+    0x510e527fade682d1, 0x9b05688c2b3e6c1f, 0x1f83d9abfb41bd6b, 0x5be0cd19137e2179};
 
 // One round with the roles of the eight working variables passed in rotated order, so that a
 // run of eight calls needs no shuffling of variables.
@@ -273,7 +272,9 @@ void TZembSha384::Init() {
     initialized_ = true;
 }
 
-void TZembSha384::Final(std::string& digest) { FinishInto(digest, kDigestSize / 8); }
+void TZembSha384::Final(std::string& digest) {
+    FinishInto(digest, kDigestSize / 8);
+}
 
 void TZembSha512::Init() {
     Wipe();
@@ -281,10 +282,18 @@ void TZembSha512::Init() {
     initialized_ = true;
 }
 
-void TZembSha512::Final(std::string& digest) { FinishInto(digest, kDigestSize / 8); }
+void TZembSha512::Final(std::string& digest) {
+    FinishInto(digest, kDigestSize / 8);
+}
 
-void SHA256OfBytes(std::string_view bytes, std::string& out) { HashOfBytes<TZembSha256>(bytes, out); }
-void SHA384OfBytes(std::string_view bytes, std::string& out) { HashOfBytes<TZembSha384>(bytes, out); }
-void SHA512OfBytes(std::string_view bytes, std::string& out) { HashOfBytes<TZembSha512>(bytes, out); }
+void SHA256OfBytes(std::string_view bytes, std::string& out) {
+    HashOfBytes<TZembSha256>(bytes, out);
+}
+void SHA384OfBytes(std::string_view bytes, std::string& out) {
+    HashOfBytes<TZembSha384>(bytes, out);
+}
+void SHA512OfBytes(std::string_view bytes, std::string& out) {
+    HashOfBytes<TZembSha512>(bytes, out);
+}
 
 }  // namespace pdf

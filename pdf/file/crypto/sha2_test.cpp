@@ -15,7 +15,8 @@ using test::ToHex;
 const std::string kAbc = "abc";
 const std::string k448Bits = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
 const std::string k896Bits =
-    "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstno"
+    "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrst"
+    "no"
     "pqrstu";
 const std::string kMillionA(1000000, 'a');
 
@@ -31,8 +32,10 @@ TEST(SHA2OfBytes, MatchesPublishedDigests) {
     const ShaVector cases[] = {
         {"SHA-256", SHA256OfBytes, "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
         {"SHA-256", SHA256OfBytes, kAbc, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        {"SHA-256", SHA256OfBytes, k448Bits, "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {"SHA-256", SHA256OfBytes, kMillionA, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+        {"SHA-256", SHA256OfBytes, k448Bits,
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {"SHA-256", SHA256OfBytes, kMillionA,
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
         {"SHA-384", SHA384OfBytes, "",
          "38b060a751ac96384cd9327eb1b1e36a21fdb71114be07434c0cc7bf63f6e1da274edebfe76f65fbd51ad2f14898b95b"},
         {"SHA-384", SHA384OfBytes, kAbc,
