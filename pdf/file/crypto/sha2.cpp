@@ -56,86 +56,78 @@ constexpr std::array<std::uint64_t, 8> kInitial512 = {
     0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b, 0xa54ff53a5f1d36f1,
     0x510e527fade682d1, 0x9b05688c2b3e6c1f, 0x1f83d9abfb41bd6b, 0x5be0cd19137e2179};
 
+// The two word sizes of FIPS 180-4: SHA-256 on 32-bit words in 64 rounds, SHA-384/512 on 64-bit
+// words in 80 rounds, each with its own rotation amounts and constants.
+struct Sha256Words {
+    using Word = std::uint32_t;
+    static constexpr int kRounds = 64;
+    static constexpr const Word* kConstants = kRound256;
+    static Word Load(const unsigned char* p) { return LoadBig32(p); }
+    static Word BigSigma0(Word x) { return Rotr32(x, 2) ^ Rotr32(x, 13) ^ Rotr32(x, 22); }
+    static Word BigSigma1(Word x) { return Rotr32(x, 6) ^ Rotr32(x, 11) ^ Rotr32(x, 25); }
+    static Word SmallSigma0(Word x) { return Rotr32(x, 7) ^ Rotr32(x, 18) ^ (x >> 3); }
+    static Word SmallSigma1(Word x) { return Rotr32(x, 17) ^ Rotr32(x, 19) ^ (x >> 10); }
+};
+
+struct Sha512Words {
+    using Word = std::uint64_t;
+    static constexpr int kRounds = 80;
+    static constexpr const Word* kConstants = kRound512;
+    static Word Load(const unsigned char* p) { return LoadBig64(p); }
+    static Word BigSigma0(Word x) { return Rotr64(x, 28) ^ Rotr64(x, 34) ^ Rotr64(x, 39); }
+    static Word BigSigma1(Word x) { return Rotr64(x, 14) ^ Rotr64(x, 18) ^ Rotr64(x, 41); }
+    static Word SmallSigma0(Word x) { return Rotr64(x, 1) ^ Rotr64(x, 8) ^ (x >> 7); }
+    static Word SmallSigma1(Word x) { return Rotr64(x, 19) ^ Rotr64(x, 61) ^ (x >> 6); }
+};
+
 // One round with the roles of the eight working variables passed in rotated order, so that a
 // run of eight calls needs no shuffling of variables.
-inline void Round256(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t& d, std::uint32_t e,
-                     std::uint32_t f, std::uint32_t g, std::uint32_t& h, std::uint32_t kw) {
-    const std::uint32_t t1 = h + (Rotr32(e, 6) ^ Rotr32(e, 11) ^ Rotr32(e, 25)) + (g ^ (e & (f ^ g))) + kw;
-    const std::uint32_t t2 = (Rotr32(a, 2) ^ Rotr32(a, 13) ^ Rotr32(a, 22)) + ((a & b) | (c & (a | b)));
+template <typename W, typename Word = typename W::Word>
+inline void Round(Word a, Word b, Word c, Word& d, Word e, Word f, Word g, Word& h, Word kw) {
+    const Word t1 = h + W::BigSigma1(e) + (g ^ (e & (f ^ g))) + kw;
+    const Word t2 = W::BigSigma0(a) + ((a & b) | (c & (a | b)));
     d += t1;
     h = t1 + t2;
 }
 
-inline void Round512(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t& d, std::uint64_t e,
-                     std::uint64_t f, std::uint64_t g, std::uint64_t& h, std::uint64_t kw) {
-    const std::uint64_t t1 = h + (Rotr64(e, 14) ^ Rotr64(e, 18) ^ Rotr64(e, 41)) + (g ^ (e & (f ^ g))) + kw;
-    const std::uint64_t t2 = (Rotr64(a, 28) ^ Rotr64(a, 34) ^ Rotr64(a, 39)) + ((a & b) | (c & (a | b)));
-    d += t1;
-    h = t1 + t2;
+template <typename W>
+void Compress(std::array<typename W::Word, 8>& hash, const unsigned char* block) {
+    using Word = typename W::Word;
+    Word w[W::kRounds];
+    for (int i = 0; i < 16; ++i) {
+        w[i] = W::Load(block + sizeof(Word) * i);
+    }
+    for (int i = 16; i < W::kRounds; ++i) {
+        w[i] = w[i - 16] + W::SmallSigma0(w[i - 15]) + w[i - 7] + W::SmallSigma1(w[i - 2]);
+    }
+    Word a = hash[0], b = hash[1], c = hash[2], d = hash[3];
+    Word e = hash[4], f = hash[5], g = hash[6], h = hash[7];
+    const Word* k = W::kConstants;
+    for (int i = 0; i < W::kRounds; i += 8) {
+        Round<W>(a, b, c, d, e, f, g, h, k[i] + w[i]);
+        Round<W>(h, a, b, c, d, e, f, g, k[i + 1] + w[i + 1]);
+        Round<W>(g, h, a, b, c, d, e, f, k[i + 2] + w[i + 2]);
+        Round<W>(f, g, h, a, b, c, d, e, k[i + 3] + w[i + 3]);
+        Round<W>(e, f, g, h, a, b, c, d, k[i + 4] + w[i + 4]);
+        Round<W>(d, e, f, g, h, a, b, c, k[i + 5] + w[i + 5]);
+        Round<W>(c, d, e, f, g, h, a, b, k[i + 6] + w[i + 6]);
+        Round<W>(b, c, d, e, f, g, h, a, k[i + 7] + w[i + 7]);
+    }
+    hash[0] += a;
+    hash[1] += b;
+    hash[2] += c;
+    hash[3] += d;
+    hash[4] += e;
+    hash[5] += f;
+    hash[6] += g;
+    hash[7] += h;
 }
 
 void Compress256(std::array<std::uint32_t, 8>& hash, const unsigned char* block) {
-    std::uint32_t w[64];
-    for (int i = 0; i < 16; ++i) {
-        w[i] = LoadBig32(block + 4 * i);
-    }
-    for (int i = 16; i < 64; ++i) {
-        const std::uint32_t s0 = Rotr32(w[i - 15], 7) ^ Rotr32(w[i - 15], 18) ^ (w[i - 15] >> 3);
-        const std::uint32_t s1 = Rotr32(w[i - 2], 17) ^ Rotr32(w[i - 2], 19) ^ (w[i - 2] >> 10);
-        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
-    std::uint32_t a = hash[0], b = hash[1], c = hash[2], d = hash[3];
-    std::uint32_t e = hash[4], f = hash[5], g = hash[6], h = hash[7];
-    for (int i = 0; i < 64; i += 8) {
-        Round256(a, b, c, d, e, f, g, h, kRound256[i] + w[i]);
-        Round256(h, a, b, c, d, e, f, g, kRound256[i + 1] + w[i + 1]);
-        Round256(g, h, a, b, c, d, e, f, kRound256[i + 2] + w[i + 2]);
-        Round256(f, g, h, a, b, c, d, e, kRound256[i + 3] + w[i + 3]);
-        Round256(e, f, g, h, a, b, c, d, kRound256[i + 4] + w[i + 4]);
-        Round256(d, e, f, g, h, a, b, c, kRound256[i + 5] + w[i + 5]);
-        Round256(c, d, e, f, g, h, a, b, kRound256[i + 6] + w[i + 6]);
-        Round256(b, c, d, e, f, g, h, a, kRound256[i + 7] + w[i + 7]);
-    }
-    hash[0] += a;
-    hash[1] += b;
-    hash[2] += c;
-    hash[3] += d;
-    hash[4] += e;
-    hash[5] += f;
-    hash[6] += g;
-    hash[7] += h;
+    Compress<Sha256Words>(hash, block);
 }
-
 void Compress512(std::array<std::uint64_t, 8>& hash, const unsigned char* block) {
-    std::uint64_t w[80];
-    for (int i = 0; i < 16; ++i) {
-        w[i] = LoadBig64(block + 8 * i);
-    }
-    for (int i = 16; i < 80; ++i) {
-        const std::uint64_t s0 = Rotr64(w[i - 15], 1) ^ Rotr64(w[i - 15], 8) ^ (w[i - 15] >> 7);
-        const std::uint64_t s1 = Rotr64(w[i - 2], 19) ^ Rotr64(w[i - 2], 61) ^ (w[i - 2] >> 6);
-        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
-    std::uint64_t a = hash[0], b = hash[1], c = hash[2], d = hash[3];
-    std::uint64_t e = hash[4], f = hash[5], g = hash[6], h = hash[7];
-    for (int i = 0; i < 80; i += 8) {
-        Round512(a, b, c, d, e, f, g, h, kRound512[i] + w[i]);
-        Round512(h, a, b, c, d, e, f, g, kRound512[i + 1] + w[i + 1]);
-        Round512(g, h, a, b, c, d, e, f, kRound512[i + 2] + w[i + 2]);
-        Round512(f, g, h, a, b, c, d, e, kRound512[i + 3] + w[i + 3]);
-        Round512(e, f, g, h, a, b, c, d, kRound512[i + 4] + w[i + 4]);
-        Round512(d, e, f, g, h, a, b, c, kRound512[i + 5] + w[i + 5]);
-        Round512(c, d, e, f, g, h, a, b, kRound512[i + 6] + w[i + 6]);
-        Round512(b, c, d, e, f, g, h, a, kRound512[i + 7] + w[i + 7]);
-    }
-    hash[0] += a;
-    hash[1] += b;
-    hash[2] += c;
-    hash[3] += d;
-    hash[4] += e;
-    hash[5] += f;
-    hash[6] += g;
-    hash[7] += h;
+    Compress<Sha512Words>(hash, block);
 }
 
 // Feeds data through a block buffer: tops up a partly filled buffer, compresses whole blocks
