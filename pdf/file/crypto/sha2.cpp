@@ -63,6 +63,7 @@ struct Sha256Words {
     static constexpr int kRounds = 64;
     static constexpr const Word* kConstants = kRound256;
     static Word Load(const unsigned char* p) { return LoadBig32(p); }
+    static void Store(unsigned char* p, Word v) { StoreBig32(p, v); }
     static Word BigSigma0(Word x) { return Rotr32(x, 2) ^ Rotr32(x, 13) ^ Rotr32(x, 22); }
     static Word BigSigma1(Word x) { return Rotr32(x, 6) ^ Rotr32(x, 11) ^ Rotr32(x, 25); }
     static Word SmallSigma0(Word x) { return Rotr32(x, 7) ^ Rotr32(x, 18) ^ (x >> 3); }
@@ -74,6 +75,7 @@ struct Sha512Words {
     static constexpr int kRounds = 80;
     static constexpr const Word* kConstants = kRound512;
     static Word Load(const unsigned char* p) { return LoadBig64(p); }
+    static void Store(unsigned char* p, Word v) { StoreBig64(p, v); }
     static Word BigSigma0(Word x) { return Rotr64(x, 28) ^ Rotr64(x, 34) ^ Rotr64(x, 39); }
     static Word BigSigma1(Word x) { return Rotr64(x, 14) ^ Rotr64(x, 18) ^ Rotr64(x, 41); }
     static Word SmallSigma0(Word x) { return Rotr64(x, 1) ^ Rotr64(x, 8) ^ (x >> 7); }
@@ -123,11 +125,30 @@ void Compress(std::array<typename W::Word, 8>& hash, const unsigned char* block)
     hash[7] += h;
 }
 
-void Compress256(std::array<std::uint32_t, 8>& hash, const unsigned char* block) {
-    Compress<Sha256Words>(hash, block);
-}
-void Compress512(std::array<std::uint64_t, 8>& hash, const unsigned char* block) {
-    Compress<Sha512Words>(hash, block);
+// The end of the message: 0x80, zeros, and the bit length as two big-endian words in the last
+// bytes of the block, with one more block when the 0x80 leaves no room for the length. The first
+// digestWords hash words, big-endian, are the digest.
+template <typename W, std::size_t BlockSize>
+void PadAndFinish(std::array<unsigned char, BlockSize>& buffer, std::size_t index,
+                  std::array<typename W::Word, 8>& hash, typename W::Word lengthHigh,
+                  typename W::Word lengthLow, std::size_t digestWords, std::string& digest) {
+    constexpr std::size_t kWordSize = sizeof(typename W::Word);
+    constexpr std::size_t kLengthAt = BlockSize - 2 * kWordSize;
+    buffer[index] = 0x80;
+    std::memset(buffer.data() + index + 1, 0, BlockSize - index - 1);
+    if (index >= kLengthAt) {
+        Compress<W>(hash, buffer.data());
+        buffer.fill(0);
+    }
+    W::Store(buffer.data() + kLengthAt, lengthHigh);
+    W::Store(buffer.data() + kLengthAt + kWordSize, lengthLow);
+    Compress<W>(hash, buffer.data());
+
+    digest.resize(kWordSize * digestWords);
+    auto* out = reinterpret_cast<unsigned char*>(digest.data());
+    for (std::size_t i = 0; i < digestWords; ++i) {
+        W::Store(out + kWordSize * i, hash[i]);
+    }
 }
 
 // Feeds data through a block buffer: tops up a partly filled buffer, compresses whole blocks
@@ -195,27 +216,14 @@ void TZembSha256::Wipe() {
 void TZembSha256::Update(std::string_view data) {
     RequireInitialized();
     bitCount_ += static_cast<std::uint64_t>(data.size()) << 3;
-    Absorb(buffer_, index_, data, [this](const unsigned char* block) { Compress256(hash_, block); });
+    Absorb(buffer_, index_, data,
+           [this](const unsigned char* block) { Compress<Sha256Words>(hash_, block); });
 }
 
 void TZembSha256::Final(std::string& digest) {
     RequireInitialized();
-    // 0x80 after the message; when it leaves no room for the 8-byte length, one more block.
-    buffer_[index_] = 0x80;
-    std::memset(buffer_.data() + index_ + 1, 0, buffer_.size() - index_ - 1);
-    if (index_ >= 56) {
-        Compress256(hash_, buffer_.data());
-        buffer_.fill(0);
-    }
-    StoreBig32(buffer_.data() + 56, static_cast<std::uint32_t>(bitCount_ >> 32));
-    StoreBig32(buffer_.data() + 60, static_cast<std::uint32_t>(bitCount_));
-    Compress256(hash_, buffer_.data());
-
-    digest.resize(kDigestSize);
-    auto* out = reinterpret_cast<unsigned char*>(digest.data());
-    for (std::size_t i = 0; i < 8; ++i) {
-        StoreBig32(out + 4 * i, hash_[i]);
-    }
+    PadAndFinish<Sha256Words>(buffer_, index_, hash_, static_cast<std::uint32_t>(bitCount_ >> 32),
+                              static_cast<std::uint32_t>(bitCount_), kDigestSize / 4, digest);
     Wipe();
 }
 
@@ -235,26 +243,13 @@ void TZembSha512Base::Update(std::string_view data) {
     const std::uint64_t low = length << 3;
     bitCountLow_ += low;
     bitCountHigh_ += (length >> 61) + (bitCountLow_ < low ? 1 : 0);
-    Absorb(buffer_, index_, data, [this](const unsigned char* block) { Compress512(hash_, block); });
+    Absorb(buffer_, index_, data,
+           [this](const unsigned char* block) { Compress<Sha512Words>(hash_, block); });
 }
 
 void TZembSha512Base::FinishInto(std::string& digest, std::size_t digestWords) {
     RequireInitialized();
-    buffer_[index_] = 0x80;
-    std::memset(buffer_.data() + index_ + 1, 0, buffer_.size() - index_ - 1);
-    if (index_ >= 112) {
-        Compress512(hash_, buffer_.data());
-        buffer_.fill(0);
-    }
-    StoreBig64(buffer_.data() + 112, bitCountHigh_);
-    StoreBig64(buffer_.data() + 120, bitCountLow_);
-    Compress512(hash_, buffer_.data());
-
-    digest.resize(8 * digestWords);
-    auto* out = reinterpret_cast<unsigned char*>(digest.data());
-    for (std::size_t i = 0; i < digestWords; ++i) {
-        StoreBig64(out + 8 * i, hash_[i]);
-    }
+    PadAndFinish<Sha512Words>(buffer_, index_, hash_, bitCountHigh_, bitCountLow_, digestWords, digest);
     Wipe();
 }
 
