@@ -38,6 +38,8 @@ TEST(MD5OfString, MatchesPublishedDigests) {
     for (const auto& c : cases) {
         EXPECT_EQ(Md5Hex(c.message), c.hex) << "message of " << c.message.size() << " bytes";
     }
+    // A default view carries no pointer; it is still the empty message.
+    EXPECT_EQ(Md5Hex(std::string_view{}), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
 TEST(MD5OfString, HandlesEmbeddedZeroBytesAndHighBytes) {

@@ -153,9 +153,12 @@ void PadAndFinish(std::array<unsigned char, BlockSize>& buffer, std::size_t inde
 
 // Feeds data through a block buffer: tops up a partly filled buffer, compresses whole blocks
 // straight from the input, keeps the rest. Shared by both block sizes.
-template <std::size_t BlockSize, typename Compress>
+template <std::size_t BlockSize, typename CompressBlock>
 void Absorb(std::array<unsigned char, BlockSize>& buffer, std::size_t& index, std::string_view data,
-            Compress compress) {
+            CompressBlock compress) {
+    if (data.empty()) {
+        return;  // an empty view may carry no pointer at all
+    }
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
     std::size_t left = data.size();
     if (index > 0) {

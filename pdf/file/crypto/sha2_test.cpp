@@ -120,6 +120,25 @@ TEST_P(ShaClass, InitDiscardsEarlierInput) {
     EXPECT_EQ(restarted, fresh);
 }
 
+// Empty pieces, including a view without any pointer, leave the digest as it was.
+TEST_P(ShaClass, EmptyUpdatesChangeNothing) {
+    auto hash = MakeHash(GetParam());
+    std::string whole;
+    hash->Init();
+    hash->Update(kAbc);
+    hash->Final(whole);
+
+    std::string pieces;
+    hash->Init();
+    hash->Update(std::string_view{});
+    hash->Update("ab");
+    hash->Update(std::string_view{});
+    hash->Update("");
+    hash->Update("c");
+    hash->Final(pieces);
+    EXPECT_EQ(pieces, whole);
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, ShaClass, ::testing::Values(256, 384, 512));
 
 }  // namespace
