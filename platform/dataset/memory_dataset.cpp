@@ -144,8 +144,8 @@ private:
 MemoryDataset::MemoryDataset(std::string name, std::vector<FieldDef> fields) : name_(std::move(name)) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].name.empty()) throw std::invalid_argument("MemoryDataset: a field has no name");
-        for (std::size_t j = 0; j < i; ++j) {
-            if (EqualsNoCase(fields[i].name, fields[j].name)) {
+        for (const auto& earlier : fields_) {
+            if (EqualsNoCase(fields[i].name, earlier->Name())) {
                 throw std::invalid_argument("MemoryDataset: duplicate field " + fields[i].name);
             }
         }
