@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/clock.h"
@@ -199,8 +200,13 @@ public:
         while (i < format.size()) {
             const char c = format[i];
             const char u = Upper(c);
+            // The length of a run of the same letter picks the specifier (d, dd, ddd...). Only
+            // the letters whose runs are consumed whole are counted, so that a long format of
+            // other characters costs linear time.
             std::size_t run = 1;
-            while (i + run < format.size() && Upper(format[i + run]) == u) ++run;
+            if (std::string_view("DMYHNSZT").find(u) != std::string_view::npos) {
+                while (i + run < format.size() && Upper(format[i + run]) == u) ++run;
+            }
             switch (u) {
                 case '"':
                 case '\'': {
@@ -232,7 +238,6 @@ public:
                         out_.push_back(' ');
                         Write(settings_.longTimeFormat, depth + 1);
                     }
-                    run = 1;
                     afterHour = false;
                     break;
                 case 'D':
@@ -290,16 +295,13 @@ public:
                     break;
                 case '/':
                     out_.push_back(settings_.dateSeparator);
-                    run = 1;
                     break;
                 case ':':
                     out_.push_back(settings_.timeSeparator);
-                    run = 1;
                     break;
                 default:
                     // Any other character stands for itself; letters are written in upper case.
                     out_.push_back(u);
-                    run = 1;
                     break;
             }
             i += run;
