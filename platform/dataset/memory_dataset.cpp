@@ -90,15 +90,7 @@ public:
             if (!(std::fabs(rounded) < 9.2e18)) throw ConversionError("Field " + def_.name + ": value out of range");
             return static_cast<std::int64_t>(rounded);
         }
-        if (const auto* s = std::get_if<std::string>(cell)) {
-            std::size_t used = 0;
-            try {
-                const long long value = std::stoll(*s, &used, 10);
-                if (used == s->size()) return value;
-            } catch (const std::exception&) {
-            }
-            throw ConversionError("'" + *s + "' is not a valid integer value");
-        }
+        if (const auto* s = std::get_if<std::string>(cell)) return StrToInt64(*s);
         return 0;
     }
 
@@ -342,34 +334,29 @@ MemoryDataset::Value MasterValue(Field& field, FieldType detailType) {
 
 }  // namespace
 
+std::vector<MemoryDataset::Value> MemoryDataset::ReadMasterKey(bool& hasRow) const {
+    std::vector<Value> values;
+    hasRow = master_->Active() && !master_->IsEmpty();
+    if (!hasRow) return values;
+    for (std::size_t k = 0; k < masterKey_.size(); ++k) {
+        Field* field = master_->FindField(masterKey_[k]);
+        const FieldType type = fields_[static_cast<std::size_t>(detailKey_[k])]->Type();
+        values.push_back(field == nullptr ? Value{} : MasterValue(*field, type));
+    }
+    return values;
+}
+
 void MemoryDataset::SyncWithMaster() const {
     if (master_ == nullptr) return;
-    const bool hasRow = master_->Active() && !master_->IsEmpty();
-    std::vector<Value> values;
-    if (hasRow) {
-        for (std::size_t k = 0; k < masterKey_.size(); ++k) {
-            Field* field = master_->FindField(masterKey_[k]);
-            const FieldType type = fields_[static_cast<std::size_t>(detailKey_[k])]->Type();
-            values.push_back(field == nullptr ? Value{} : MasterValue(*field, type));
-        }
-    }
+    bool hasRow = false;
+    const std::vector<Value> values = ReadMasterKey(hasRow);
     if (hasRow == masterHadRow_ && values == lastMasterValues_) return;
     RebuildView();
 }
 
 void MemoryDataset::RebuildView() const {
     view_.clear();
-    if (master_ != nullptr) {
-        masterHadRow_ = master_->Active() && !master_->IsEmpty();
-        lastMasterValues_.clear();
-        if (masterHadRow_) {
-            for (std::size_t k = 0; k < masterKey_.size(); ++k) {
-                Field* field = master_->FindField(masterKey_[k]);
-                const FieldType type = fields_[static_cast<std::size_t>(detailKey_[k])]->Type();
-                lastMasterValues_.push_back(field == nullptr ? Value{} : MasterValue(*field, type));
-            }
-        }
-    }
+    if (master_ != nullptr) lastMasterValues_ = ReadMasterKey(masterHadRow_);
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (master_ == nullptr || RowMatchesKey(rows_[i])) view_.push_back(i);
     }

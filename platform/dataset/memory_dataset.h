@@ -78,6 +78,8 @@ private:
     // Rebuilds the view when the master moved to a row with other key values.
     void SyncWithMaster() const;
     void RebuildView() const;
+    // The master's current key in the detail fields' forms; hasRow false when it has no row.
+    std::vector<Value> ReadMasterKey(bool& hasRow) const;
     bool RowMatchesKey(const Row& row) const;
     void RequireActive() const;
 

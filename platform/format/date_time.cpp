@@ -501,24 +501,31 @@ bool TryStrToDateTime(const std::string& text, DateTime& result, const FormatSet
     return false;
 }
 
+namespace {
+
+DateTime Required(bool ok, DateTime value, const std::string& text, const char* what) {
+    if (!ok) throw ConversionError("'" + text + "' is not a valid " + what);
+    return value;
+}
+
+}  // namespace
+
 DateTime StrToDate(const std::string& text, const FormatSettings& settings) {
     DateTime result = 0;
-    if (!TryStrToDate(text, result, settings)) throw ConversionError("'" + text + "' is not a valid date");
-    return result;
+    const bool ok = TryStrToDate(text, result, settings);
+    return Required(ok, result, text, "date");
 }
 
 DateTime StrToTime(const std::string& text, const FormatSettings& settings) {
     DateTime result = 0;
-    if (!TryStrToTime(text, result, settings)) throw ConversionError("'" + text + "' is not a valid time");
-    return result;
+    const bool ok = TryStrToTime(text, result, settings);
+    return Required(ok, result, text, "time");
 }
 
 DateTime StrToDateTime(const std::string& text, const FormatSettings& settings) {
     DateTime result = 0;
-    if (!TryStrToDateTime(text, result, settings)) {
-        throw ConversionError("'" + text + "' is not a valid date and time");
-    }
-    return result;
+    const bool ok = TryStrToDateTime(text, result, settings);
+    return Required(ok, result, text, "date and time");
 }
 
 }  // namespace platform

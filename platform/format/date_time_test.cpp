@@ -8,19 +8,13 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/format/test_settings.h"
 
 namespace platform {
 namespace {
 
-const FormatSettings& Italian() {
-    static const FormatSettings settings = FormatSettings::Italian();
-    return settings;
-}
-
-const FormatSettings& Invariant() {
-    static const FormatSettings settings = FormatSettings::Invariant();
-    return settings;
-}
+using testing::Invariant;
+using testing::Italian;
 
 TEST(DateTime, EncodesAndDecodesDaysSince18991230) {
     struct Case {

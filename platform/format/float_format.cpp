@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -570,6 +572,54 @@ long double StrToFloat(const std::string& text, const FormatSettings& settings) 
     if (!TryStrToFloat(text, value, settings)) {
         throw ConversionError("'" + text + "' is not a valid floating point value");
     }
+    return value;
+}
+
+bool TryStrToInt64(const std::string& text, std::int64_t& value) {
+    std::size_t i = 0;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    unsigned base = 10;
+    if (i < text.size() && text[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    } else if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
+        base = 16;
+        ++i;
+    } else if (i < text.size() && text[i] == '&') {
+        base = 8;
+        ++i;
+    } else if (i < text.size() && text[i] == '%') {
+        base = 2;
+        ++i;
+    }
+    if (i == text.size()) return false;
+    // Decimal texts must fit the signed range; the other bases fill all 64 bits.
+    const std::uint64_t limit = base == 10 ? (negative ? std::uint64_t{1} << 63 : INT64_MAX) : UINT64_MAX;
+    std::uint64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
+        else return false;
+        if (digit >= base || magnitude > (limit - digit) / base) return false;
+        magnitude = magnitude * base + digit;
+    }
+    // Two's complement of the magnitude, done in unsigned arithmetic.
+    const std::uint64_t bits = negative ? ~magnitude + 1 : magnitude;
+    value = static_cast<std::int64_t>(bits);
+    return true;
+}
+
+std::int64_t StrToInt64(const std::string& text) {
+    std::int64_t value = 0;
+    if (!TryStrToInt64(text, value)) throw ConversionError("'" + text + "' is not a valid integer value");
     return value;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/format/format_settings.h"
@@ -38,5 +39,12 @@ bool TryStrToFloat(const std::string& text, long double& value,
                    const FormatSettings& settings = DefaultFormatSettings());
 long double StrToFloat(const std::string& text,
                        const FormatSettings& settings = DefaultFormatSettings());
+
+// Reads a 64-bit integer: blanks before it, a sign, then decimal digits, or hexadecimal after
+// "$", "0x" or "x", octal after "&", binary after "%" (those three as 64-bit patterns, so
+// "$FFFFFFFFFFFFFFFF" is -1). Nothing may follow; out of range is not a number. StrToInt64
+// throws ConversionError "'text' is not a valid integer value".
+bool TryStrToInt64(const std::string& text, std::int64_t& value);
+std::int64_t StrToInt64(const std::string& text);
 
 }  // namespace platform

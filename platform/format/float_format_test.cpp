@@ -6,19 +6,13 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include "platform/format/test_settings.h"
 
 namespace platform {
 namespace {
 
-const FormatSettings& Italian() {
-    static const FormatSettings settings = FormatSettings::Italian();
-    return settings;
-}
-
-const FormatSettings& Invariant() {
-    static const FormatSettings settings = FormatSettings::Invariant();
-    return settings;
-}
+using testing::Invariant;
+using testing::Italian;
 
 // What the report writes for its numeric format functions: the value with precision 18 and
 // the template's digits, under the Italian settings.

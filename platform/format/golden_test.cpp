@@ -15,6 +15,7 @@
 
 #include "platform/format/date_time.h"
 #include "platform/format/float_format.h"
+#include "platform/format/test_settings.h"
 
 namespace platform {
 namespace {
@@ -23,6 +24,20 @@ struct Row {
     int line = 0;
     std::vector<std::string> fields;  // settings, routine, arguments..., result
 };
+
+// The table writes a tab inside a field as \t and a backslash as \\.
+std::string Unescape(const std::string& field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 1 < field.size()) {
+            ++i;
+            out.push_back(field[i] == 't' ? '\t' : field[i]);
+        } else {
+            out.push_back(field[i]);
+        }
+    }
+    return out;
+}
 
 const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = [] {
@@ -36,7 +51,7 @@ const std::vector<Row>& Rows() {
             row.line = line;
             std::stringstream fields(text);
             std::string field;
-            while (std::getline(fields, field, '\t')) row.fields.push_back(field);
+            while (std::getline(fields, field, '\t')) row.fields.push_back(Unescape(field));
             if (!text.empty() && text.back() == '\t') row.fields.emplace_back();
             out.push_back(std::move(row));
         }
@@ -57,9 +72,7 @@ long double Extended(const std::string& hex) {
 }
 
 const FormatSettings& Settings(const std::string& name) {
-    static const FormatSettings invariant = FormatSettings::Invariant();
-    static const FormatSettings italian = FormatSettings::Italian();
-    return name == "it" ? italian : invariant;
+    return name == "it" ? testing::Italian() : testing::Invariant();
 }
 
 FloatFormat FormatByName(const std::string& name) {
@@ -176,7 +189,8 @@ TEST(GoldenTable, DeviationsAreSound) {
 TEST(GoldenTable, TryStrToFloat) {
     int checked = 0;
     for (const Row& row : Rows()) {
-        if (row.fields.size() != 5 || row.fields[1] != "TryStrToFloat") continue;
+        if (row.fields[1] != "TryStrToFloat") continue;
+        ASSERT_EQ(row.fields.size(), 5u) << "line " << row.line;
         ++checked;
         long double value = 0;
         const bool ok = TryStrToFloat(row.fields[2], value, Settings(row.fields[0]));
@@ -192,9 +206,10 @@ TEST(GoldenTable, TryStrToFloat) {
 TEST(GoldenTable, TryStrToDateAndTime) {
     int checked = 0;
     for (const Row& row : Rows()) {
-        if (row.fields.size() != 5 || row.fields[1].rfind("TryStrTo", 0) != 0 || row.fields[1] == "TryStrToFloat") {
+        if (row.fields[1] != "TryStrToDate" && row.fields[1] != "TryStrToTime" && row.fields[1] != "TryStrToDateTime") {
             continue;
         }
+        ASSERT_EQ(row.fields.size(), 5u) << "line " << row.line;
         ++checked;
         DateTime value = 0;
         const FormatSettings& s = Settings(row.fields[0]);
@@ -206,6 +221,22 @@ TEST(GoldenTable, TryStrToDateAndTime) {
         if (ok && row.fields[3] == "1") {
             EXPECT_NEAR(value, static_cast<double>(Extended(row.fields[4])), 1e-9)
                 << "line " << row.line << ": " << row.fields[1] << " [" << row.fields[2] << "]";
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+TEST(GoldenTable, TryStrToInt64) {
+    int checked = 0;
+    for (const Row& row : Rows()) {
+        if (row.fields[1] != "TryStrToInt64") continue;
+        ASSERT_EQ(row.fields.size(), 5u) << "line " << row.line;
+        ++checked;
+        std::int64_t value = 0;
+        const bool ok = TryStrToInt64(row.fields[2], value);
+        EXPECT_EQ(ok, row.fields[3] == "1") << "line " << row.line << ": [" << row.fields[2] << "]";
+        if (ok) {
+            EXPECT_EQ(std::to_string(value), row.fields[4]) << "line " << row.line;
         }
     }
     EXPECT_GT(checked, 0);

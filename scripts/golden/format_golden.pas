@@ -4,7 +4,8 @@
   One record per line, fields separated by a tab:
     settings (inv or it), routine, value as the 20 hex digits of the 80-bit extended (bytes in
     memory order), further arguments, result.
-  Text arguments and results never contain a tab or a line break. A routine that raised gives
+  Text arguments and results never contain a line break; tabs and backslashes in them are
+  escaped as \t and \\. A routine that raised gives
   the result #ERROR. }
 program format_golden;
 {$mode objfpc}{$H+}
@@ -41,6 +42,21 @@ begin
   except
     on E: Exception do Result := '#ERROR';
   end;
+end;
+
+{ Text fields are written with a tab as \t and a backslash as \\. }
+function Escape(const Text: string): string;
+var
+  I: Integer;
+begin
+  Result := '';
+  for I := 1 to Length(Text) do
+    case Text[I] of
+      #9: Result := Result + '\t';
+      '\': Result := Result + '\\';
+    else
+      Result := Result + Text[I];
+    end;
 end;
 
 procedure Emit(const Line: string);
@@ -151,8 +167,8 @@ begin
   Pre := SettingsName[S] + #9;
   for I := 0 to High(Numbers) do
     for J := 0 to High(Pictures) do
-      Emit(Pre + 'FormatFloat' + #9 + Hex(Numbers[I]) + #9 + Pictures[J] + #9 +
-        SafeFormatFloat(Pictures[J], Numbers[I], Settings[S]));
+      Emit(Pre + 'FormatFloat' + #9 + Hex(Numbers[I]) + #9 + Escape(Pictures[J]) + #9 +
+        Escape(SafeFormatFloat(Pictures[J], Numbers[I], Settings[S])));
 end;
 
 procedure MakeDates;
@@ -183,8 +199,8 @@ begin
     Emit(Pre + 'TimeToStr' + #9 + Hex(Dates[I]) + #9 + TimeToStr(Dates[I], Settings[S]));
     Emit(Pre + 'DateTimeToStr' + #9 + Hex(Dates[I]) + #9 + DateTimeToStr(Dates[I], Settings[S]));
     for J := 0 to High(Pictures) do
-      Emit(Pre + 'FormatDateTime' + #9 + Hex(Dates[I]) + #9 + Pictures[J] + #9 +
-        SafeFormatDateTime(Pictures[J], Dates[I], Settings[S]));
+      Emit(Pre + 'FormatDateTime' + #9 + Hex(Dates[I]) + #9 + Escape(Pictures[J]) + #9 +
+        Escape(SafeFormatDateTime(Pictures[J], Dates[I], Settings[S])));
   end;
 end;
 
@@ -200,32 +216,44 @@ const
     '29/02/2015', '1/1/0001', '31/12/9999', '5-3-2016', '2016', '', 'abc', '13:05', '13:05:09',
     '1:5:9', '25:00', '12:60', '05/03/2016 13:05:09', '05/03/2016 1:05 PM', '1:05 PM', '12:00 AM',
     ' 05/03/2016 ', '5/3/2', '00/01/2016', '05/03/2016 13:05:09.250');
+  IntegerTexts: array of string = ('0', '-1', '+5', ' 12', #9'7', '12 ', '00012', '9223372036854775807',
+    '9223372036854775808', '-9223372036854775808', '-9223372036854775809', '$10', '-$10', '+$1', '0x10',
+    '0X1f', 'x10', '&17', '%101', '$FFFFFFFFFFFFFFFF', '$8000000000000000', '$10000000000000000', '$',
+    '0x', '%2', '&8', '1.0', '1e3', '', '12abc', '-', '--1', '- 1', '1_000');
 var
   I: Integer;
   Pre: string;
   V: Extended;
   DT: TDateTime;
   Ok: Boolean;
+  N: Int64;
 begin
   Pre := SettingsName[S] + #9;
+  for I := 0 to High(IntegerTexts) do
+  begin
+    N := 0;
+    Ok := TryStrToInt64(IntegerTexts[I], N);
+    if not Ok then N := 0;
+    Emit(Pre + 'TryStrToInt64' + #9 + Escape(IntegerTexts[I]) + #9 + BoolToStr(Ok, '1', '0') + #9 + IntToStr(N));
+  end;
   for I := 0 to High(Texts) do
   begin
     V := 0;
     Ok := TryStrToFloat(Texts[I], V, Settings[S]);
     if not Ok then V := 0;
-    Emit(Pre + 'TryStrToFloat' + #9 + Texts[I] + #9 + BoolToStr(Ok, '1', '0') + #9 + Hex(V));
+    Emit(Pre + 'TryStrToFloat' + #9 + Escape(Texts[I]) + #9 + BoolToStr(Ok, '1', '0') + #9 + Hex(V));
   end;
   for I := 0 to High(DateTexts) do
   begin
     DT := 0; Ok := TryStrToDate(DateTexts[I], DT, Settings[S]); if not Ok then DT := 0;
     V := DT;
-    Emit(Pre + 'TryStrToDate' + #9 + DateTexts[I] + #9 + BoolToStr(Ok, '1', '0') + #9 + Hex(V));
+    Emit(Pre + 'TryStrToDate' + #9 + Escape(DateTexts[I]) + #9 + BoolToStr(Ok, '1', '0') + #9 + Hex(V));
     DT := 0; Ok := TryStrToTime(DateTexts[I], DT, Settings[S]); if not Ok then DT := 0;
     V := DT;
-    Emit(Pre + 'TryStrToTime' + #9 + DateTexts[I] + #9 + BoolToStr(Ok, '1', '0') + #9 + Hex(V));
+    Emit(Pre + 'TryStrToTime' + #9 + Escape(DateTexts[I]) + #9 + BoolToStr(Ok, '1', '0') + #9 + Hex(V));
     DT := 0; Ok := TryStrToDateTime(DateTexts[I], DT, Settings[S]); if not Ok then DT := 0;
     V := DT;
-    Emit(Pre + 'TryStrToDateTime' + #9 + DateTexts[I] + #9 + BoolToStr(Ok, '1', '0') + #9 + Hex(V));
+    Emit(Pre + 'TryStrToDateTime' + #9 + Escape(DateTexts[I]) + #9 + BoolToStr(Ok, '1', '0') + #9 + Hex(V));
   end;
 end;
 
