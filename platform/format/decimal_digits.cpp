@@ -78,7 +78,8 @@ void RoundToDecimals(DecimalDigits& number, int decimals, int maxSignificant) {
     // (0.000999...9 becomes 0.001).
     DecimalDigits decided = number;
     RoundOnce(decided, kDecisionDigits);
-    const int count = std::min(decided.exponent + decimals, maxSignificant);
+    const int count = static_cast<int>(
+        std::min<long long>(static_cast<long long>(decided.exponent) + decimals, maxSignificant));
     if (count < kDecisionDigits) {
         number = decided;
     }

@@ -1,7 +1,6 @@
 #include "platform/format/float_format.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -26,8 +25,10 @@ constexpr int kMaxGeneralDigits = 17;
 constexpr int kMaxFixedSignificant = 21;
 constexpr int kMaxDecimals = 18;
 constexpr int kMaxNumberDecimals = 17;
+// A picture shows at most 17 significant digits, and a number with more than 17 integer digits
+// takes the general form instead.
 constexpr int kMaxPictureIntegerDigits = 17;
-constexpr int kMaxPictureDigits = 17;  // significant digits a picture shows
+constexpr int kMaxPictureDigits = 17;
 constexpr int kMaxExponentDigits = 4;
 constexpr std::size_t kMaxFixedLength = 255;
 
@@ -430,7 +431,6 @@ std::string Render(const PictureSection& s, bool negative, const std::string& in
 }
 
 struct Formatted {
-    bool negative = false;
     bool zero = true;
     std::string integerDigits;
     std::string fractionDigits;
@@ -558,7 +558,6 @@ bool TryStrToFloat(const std::string& text, long double& value, const FormatSett
         if (exponentDigits == 0) return false;
     }
     if (i != s.size()) return false;
-    errno = 0;
     char* endPtr = nullptr;
     const long double parsed = std::strtold(s.c_str(), &endPtr);
     if (endPtr != s.c_str() + s.size()) return false;
