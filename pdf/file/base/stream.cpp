@@ -10,13 +10,13 @@ std::int64_t TStream::GetSize() {
 }
 
 void TStream::ReadBuffer(void* buffer, std::int64_t count) {
-    if (count > 0 && Read(buffer, count) != count) {
+    if (count != 0 && Read(buffer, count) != count) {
         throw EReadError("Stream read error");
     }
 }
 
 void TStream::WriteBuffer(const void* buffer, std::int64_t count) {
-    if (count > 0 && Write(buffer, count) != count) {
+    if (count != 0 && Write(buffer, count) != count) {
         throw EWriteError("Stream write error");
     }
 }

@@ -45,7 +45,8 @@ public:
     std::int64_t GetPosition() { return Seek(0, TSeekOrigin::soCurrent); }
     void SetPosition(std::int64_t position) { Seek(position, TSeekOrigin::soBeginning); }
 
-    // Throw EReadError "Stream read error" / EWriteError "Stream write error" on a short transfer.
+    // Throw EReadError "Stream read error" / EWriteError "Stream write error" on a short transfer
+    // or a negative count.
     void ReadBuffer(void* buffer, std::int64_t count);
     void WriteBuffer(const void* buffer, std::int64_t count);
     void WriteBuffer(std::string_view bytes) { WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size())); }

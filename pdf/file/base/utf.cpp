@@ -18,8 +18,10 @@ struct Decoded {
     bool wellFormed;
 };
 
+bool IsScalarValue(char32_t cp) { return cp <= kMaxCodePoint && !(cp >= 0xD800 && cp <= 0xDFFF); }
+
 bool IsWritable(char32_t cp, char32_t limit) {
-    if (cp > limit || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    if (cp > limit || !IsScalarValue(cp)) {
         return false;
     }
     if ((cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE) {
@@ -153,6 +155,21 @@ private:
     std::string& out_;
 };
 
+// Every well-formed scalar value is copied; the first malformed sequence empties the output.
+template <class Decode, class Writer>
+bool ConvertExact(std::size_t inputSize, Decode decode, Writer& writer) {
+    for (std::size_t i = 0; i < inputSize;) {
+        const Decoded d = decode(i);
+        if (!d.wellFormed || !IsScalarValue(d.codePoint)) {
+            writer.Truncate(0);
+            return false;
+        }
+        writer.Put(d.codePoint);
+        i += d.consumed;
+    }
+    return true;
+}
+
 // The one conversion loop shared by the three codecs. The output was emptied by the caller.
 template <class Decode, class Writer>
 bool Convert(std::size_t inputSize, Decode decode, Writer& writer, char32_t limit, std::uint8_t bomMode,
@@ -242,6 +259,20 @@ bool UTF16ToUTF8(std::u16string_view text, std::string& out, std::uint8_t inputF
     return Convert(
         text.size(), [&](std::size_t i) { return DecodeUtf16(text, i, inSwapped, ucs2); }, writer, kMaxCodePoint,
         bomMode, errorMode);
+}
+
+bool UTF16ToUTF8Exact(std::u16string_view text, std::string& out) {
+    out.clear();
+    out.reserve(InitialCapacity(text.size()));
+    Utf8Writer writer(out);
+    return ConvertExact(text.size(), [&](std::size_t i) { return DecodeUtf16(text, i, false, false); }, writer);
+}
+
+bool UTF8ToUTF16Exact(std::string_view bytes, std::u16string& out) {
+    out.clear();
+    out.reserve(InitialCapacity(bytes.size()));
+    Utf16Writer writer(out, false);
+    return ConvertExact(bytes.size(), [&](std::size_t i) { return DecodeUtf8(bytes, i); }, writer);
 }
 
 std::u16string UTF8ToWide(std::string_view bytes) {

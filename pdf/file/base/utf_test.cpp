@@ -258,6 +258,23 @@ TEST(TextToWide, ChoosesUtf16BeByItsBom) {
     }
 }
 
+TEST(ExactConversions, KeepEveryScalarValueAndRefuseBrokenInput) {
+    const std::u16string scalars = Units({0x0041, 0xFFFD, 0xFFFE, 0xFDD0, 0xFEFF, 0xD83D, 0xDE00});
+    std::string utf8;
+    ASSERT_TRUE(UTF16ToUTF8Exact(scalars, utf8));
+    EXPECT_EQ(utf8, "A\xEF\xBF\xBD\xEF\xBF\xBE\xEF\xB7\x90\xEF\xBB\xBF\xF0\x9F\x98\x80");
+    std::u16string back;
+    ASSERT_TRUE(UTF8ToUTF16Exact(utf8, back));
+    EXPECT_EQ(back, scalars);
+    EXPECT_FALSE(UTF16ToUTF8Exact(Units({0x0041, 0xD800}), utf8));
+    EXPECT_EQ(utf8, "");
+    EXPECT_FALSE(UTF16ToUTF8Exact(Units({0xDC00, 0x0041}), utf8));
+    for (const char* bad : {"A\xC3", "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80", "\xFF"}) {
+        EXPECT_FALSE(UTF8ToUTF16Exact(bad, back)) << bad;
+        EXPECT_EQ(back, u"");
+    }
+}
+
 TEST(UnwrapWideString, HonoursTheLengthTagWithinTheText) {
     const std::pair<std::u16string, std::u16string> cases[] = {
         {Units({0xE703, 0xF800, 0x0041, 0x0042, 0x0043, 0x0044}), u"ABC"},
