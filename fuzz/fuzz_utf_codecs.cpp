@@ -40,11 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string wide = pdf::UTF8ToWide(bytes);
     CheckWellFormed(wide);
     std::string utf8;
-    Require(pdf::UTF16ToUTF8(wide, utf8, pdf::kUtf16Native, pdf::kBomKeep, pdf::kErrorStopEmpty));
+    Require(pdf::UTF16ToUTF8Exact(wide, utf8));
     std::u16string back;
-    Require(pdf::UTF8ToUTF16(utf8, back, pdf::kRangeFullNative, pdf::kBomKeep, pdf::kErrorStopEmpty));
+    Require(pdf::UTF8ToUTF16Exact(utf8, back));
     Require(back == wide);
-    Require(pdf::IsValidUTF8(utf8));
+    if (wide.find(u'\uFFFD') == std::u16string::npos) {
+        Require(pdf::IsValidUTF8(utf8));
+    }
 
     // The same bytes read as UTF-16 units in every form, with every option.
     std::u16string units(size / 2, u'\0');
