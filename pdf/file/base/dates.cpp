@@ -71,39 +71,34 @@ double DateTimeToSerial(const LocalDateTime& when) {
 }
 
 std::string FormatDateTimeText(std::string_view pattern, const LocalDateTime& when) {
+    struct Token {
+        std::string_view text;
+        int width;
+        int LocalDateTime::*field;
+    };
+    static constexpr Token kTokens[] = {
+        {"yyyy", 4, &LocalDateTime::year}, {"mm", 2, &LocalDateTime::month}, {"dd", 2, &LocalDateTime::day},
+        {"hh", 2, &LocalDateTime::hour},   {"nn", 2, &LocalDateTime::minute}, {"ss", 2, &LocalDateTime::second},
+    };
     std::string out;
-    bool afterHour = false;
+    bool afterHour = false;  // "mm" right after "hh" means minutes
     std::size_t i = 0;
     while (i < pattern.size()) {
-        const std::string_view rest = pattern.substr(i);
-        if (rest.starts_with("yyyy")) {
-            AppendNumber(out, when.year, 4);
-            i += 4;
-            afterHour = false;
-        } else if (rest.starts_with("mm")) {
-            AppendNumber(out, afterHour ? when.minute : when.month, 2);
-            i += 2;
-            afterHour = false;
-        } else if (rest.starts_with("dd")) {
-            AppendNumber(out, when.day, 2);
-            i += 2;
-            afterHour = false;
-        } else if (rest.starts_with("hh")) {
-            AppendNumber(out, when.hour, 2);
-            i += 2;
-            afterHour = true;
-        } else if (rest.starts_with("nn")) {
-            AppendNumber(out, when.minute, 2);
-            i += 2;
-            afterHour = false;
-        } else if (rest.starts_with("ss")) {
-            AppendNumber(out, when.second, 2);
-            i += 2;
-            afterHour = false;
-        } else {
-            out += pattern[i];
-            ++i;
+        const Token* match = nullptr;
+        for (const Token& token : kTokens) {
+            if (pattern.substr(i).starts_with(token.text)) {
+                match = &token;
+                break;
+            }
         }
+        if (match == nullptr) {
+            out += pattern[i++];
+            continue;
+        }
+        const bool minutes = afterHour && match->field == &LocalDateTime::month;
+        AppendNumber(out, when.*(minutes ? &LocalDateTime::minute : match->field), match->width);
+        afterHour = match->field == &LocalDateTime::hour;
+        i += match->text.size();
     }
     return out;
 }

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
+#include "platform/core/scoped_env.h"
 
 namespace pdf {
 namespace {
@@ -59,30 +58,6 @@ private:
     TimePoint at_;
 };
 
-class ScopedTz {
-public:
-    explicit ScopedTz(const char* zone) {
-        if (const char* old = std::getenv("TZ")) {
-            previous_ = old;
-            had_ = true;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTz() {
-        if (had_) {
-            setenv("TZ", previous_.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    std::string previous_;
-    bool had_ = false;
-};
-
 TEST(PDFDateNow, FollowsTheSystemZoneRules) {
     const struct {
         const char* zone;
@@ -97,7 +72,7 @@ TEST(PDFDateNow, FollowsTheSystemZoneRules) {
         {"UTC0", Utc(2026, 7, 10, 12, 0, 0), "D:20260710120000Z"},
     };
     for (const auto& c : cases) {
-        const ScopedTz zone(c.zone);
+        const platform::ScopedTimeZone zone(c.zone);
         const PinnedSystemZone clock(c.at);
         const platform::ScopedClockOverride pin(clock);
         EXPECT_EQ(PDFDateNow(), c.text) << c.zone;

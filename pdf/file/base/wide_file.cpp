@@ -39,6 +39,21 @@ bool SplitMode(int mode, ModeParts& parts) {
 
 bool IsCreateMode(int mode) { return mode == -1 || mode == kFileCreateMode; }
 
+// Moves count bytes in chunks the system calls accept. step(offset, chunk) moves up to chunk
+// bytes at offset and returns how many, 0 at the end of the file or on an error.
+template <class Step>
+std::int64_t TransferAll(std::int64_t count, Step step) {
+    std::int64_t total = 0;
+    while (total < count) {
+        const std::int64_t done = step(total, std::min(count - total, kMaxChunk));
+        if (done <= 0) {
+            break;
+        }
+        total += done;
+    }
+    return total;
+}
+
 #ifdef _WIN32
 
 std::wstring NativeName(std::u16string_view name, bool& ok) {
@@ -169,30 +184,21 @@ std::u16string GetTempFolder() {
 }
 
 std::int64_t TFennicWideFileStream::Read(void* buffer, std::int64_t count) {
-    std::int64_t total = 0;
-    while (total < count) {
+    return TransferAll(count, [&](std::int64_t offset, std::int64_t chunk) -> std::int64_t {
         DWORD done = 0;
-        const auto chunk = static_cast<DWORD>(std::min(count - total, kMaxChunk));
-        if (!ReadFile(ToHandle(handle_), static_cast<char*>(buffer) + total, chunk, &done, nullptr) || done == 0) {
-            break;
-        }
-        total += done;
-    }
-    return total;
+        const BOOL ok = ReadFile(ToHandle(handle_), static_cast<char*>(buffer) + offset, static_cast<DWORD>(chunk),
+                                 &done, nullptr);
+        return ok ? done : 0;
+    });
 }
 
 std::int64_t TFennicWideFileStream::Write(const void* buffer, std::int64_t count) {
-    std::int64_t total = 0;
-    while (total < count) {
+    return TransferAll(count, [&](std::int64_t offset, std::int64_t chunk) -> std::int64_t {
         DWORD done = 0;
-        const auto chunk = static_cast<DWORD>(std::min(count - total, kMaxChunk));
-        if (!WriteFile(ToHandle(handle_), static_cast<const char*>(buffer) + total, chunk, &done, nullptr) ||
-            done == 0) {
-            break;
-        }
-        total += done;
-    }
-    return total;
+        const BOOL ok = WriteFile(ToHandle(handle_), static_cast<const char*>(buffer) + offset,
+                                  static_cast<DWORD>(chunk), &done, nullptr);
+        return ok ? done : 0;
+    });
 }
 
 std::int64_t TFennicWideFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
@@ -284,36 +290,34 @@ std::u16string GetTempFolder() {
     return folder;
 }
 
+namespace {
+
+// A system call's byte count, retried when a signal interrupts it; 0 on an error.
+template <class Call>
+std::int64_t Retrying(Call call) {
+    ssize_t done;
+    do {
+        done = call();
+    } while (done < 0 && errno == EINTR);
+    return done < 0 ? 0 : done;
+}
+
+}  // namespace
+
 std::int64_t TFennicWideFileStream::Read(void* buffer, std::int64_t count) {
-    std::int64_t total = 0;
-    while (total < count) {
-        const auto chunk = static_cast<std::size_t>(std::min(count - total, kMaxChunk));
-        const ssize_t done = read(Fd(handle_), static_cast<char*>(buffer) + total, chunk);
-        if (done < 0 && errno == EINTR) {
-            continue;
-        }
-        if (done <= 0) {
-            break;
-        }
-        total += done;
-    }
-    return total;
+    return TransferAll(count, [&](std::int64_t offset, std::int64_t chunk) {
+        return Retrying([&] {
+            return read(Fd(handle_), static_cast<char*>(buffer) + offset, static_cast<std::size_t>(chunk));
+        });
+    });
 }
 
 std::int64_t TFennicWideFileStream::Write(const void* buffer, std::int64_t count) {
-    std::int64_t total = 0;
-    while (total < count) {
-        const auto chunk = static_cast<std::size_t>(std::min(count - total, kMaxChunk));
-        const ssize_t done = write(Fd(handle_), static_cast<const char*>(buffer) + total, chunk);
-        if (done < 0 && errno == EINTR) {
-            continue;
-        }
-        if (done <= 0) {
-            break;
-        }
-        total += done;
-    }
-    return total;
+    return TransferAll(count, [&](std::int64_t offset, std::int64_t chunk) {
+        return Retrying([&] {
+            return write(Fd(handle_), static_cast<const char*>(buffer) + offset, static_cast<std::size_t>(chunk));
+        });
+    });
 }
 
 std::int64_t TFennicWideFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {

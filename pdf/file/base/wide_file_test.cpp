@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pdf/file/base/utf.h"
+#include "platform/core/scoped_env.h"
 
 namespace pdf {
 namespace {
@@ -200,32 +201,6 @@ TEST_F(WideFileTest, SeekWriteAndSizeBeyondFourGiB) {
 }
 
 #ifndef _WIN32
-class ScopedTmpdir {
-public:
-    explicit ScopedTmpdir(const char* value) {
-        if (const char* old = std::getenv("TMPDIR")) {
-            previous_ = old;
-            had_ = true;
-        }
-        if (value != nullptr) {
-            setenv("TMPDIR", value, 1);
-        } else {
-            unsetenv("TMPDIR");
-        }
-    }
-    ~ScopedTmpdir() {
-        if (had_) {
-            setenv("TMPDIR", previous_.c_str(), 1);
-        } else {
-            unsetenv("TMPDIR");
-        }
-    }
-
-private:
-    std::string previous_;
-    bool had_ = false;
-};
-
 TEST(GetTempFolder, EndsWithTheSeparator) {
     const std::pair<const char*, std::u16string> cases[] = {
         {nullptr, u"/tmp/"},
@@ -236,7 +211,7 @@ TEST(GetTempFolder, EndsWithTheSeparator) {
         {"/home/bad\xE0", u"/tmp/"},  // not UTF-8: cannot be named in UTF-16
     };
     for (const auto& [value, expected] : cases) {
-        const ScopedTmpdir tmpdir(value);
+        const platform::ScopedEnvironmentVariable tmpdir("TMPDIR", value);
         EXPECT_EQ(GetTempFolder(), expected) << (value != nullptr ? value : "(unset)");
     }
 }
