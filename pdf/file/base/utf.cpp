@@ -1,6 +1,7 @@
 #include "pdf/file/base/utf.h"
 
 #include <cstddef>
+#include <type_traits>
 
 namespace pdf {
 
@@ -170,10 +171,29 @@ bool ConvertExact(std::size_t inputSize, Decode decode, Writer& writer) {
     return true;
 }
 
+// Copies the run of ASCII units at input[i] straight to out (both in native order) and returns
+// its length. ASCII is always well-formed and writable, and it is most of what the engine converts.
+template <class In, class Out>
+std::size_t CopyAsciiRun(const In& input, std::size_t i, Out& out) {
+    std::size_t end = i;
+    while (end < input.size() && static_cast<std::make_unsigned_t<typename In::value_type>>(input[end]) < 0x80) {
+        ++end;
+    }
+    if (end > i) {
+        const std::size_t old = out.size();
+        out.resize(old + (end - i));
+        for (std::size_t k = i; k < end; ++k) {
+            out[old + (k - i)] = static_cast<typename Out::value_type>(input[k]);
+        }
+    }
+    return end - i;
+}
+
 // The one conversion loop shared by the three codecs. The output was emptied by the caller.
-template <class Decode, class Writer>
-bool Convert(std::size_t inputSize, Decode decode, Writer& writer, char32_t limit, std::uint8_t bomMode,
-             std::uint8_t errorMode) {
+// fastRun(i) may convert a run of plain characters at i in one go and return its length.
+template <class Decode, class FastRun, class Writer>
+bool Convert(std::size_t inputSize, Decode decode, FastRun fastRun, Writer& writer, char32_t limit,
+             std::uint8_t bomMode, std::uint8_t errorMode) {
     if (bomMode > kBomWrite || errorMode > kErrorReplace) {
         return false;
     }
@@ -183,6 +203,11 @@ bool Convert(std::size_t inputSize, Decode decode, Writer& writer, char32_t limi
     const std::size_t writtenBom = writer.Size();
     std::size_t i = 0;
     while (i < inputSize) {
+        const std::size_t run = fastRun(i);
+        if (run > 0) {
+            i += run;
+            continue;
+        }
         const bool leading = i == 0;
         const Decoded d = decode(i);
         i += d.consumed;
@@ -226,7 +251,8 @@ bool UTF8ToUTF16(std::string_view bytes, std::u16string& out, std::uint8_t outpu
     const char32_t limit = outputRange <= kRangeFullSwapped ? kMaxCodePoint : kMaxBmp;
     Utf16Writer writer(out, swapped);
     return Convert(
-        bytes.size(), [&](std::size_t i) { return DecodeUtf8(bytes, i); }, writer, limit, bomMode, errorMode);
+        bytes.size(), [&](std::size_t i) { return DecodeUtf8(bytes, i); },
+        [&](std::size_t i) { return swapped ? 0 : CopyAsciiRun(bytes, i, out); }, writer, limit, bomMode, errorMode);
 }
 
 bool UTF16ToUTF16(std::u16string_view text, std::u16string& out, std::uint8_t inputForm, std::uint8_t outputRange,
@@ -241,8 +267,10 @@ bool UTF16ToUTF16(std::u16string_view text, std::u16string& out, std::uint8_t in
     const bool outSwapped = outputRange == kRangeFullSwapped || outputRange == kRangeBmpSwapped;
     const char32_t limit = outputRange <= kRangeFullSwapped ? kMaxCodePoint : kMaxBmp;
     Utf16Writer writer(out, outSwapped);
+    const bool copyAscii = !inSwapped && !outSwapped;
     return Convert(
-        text.size(), [&](std::size_t i) { return DecodeUtf16(text, i, inSwapped, ucs2); }, writer, limit, bomMode,
+        text.size(), [&](std::size_t i) { return DecodeUtf16(text, i, inSwapped, ucs2); },
+        [&](std::size_t i) { return copyAscii ? CopyAsciiRun(text, i, out) : 0; }, writer, limit, bomMode,
         errorMode);
 }
 
@@ -257,8 +285,9 @@ bool UTF16ToUTF8(std::u16string_view text, std::string& out, std::uint8_t inputF
     const bool ucs2 = inputForm >= kUcs2Native;
     Utf8Writer writer(out);
     return Convert(
-        text.size(), [&](std::size_t i) { return DecodeUtf16(text, i, inSwapped, ucs2); }, writer, kMaxCodePoint,
-        bomMode, errorMode);
+        text.size(), [&](std::size_t i) { return DecodeUtf16(text, i, inSwapped, ucs2); },
+        [&](std::size_t i) { return inSwapped ? 0 : CopyAsciiRun(text, i, out); }, writer, kMaxCodePoint, bomMode,
+        errorMode);
 }
 
 bool UTF16ToUTF8Exact(std::u16string_view text, std::string& out) {
