@@ -31,10 +31,10 @@ protected:
 
     std::u16string Name(std::u16string_view leaf) const { return wideDir_ + std::u16string(leaf); }
     void Put(const std::string& leafUtf8, const std::string& content) const {
-        std::ofstream(dir_ / fs::u8path(leafUtf8), std::ios::binary) << content;
+        std::ofstream(dir_ / leafUtf8, std::ios::binary) << content;  // POSIX paths are bytes
     }
     std::string Get(const std::string& leafUtf8) const {
-        std::ifstream in(dir_ / fs::u8path(leafUtf8), std::ios::binary);
+        std::ifstream in(dir_ / leafUtf8, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
