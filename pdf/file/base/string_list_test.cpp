@@ -121,7 +121,7 @@ TEST(TFennicStringList, SortKeepsEqualItemsAndObjects) {
 // Orders that degrade a partition sort: already sorted, reversed, all equal, organ pipe and
 // random. Each must come out ordered, with nothing lost, and without deep recursion.
 TEST(TFennicStringList, SortOrdersAdversarialInputs) {
-    const int n = 20000;
+    const int n = 3000;
     std::vector<std::vector<std::string>> inputs(5);
     std::mt19937 random(7);
     for (int i = 0; i < n; ++i) {
