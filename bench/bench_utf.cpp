@@ -12,7 +12,8 @@ namespace {
 
 std::string SampleUtf8(std::size_t size) {
     const std::string phrase =
-        "Elezioni comunali: la citt\xC3\xA0 vota luned\xC3\xAC, spesa 12 \xE2\x82\xAC per sezione \xF0\x9F\x97\xB3 ";
+        "Elezioni comunali: la citt\xC3\xA0 vota luned\xC3\xAC, spesa 12 \xE2\x82\xAC per sezione "
+        "\xF0\x9F\x97\xB3 ";
     std::string text;
     while (text.size() + phrase.size() <= size) {
         text += phrase;
@@ -20,7 +21,9 @@ std::string SampleUtf8(std::size_t size) {
     return text;
 }
 
-std::u16string SampleUtf16(std::size_t size) { return pdf::UTF8ToWide(SampleUtf8(size)); }
+std::u16string SampleUtf16(std::size_t size) {
+    return pdf::UTF8ToWide(SampleUtf8(size));
+}
 
 void Ours_UTF8ToUTF16(benchmark::State& state) {
     const std::string text = SampleUtf8(static_cast<std::size_t>(state.range(0)));

@@ -26,12 +26,15 @@ std::int64_t DaysFromCivil(int year, int month, int day) {
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
     const auto yearOfEra = static_cast<std::uint32_t>(y - era * 400);
     const auto m = static_cast<std::uint32_t>(month);
-    const std::uint32_t dayOfYear = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + static_cast<std::uint32_t>(day) - 1;
+    const std::uint32_t dayOfYear =
+        (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + static_cast<std::uint32_t>(day) - 1;
     const std::uint32_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
 }
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 void AppendNumber(std::string& out, int value, int width) {
     char text[16];
@@ -77,8 +80,9 @@ std::string FormatDateTimeText(std::string_view pattern, const LocalDateTime& wh
         int LocalDateTime::*field;
     };
     static constexpr Token kTokens[] = {
-        {"yyyy", 4, &LocalDateTime::year}, {"mm", 2, &LocalDateTime::month}, {"dd", 2, &LocalDateTime::day},
-        {"hh", 2, &LocalDateTime::hour},   {"nn", 2, &LocalDateTime::minute}, {"ss", 2, &LocalDateTime::second},
+        {"yyyy", 4, &LocalDateTime::year}, {"mm", 2, &LocalDateTime::month},
+        {"dd", 2, &LocalDateTime::day},    {"hh", 2, &LocalDateTime::hour},
+        {"nn", 2, &LocalDateTime::minute}, {"ss", 2, &LocalDateTime::second},
     };
     std::string out;
     bool afterHour = false;  // "mm" right after "hh" means minutes
@@ -121,7 +125,8 @@ std::string PDFDateNow() {
     const auto now = clock.Now();
     const int offset = clock.UtcOffsetMinutes(now);
     const LocalDateTime local = ToLocalDateTime(now, offset);
-    return "D:" + FormatDateTimeText("yyyymmdd", local) + FormatDateTimeText("hhmmss", local) + PDFZoneText(offset);
+    return "D:" + FormatDateTimeText("yyyymmdd", local) + FormatDateTimeText("hhmmss", local) +
+           PDFZoneText(offset);
 }
 
 }  // namespace pdf

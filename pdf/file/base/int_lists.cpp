@@ -82,14 +82,18 @@ void TFennicIntegerList::Delete(std::int32_t index) {
 }
 
 // Compares values, not their difference, so that values far apart cannot wrap round.
-void TFennicIntegerList::Sort() { std::sort(values_.begin(), values_.end()); }
+void TFennicIntegerList::Sort() {
+    std::sort(values_.begin(), values_.end());
+}
 
 std::int32_t TFennicIntegerList::IndexOf(std::int32_t value) const {
     const auto it = std::find(values_.begin(), values_.end(), value);
     return it == values_.end() ? -1 : static_cast<std::int32_t>(it - values_.begin());
 }
 
-void TZembSortedInt64List::Add(std::int64_t value) { AppendDoubling(values_, value); }
+void TZembSortedInt64List::Add(std::int64_t value) {
+    AppendDoubling(values_, value);
+}
 
 void TZembSortedInt64List::Sort() {
     ShellSort(values_, [](std::int64_t v) { return v; });
@@ -112,7 +116,9 @@ std::int64_t TZembSortedInt64List::NextAfter(std::int64_t value) const {
     return values_[i];
 }
 
-void TZembInt64PairList::Add(std::int64_t key, std::int64_t value) { AppendDoubling(pairs_, Pair{key, value}); }
+void TZembInt64PairList::Add(std::int64_t key, std::int64_t value) {
+    AppendDoubling(pairs_, Pair{key, value});
+}
 
 void TZembInt64PairList::Sort() {
     ShellSort(pairs_, [](const Pair& p) { return p.key; });
@@ -150,8 +156,8 @@ bool TZembSortedUniqueIntegerList::Contains(std::uint32_t value) const {
 }
 
 std::size_t TZembSortedUniqueIntegerList::PageCount() const {
-    return static_cast<std::size_t>(
-        std::count_if(pages_.begin(), pages_.end(), [](const std::unique_ptr<Page>& p) { return p != nullptr; }));
+    return static_cast<std::size_t>(std::count_if(
+        pages_.begin(), pages_.end(), [](const std::unique_ptr<Page>& p) { return p != nullptr; }));
 }
 
 }  // namespace pdf

@@ -16,8 +16,13 @@ TEST(TZembSortedInt64List, NextAfterFindsTheFollowingOffset) {
         list.Add(v);
     }
     list.Sort();
-    const std::pair<std::int64_t, std::int64_t> cases[] = {
-        {20, 30}, {25, 30}, {30, 30}, {5, 10}, {10, 20}, {99, 30}, {std::numeric_limits<std::int64_t>::min(), 10}};
+    const std::pair<std::int64_t, std::int64_t> cases[] = {{20, 30},
+                                                           {25, 30},
+                                                           {30, 30},
+                                                           {5, 10},
+                                                           {10, 20},
+                                                           {99, 30},
+                                                           {std::numeric_limits<std::int64_t>::min(), 10}};
     for (const auto& [value, next] : cases) {
         EXPECT_EQ(list.NextAfter(value), next) << value;
     }

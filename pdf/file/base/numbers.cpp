@@ -42,8 +42,8 @@ bool ParseInteger(std::string_view text, std::int64_t low, std::int64_t high, st
         return false;
     }
     // Magnitude as unsigned, checked against the largest magnitude the sign allows.
-    const std::uint64_t limit = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(low)
-                                         : static_cast<std::uint64_t>(high);
+    const std::uint64_t limit =
+        negative ? std::uint64_t{0} - static_cast<std::uint64_t>(low) : static_cast<std::uint64_t>(high);
     std::uint64_t magnitude = 0;
     for (; i < text.size(); ++i) {
         const int digit = DigitValue(text[i], base);
@@ -56,7 +56,8 @@ bool ParseInteger(std::string_view text, std::int64_t low, std::int64_t high, st
         }
         magnitude = magnitude * static_cast<std::uint64_t>(base) + d;
     }
-    out = negative ? static_cast<std::int64_t>(std::uint64_t{0} - magnitude) : static_cast<std::int64_t>(magnitude);
+    out = negative ? static_cast<std::int64_t>(std::uint64_t{0} - magnitude)
+                   : static_cast<std::int64_t>(magnitude);
     return true;
 }
 
@@ -80,30 +81,32 @@ std::string HexText(std::uint64_t value, int digits) {
 
 std::int32_t TextToIntDef(std::string_view text, std::int32_t defaultValue) {
     std::int64_t value = 0;
-    return ParseInteger(text, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
-                        value)
+    return ParseInteger(text, std::numeric_limits<std::int32_t>::min(),
+                        std::numeric_limits<std::int32_t>::max(), value)
                ? static_cast<std::int32_t>(value)
                : defaultValue;
 }
 
 std::int64_t TextToInt64Def(std::string_view text, std::int64_t defaultValue) {
     std::int64_t value = 0;
-    return ParseInteger(text, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
-                        value)
+    return ParseInteger(text, std::numeric_limits<std::int64_t>::min(),
+                        std::numeric_limits<std::int64_t>::max(), value)
                ? value
                : defaultValue;
 }
 
 std::int32_t TextToInt(std::string_view text) {
     std::int64_t value = 0;
-    if (!ParseInteger(text, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
-                      value)) {
+    if (!ParseInteger(text, std::numeric_limits<std::int32_t>::min(),
+                      std::numeric_limits<std::int32_t>::max(), value)) {
         throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
     }
     return static_cast<std::int32_t>(value);
 }
 
-std::string IntToText(std::int64_t value) { return std::to_string(value); }
+std::string IntToText(std::int64_t value) {
+    return std::to_string(value);
+}
 
 std::string IntToHexText(std::int32_t value, int digits) {
     return HexText(static_cast<std::uint32_t>(value), digits);
@@ -122,7 +125,8 @@ std::string FormatFloatText(std::string_view pattern, double value) {
     }
     const double whole = std::round(value);
     char digits[400];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, std::fabs(whole), std::chars_format::fixed, 0);
+    const auto [end, ec] =
+        std::to_chars(digits, digits + sizeof digits, std::fabs(whole), std::chars_format::fixed, 0);
     if (ec != std::errc{}) {
         throw EConvertError("number too long");
     }
@@ -138,7 +142,8 @@ std::string FormatFloatText(std::string_view pattern, double value) {
 
 std::string FloatToGeneralText(double value) {
     char digits[64];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 15);
+    const auto [end, ec] =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 15);
     if (ec != std::errc{}) {
         return {};
     }

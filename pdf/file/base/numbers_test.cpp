@@ -15,13 +15,32 @@ TEST(TextToIntDef, AcceptedFormsAndDefaults) {
     const std::int32_t max = std::numeric_limits<std::int32_t>::max();
     const std::int32_t min = std::numeric_limits<std::int32_t>::min();
     const std::pair<const char*, std::int32_t> cases[] = {
-        {"$7D", 125},         {"$7d", 125},          {"12a", kDefault},    {" -3", -3},
-        {"   +5", 5},         {"", kDefault},        {"-", kDefault},      {"$", kDefault},
-        {"-$7D", -125},       {"$FF", 255},          {"007", 7},           {"2147483647", max},
-        {"2147483648", kDefault}, {"-2147483648", min}, {"-2147483649", kDefault}, {"$7FFFFFFF", max},
-        {"$80000000", kDefault}, {"-$80000000", min},  {" 12 ", kDefault},   {"\t5", kDefault},
-        {"0x10", kDefault},   {"1.5", kDefault},     {"99999999999999999999999", kDefault},
-        {"$G", kDefault},     {"--1", kDefault},     {"+-1", kDefault},
+        {"$7D", 125},
+        {"$7d", 125},
+        {"12a", kDefault},
+        {" -3", -3},
+        {"   +5", 5},
+        {"", kDefault},
+        {"-", kDefault},
+        {"$", kDefault},
+        {"-$7D", -125},
+        {"$FF", 255},
+        {"007", 7},
+        {"2147483647", max},
+        {"2147483648", kDefault},
+        {"-2147483648", min},
+        {"-2147483649", kDefault},
+        {"$7FFFFFFF", max},
+        {"$80000000", kDefault},
+        {"-$80000000", min},
+        {" 12 ", kDefault},
+        {"\t5", kDefault},
+        {"0x10", kDefault},
+        {"1.5", kDefault},
+        {"99999999999999999999999", kDefault},
+        {"$G", kDefault},
+        {"--1", kDefault},
+        {"+-1", kDefault},
     };
     for (const auto& [text, value] : cases) {
         EXPECT_EQ(TextToIntDef(text, kDefault), value) << "'" << text << "'";
@@ -32,9 +51,9 @@ TEST(TextToInt64Def, FullSixtyFourBitRange) {
     const std::int64_t max = std::numeric_limits<std::int64_t>::max();
     const std::int64_t min = std::numeric_limits<std::int64_t>::min();
     const std::pair<const char*, std::int64_t> cases[] = {
-        {"9223372036854775807", max},  {"-9223372036854775808", min}, {"9223372036854775808", kDefault},
-        {"-9223372036854775809", kDefault}, {"$7FFFFFFFFFFFFFFF", max},  {"-$8000000000000000", min},
-        {"$8000000000000000", kDefault}, {"4294967296", 4294967296},    {"18446744073709551616", kDefault},
+        {"9223372036854775807", max},       {"-9223372036854775808", min}, {"9223372036854775808", kDefault},
+        {"-9223372036854775809", kDefault}, {"$7FFFFFFFFFFFFFFF", max},    {"-$8000000000000000", min},
+        {"$8000000000000000", kDefault},    {"4294967296", 4294967296},    {"18446744073709551616", kDefault},
     };
     for (const auto& [text, value] : cases) {
         EXPECT_EQ(TextToInt64Def(text, kDefault), value) << "'" << text << "'";
@@ -73,8 +92,8 @@ TEST(FormatFloatText, ZeroPatternsPadWholeValues) {
         double value;
         const char* text;
     } cases[] = {
-        {"00000", 42, "00042"},     {"00", 123, "123"},  {"0000000000", 1234567890123.0, "1234567890123"},
-        {"00", 2.5, "03"},          {"00", -7, "-07"},   {"00000000", 0, "00000000"},
+        {"00000", 42, "00042"}, {"00", 123, "123"}, {"0000000000", 1234567890123.0, "1234567890123"},
+        {"00", 2.5, "03"},      {"00", -7, "-07"},  {"00000000", 0, "00000000"},
         {"0", -0.4, "0"},
     };
     for (const auto& c : cases) {
@@ -88,8 +107,14 @@ TEST(FormatFloatText, ZeroPatternsPadWholeValues) {
 
 TEST(FloatToGeneralText, FifteenDigitsWithPoint) {
     const std::pair<double, const char*> cases[] = {
-        {46000.5, "46000.5"}, {0, "0"}, {0.1, "0.1"}, {1.0 / 3, "0.333333333333333"},
-        {46036.979166666664, "46036.9791666667"}, {1e20, "1E20"}, {1.5e-7, "1.5E-7"}, {-2.25, "-2.25"},
+        {46000.5, "46000.5"},
+        {0, "0"},
+        {0.1, "0.1"},
+        {1.0 / 3, "0.333333333333333"},
+        {46036.979166666664, "46036.9791666667"},
+        {1e20, "1E20"},
+        {1.5e-7, "1.5E-7"},
+        {-2.25, "-2.25"},
     };
     for (const auto& [value, text] : cases) {
         EXPECT_EQ(FloatToGeneralText(value), text);
@@ -100,7 +125,8 @@ TEST(FloatToGeneralText, FifteenDigitsWithPoint) {
 TEST(FloatToGeneralText, IgnoresTheLocale) {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous != nullptr ? previous : "C";
-    if (std::setlocale(LC_NUMERIC, "it_IT.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+    if (std::setlocale(LC_NUMERIC, "it_IT.UTF-8") == nullptr &&
+        std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
         GTEST_SKIP() << "no locale with a decimal comma is installed";
     }
     EXPECT_EQ(FloatToGeneralText(0.5), "0.5");

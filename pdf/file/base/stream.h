@@ -49,7 +49,9 @@ public:
     // or a negative count.
     void ReadBuffer(void* buffer, std::int64_t count);
     void WriteBuffer(const void* buffer, std::int64_t count);
-    void WriteBuffer(std::string_view bytes) { WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size())); }
+    void WriteBuffer(std::string_view bytes) {
+        WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    }
 
 protected:
     TStream() = default;

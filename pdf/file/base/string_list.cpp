@@ -156,7 +156,9 @@ std::string TFennicStringList::GetText() const {
     return text;
 }
 
-void TFennicStringList::SaveToStream(TStream& stream) const { stream.WriteBuffer(GetText()); }
+void TFennicStringList::SaveToStream(TStream& stream) const {
+    stream.WriteBuffer(GetText());
+}
 
 void TFennicStringList::SetText(std::string_view text) {
     Clear();

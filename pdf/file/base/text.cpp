@@ -10,7 +10,9 @@ unsigned char FoldAsciiUpper(unsigned char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
 }
 
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsTrimmed(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 
 template <class Fold>
 std::string MapBytes(std::string_view text, Fold fold) {
@@ -37,7 +39,9 @@ int CompareBytes(std::string_view a, std::string_view b, Fold fold) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-unsigned char SameByte(unsigned char c) { return c; }
+unsigned char SameByte(unsigned char c) {
+    return c;
+}
 
 // Offset of part in text at or after from, std::string_view::npos when none.
 std::size_t FindFrom(std::string_view text, std::string_view part, std::size_t from, bool ignoreCase) {
@@ -88,15 +92,24 @@ std::string TrimText(std::string_view text) {
     return std::string(text);
 }
 
-bool StartsWithText(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
+bool StartsWithText(std::string_view text, std::string_view prefix) {
+    return text.starts_with(prefix);
+}
 
-bool EndsWithText(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
+bool EndsWithText(std::string_view text, std::string_view suffix) {
+    return text.ends_with(suffix);
+}
 
-std::string UpperText(std::string_view text) { return MapBytes(text, FoldAsciiUpper); }
+std::string UpperText(std::string_view text) {
+    return MapBytes(text, FoldAsciiUpper);
+}
 
-std::string LowerText(std::string_view text) { return MapBytes(text, FoldAsciiLower); }
+std::string LowerText(std::string_view text) {
+    return MapBytes(text, FoldAsciiLower);
+}
 
-std::string ReplaceInText(std::string_view text, std::string_view oldPart, std::string_view newPart, int flags) {
+std::string ReplaceInText(std::string_view text, std::string_view oldPart, std::string_view newPart,
+                          int flags) {
     if (oldPart.empty()) {
         return std::string(text);
     }
@@ -119,11 +132,17 @@ std::string ReplaceInText(std::string_view text, std::string_view oldPart, std::
     return out;
 }
 
-int CompareTextCase(std::string_view a, std::string_view b) { return CompareBytes(a, b, SameByte); }
+int CompareTextCase(std::string_view a, std::string_view b) {
+    return CompareBytes(a, b, SameByte);
+}
 
-int CompareTextNoCase(std::string_view a, std::string_view b) { return CompareBytes(a, b, FoldAsciiLower); }
+int CompareTextNoCase(std::string_view a, std::string_view b) {
+    return CompareBytes(a, b, FoldAsciiLower);
+}
 
-std::string CopyToAnsi(std::string_view text) { return std::string(text); }
+std::string CopyToAnsi(std::string_view text) {
+    return std::string(text);
+}
 
 std::u16string BytesToWide(std::string_view bytes) {
     std::u16string out(bytes.size(), u'\0');

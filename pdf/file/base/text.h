@@ -27,7 +27,8 @@ inline constexpr int kReplaceAll = 1;
 inline constexpr int kReplaceIgnoreCase = 2;
 // Replaces the first occurrence of oldPart (every one with kReplaceAll); kReplaceIgnoreCase
 // matches without regard to ASCII case. An empty oldPart changes nothing.
-std::string ReplaceInText(std::string_view text, std::string_view oldPart, std::string_view newPart, int flags);
+std::string ReplaceInText(std::string_view text, std::string_view oldPart, std::string_view newPart,
+                          int flags);
 
 // -1, 0 or 1. Where a locale-aware comparison of the user's default locale could be expected,
 // these compare bytes as unsigned values, the second after folding ASCII letters to lower case;

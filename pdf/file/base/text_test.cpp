@@ -15,9 +15,17 @@ TEST(TextRoutines, PositionsCopiesAndTrims) {
     const struct {
         std::int64_t start, count;
         const char* result;
-    } copies[] = {{1, 3, "abc"}, {2, 10, "bcdef"}, {0, 2, "ab"},     {-5, 1, "a"},
-                  {6, 1, "f"},   {7, 1, ""},       {3, 0, ""},       {3, -1, ""},      {kMax, kMax, ""},
-                  {2, kMax, "bcdef"}, {std::numeric_limits<std::int64_t>::min(), 2, "ab"}};
+    } copies[] = {{1, 3, "abc"},
+                  {2, 10, "bcdef"},
+                  {0, 2, "ab"},
+                  {-5, 1, "a"},
+                  {6, 1, "f"},
+                  {7, 1, ""},
+                  {3, 0, ""},
+                  {3, -1, ""},
+                  {kMax, kMax, ""},
+                  {2, kMax, "bcdef"},
+                  {std::numeric_limits<std::int64_t>::min(), 2, "ab"}};
     for (const auto& c : copies) {
         EXPECT_EQ(CopyText("abcdef", c.start, c.count), c.result) << c.start << " " << c.count;
     }
@@ -66,9 +74,9 @@ TEST(TextRoutines, ComparisonsFoldAsciiOnly) {
         int cased;
         int uncased;
     } cases[] = {
-        {"Type", "Type", 0, 0},   {"Type", "TYPE", 1, 0},      {"a", "b", -1, -1},
-        {"B", "a", -1, 1},        {"ab", "abc", -1, -1},       {"", "", 0, 0},
-        {"\xE0", "a", 1, 1},      {"\xC0", "\xE0", -1, -1},    {"_", "a", -1, -1},
+        {"Type", "Type", 0, 0}, {"Type", "TYPE", 1, 0},   {"a", "b", -1, -1},
+        {"B", "a", -1, 1},      {"ab", "abc", -1, -1},    {"", "", 0, 0},
+        {"\xE0", "a", 1, 1},    {"\xC0", "\xE0", -1, -1}, {"_", "a", -1, -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CompareTextCase(c.a, c.b), c.cased) << c.a << " " << c.b;

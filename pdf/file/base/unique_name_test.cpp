@@ -31,9 +31,9 @@ TEST(NewUniqueName8, DigestOfGuidAndLocalTime) {
         int offset;
         const char* name;
     } cases[] = {
-        {Counting(), 0, "1c83b46b"},                       // "46037.25"
+        {Counting(), 0, "1c83b46b"},  // "46037.25"
         {std::vector<std::uint8_t>(16, 0xAB), 0, "14c7d540"},
-        {Counting(), 60, "43772c0a"},                      // local 07:00: "46037.2916666667"
+        {Counting(), 60, "43772c0a"},  // local 07:00: "46037.2916666667"
     };
     for (const auto& c : cases) {
         platform::ScriptedRandomSource random(c.script);

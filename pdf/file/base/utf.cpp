@@ -19,7 +19,9 @@ struct Decoded {
     bool wellFormed;
 };
 
-bool IsScalarValue(char32_t cp) { return cp <= kMaxCodePoint && !(cp >= 0xD800 && cp <= 0xDFFF); }
+bool IsScalarValue(char32_t cp) {
+    return cp <= kMaxCodePoint && !(cp >= 0xD800 && cp <= 0xDFFF);
+}
 
 bool IsWritable(char32_t cp, char32_t limit) {
     if (cp > limit || !IsScalarValue(cp)) {
@@ -31,7 +33,9 @@ bool IsWritable(char32_t cp, char32_t limit) {
     return cp != kReplacement;
 }
 
-bool InRange(unsigned char b, unsigned char low, unsigned char high) { return b >= low && b <= high; }
+bool InRange(unsigned char b, unsigned char low, unsigned char high) {
+    return b >= low && b <= high;
+}
 
 // Decodes the sequence at in[i] (i < in.size()). A lead byte with a wrong follower gives up only
 // the bytes before the wrong one, so the follower is read again and may well be a character of
@@ -85,7 +89,9 @@ Decoded DecodeUtf8(std::string_view in, std::size_t i) {
     return {cp, length, true};
 }
 
-char16_t Swap(char16_t unit) { return static_cast<char16_t>((unit >> 8) | (unit << 8)); }
+char16_t Swap(char16_t unit) {
+    return static_cast<char16_t>((unit >> 8) | (unit << 8));
+}
 
 // Decodes the unit(s) at in[i]. A high surrogate that is not followed by a low one gives up only
 // itself: the next unit is read on its own.
@@ -176,7 +182,8 @@ bool ConvertExact(std::size_t inputSize, Decode decode, Writer& writer) {
 template <class In, class Out>
 std::size_t CopyAsciiRun(const In& input, std::size_t i, Out& out) {
     std::size_t end = i;
-    while (end < input.size() && static_cast<std::make_unsigned_t<typename In::value_type>>(input[end]) < 0x80) {
+    while (end < input.size() &&
+           static_cast<std::make_unsigned_t<typename In::value_type>>(input[end]) < 0x80) {
         ++end;
     }
     if (end > i) {
@@ -234,9 +241,13 @@ bool Convert(std::size_t inputSize, Decode decode, FastRun fastRun, Writer& writ
 }
 
 // Room for the usual case in one allocation; the string grows past it when the text needs more.
-std::size_t InitialCapacity(std::size_t inputSize) { return inputSize + inputSize / 10 + 40; }
+std::size_t InitialCapacity(std::size_t inputSize) {
+    return inputSize + inputSize / 10 + 40;
+}
 
-bool ValidInputForm(std::uint8_t form) { return form >= kUtf16Native && form <= kUcs2Swapped; }
+bool ValidInputForm(std::uint8_t form) {
+    return form >= kUtf16Native && form <= kUcs2Swapped;
+}
 
 }  // namespace
 
@@ -252,11 +263,12 @@ bool UTF8ToUTF16(std::string_view bytes, std::u16string& out, std::uint8_t outpu
     Utf16Writer writer(out, swapped);
     return Convert(
         bytes.size(), [&](std::size_t i) { return DecodeUtf8(bytes, i); },
-        [&](std::size_t i) { return swapped ? 0 : CopyAsciiRun(bytes, i, out); }, writer, limit, bomMode, errorMode);
+        [&](std::size_t i) { return swapped ? 0 : CopyAsciiRun(bytes, i, out); }, writer, limit, bomMode,
+        errorMode);
 }
 
-bool UTF16ToUTF16(std::u16string_view text, std::u16string& out, std::uint8_t inputForm, std::uint8_t outputRange,
-                  std::uint8_t bomMode, std::uint8_t errorMode) {
+bool UTF16ToUTF16(std::u16string_view text, std::u16string& out, std::uint8_t inputForm,
+                  std::uint8_t outputRange, std::uint8_t bomMode, std::uint8_t errorMode) {
     out.clear();
     if (!ValidInputForm(inputForm) || outputRange < kRangeFullNative || outputRange > kRangeBmpSwapped) {
         return false;
@@ -286,22 +298,24 @@ bool UTF16ToUTF8(std::u16string_view text, std::string& out, std::uint8_t inputF
     Utf8Writer writer(out);
     return Convert(
         text.size(), [&](std::size_t i) { return DecodeUtf16(text, i, inSwapped, ucs2); },
-        [&](std::size_t i) { return inSwapped ? 0 : CopyAsciiRun(text, i, out); }, writer, kMaxCodePoint, bomMode,
-        errorMode);
+        [&](std::size_t i) { return inSwapped ? 0 : CopyAsciiRun(text, i, out); }, writer, kMaxCodePoint,
+        bomMode, errorMode);
 }
 
 bool UTF16ToUTF8Exact(std::u16string_view text, std::string& out) {
     out.clear();
     out.reserve(InitialCapacity(text.size()));
     Utf8Writer writer(out);
-    return ConvertExact(text.size(), [&](std::size_t i) { return DecodeUtf16(text, i, false, false); }, writer);
+    return ConvertExact(
+        text.size(), [&](std::size_t i) { return DecodeUtf16(text, i, false, false); }, writer);
 }
 
 bool UTF8ToUTF16Exact(std::string_view bytes, std::u16string& out) {
     out.clear();
     out.reserve(InitialCapacity(bytes.size()));
     Utf16Writer writer(out, false);
-    return ConvertExact(bytes.size(), [&](std::size_t i) { return DecodeUtf8(bytes, i); }, writer);
+    return ConvertExact(
+        bytes.size(), [&](std::size_t i) { return DecodeUtf8(bytes, i); }, writer);
 }
 
 std::u16string UTF8ToWide(std::string_view bytes) {

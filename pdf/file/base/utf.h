@@ -46,8 +46,8 @@ inline constexpr std::uint8_t kErrorReplace = 3;
 // byte or unit that could begin a sequence of its own.
 bool UTF8ToUTF16(std::string_view bytes, std::u16string& out, std::uint8_t outputRange, std::uint8_t bomMode,
                  std::uint8_t errorMode);
-bool UTF16ToUTF16(std::u16string_view text, std::u16string& out, std::uint8_t inputForm, std::uint8_t outputRange,
-                  std::uint8_t bomMode, std::uint8_t errorMode);
+bool UTF16ToUTF16(std::u16string_view text, std::u16string& out, std::uint8_t inputForm,
+                  std::uint8_t outputRange, std::uint8_t bomMode, std::uint8_t errorMode);
 bool UTF16ToUTF8(std::u16string_view text, std::string& out, std::uint8_t inputForm, std::uint8_t bomMode,
                  std::uint8_t errorMode);
 

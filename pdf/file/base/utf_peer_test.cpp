@@ -109,7 +109,9 @@ TEST(Utf8Peer, AgreesWithIconvOnWellFormedness) {
 
 #else
 
-TEST(Utf8Peer, AgreesWithIconvOnWellFormedness) { GTEST_SKIP() << "needs the GNU C library's iconv"; }
+TEST(Utf8Peer, AgreesWithIconvOnWellFormedness) {
+    GTEST_SKIP() << "needs the GNU C library's iconv";
+}
 
 #endif
 

@@ -37,7 +37,9 @@ bool SplitMode(int mode, ModeParts& parts) {
     return parts.access != 3 && parts.sharing <= 4;
 }
 
-bool IsCreateMode(int mode) { return mode == -1 || mode == kFileCreateMode; }
+bool IsCreateMode(int mode) {
+    return mode == -1 || mode == kFileCreateMode;
+}
 
 // Moves count bytes in chunks the system calls accept. step(offset, chunk) moves up to chunk
 // bytes at offset and returns how many, 0 at the end of the file or on an error.
@@ -89,7 +91,9 @@ TFennicFileHandle FromHandle(HANDLE h) {
     return h == INVALID_HANDLE_VALUE ? kInvalidFileHandle : reinterpret_cast<TFennicFileHandle>(h);
 }
 
-HANDLE ToHandle(TFennicFileHandle h) { return reinterpret_cast<HANDLE>(h); }
+HANDLE ToHandle(TFennicFileHandle h) {
+    return reinterpret_cast<HANDLE>(h);
+}
 
 DWORD Attributes(std::u16string_view name) {
     bool ok = false;
@@ -104,7 +108,9 @@ bool NativeName(std::u16string_view name, std::string& path) {
     return !name.empty() && name.find(u'\0') == std::u16string_view::npos && UTF16ToUTF8Exact(name, path);
 }
 
-int Fd(TFennicFileHandle handle) { return static_cast<int>(handle); }
+int Fd(TFennicFileHandle handle) {
+    return static_cast<int>(handle);
+}
 
 // Takes the advisory lock that stands in for the sharing mode; closes fd when it is refused.
 TFennicFileHandle LockOrClose(int fd, bool exclusive) {
@@ -137,8 +143,8 @@ TFennicFileHandle WideFileOpen(std::u16string_view name, int mode) {
     if (!ok || !SplitMode(mode, parts)) {
         return kInvalidFileHandle;
     }
-    return FromHandle(CreateFileW(native.c_str(), AccessRights(parts.access), ShareRights(parts.sharing), nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return FromHandle(CreateFileW(native.c_str(), AccessRights(parts.access), ShareRights(parts.sharing),
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 TFennicFileHandle WideFileCreate(std::u16string_view name) {
@@ -186,8 +192,8 @@ std::u16string GetTempFolder() {
 std::int64_t TFennicWideFileStream::Read(void* buffer, std::int64_t count) {
     return TransferAll(count, [&](std::int64_t offset, std::int64_t chunk) -> std::int64_t {
         DWORD done = 0;
-        const BOOL ok = ReadFile(ToHandle(handle_), static_cast<char*>(buffer) + offset, static_cast<DWORD>(chunk),
-                                 &done, nullptr);
+        const BOOL ok = ReadFile(ToHandle(handle_), static_cast<char*>(buffer) + offset,
+                                 static_cast<DWORD>(chunk), &done, nullptr);
         return ok ? done : 0;
     });
 }
@@ -315,7 +321,8 @@ std::int64_t TFennicWideFileStream::Read(void* buffer, std::int64_t count) {
 std::int64_t TFennicWideFileStream::Write(const void* buffer, std::int64_t count) {
     return TransferAll(count, [&](std::int64_t offset, std::int64_t chunk) {
         return Retrying([&] {
-            return write(Fd(handle_), static_cast<const char*>(buffer) + offset, static_cast<std::size_t>(chunk));
+            return write(Fd(handle_), static_cast<const char*>(buffer) + offset,
+                         static_cast<std::size_t>(chunk));
         });
     });
 }
@@ -343,14 +350,17 @@ void TFennicWideFileStream::SetSize(std::int64_t size) {
     if (size < 0) {
         throw std::system_error(EINVAL, std::generic_category(), "SetSize");
     }
-    if (Seek(size, TSeekOrigin::soBeginning) != size || ftruncate(Fd(handle_), static_cast<off_t>(size)) != 0) {
+    if (Seek(size, TSeekOrigin::soBeginning) != size ||
+        ftruncate(Fd(handle_), static_cast<off_t>(size)) != 0) {
         throw std::system_error(errno, std::generic_category(), "SetSize");
     }
 }
 
 #endif
 
-bool FindWideFile(std::u16string_view name) { return WideFileExists(name); }
+bool FindWideFile(std::u16string_view name) {
+    return WideFileExists(name);
+}
 
 bool CanOpenWideFile(std::u16string_view name, int mode) {
     const TFennicFileHandle handle = IsCreateMode(mode) ? WideFileCreate(name) : WideFileOpen(name, mode);
@@ -368,7 +378,9 @@ TFennicWideFileStream::TFennicWideFileStream(std::u16string_view name, int mode)
     }
 }
 
-TFennicWideFileStream::~TFennicWideFileStream() { WideFileClose(handle_); }
+TFennicWideFileStream::~TFennicWideFileStream() {
+    WideFileClose(handle_);
+}
 
 std::unique_ptr<TFennicWideFileStream> OpenWideFileStream(std::u16string_view name, int mode) {
     return std::make_unique<TFennicWideFileStream>(name, mode);

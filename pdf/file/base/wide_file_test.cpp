@@ -92,7 +92,7 @@ TEST_F(WideFileTest, OpenModes) {
         WideFileClose(handle);
         EXPECT_EQ(CanOpenWideFile(Name(u"data.bin"), c.mode), c.opens) << std::hex << c.mode;
     }
-    EXPECT_EQ(Get("data.bin"), "abcdef");  // none of them changed the file
+    EXPECT_EQ(Get("data.bin"), "abcdef");                               // none of them changed the file
     EXPECT_EQ(WideFileOpen(wideDir_, fmOpenRead), kInvalidFileHandle);  // a directory is not a file
     EXPECT_EQ(WideFileOpen(Name(u"missing.bin"), fmOpenRead), kInvalidFileHandle);
 }
