@@ -13,6 +13,12 @@
 
 namespace pdf {
 
+class TPDFStructure;
+class TPDFObject;
+class TPDFDictionary;
+class TPDFArray;
+class TPDFIndRef;
+
 using TWidthsArray = std::vector<std::int32_t>;
 
 // Font kinds.
@@ -46,6 +52,11 @@ private:
 using TDifferenceItem = std::variant<std::int64_t, std::string>;
 using TDifferences = std::vector<TDifferenceItem>;
 
+// The items of a /Differences array (references resolved; other items skipped).
+TDifferences DifferencesFromArray(const TPDFArray* differences);
+// "Registry-Ordering-Supplement" of a CIDSystemInfo dictionary (missing parts empty).
+std::string RegistryText(const TPDFDictionary* system_info);
+
 // Width array for codes 24..255 of standard font index 1..14 from the given code column
 // (WinAnsi looks code 160 up as the space). Other indices give zeros.
 void BuildStandardWidths(int column, TWidthsArray& widths, int index);
@@ -54,13 +65,23 @@ void BuildSymbolicWidths(TWidthsArray& widths, int index);
 
 class TPDFFont {
 public:
+    // A font without pool can be filled by ApplyStandardFont and the encoding builders only.
     explicit TPDFFont(std::string resource_name = {});
+    TPDFFont(TPDFStructure& pool, std::string resource_name);
     TPDFFont(const TPDFFont&) = delete;
     TPDFFont& operator=(const TPDFFont&) = delete;
     ~TPDFFont() = default;
 
+    // A new dictionary for standard font index 1..14, registered as an indirect object through
+    // the pool, with the built-in metrics and code map.
+    void MakeStandardFont(std::string_view name, int index);
     // Widths, metrics and code map of standard font index 1..14 (no dictionary is written).
     void ApplyStandardFont(std::string_view name, int index);
+    // Reads an existing font dictionary (or a reference to one). Missing or mistyped entries
+    // are skipped.
+    void LoadFromDictionary(TPDFObject* object);
+    // Sets /Name of the font dictionary (and the resource name).
+    void SetResourceName(std::string name);
     // Replaces the code map from a base encoding and optional differences.
     void BuildSimpleEncoding(std::string_view base_encoding, const TDifferences* differences);
     // Replaces the code map with codes 0..255 mapped to themselves.
@@ -72,6 +93,9 @@ public:
     [[nodiscard]] std::int32_t CharWidth(std::uint32_t code) const;
     // ToUnicode CMap text for the codes named by differences.
     [[nodiscard]] std::string WriteToUnicodeCMap(const TDifferences& differences) const;
+    [[nodiscard]] std::string WriteToUnicodeCMap(const TPDFArray* differences) const {
+        return WriteToUnicodeCMap(DifferencesFromArray(differences));
+    }
 
     [[nodiscard]] const std::string& ResourceName() const { return resource_name_; }
     void SetResourceNameField(std::string name) { resource_name_ = std::move(name); }
@@ -89,12 +113,18 @@ public:
     [[nodiscard]] const std::string& Registry() const { return registry_; }
     [[nodiscard]] const TOstrelPDFLibraryCMap& CodeMap() const { return *code_map_; }
     [[nodiscard]] TFennicWidthLookup& WidthLookup() { return *width_lookup_; }
+    [[nodiscard]] TPDFObject* Reference() const { return reference_; }
+    [[nodiscard]] TPDFDictionary* Dictionary() const { return dictionary_; }
+    [[nodiscard]] bool Compress() const { return compress_; }
+    void SetCompress(bool compress) { compress_ = compress; }
 
-protected:
+private:
+    TPDFStructure* pool_ = nullptr;
+    bool compress_ = false;
     std::string resource_name_;
     std::string base_font_;
+    TPDFObject* reference_ = nullptr;
     std::uint8_t kind_ = kFontKindUnknown;
-    std::string wide_font_data_;
     TWidthsArray widths_;
     std::int32_t first_char_ = 0;
     std::int32_t last_char_ = 0;
@@ -104,10 +134,42 @@ protected:
     std::int32_t box_top_ = 0;
     std::int32_t box_right_ = 0;
     std::int32_t box_bottom_ = 0;
+    TPDFDictionary* dictionary_ = nullptr;
     std::unique_ptr<TOstrelPDFLibraryCMap> code_map_;
     // Mutable: the first query sorts it.
     std::unique_ptr<TFennicWidthLookup> width_lookup_;
     std::string registry_;
+};
+
+}  // namespace pdf
+
+namespace pdf {
+
+// Fonts, CMaps and temporarily installed font files collected for a page tree or a merge.
+// Nothing in this system adds entries yet; the collection frees what it holds and deletes the
+// font files it installed.
+class TPDFFontCollection {
+public:
+    TPDFFontCollection() = default;
+    TPDFFontCollection(const TPDFFontCollection&) = delete;
+    TPDFFontCollection& operator=(const TPDFFontCollection&) = delete;
+    ~TPDFFontCollection();
+
+    struct TPDFFontCollectionData {
+        std::unique_ptr<TPDFFont> font;
+    };
+
+    std::vector<TPDFFontCollectionData>& Fonts() { return fonts_; }
+    std::vector<std::unique_ptr<TOstrelPDFLibraryCMap>>& CMaps() { return cmaps_; }
+    // UTF-8 paths of font files installed for the life of the collection.
+    std::vector<std::string>& InstalledFiles() { return installed_files_; }
+    bool install = false;
+    bool text_funnel = false;
+
+private:
+    std::vector<TPDFFontCollectionData> fonts_;
+    std::vector<std::unique_ptr<TOstrelPDFLibraryCMap>> cmaps_;
+    std::vector<std::string> installed_files_;
 };
 
 }  // namespace pdf

@@ -40,6 +40,15 @@ extern const std::array<std::uint16_t, kSymbolicWidthCount> kSymbolWidths;
 extern const std::array<std::uint16_t, kSymbolicWidthCount> kZapfDingbatsWidths;
 extern const std::array<TSymbolGlyph, kSymbolGlyphCount> kSymbolGlyphs;
 
+// Widths of the built-in wide font (kind 10) for the UTF-16 units whose high byte is `high`,
+// indexed by the low byte; 0 means the character is not present.
+inline constexpr int kWideFontBlockCount = 6;
+struct TWideFontBlock {
+    std::uint8_t high;
+    std::array<std::uint16_t, 256> widths;
+};
+extern const std::array<TWideFontBlock, kWideFontBlockCount> kWideFontBlocks;
+
 // Which code column of the Latin table an operation reads.
 enum class TLatinEncoding { Standard, MacRoman, WinAnsi, PDFDoc };
 
