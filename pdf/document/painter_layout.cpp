@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "pdf/document/font.h"
+#include "pdf/document/html_textbox.h"
 #include "pdf/document/painter.h"
 
 namespace pdf {
@@ -332,6 +333,21 @@ void TPDFPainter::DrawCombText(std::u16string_view text, std::int32_t max_length
         FitTextInBox(text.substr(i, 1), 0, left + static_cast<double>(slot) * cell, top, cell, height, kCrLf);
     }
     alignment_ = saved;
+}
+
+void TPDFPainter::DrawHTMLText(std::u16string_view text, double left, double top, double width) {
+    std::string bytes;
+    bytes.reserve(text.size() * 2);
+    for (const char16_t unit : text) {
+        bytes.push_back(static_cast<char>(unit >> 8));
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+    }
+    html_settings_.left = left;
+    html_settings_.top = top;
+    html_settings_.width = width;
+    html_settings_.leading = leading_;
+    TPDFHTMLTextBox renderer(*this, html_settings_);
+    renderer.Render(bytes);
 }
 
 void TPDFPainter::SetTextBoxFont(int which, TPDFFont* font) {

@@ -147,6 +147,14 @@ TEST_F(PainterPeerTest, EveryOperationRendersCleanly) {
     painter.SetAlignment(TPDFPainter::kAlignLeft);
     painter.FitTextInBox(u"Testo adattato al riquadro", 4, 300, 500, 150, 30, u"\r\n");
     painter.DrawCombText(u"12345", 8, 300, 450, 160, 20);
+    painter.SetTextBoxFont(0, &helv);
+    painter.SetTextBoxFont(1, fonts[5].get());
+    painter.SetTextBoxFont(2, fonts[7].get());
+    painter.SetTextBoxFont(3, fonts[6].get());
+    painter.AddTextBoxStyle("nome", "color:#B00000; font-size:12");
+    painter.DrawHTMLText(u"<p>Candidato <b>sindaco</b>: <span class=\"nome\">Rossi Mario</span></p>"
+                         u"<p><i>nato a</i> Milano &amp; <u>residente</u> a <b><i>Pavia</i></b></p>",
+                         300, 420, 200);
     painter.WriteOperator("q", '\n');
     painter.Rotate(100, 300, 30);
     painter.SetHorizontalScaling(80);
