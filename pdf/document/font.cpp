@@ -152,9 +152,8 @@ void TPDFFont::MakeStandardFont(std::string_view name, int index) {
 }
 
 void TPDFFont::SetResourceName(std::string name) {
-    resource_name_ = std::move(name);
     if (dictionary_ != nullptr && pool_ != nullptr) {
-        dictionary_->SetValue("Name", pool_->NewName(resource_name_));
+        dictionary_->SetValue("Name", pool_->NewName(std::move(name)));
     }
 }
 

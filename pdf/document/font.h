@@ -80,7 +80,7 @@ public:
     // Reads an existing font dictionary (or a reference to one). Missing or mistyped entries
     // are skipped.
     void LoadFromDictionary(TPDFObject* object);
-    // Sets /Name of the font dictionary (and the resource name).
+    // Sets /Name of the font dictionary (the resource name the painter writes stays).
     void SetResourceName(std::string name);
     // Replaces the code map from a base encoding and optional differences.
     void BuildSimpleEncoding(std::string_view base_encoding, const TDifferences* differences);

@@ -213,5 +213,19 @@ TEST(WidthLookup, SortsOnceAndAnswersByCode) {
     EXPECT_EQ(font.CharWidth(u'A'), 1234);  // the lookup answers first when it has entries
 }
 
+TEST(FontCollection, DeletesTheFontFilesItInstalled) {
+    const auto path = std::filesystem::temp_directory_path() / "selvanto_collection_font.ttf";
+    std::ofstream(path) << "x";
+    {
+        TPDFFontCollection collection;
+        EXPECT_FALSE(collection.install);
+        EXPECT_FALSE(collection.text_funnel);
+        collection.Fonts().push_back({std::make_unique<TPDFFont>("F")});
+        collection.CMaps().push_back(std::make_unique<TOstrelPDFLibraryCMap>());
+        collection.InstalledFiles().push_back(path.string());
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 }  // namespace
 }  // namespace pdf

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <map>
 #include <sstream>
 #include <unistd.h>
 
@@ -172,7 +172,8 @@ TEST_F(PainterPeerTest, EveryOperationRendersCleanly) {
     err = Run("mutool draw -q -r 40 -o '" + (dir / "m.png").string() + "' '" + pdf.string() + "'", status);
     EXPECT_EQ(status, 0);
     // This mutool build says once per run that it lacks colour management; nothing else may appear.
-    err = std::regex_replace(err, std::regex("warning: ICC support is not available\n"), "");
+    const std::string icc = "warning: ICC support is not available\n";
+    for (auto at = err.find(icc); at != std::string::npos; at = err.find(icc)) err.erase(at, icc.size());
     EXPECT_EQ(err, "");
 }
 
@@ -181,11 +182,20 @@ struct Word {
     double x_min, x_max;
 };
 
+// The words of pdftotext's -bbox output: <word xMin=".." yMin=".." xMax=".." yMax="..">text</word>.
 std::vector<Word> ReadBboxWords(const std::string& html) {
     std::vector<Word> words;
-    const std::regex re(R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), re); it != std::sregex_iterator(); ++it) {
-        words.push_back({(*it)[3], std::stod((*it)[1]), std::stod((*it)[2])});
+    auto attribute = [](std::string_view tag, std::string_view name) {
+        const auto at = tag.find(std::string(name) + "=\"");
+        if (at == std::string_view::npos) return 0.0;
+        return std::stod(std::string(tag.substr(at + name.size() + 2)));
+    };
+    for (auto at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+        const auto close = html.find('>', at);
+        const auto end = html.find("</word>", at);
+        if (close == std::string::npos || end == std::string::npos || end < close) break;
+        const std::string_view tag(html.data() + at, close - at);
+        words.push_back({html.substr(close + 1, end - close - 1), attribute(tag, "xMin"), attribute(tag, "xMax")});
     }
     return words;
 }
