@@ -452,43 +452,48 @@ double TPDFPainter::TextWidthNoTrailingSpacing(std::u16string_view text) const {
     return MeasureText(text) - horizontal_scaling_ / 100 * char_spacing_;
 }
 
-void TPDFPainter::DrawText(std::u16string_view text, double x, double y) {
-    double w = 0;
-    if (underline_style_ != 0 || highlight_style_ != 0 || alignment_ == 1 || alignment_ == 2) {
-        w = TextWidthNoTrailingSpacing(text);
-    }
-    if (alignment_ == 1) x -= w / 2;
-    else if (alignment_ == 2) x -= w;
+bool TPDFPainter::NeedsLineWidth() const {
+    return underline_style_ != 0 || highlight_style_ != 0 || alignment_ == kAlignCentre ||
+           alignment_ == kAlignRight;
+}
+
+void TPDFPainter::DrawLineOfText(double x, double y, double w, const std::string& show) {
+    if (alignment_ == kAlignCentre) x -= w / 2;
+    else if (alignment_ == kAlignRight) x -= w;
     const std::vector<LineBox> boxes{{x, y, w}};
     if (highlight_style_ != 0) HighlightPass(boxes);
     EmitTextState(false);
     BeginText();
     WriteOperator("1 0 0 1 " + N(x) + N(y) + "Tm", '\n');
-    std::u16string units(text);
-    std::replace(units.begin(), units.end(), u'\u00A0', u' ');
-    const std::string escaped = EscapeBytes(font_ != nullptr ? font_->EncodeText(units) : std::string());
-    if (word_spacing_ == 0) {
-        WriteOperator("(" + escaped + ")Tj", '\n');
-    } else {
-        // Tw does not apply to the two-byte space, so its advance goes into the TJ array.
-        const double adjust = std::trunc(word_spacing_ * 1000 / font_size_);
-        const std::string a = std::to_string(
-            static_cast<long long>(-std::clamp(adjust, -1e15, 1e15)));
-        std::string out;
-        for (std::size_t i = 0; i < escaped.size(); ++i) {
-            if (escaped[i] == '\0' && i + 1 < escaped.size() && escaped[i + 1] == ' ') {
-                out += std::string("\0 ", 2) + ")" + a + "(";
-                ++i;
-            } else {
-                out.push_back(escaped[i]);
-            }
-        }
-        WriteOperator("[(" + out + ")]TJ", '\n');
-    }
+    WriteOperator(show, '\n');
     WriteOperator("ET", '\n');
     pending_ &= static_cast<std::uint16_t>(~(kFontState | kTextColour | kScaling | kRise | kSpacing));
     if (underline_style_ != 0) UnderlinePass(boxes);
     Changed();
+}
+
+void TPDFPainter::DrawText(std::u16string_view text, double x, double y) {
+    const double w = NeedsLineWidth() ? TextWidthNoTrailingSpacing(text) : 0;
+    std::u16string units(text);
+    std::replace(units.begin(), units.end(), u'\u00A0', u' ');
+    const std::string escaped = EscapeBytes(font_ != nullptr ? font_->EncodeText(units) : std::string());
+    if (word_spacing_ == 0) {
+        DrawLineOfText(x, y, w, "(" + escaped + ")Tj");
+        return;
+    }
+    // Tw does not apply to the two-byte space, so its advance goes into the TJ array.
+    const double adjust = std::trunc(word_spacing_ * 1000 / font_size_);
+    const std::string a = std::to_string(static_cast<long long>(-std::clamp(adjust, -1e15, 1e15)));
+    std::string out;
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] == '\0' && i + 1 < escaped.size() && escaped[i + 1] == ' ') {
+            out += std::string("\0 ", 2) + ")" + a + "(";
+            ++i;
+        } else {
+            out.push_back(escaped[i]);
+        }
+    }
+    DrawLineOfText(x, y, w, "[(" + out + ")]TJ");
 }
 
 void TPDFPainter::DrawTextBytes(std::string_view bytes, double x, double y) {
@@ -498,22 +503,8 @@ void TPDFPainter::DrawTextBytes(std::string_view bytes, double x, double y) {
             if (codes[i] == '\0' && static_cast<unsigned char>(codes[i + 1]) == 0xA0) codes[i + 1] = ' ';
         }
     }
-    double w = 0;
-    if (underline_style_ != 0 || highlight_style_ != 0 || alignment_ == 1 || alignment_ == 2) {
-        w = MeasureBytes(codes) - horizontal_scaling_ / 100 * char_spacing_;
-    }
-    if (alignment_ == 1) x -= w / 2;
-    else if (alignment_ == 2) x -= w;
-    const std::vector<LineBox> boxes{{x, y, w}};
-    if (highlight_style_ != 0) HighlightPass(boxes);
-    EmitTextState(false);
-    BeginText();
-    WriteOperator("1 0 0 1 " + N(x) + N(y) + "Tm", '\n');
-    WriteOperator("(" + EscapeBytes(codes) + ")Tj", '\n');
-    WriteOperator("ET", '\n');
-    pending_ &= static_cast<std::uint16_t>(~(kFontState | kTextColour | kScaling | kRise | kSpacing));
-    if (underline_style_ != 0) UnderlinePass(boxes);
-    Changed();
+    const double w = NeedsLineWidth() ? MeasureBytes(codes) - horizontal_scaling_ / 100 * char_spacing_ : 0;
+    DrawLineOfText(x, y, w, "(" + EscapeBytes(codes) + ")Tj");
 }
 
 // ---- decorations ----

@@ -218,6 +218,10 @@ private:
     void RebuildLineStyle();
     void RebuildSpacing();
     [[nodiscard]] double TextWidthNoTrailingSpacing(std::u16string_view text) const;
+    [[nodiscard]] bool NeedsLineWidth() const;
+    // One line of text at (x, y) aligned by its width w, with its decorations; `show` is the
+    // text-showing operator.
+    void DrawLineOfText(double x, double y, double w, const std::string& show);
     void HighlightPass(const std::vector<LineBox>& boxes);
     void UnderlinePass(const std::vector<LineBox>& boxes);
     // Draws already broken lines; x_is_box_left: x is the left edge of a box of the width
