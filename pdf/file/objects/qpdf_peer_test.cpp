@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/file/objects/base_pending.h"
+#include "pdf/file/base/utf.h"
 #include "pdf/file/objects/objects.h"
 #include "pdf/file/objects/serialiser.h"
 #include "pdf/file/objects/text_string.h"
