@@ -61,12 +61,14 @@ struct Json {
     enum Kind { kNull, kBool, kNumber, kString, kArray, kObject } kind = kNull;
     std::string text;  // string value, number text, "true"/"false"
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
+    // Object members as two parallel lists (a pair of an incomplete type is not allowed).
+    std::vector<std::string> keys;
+    std::vector<Json> values;
 
     const Json* Find(std::string_view key) const {
-        for (const auto& [k, v] : members) {
-            if (k == key) {
-                return &v;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == key) {
+                return &values[i];
             }
         }
         return nullptr;
@@ -97,7 +99,8 @@ public:
                 std::string key = String();
                 Blank();
                 Expect(':');
-                j.members.emplace_back(std::move(key), Read());
+                j.keys.push_back(std::move(key));
+                j.values.push_back(Read());
                 Blank();
                 if (s_[i_] == ',') {
                     ++i_;
@@ -341,10 +344,12 @@ std::string Compare(const TPDFObject* o, const Json& j, const std::string& path,
                     ++ours;
                 }
             }
-            if (ours != static_cast<int>(j.members.size())) {
-                return fail("dictionary size " + std::to_string(j.members.size()));
+            if (ours != static_cast<int>(j.keys.size())) {
+                return fail("dictionary size " + std::to_string(j.keys.size()));
             }
-            for (const auto& [key, value] : j.members) {
+            for (std::size_t m = 0; m < j.keys.size(); ++m) {
+                const std::string& key = j.keys[m];
+                const Json& value = j.values[m];
                 const TPDFObject* mine = d->GetValue(QpdfName(key));
                 if (mine == nullptr) {
                     return fail("missing key " + key);
@@ -392,7 +397,10 @@ void LoadQpdfView(const fs::path& pdf, QpdfView& view) {
     const Json* qpdf = view.root.Find("qpdf");
     ASSERT_NE(qpdf, nullptr);
     ASSERT_EQ(qpdf->items.size(), 2u);
-    for (const auto& [key, value] : qpdf->items[1].members) {
+    const Json& objects = qpdf->items[1];
+    for (std::size_t m = 0; m < objects.keys.size(); ++m) {
+        const std::string& key = objects.keys[m];
+        const Json& value = objects.values[m];
         if (key == "trailer") {
             view.trailer = value.Find("value");
             continue;
