@@ -170,23 +170,6 @@ private:
         i_ += 4;
         return v;
     }
-    static void PutUtf8(std::string& out, char32_t c) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | c >> 18);
-            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
     std::string String() {
         Expect('"');
         std::string out;
@@ -204,12 +187,12 @@ private:
                 case 'r': out += '\r'; break;
                 case 't': out += '\t'; break;
                 case 'u': {
-                    char32_t cp = Hex4();
-                    if (cp >= 0xD800 && cp <= 0xDBFF && s_.substr(i_, 2) == "\\u") {
+                    std::u16string units(1, static_cast<char16_t>(Hex4()));
+                    if (units[0] >= 0xD800 && units[0] <= 0xDBFF && s_.substr(i_, 2) == "\\u") {
                         i_ += 2;
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (Hex4() - 0xDC00);
+                        units += static_cast<char16_t>(Hex4());
                     }
-                    PutUtf8(out, cp);
+                    out += WideToUTF8(units);
                     break;
                 }
                 default: out += c; break;
