@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pdf/file/objects/base_pending.h"
+#include "pdf/file/base/numbers.h"
 #include "pdf/file/objects/objects.h"
 
 namespace pdf {
