@@ -19,6 +19,9 @@ namespace pdf {
 
 class TPDFStructure;
 class TPDFIndRef;
+namespace detail {
+class DictionaryBuilder;
+}
 class TPDFName;
 class TPDFStream;
 
@@ -226,6 +229,7 @@ protected:
 private:
     friend class TPDFStructure;
     friend class TPDFStream;
+    friend class detail::DictionaryBuilder;
     void DeleteWithChildrenAt(int depth);
     std::vector<Entry> entries_;
 };
