@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "pdf/file/objects/base_pending.h"
+#include "pdf/file/base/utf.h"
 
 namespace pdf {
 

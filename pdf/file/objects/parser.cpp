@@ -3,8 +3,9 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
-#include "pdf/file/objects/base_pending.h"
+#include "pdf/file/base/numbers.h"
 #include "pdf/file/objects/objects.h"
 
 namespace pdf {
@@ -27,6 +28,32 @@ bool IsPDFDelimiter(unsigned char c) {
             return false;
     }
 }
+
+namespace detail {
+
+// Fills a dictionary that the parser reads. A repeated key replaces the earlier value in the
+// earlier entry's place, as SetEntry does, but found through an index: a hostile dictionary with
+// a million keys must not cost a million linear searches.
+class DictionaryBuilder {
+public:
+    explicit DictionaryBuilder(TPDFDictionary& dict) : dict_(dict) {}
+
+    void Set(TPDFName* key, TPDFObject* value) {
+        const auto [it, added] = index_.try_emplace(key->GetValue(), dict_.entries_.size());
+        if (added) {
+            dict_.entries_.push_back({key, value});
+        } else {
+            dict_.entries_[it->second] = {key, value};
+        }
+    }
+
+private:
+    TPDFDictionary& dict_;
+    // Views into the key names' values, which nothing changes while the dictionary is read.
+    std::unordered_map<std::string_view, std::size_t> index_;
+};
+
+}  // namespace detail
 
 namespace {
 
@@ -150,6 +177,7 @@ private:
     TPDFObject* ParseDictionary(int depth) {
         pos += 2;
         TPDFDictionary* dict = pool_.NewDictionary();
+        detail::DictionaryBuilder builder(*dict);
         for (;;) {
             Skip();
             TPDFObject* key = ParseToken(depth + 1);
@@ -158,7 +186,7 @@ private:
             if (key == nullptr || key->Tag() != TPDFObject::kTagName || value == nullptr) {
                 break;
             }
-            dict->SetEntry(static_cast<TPDFName*>(key), value);
+            builder.Set(static_cast<TPDFName*>(key), value);
         }
         dict->SetChanged(false);
         if (pos < size_ && At(pos) == '>' && At(pos + 1) == '>') {

@@ -1,6 +1,6 @@
 #include "pdf/file/objects/text_string.h"
 
-#include "pdf/file/objects/base_pending.h"
+#include "pdf/file/base/utf.h"
 #include "pdf/file/objects/pdfdoc_encoding.h"
 
 namespace pdf {
@@ -26,7 +26,15 @@ std::string WideToPDFText(std::u16string_view text, bool forceUtf16) {
             return bytes;
         }
     }
-    return "\xFE\xFF" + Utf16ToUtf16BE(text);
+    // UTF-16BE behind a written BOM: the native units converted into the swapped order.
+    std::u16string swapped;
+    UTF16ToUTF16(text, swapped, kUtf16Native, kRangeFullSwapped, kBomWrite, kErrorReplace);
+    std::string bytes(swapped.size() * 2, '\0');
+    for (std::size_t i = 0; i < swapped.size(); ++i) {
+        bytes[2 * i] = static_cast<char>(swapped[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(swapped[i] >> 8);
+    }
+    return bytes;
 }
 
 std::u16string PDFTextToWide(std::string_view bytes) {
@@ -34,10 +42,11 @@ std::u16string PDFTextToWide(std::string_view bytes) {
     if (bytes.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) {
         std::u16string units;
         units.reserve(bytes.size() / 2);
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
             units.push_back(static_cast<char16_t>(byte(i) << 8 | byte(i + 1)));
         }
-        std::u16string text = ReplaceInvalidUtf16(units);
+        std::u16string text;
+        UTF16ToUTF16(units, text, kUtf16Native, kRangeFullNative, kBomDrop, kErrorReplace);
         if (bytes.size() % 2 != 0) {
             text.push_back(static_cast<char16_t>(byte(bytes.size() - 1) << 8));
         }
