@@ -10,7 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     pdf::TPDFStructure pool;
-    pool.OnResolve = [&](pdf::TPDFIndRef&, std::int32_t, std::int32_t) -> pdf::TPDFObject* { return nullptr; };
+    pool.OnResolve = [&](pdf::TPDFIndRef&, std::int32_t, std::int32_t) -> pdf::TPDFObject* {
+        return nullptr;
+    };
     pdf::TPDFObject* object = nullptr;
     try {
         object = pool.ParseObject(std::string_view(reinterpret_cast<const char*>(data), size));

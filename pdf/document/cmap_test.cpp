@@ -7,7 +7,8 @@ namespace {
 
 std::string Bytes(std::initializer_list<int> values) {
     std::string s;
-    for (const int v : values) s.push_back(static_cast<char>(v));
+    for (const int v : values)
+        s.push_back(static_cast<char>(v));
     return s;
 }
 
@@ -58,9 +59,9 @@ TEST(CMapParser, NumberTokens) {
         const char* token;
         std::optional<std::uint32_t> value;
     } cases[] = {
-        {"<0041>", 0x41}, {"<FFFFFFFF>", 0xFFFFFFFFU}, {"<100000000>", std::nullopt},
-        {"12", 12},       {"-1", std::nullopt},        {"/space", std::nullopt},
-        {"<>", std::nullopt}, {"<00G1>", std::nullopt}, {"99999999999", std::nullopt},
+        {"<0041>", 0x41},     {"<FFFFFFFF>", 0xFFFFFFFFU}, {"<100000000>", std::nullopt},
+        {"12", 12},           {"-1", std::nullopt},        {"/space", std::nullopt},
+        {"<>", std::nullopt}, {"<00G1>", std::nullopt},    {"99999999999", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TOstrelPDFLibraryCMapParser::ParseNumberToken(c.token), c.value) << c.token;
@@ -115,7 +116,8 @@ TEST(CMapParser, HugeBfRangeIsBoundedByTheText) {
     const auto map = ParseText("begincmap 1 beginbfrange <00000000> <FFFFFFFF> [<0041> <0042>]\n");
     EXPECT_EQ(map.BFRanges().size(), 2U);  // the "]" is taken as a destination, not a number
     // The plain form is kept as one range, never expanded.
-    const auto plain = ParseText("begincmap 1 beginbfrange <00000000> <FFFFFFFF> <0041> endbfrange endcmap\n");
+    const auto plain =
+        ParseText("begincmap 1 beginbfrange <00000000> <FFFFFFFF> <0041> endbfrange endcmap\n");
     ASSERT_EQ(plain.BFRanges().size(), 1U);
     EXPECT_EQ(plain.BFRanges()[0].high, 0xFFFFFFFFU);
 }
@@ -131,8 +133,9 @@ TEST(CMapParser, CidRangeUsecmapAndInvalidEntries) {
     EXPECT_EQ(map.UseCMapName(), "Identity-H");
 
     // A name is not a destination; mismatched lengths are not a range.
-    map = ParseText("begincmap 2 beginbfchar <01> /space <01> <0041> endbfchar "
-                    "1 beginbfrange <01> <0002> <0041> endbfrange endcmap\n");
+    map = ParseText(
+        "begincmap 2 beginbfchar <01> /space <01> <0041> endbfchar "
+        "1 beginbfrange <01> <0002> <0041> endbfrange endcmap\n");
     ASSERT_EQ(map.BFRanges().size(), 1U);
     EXPECT_EQ(map.BFRanges()[0].destination[0], u'A');
 }

@@ -36,13 +36,13 @@ enum : std::uint8_t {
 
 // Code -> width pairs, sorted on the first query and then searched by halving.
 class TFennicWidthLookup {
-public:
+  public:
     void Add(std::uint16_t code, std::int32_t width);
     // The width of code, 0 when absent. Sorts the entries first when needed.
     [[nodiscard]] std::int32_t Width(std::uint16_t code);
     [[nodiscard]] std::size_t Count() const { return codes_.size(); }
 
-private:
+  private:
     std::vector<std::uint16_t> codes_;
     std::vector<std::int32_t> widths_;
     bool sorted_ = true;
@@ -64,7 +64,7 @@ void BuildStandardWidths(int column, TWidthsArray& widths, int index);
 void BuildSymbolicWidths(TWidthsArray& widths, int index);
 
 class TPDFFont {
-public:
+  public:
     // A font without pool can be filled by ApplyStandardFont and the encoding builders only.
     explicit TPDFFont(std::string resource_name = {});
     TPDFFont(TPDFStructure& pool, std::string resource_name);
@@ -118,7 +118,7 @@ public:
     [[nodiscard]] bool Compress() const { return compress_; }
     void SetCompress(bool compress) { compress_ = compress; }
 
-private:
+  private:
     TPDFStructure* pool_ = nullptr;
     bool compress_ = false;
     std::string resource_name_;
@@ -149,7 +149,7 @@ namespace pdf {
 // Nothing in this system adds entries yet; the collection frees what it holds and deletes the
 // font files it installed.
 class TPDFFontCollection {
-public:
+  public:
     TPDFFontCollection() = default;
     TPDFFontCollection(const TPDFFontCollection&) = delete;
     TPDFFontCollection& operator=(const TPDFFontCollection&) = delete;
@@ -166,7 +166,7 @@ public:
     bool install = false;
     bool text_funnel = false;
 
-private:
+  private:
     std::vector<TPDFFontCollectionData> fonts_;
     std::vector<std::unique_ptr<TOstrelPDFLibraryCMap>> cmaps_;
     std::vector<std::string> installed_files_;

@@ -9,16 +9,18 @@ namespace {
 
 // A pool whose indirect objects live in a plain list: object n is element n - 1.
 class FontDictionaryTest : public ::testing::Test {
-protected:
+  protected:
     FontDictionaryTest() {
-        pool.OnMakeIndirect = [this](TPDFObject*, std::int32_t& number, TPDFObject* object, std::int32_t& generation) {
+        pool.OnMakeIndirect = [this](TPDFObject*, std::int32_t& number, TPDFObject* object,
+                                     std::int32_t& generation) {
             objects.push_back(object);
             number = static_cast<std::int32_t>(objects.size());
             generation = 0;
             object->SetIndirect(number, generation);
         };
         pool.OnResolve = [this](TPDFIndRef&, std::int32_t number, std::int32_t) -> TPDFObject* {
-            if (number < 1 || number > static_cast<std::int32_t>(objects.size())) return nullptr;
+            if (number < 1 || number > static_cast<std::int32_t>(objects.size()))
+                return nullptr;
             return objects[static_cast<std::size_t>(number - 1)];
         };
     }
@@ -56,7 +58,8 @@ TEST_F(FontDictionaryTest, MakeStandardFontWritesAndRegistersTheDictionary) {
 
 TEST_F(FontDictionaryTest, UsualFormResourceLoadsAsStandardHelvetica) {
     TPDFFont font(pool, "Helv");
-    font.LoadFromDictionary(Parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+    font.LoadFromDictionary(
+        Parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
     EXPECT_EQ(font.Kind(), kFontKindStandard);
     EXPECT_EQ(font.FirstChar(), 24);
     EXPECT_EQ(font.LastChar(), 255);
@@ -72,8 +75,8 @@ TEST_F(FontDictionaryTest, StandardRecognitionByAlias) {
         std::uint8_t kind;
         std::int32_t width_of_A;
     } cases[] = {
-        {"ArialMT", kFontKindStandard, 667},           // Helvetica
-        {"Arial,Bold", kFontKindStandard, 722},        // Helvetica-Bold
+        {"ArialMT", kFontKindStandard, 667},            // Helvetica
+        {"Arial,Bold", kFontKindStandard, 722},         // Helvetica-Bold
         {"TimesNewRomanPSMT", kFontKindStandard, 722},  // Times-Roman
         {"CourierNewPS-BoldItalicMT", kFontKindStandard, 600},
         {"Roman", kFontKindType1, 0},  // only whole alias names count, not a tail of one
@@ -87,22 +90,22 @@ TEST_F(FontDictionaryTest, StandardRecognitionByAlias) {
     }
     // With a descriptor the font is not taken for a standard one.
     TPDFFont described(pool, "F");
-    described.LoadFromDictionary(Parse(
-        "<< /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 /LastChar 66 /Widths [500 600] "
-        "/FontDescriptor << /Ascent 0 /Descent -200.5 /FontBBox [-10 -20.5 1000 900] >> >>"));
+    described.LoadFromDictionary(
+        Parse("<< /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 /LastChar 66 /Widths [500 600] "
+              "/FontDescriptor << /Ascent 0 /Descent -200.5 /FontBBox [-10 -20.5 1000 900] >> >>"));
     EXPECT_EQ(described.Kind(), kFontKindType1);
     EXPECT_EQ(described.CharWidth(u'A'), 500);
     EXPECT_EQ(described.CharWidth(u'B'), 600);
-    EXPECT_EQ(described.Ascent(), 718);  // 0 in the descriptor: the standard row's
+    EXPECT_EQ(described.Ascent(), 718);    // 0 in the descriptor: the standard row's
     EXPECT_EQ(described.Descent(), -200);  // rounded half to even
     EXPECT_EQ(described.BoxBottom(), -20);
 }
 
 TEST_F(FontDictionaryTest, EncodingsOfLoadedFonts) {
     TPDFFont diffs(pool, "F");
-    diffs.LoadFromDictionary(Parse(
-        "<< /Subtype /Type1 /BaseFont /X /Encoding << /BaseEncoding /WinAnsiEncoding "
-        "/Differences [128 /Euro /bullet 300 /A -2 /B 65 /C4294967297] >> >>"));
+    diffs.LoadFromDictionary(
+        Parse("<< /Subtype /Type1 /BaseFont /X /Encoding << /BaseEncoding /WinAnsiEncoding "
+              "/Differences [128 /Euro /bullet 300 /A -2 /B 65 /C4294967297] >> >>"));
     EXPECT_EQ(diffs.CodeMap().GetValue(2, 0x20AC), 128U);
     EXPECT_EQ(diffs.CodeMap().GetValue(2, 0x2022), 129U);
     EXPECT_EQ(diffs.EncodeText(u"\u0001"), "A");  // C4294967297 is 4294967297 mod 65536
@@ -116,7 +119,8 @@ TEST_F(FontDictionaryTest, EncodingsOfLoadedFonts) {
     standard.LoadFromDictionary(Parse("<< /Subtype /Type1 /BaseFont /Foo /Encoding /StandardEncoding >>"));
     EXPECT_EQ(standard.EncodeText(u"AB"), "AB");
     TPDFFont no_diffs(pool, "F");
-    no_diffs.LoadFromDictionary(Parse("<< /Subtype /Type1 /BaseFont /Foo /Encoding << /BaseEncoding /MacRomanEncoding >> >>"));
+    no_diffs.LoadFromDictionary(
+        Parse("<< /Subtype /Type1 /BaseFont /Foo /Encoding << /BaseEncoding /MacRomanEncoding >> >>"));
     EXPECT_EQ(no_diffs.EncodeText(u"\u00C4"), "\x80");
 
     TPDFFont none(pool, "F");
@@ -125,7 +129,8 @@ TEST_F(FontDictionaryTest, EncodingsOfLoadedFonts) {
 }
 
 TEST_F(FontDictionaryTest, CompositeFontWithToUnicodeAndWidths) {
-    TPDFObject* tounicode = pool.NewStream("begincmap 1 beginbfchar <0001> <0041> endbfchar endcmap\n", false);
+    TPDFObject* tounicode =
+        pool.NewStream("begincmap 1 beginbfchar <0001> <0041> endbfchar endcmap\n", false);
     std::int32_t number = 0;
     std::int32_t generation = 0;
     pool.MakeIndirect(tounicode, number, tounicode, generation);
@@ -150,8 +155,8 @@ TEST_F(FontDictionaryTest, CompositeFontWithToUnicodeAndWidths) {
 
     // A font that names itself as its own descendant, and a reference that leads nowhere.
     TPDFObject* self = Indirect("<< /Subtype /Type0 /BaseFont /Loop >>");
-    static_cast<TPDFDictionary*>(self)->SetValue("DescendantFonts",
-        pool.ParseObject("[" + std::to_string(self->ObjectNumber()) + " 0 R]"));
+    static_cast<TPDFDictionary*>(self)->SetValue(
+        "DescendantFonts", pool.ParseObject("[" + std::to_string(self->ObjectNumber()) + " 0 R]"));
     TPDFFont loop(pool, "F");
     loop.LoadFromDictionary(self);
     EXPECT_EQ(loop.BaseFont(), "Loop");
@@ -162,7 +167,8 @@ TEST_F(FontDictionaryTest, CompositeFontWithToUnicodeAndWidths) {
 
 TEST_F(FontDictionaryTest, WideFontAndHugeWidthRanges) {
     TPDFFont wide(pool, "F");
-    wide.LoadFromDictionary(Parse("<< /Subtype /Type0 /BaseFont /HeiseiKakuGo-W5 /Encoding /UniJIS-UCS2-H >>"));
+    wide.LoadFromDictionary(
+        Parse("<< /Subtype /Type0 /BaseFont /HeiseiKakuGo-W5 /Encoding /UniJIS-UCS2-H >>"));
     EXPECT_EQ(wide.Kind(), kFontKindWide);
     EXPECT_EQ(wide.CharWidth(0x20), 278);
     EXPECT_EQ(wide.CharWidth(0xFF21), 500);
@@ -170,8 +176,9 @@ TEST_F(FontDictionaryTest, WideFontAndHugeWidthRanges) {
     EXPECT_EQ(wide.EncodeText(u"A"), std::string("\0A", 2));
 
     TPDFFont huge(pool, "F");
-    huge.LoadFromDictionary(Parse("<< /Subtype /TrueType /BaseFont /X /FirstChar -2147483648 "
-                                  "/LastChar 1e300 /Widths [250] >>"));
+    huge.LoadFromDictionary(
+        Parse("<< /Subtype /TrueType /BaseFont /X /FirstChar -2147483648 "
+              "/LastChar 1e300 /Widths [250] >>"));
     EXPECT_LE(huge.Widths().size(), 65536U);
 }
 

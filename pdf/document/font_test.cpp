@@ -18,7 +18,8 @@ TEST(StandardFontTables, LatinTableIsSortedAndHoldsTheTellingRows) {
     }
     auto row = [](std::string_view name) -> const TLatinGlyph& {
         for (const auto& g : kLatinGlyphs) {
-            if (name == g.name) return g;
+            if (name == g.name)
+                return g;
         }
         throw std::runtime_error("missing glyph");
     };
@@ -68,19 +69,24 @@ Afm ReadAfm(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
-        if (line.rfind("C ", 0) != 0) continue;
+        if (line.rfind("C ", 0) != 0)
+            continue;
         std::istringstream fields(line);
         std::string tok;
         int code = -1;
         int width = 0;
         std::string name;
         while (fields >> tok) {
-            if (tok == "C") fields >> code;
-            else if (tok == "WX") fields >> width;
-            else if (tok == "N") fields >> name;
+            if (tok == "C")
+                fields >> code;
+            else if (tok == "WX")
+                fields >> width;
+            else if (tok == "N")
+                fields >> name;
         }
         afm.by_name.emplace(name, width);
-        if (code >= 0) afm.by_code.emplace(code, width);
+        if (code >= 0)
+            afm.by_code.emplace(code, width);
     }
     return afm;
 }
@@ -90,16 +96,17 @@ TEST(StandardFontPeer, WidthsEqualTheAfmFiles) {
     if (!std::filesystem::exists(dir / "NimbusSans-Regular.afm")) {
         GTEST_SKIP() << "fonts-urw-base35 AFM files are not installed";
     }
-    const char* files[] = {"NimbusMonoPS-Regular", "NimbusMonoPS-Bold", "NimbusMonoPS-BoldItalic",
-                           "NimbusMonoPS-Italic", "NimbusSans-Regular", "NimbusSans-Bold",
-                           "NimbusSans-BoldItalic", "NimbusSans-Italic", "NimbusRoman-Regular",
-                           "NimbusRoman-Bold", "NimbusRoman-Italic", "NimbusRoman-BoldItalic"};
+    const char* files[] = {"NimbusMonoPS-Regular",  "NimbusMonoPS-Bold",  "NimbusMonoPS-BoldItalic",
+                           "NimbusMonoPS-Italic",   "NimbusSans-Regular", "NimbusSans-Bold",
+                           "NimbusSans-BoldItalic", "NimbusSans-Italic",  "NimbusRoman-Regular",
+                           "NimbusRoman-Bold",      "NimbusRoman-Italic", "NimbusRoman-BoldItalic"};
     for (int index = 1; index <= 12; ++index) {
         const Afm afm = ReadAfm(dir / (std::string(files[index - 1]) + ".afm"));
         TPDFFont font("F");
         font.ApplyStandardFont(kStandardFonts[static_cast<std::size_t>(index - 1)].name, index);
         for (const TLatinGlyph& g : kLatinGlyphs) {
-            if (g.win_ansi_code < 0) continue;  // not reachable through the WinAnsi code map
+            if (g.win_ansi_code < 0)
+                continue;  // not reachable through the WinAnsi code map
             ASSERT_TRUE(afm.by_name.count(g.name)) << files[index - 1] << " " << g.name;
             EXPECT_EQ(font.CharWidth(g.unicode), afm.by_name.at(g.name)) << files[index - 1] << " " << g.name;
         }
@@ -167,10 +174,10 @@ TEST(SimpleEncoding, DifferencesBaseEncodingsAndIdentity) {
     EXPECT_EQ(font.EncodeText(u"\u00C4"), "\xC4");
 
     // Codes outside one byte, unknown and numeric glyph names stay harmless.
-    TDifferences odd{std::int64_t{-5},  std::string("A"), std::int64_t{255}, std::string("B"),
-                     std::string("C"),  std::int64_t{1LL << 40}, std::string("D"),
-                     std::int64_t{65},  std::string("C99999999999999999999999999"),
-                     std::int64_t{66},  std::string("_notdef")};
+    TDifferences odd{std::int64_t{-5}, std::string("A"),      std::int64_t{255},
+                     std::string("B"), std::string("C"),      std::int64_t{1LL << 40},
+                     std::string("D"), std::int64_t{65},      std::string("C99999999999999999999999999"),
+                     std::int64_t{66}, std::string("_notdef")};
     font.BuildSimpleEncoding("WinAnsiEncoding", &odd);
     EXPECT_EQ(font.CodeMap().GetValue(2, u'B'), 255U);
     EXPECT_EQ(font.CodeMap().GetValue(2, u'C'), 67U);  // code 256 does not exist
@@ -183,7 +190,8 @@ TEST(ToUnicodeWriter, WritesOneBfcharLinePerName) {
     TPDFFont font("F");
     const std::string text =
         font.WriteToUnicodeCMap({std::int64_t{32}, std::string("space"), std::string("exclam")});
-    EXPECT_NE(text.find("2 beginbfchar\r\n<20> <0020>\r\n<21> <0021>\r\n\r\nendbfchar\r\n"), std::string::npos);
+    EXPECT_NE(text.find("2 beginbfchar\r\n<20> <0020>\r\n<21> <0021>\r\n\r\nendbfchar\r\n"),
+              std::string::npos);
     EXPECT_EQ(text.rfind("/CIDInit /ProcSet findresource begin\r\n", 0), 0U);
     EXPECT_NE(text.find("1 begincodespacerange\r\n<00> <FF>\r\nendcodespacerange\r\n"), std::string::npos);
     EXPECT_TRUE(text.ends_with("endcmap\r\nCMapName currentdict /CMap defineresource pop\r\nend\r\nend\r\n"));

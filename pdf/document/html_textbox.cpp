@@ -36,7 +36,8 @@ std::string Lower(std::u16string_view s) {
 
 std::string Trim(std::string s) {
     const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
+    if (b == std::string::npos)
+        return {};
     const auto e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
 }
@@ -44,16 +45,18 @@ std::string Trim(std::string s) {
 std::optional<std::array<double, 3>> ParseColour(std::string value) {
     value = Trim(value);
     static const std::pair<const char*, std::array<double, 3>> kNamed[] = {
-        {"black", {0, 0, 0}}, {"white", {1, 1, 1}}, {"red", {1, 0, 0}}, {"green", {0, 0.5, 0}},
+        {"black", {0, 0, 0}}, {"white", {1, 1, 1}},      {"red", {1, 0, 0}},       {"green", {0, 0.5, 0}},
         {"blue", {0, 0, 1}},  {"gray", {0.5, 0.5, 0.5}}, {"grey", {0.5, 0.5, 0.5}}};
     for (const auto& [name, rgb] : kNamed) {
-        if (value == name) return rgb;
+        if (value == name)
+            return rgb;
     }
     if (value.size() == 7 && value[0] == '#') {
         unsigned v = 0;
         const auto [p, ec] = std::from_chars(value.data() + 1, value.data() + 7, v, 16);
         if (ec == std::errc() && p == value.data() + 7) {
-            return std::array<double, 3>{((v >> 16) & 255) / 255.0, ((v >> 8) & 255) / 255.0, (v & 255) / 255.0};
+            return std::array<double, 3>{((v >> 16) & 255) / 255.0, ((v >> 8) & 255) / 255.0,
+                                         (v & 255) / 255.0};
         }
     }
     return std::nullopt;
@@ -63,7 +66,8 @@ std::optional<double> ParseSize(std::string value) {
     value = Trim(value);
     double v = 0;
     const auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
-    if (ec != std::errc() || !(v > 0) || v > 1000) return std::nullopt;
+    if (ec != std::errc() || !(v > 0) || v > 1000)
+        return std::nullopt;
     (void)p;
     return v;
 }
@@ -72,17 +76,21 @@ void ApplyDeclarations(const std::string& css, Style& style) {
     std::size_t start = 0;
     while (start < css.size()) {
         std::size_t end = css.find(';', start);
-        if (end == std::string::npos) end = css.size();
+        if (end == std::string::npos)
+            end = css.size();
         const std::string decl = css.substr(start, end - start);
         start = end + 1;
         const auto colon = decl.find(':');
-        if (colon == std::string::npos) continue;
+        if (colon == std::string::npos)
+            continue;
         const std::string name = Trim(decl.substr(0, colon));
         const std::string value = Trim(decl.substr(colon + 1));
         if (name == "color") {
-            if (auto c = ParseColour(value)) style.colour = c;
+            if (auto c = ParseColour(value))
+                style.colour = c;
         } else if (name == "font-size") {
-            if (auto s = ParseSize(value)) style.size = *s;
+            if (auto s = ParseSize(value))
+                style.size = *s;
         } else if (name == "font-weight") {
             style.bold = value == "bold" || value == "700" || value == "800" || value == "900";
         } else if (name == "font-style") {
@@ -99,13 +107,15 @@ std::optional<std::string> Attribute(const std::string& tag, std::string_view na
     while ((at = tag.find(name, at)) != std::string::npos) {
         const bool word_start = at > 0 && (tag[at - 1] == ' ' || tag[at - 1] == '\t');
         std::size_t p = at + name.size();
-        while (p < tag.size() && tag[p] == ' ') ++p;
+        while (p < tag.size() && tag[p] == ' ')
+            ++p;
         if (!word_start || p >= tag.size() || tag[p] != '=') {
             at += name.size();
             continue;
         }
         ++p;
-        while (p < tag.size() && tag[p] == ' ') ++p;
+        while (p < tag.size() && tag[p] == ' ')
+            ++p;
         if (p < tag.size() && (tag[p] == '"' || tag[p] == '\'')) {
             const char quote = tag[p];
             const auto end = tag.find(quote, p + 1);
@@ -119,19 +129,27 @@ std::optional<std::string> Attribute(const std::string& tag, std::string_view na
 
 std::optional<char16_t> Entity(std::u16string_view name) {
     const std::string n = Lower(name);
-    if (n == "amp") return u'&';
-    if (n == "lt") return u'<';
-    if (n == "gt") return u'>';
-    if (n == "quot") return u'"';
-    if (n == "apos") return u'\'';
-    if (n == "nbsp") return u'\u00A0';
-    if (n == "euro") return u'\u20AC';
+    if (n == "amp")
+        return u'&';
+    if (n == "lt")
+        return u'<';
+    if (n == "gt")
+        return u'>';
+    if (n == "quot")
+        return u'"';
+    if (n == "apos")
+        return u'\'';
+    if (n == "nbsp")
+        return u'\u00A0';
+    if (n == "euro")
+        return u'\u20AC';
     if (n.size() > 1 && n[0] == '#') {
         const bool hex = n[1] == 'x';
         unsigned v = 0;
         const char* b = n.data() + (hex ? 2 : 1);
         const auto [p, ec] = std::from_chars(b, n.data() + n.size(), v, hex ? 16 : 10);
-        if (ec == std::errc() && p == n.data() + n.size() && v > 0 && v <= 0xFFFF) return static_cast<char16_t>(v);
+        if (ec == std::errc() && p == n.data() + n.size() && v > 0 && v <= 0xFFFF)
+            return static_cast<char16_t>(v);
     }
     return std::nullopt;
 }
@@ -146,7 +164,8 @@ double TPDFHTMLTextBox::Render(std::string_view bytes) {
     }
     TPDFFont* const base_font = painter_.Font();
     const double base_size = painter_.FontSize();
-    if (base_font == nullptr && settings_.fonts[0] == nullptr) return 0;
+    if (base_font == nullptr && settings_.fonts[0] == nullptr)
+        return 0;
 
     // ---- markup to words ----
     std::vector<Word> words;
@@ -156,13 +175,15 @@ double TPDFHTMLTextBox::Render(std::string_view bytes) {
     bool pending_space = false;
     bool pending_break = false;
     auto flush_word = [&] {
-        if (current.text.empty()) return;
+        if (current.text.empty())
+            return;
         current.style = stack.back();
         words.push_back(std::move(current));
         current = Word{};
     };
     auto start_word = [&] {
-        if (!current.text.empty()) return;
+        if (!current.text.empty())
+            return;
         current.space_before = pending_space;
         current.break_before = pending_break;
         pending_space = false;
@@ -182,24 +203,28 @@ double TPDFHTMLTextBox::Render(std::string_view bytes) {
         const char16_t c = text[i];
         if (c == u'<') {
             const std::size_t end = text.find(u'>', i + 1);
-            if (end == std::u16string::npos) break;
+            if (end == std::u16string::npos)
+                break;
             std::string tag = Lower(std::u16string_view(text).substr(i + 1, end - i - 1));
             i = end + 1;
             const bool closing = !tag.empty() && tag[0] == '/';
-            if (closing) tag.erase(0, 1);
-            if (!tag.empty() && tag.back() == '/') tag.pop_back();
+            if (closing)
+                tag.erase(0, 1);
+            if (!tag.empty() && tag.back() == '/')
+                tag.pop_back();
             const std::string name = Trim(tag.substr(0, tag.find_first_of(" \t")));
             if (name == "br") {
                 line_break();
                 continue;
             }
             if (name == "p") {
-                if (!words.empty() || !current.text.empty()) line_break();
+                if (!words.empty() || !current.text.empty())
+                    line_break();
                 continue;
             }
             static const char* kStyled[] = {"b", "strong", "i", "em", "u", "s", "strike", "font", "span"};
-            if (std::find_if(std::begin(kStyled), std::end(kStyled), [&](const char* s) { return name == s; }) ==
-                std::end(kStyled)) {
+            if (std::find_if(std::begin(kStyled), std::end(kStyled),
+                             [&](const char* s) { return name == s; }) == std::end(kStyled)) {
                 continue;
             }
             flush_word();
@@ -213,26 +238,35 @@ double TPDFHTMLTextBox::Render(std::string_view bytes) {
                 }
                 continue;
             }
-            if (open_tags.size() >= 64) continue;  // nesting beyond any real text box
+            if (open_tags.size() >= 64)
+                continue;  // nesting beyond any real text box
             Style style = stack.back();
-            if (name == "b" || name == "strong") style.bold = true;
-            else if (name == "i" || name == "em") style.italic = true;
-            else if (name == "u") style.decoration = 1;
-            else if (name == "s" || name == "strike") style.decoration = 3;
+            if (name == "b" || name == "strong")
+                style.bold = true;
+            else if (name == "i" || name == "em")
+                style.italic = true;
+            else if (name == "u")
+                style.decoration = 1;
+            else if (name == "s" || name == "strike")
+                style.decoration = 3;
             else if (name == "font") {
                 if (auto colour = Attribute(tag, "color")) {
-                    if (auto rgb = ParseColour(*colour)) style.colour = rgb;
+                    if (auto rgb = ParseColour(*colour))
+                        style.colour = rgb;
                 }
                 if (auto size = Attribute(tag, "size")) {
-                    if (auto s = ParseSize(*size)) style.size = *s;
+                    if (auto s = ParseSize(*size))
+                        style.size = *s;
                 }
             }
             if (auto cls = Attribute(tag, "class")) {
                 for (const TStringPair& pair : settings_.styles) {
-                    if (pair.name == *cls) ApplyDeclarations(pair.value, style);
+                    if (pair.name == *cls)
+                        ApplyDeclarations(pair.value, style);
                 }
             }
-            if (auto css = Attribute(tag, "style")) ApplyDeclarations(*css, style);
+            if (auto css = Attribute(tag, "style"))
+                ApplyDeclarations(*css, style);
             open_tags.push_back(name);
             stack.push_back(style);
             continue;
@@ -265,7 +299,8 @@ double TPDFHTMLTextBox::Render(std::string_view bytes) {
     auto font_for = [&](const Style& s) {
         const int index = (s.bold ? 1 : 0) + (s.italic ? 2 : 0);
         TPDFFont* f = settings_.fonts[static_cast<std::size_t>(index)];
-        if (f == nullptr) f = settings_.fonts[0];
+        if (f == nullptr)
+            f = settings_.fonts[0];
         return f != nullptr ? f : base_font;
     };
     auto size_for = [&](const Style& s) { return s.size > 0 ? s.size : base_size; };
@@ -319,8 +354,10 @@ double TPDFHTMLTextBox::Render(std::string_view bytes) {
         }
         const double baseline = y - line.ascent;
         double shift = 0;
-        if (alignment == TPDFPainter::kAlignCentre) shift = (settings_.width - line.width) / 2;
-        else if (alignment == TPDFPainter::kAlignRight) shift = settings_.width - line.width;
+        if (alignment == TPDFPainter::kAlignCentre)
+            shift = (settings_.width - line.width) / 2;
+        else if (alignment == TPDFPainter::kAlignRight)
+            shift = settings_.width - line.width;
         for (const Placed& p : line.words) {
             const Style& s = p.word->style;
             if (painter_.Font() != font_for(s) || painter_.FontSize() != size_for(s)) {
@@ -333,7 +370,8 @@ double TPDFHTMLTextBox::Render(std::string_view bytes) {
                 colour_set = true;
             }
             painter_.SetUnderlineStyle(s.decoration);
-            if (!p.word->text.empty()) painter_.DrawText(p.word->text, settings_.left + shift + p.x, baseline);
+            if (!p.word->text.empty())
+                painter_.DrawText(p.word->text, settings_.left + shift + p.x, baseline);
         }
         const double step = line.height + (n + 1 < lines.size() ? settings_.leading : 0);
         y -= step;
@@ -341,7 +379,8 @@ double TPDFHTMLTextBox::Render(std::string_view bytes) {
     }
     painter_.SetUnderlineStyle(0);
     painter_.SetAlignment(alignment);
-    if (base_font != nullptr) painter_.SetFont(base_font, base_size);
+    if (base_font != nullptr)
+        painter_.SetFont(base_font, base_size);
     return used;
 }
 

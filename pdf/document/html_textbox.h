@@ -15,14 +15,14 @@
 namespace pdf {
 
 class TPDFHTMLTextBox {
-public:
+  public:
     TPDFHTMLTextBox(TPDFPainter& painter, const THTMLSettings& settings)
         : painter_(painter), settings_(settings) {}
 
     // Renders UTF-16 text given as two bytes per unit, high byte first. Returns the height used.
     double Render(std::string_view bytes);
 
-private:
+  private:
     TPDFPainter& painter_;
     const THTMLSettings& settings_;
 };

@@ -8,7 +8,7 @@ namespace pdf {
 namespace {
 
 class HtmlTextBoxTest : public ::testing::Test {
-protected:
+  protected:
     HtmlTextBoxTest() {
         regular.ApplyStandardFont("Helvetica", 5);
         bold.ApplyStandardFont("Helvetica-Bold", 6);
@@ -55,8 +55,9 @@ TEST_F(HtmlTextBoxTest, BreaksWrappingAndAlignment) {
     TPDFPainter narrow;
     narrow.SetFont(&regular, 10);
     narrow.DrawHTMLText(u"aaaa bbbb", 0, 100, 30);
-    EXPECT_NE(narrow.GetContent().find("BT\n1 0 0 1 0 90.69 Tm\n(aaaa)Tj\n1 0 0 1 0 79.13 Tm\n(bbbb)Tj\nET\n"),
-              std::string::npos);
+    EXPECT_NE(
+        narrow.GetContent().find("BT\n1 0 0 1 0 90.69 Tm\n(aaaa)Tj\n1 0 0 1 0 79.13 Tm\n(bbbb)Tj\nET\n"),
+        std::string::npos);
 
     TPDFPainter centre;
     centre.SetFont(&regular, 10);
@@ -68,8 +69,9 @@ TEST_F(HtmlTextBoxTest, BreaksWrappingAndAlignment) {
 
 TEST_F(HtmlTextBoxTest, ColoursSizesClassesAndDecoration) {
     painter.AddTextBoxStyle("nome", "color:#FF0000; font-weight:bold; font-size:12");
-    const std::string text = Draw(u"<span class=\"nome\">Rossi</span> <font color=\"blue\" size=\"8\">x</font> "
-                                  u"<u>sotto</u> <span style=\"text-decoration:line-through\">via</span>");
+    const std::string text = Draw(
+        u"<span class=\"nome\">Rossi</span> <font color=\"blue\" size=\"8\">x</font> "
+        u"<u>sotto</u> <span style=\"text-decoration:line-through\">via</span>");
     EXPECT_NE(text.find("/HeBo 12 Tf\n1 0 0 rg\n"), std::string::npos);
     EXPECT_NE(text.find("/Helv 8 Tf\n0 0 1 rg\n"), std::string::npos);
     // The underline and the strike-through are lines under and through their words.
@@ -80,7 +82,8 @@ TEST_F(HtmlTextBoxTest, ColoursSizesClassesAndDecoration) {
 
 TEST_F(HtmlTextBoxTest, HostileMarkupStaysBounded) {
     std::u16string deep;
-    for (int i = 0; i < 5000; ++i) deep += u"<b><i>";
+    for (int i = 0; i < 5000; ++i)
+        deep += u"<b><i>";
     deep += u"x</b></b></span>&#999999999;&bogus; <unclosed";
     const std::string text = Draw(deep);
     EXPECT_NE(text.find("(x)Tj"), std::string::npos);

@@ -15,22 +15,31 @@ constexpr double kBezierArc = 0.5522847498307936;  // (sqrt(2) - 1) * 4 / 3
 
 }  // namespace
 
-TPDFPainter::TPDFPainter() { Clear(); }
+TPDFPainter::TPDFPainter() {
+    Clear();
+}
 
-std::string TPDFPainter::N(double v) const { return FloatToPDFText(v, precision_) + " "; }
+std::string TPDFPainter::N(double v) const {
+    return FloatToPDFText(v, precision_) + " ";
+}
 
 double TPDFPainter::Clamp01(double v) {
-    if (std::isnan(v)) return 0;
+    if (std::isnan(v))
+        return 0;
     return std::clamp(v, 0.0, 1.0);
 }
 
 void TPDFPainter::WriteOperator(std::string_view text, char terminator) {
-    if (text.empty()) return;
+    if (text.empty())
+        return;
     content_.append(text);
-    if (terminator != 0) content_.push_back(terminator);
+    if (terminator != 0)
+        content_.push_back(terminator);
 }
 
-void TPDFPainter::WriteNumber(double v) { content_ += N(v); }
+void TPDFPainter::WriteNumber(double v) {
+    content_ += N(v);
+}
 
 void TPDFPainter::SetDefaults() {
     text_colour_ = "0 0 0 rg";
@@ -69,23 +78,28 @@ void TPDFPainter::Clear() {
 
 void TPDFPainter::LoadContent(std::string_view text) {
     content_.assign(text);
-    if (!content_.empty() && content_.back() != ' ') content_.push_back(' ');
+    if (!content_.empty() && content_.back() != ' ')
+        content_.push_back(' ');
 }
 
 std::string TPDFPainter::GetContent() const {
-    if (!content_.empty() && content_.back() == '\n') return content_;
+    if (!content_.empty() && content_.back() == '\n')
+        return content_;
     return content_ + "\n";
 }
 
 void TPDFPainter::Changed() {
-    if (flush_) flush_(*this);
+    if (flush_)
+        flush_(*this);
 }
 
 // ---- state setters ----
 
 void TPDFPainter::SetFont(TPDFFont* font, double size) {
-    if (font == nullptr) return;
-    if (!(size > 0)) size = 1;
+    if (font == nullptr)
+        return;
+    if (!(size > 0))
+        size = 1;
     font_ = font;
     font_size_ = size;
     underline_width_ = size * 6.25 / 100;
@@ -167,9 +181,12 @@ void TPDFPainter::SetLineCap(std::int32_t cap) {
 }
 
 void TPDFPainter::SetDash(double on, double off) {
-    if (on < 0.1 || off < 0.1) dash_ = "[] 0 d";
-    else dash_ = "[ " + N(on) + N(off) + "] 0 d";
-    if (!custom_dash_.empty()) dash_ = custom_dash_;
+    if (on < 0.1 || off < 0.1)
+        dash_ = "[] 0 d";
+    else
+        dash_ = "[ " + N(on) + N(off) + "] 0 d";
+    if (!custom_dash_.empty())
+        dash_ = custom_dash_;
     MarkPending(kDash);
 }
 
@@ -208,7 +225,8 @@ void TPDFPainter::SetCharSpacing(double tc) {
 // ---- emission ----
 
 void TPDFPainter::EmitIfPending(Pending flag, const std::string& text) {
-    if ((pending_ & flag) == 0) return;
+    if ((pending_ & flag) == 0)
+        return;
     WriteOperator(text, '\n');
     pending_ &= static_cast<std::uint16_t>(~flag);
 }
@@ -259,15 +277,32 @@ std::string TPDFPainter::EscapeBytes(std::string_view bytes) const {
     out.reserve(bytes.size() + 8);
     for (const char ch : bytes) {
         switch (static_cast<unsigned char>(ch)) {
-            case 8: out += "\\b"; break;
-            case 9: out += "\\t"; break;
-            case 10: out += "\\n"; break;
-            case 12: out += "\\f"; break;
-            case 13: out += "\\r"; break;
-            case '(': out += "\\("; break;
-            case ')': out += "\\)"; break;
-            case '\\': out += "\\\\"; break;
-            default: out.push_back(ch);
+            case 8:
+                out += "\\b";
+                break;
+            case 9:
+                out += "\\t";
+                break;
+            case 10:
+                out += "\\n";
+                break;
+            case 12:
+                out += "\\f";
+                break;
+            case 13:
+                out += "\\r";
+                break;
+            case '(':
+                out += "\\(";
+                break;
+            case ')':
+                out += "\\)";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                out.push_back(ch);
         }
     }
     return out;
@@ -281,16 +316,20 @@ void TPDFPainter::MoveTo(double x, double y) {
     path_.push_back(N(x) + N(y) + "m");
 }
 
-void TPDFPainter::LineTo(double x, double y) { path_.push_back(N(x) + N(y) + "l"); }
+void TPDFPainter::LineTo(double x, double y) {
+    path_.push_back(N(x) + N(y) + "l");
+}
 
 void TPDFPainter::ClosePath() {
-    if (path_open_) path_.emplace_back("h");
+    if (path_open_)
+        path_.emplace_back("h");
 }
 
 void TPDFPainter::EndPath(bool fill, bool stroke) {
     if (path_open_) {
         EmitShapeState();
-        for (const auto& line : path_) WriteOperator(line, '\n');
+        for (const auto& line : path_)
+            WriteOperator(line, '\n');
         WritePaint(fill, stroke);
         path_.clear();
         path_open_ = false;
@@ -316,13 +355,16 @@ void TPDFPainter::DrawRectangle(bool fill, bool stroke, double left, double top,
 }
 
 void TPDFPainter::DrawCircle(bool fill, bool stroke, double cx, double cy, double r) {
-    if (stroke) EmitIfPending(kStrokeColour, stroke_colour_);
-    if (fill) EmitIfPending(kFillColour, fill_colour_);
+    if (stroke)
+        EmitIfPending(kStrokeColour, stroke_colour_);
+    if (fill)
+        EmitIfPending(kFillColour, fill_colour_);
     if (stroke) {
         EmitIfPending(kLineStyle, line_style_);
         EmitIfPending(kDash, dash_);
     }
-    if (fill) MarkPending(kTextColour);
+    if (fill)
+        MarkPending(kTextColour);
     const double k = r * kBezierArc;
     auto pt = [this](double x, double y) { return N(x) + N(y); };
     WriteOperator(pt(cx - r, cy) + "m", '\n');
@@ -369,8 +411,8 @@ void TPDFPainter::Rotate(double x, double y, double angle_degrees) {
     WriteOperator("cm", '\n');
 }
 
-void TPDFPainter::DrawCapturedPage(const TPDFCapturedPage& page, double left, double top,
-                                   double width, double height) {
+void TPDFPainter::DrawCapturedPage(const TPDFCapturedPage& page, double left, double top, double width,
+                                   double height) {
     const double sx = width / page.width;
     const double sy = height / page.height;
     WriteOperator("q", '\n');
@@ -386,21 +428,26 @@ void TPDFPainter::DrawCapturedPage(const TPDFCapturedPage& page, double left, do
 // ---- text ----
 
 double TPDFPainter::MeasureText(std::u16string_view text) const {
-    if (font_ == nullptr) return 0;
+    if (font_ == nullptr)
+        return 0;
     double sum = 0;
     std::size_t spaces = 0;
     for (const char16_t unit : text) {
         sum += font_->CharWidth(unit == 0xA0 ? 0x20 : unit);
-        if (unit == 0x20 || unit == 0xA0) ++spaces;
+        if (unit == 0x20 || unit == 0xA0)
+            ++spaces;
     }
     double w = font_size_ * sum / 1000;
-    if (char_spacing_ != 0) w += static_cast<double>(text.size()) * char_spacing_;
-    if (word_spacing_ != 0) w += static_cast<double>(spaces) * word_spacing_;
+    if (char_spacing_ != 0)
+        w += static_cast<double>(text.size()) * char_spacing_;
+    if (word_spacing_ != 0)
+        w += static_cast<double>(spaces) * word_spacing_;
     return horizontal_scaling_ / 100 * w;
 }
 
 double TPDFPainter::MeasureBytes(std::string_view bytes) const {
-    if (font_ == nullptr) return 0;
+    if (font_ == nullptr)
+        return 0;
     double sum = 0;
     std::size_t count = 0;
     std::size_t spaces = 0;
@@ -408,19 +455,23 @@ double TPDFPainter::MeasureBytes(std::string_view bytes) const {
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
         const auto code = static_cast<std::uint32_t>((static_cast<unsigned char>(bytes[i]) << 8) |
                                                      static_cast<unsigned char>(bytes[i + 1]));
-        if (code == 0x20 || code == 0xA0) ++spaces;
+        if (code == 0x20 || code == 0xA0)
+            ++spaces;
         if (wide) {
             sum += font_->CharWidth(code);
             ++count;
         }
     }
     if (!wide) {
-        for (const char ch : bytes) sum += font_->CharWidth(static_cast<unsigned char>(ch));
+        for (const char ch : bytes)
+            sum += font_->CharWidth(static_cast<unsigned char>(ch));
         count = bytes.size();
     }
     double w = font_size_ * sum / 1000;
-    if (char_spacing_ != 0) w += static_cast<double>(count) * char_spacing_;
-    if (word_spacing_ != 0) w += static_cast<double>(spaces) * word_spacing_;
+    if (char_spacing_ != 0)
+        w += static_cast<double>(count) * char_spacing_;
+    if (word_spacing_ != 0)
+        w += static_cast<double>(spaces) * word_spacing_;
     return horizontal_scaling_ / 100 * w;
 }
 
@@ -433,18 +484,25 @@ double TPDFPainter::FontDescent() const {
 }
 
 double TPDFPainter::LineHeight() const {
-    if (font_ == nullptr) return 0;
+    if (font_ == nullptr)
+        return 0;
     return (font_->BoxTop() - font_->BoxBottom()) * font_size_ / 1000;
 }
 
 double TPDFPainter::FontBoxValue(int which) const {
-    if (font_ == nullptr) return 0;
+    if (font_ == nullptr)
+        return 0;
     switch (which) {
-        case 1: return font_size_ / 1000 * font_->BoxLeft();
-        case 2: return font_size_ / 1000 * font_->BoxTop();
-        case 3: return font_size_ / 1000 * font_->BoxRight();
-        case 4: return font_size_ / 1000 * font_->BoxBottom();
-        default: return 0;
+        case 1:
+            return font_size_ / 1000 * font_->BoxLeft();
+        case 2:
+            return font_size_ / 1000 * font_->BoxTop();
+        case 3:
+            return font_size_ / 1000 * font_->BoxRight();
+        case 4:
+            return font_size_ / 1000 * font_->BoxBottom();
+        default:
+            return 0;
     }
 }
 
@@ -458,17 +516,21 @@ bool TPDFPainter::NeedsLineWidth() const {
 }
 
 void TPDFPainter::DrawLineOfText(double x, double y, double w, const std::string& show) {
-    if (alignment_ == kAlignCentre) x -= w / 2;
-    else if (alignment_ == kAlignRight) x -= w;
+    if (alignment_ == kAlignCentre)
+        x -= w / 2;
+    else if (alignment_ == kAlignRight)
+        x -= w;
     const std::vector<LineBox> boxes{{x, y, w}};
-    if (highlight_style_ != 0) HighlightPass(boxes);
+    if (highlight_style_ != 0)
+        HighlightPass(boxes);
     EmitTextState(false);
     BeginText();
     WriteOperator("1 0 0 1 " + N(x) + N(y) + "Tm", '\n');
     WriteOperator(show, '\n');
     WriteOperator("ET", '\n');
     pending_ &= static_cast<std::uint16_t>(~(kFontState | kTextColour | kScaling | kRise | kSpacing));
-    if (underline_style_ != 0) UnderlinePass(boxes);
+    if (underline_style_ != 0)
+        UnderlinePass(boxes);
     Changed();
 }
 
@@ -500,7 +562,8 @@ void TPDFPainter::DrawTextBytes(std::string_view bytes, double x, double y) {
     std::string codes(bytes);
     if (font_ != nullptr && font_->Kind() == kFontKindWide) {
         for (std::size_t i = 0; i + 1 < codes.size(); i += 2) {
-            if (codes[i] == '\0' && static_cast<unsigned char>(codes[i + 1]) == 0xA0) codes[i + 1] = ' ';
+            if (codes[i] == '\0' && static_cast<unsigned char>(codes[i + 1]) == 0xA0)
+                codes[i + 1] = ' ';
         }
     }
     const double w = NeedsLineWidth() ? MeasureBytes(codes) - horizontal_scaling_ / 100 * char_spacing_ : 0;
@@ -547,10 +610,12 @@ void TPDFPainter::UnderlinePass(const std::vector<LineBox>& boxes) {
         const double b = box.baseline;
         switch (underline_style_) {
             case 1:
-                DrawLine(box.x, b - size * 12.5 / 100 - offset, box.x + box.width, b - size * 12.5 / 100 - offset);
+                DrawLine(box.x, b - size * 12.5 / 100 - offset, box.x + box.width,
+                         b - size * 12.5 / 100 - offset);
                 break;
             case 2:
-                DrawLine(box.x, b - size * 12.5 / 100 - offset, box.x + box.width, b - size * 12.5 / 100 - offset);
+                DrawLine(box.x, b - size * 12.5 / 100 - offset, box.x + box.width,
+                         b - size * 12.5 / 100 - offset);
                 DrawLine(box.x, b - size * 25 / 100 - 2 * offset, box.x + box.width,
                          b - size * 25 / 100 - 2 * offset);
                 break;
@@ -562,7 +627,8 @@ void TPDFPainter::UnderlinePass(const std::vector<LineBox>& boxes) {
                 DrawLine(box.x, yu, box.x + box.width, yu);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
     line_width_ = saved_width;

@@ -69,16 +69,21 @@ struct TPDFPainterTextState {
     std::int32_t render_mode = 0;
     std::string text_colour, fill_colour, stroke_colour, dash, scaling_op, rise_op, spacing_op;
     std::string highlight_colour, underline_colour, custom_dash;
-    double underline_dash_on = 0, underline_dash_off = 0, underline_width = 0,
-           underline_offset = 0;
+    double underline_dash_on = 0, underline_dash_off = 0, underline_width = 0, underline_offset = 0;
 };
 
 class TPDFPainter {
-public:
+  public:
     using FlushCallback = std::function<void(TPDFPainter&)>;
 
-    enum : std::uint8_t { kAlignLeft = 0, kAlignCentre = 1, kAlignRight = 2, kAlignJustify = 3,
-                          kAlignJustifyAll = 4, kAlignJustifyNoBreak = 5 };
+    enum : std::uint8_t {
+        kAlignLeft = 0,
+        kAlignCentre = 1,
+        kAlignRight = 2,
+        kAlignJustify = 3,
+        kAlignJustifyAll = 4,
+        kAlignJustifyNoBreak = 5
+    };
 
     TPDFPainter();
     TPDFPainter(const TPDFPainter&) = delete;
@@ -121,7 +126,10 @@ public:
     void SetCharSpacing(double tc);
     void SetUnderlineWidth(double w) { underline_width_ = w; }
     void SetUnderlineOffset(double offset) { underline_offset_ = offset; }
-    void SetUnderlineDash(double on, double off) { underline_dash_on_ = on; underline_dash_off_ = off; }
+    void SetUnderlineDash(double on, double off) {
+        underline_dash_on_ = on;
+        underline_dash_off_ = off;
+    }
     void SetAlignment(std::uint8_t alignment) { alignment_ = alignment; }
     void SetUnderlineStyle(std::uint8_t style) { underline_style_ = style; }
     void SetHighlightStyle(std::uint8_t style) { highlight_style_ = style; }
@@ -143,11 +151,10 @@ public:
     void DrawLine(double x1, double y1, double x2, double y2);
     void DrawRectangle(bool fill, bool stroke, double left, double top, double width, double height);
     void DrawCircle(bool fill, bool stroke, double cx, double cy, double radius);
-    void DrawRoundedRectangle(bool fill, bool stroke, double left, double top, double width,
-                              double height, double radius);
+    void DrawRoundedRectangle(bool fill, bool stroke, double left, double top, double width, double height,
+                              double radius);
     void Rotate(double x, double y, double angle_degrees);
-    void DrawCapturedPage(const TPDFCapturedPage& page, double left, double top, double width,
-                          double height);
+    void DrawCapturedPage(const TPDFCapturedPage& page, double left, double top, double width, double height);
 
     // ---- text ----
     void DrawText(std::u16string_view text, double x, double y);
@@ -172,8 +179,8 @@ public:
                          double width);
     std::int32_t DrawTextBlock(std::u16string_view text, std::int32_t options, double left, double top,
                                double width, double height, std::u16string_view separator);
-    void FitTextInBox(std::u16string_view text, std::int32_t options, double left, double top,
-                      double width, double height, std::u16string_view separator);
+    void FitTextInBox(std::u16string_view text, std::int32_t options, double left, double top, double width,
+                      double height, std::u16string_view separator);
     void DrawCombText(std::u16string_view text, std::int32_t max_length, double left, double top,
                       double width, double height);
     void DrawHTMLText(std::u16string_view text, double left, double top, double width);
@@ -184,7 +191,7 @@ public:
     [[nodiscard]] TPDFPainterTextState SaveState() const;
     void RestoreState(const TPDFPainterTextState& state);
 
-private:
+  private:
     enum Pending : std::uint16_t {
         kRenderMode = 1 << 0,
         kFontState = 1 << 1,
@@ -226,8 +233,8 @@ private:
     void UnderlinePass(const std::vector<LineBox>& boxes);
     // Draws already broken lines; x_is_box_left: x is the left edge of a box of the width
     // for every alignment (wrapped text) instead of the anchor of the alignment.
-    void DrawLinesImpl(const std::vector<std::u16string>& lines, TPDFTextBlockFlags flags,
-                       double width, double y, double x, bool x_is_box_left, bool rise_first);
+    void DrawLinesImpl(const std::vector<std::u16string>& lines, TPDFTextBlockFlags flags, double width,
+                       double y, double x, bool x_is_box_left, bool rise_first);
 
     std::string content_;
     FlushCallback flush_;

@@ -15,10 +15,12 @@ namespace {
 constexpr std::u16string_view kCrLf = u"\r\n";
 
 std::int32_t WordCount(std::u16string_view line) {
-    if (line.empty()) return 0;
+    if (line.empty())
+        return 0;
     std::int32_t words = 1;
     for (const char16_t c : line) {
-        if (c == 0x20 || c == 0xA0) ++words;
+        if (c == 0x20 || c == 0xA0)
+            ++words;
     }
     return words;
 }
@@ -43,8 +45,10 @@ std::vector<std::u16string> SplitAt(std::u16string_view text, std::u16string_vie
 
 // A count of lines from a real, checked before the conversion.
 std::int64_t CheckedTrunc(double v) {
-    if (!(v > 0)) return 0;
-    if (v >= 1e9) return 1'000'000'000;
+    if (!(v > 0))
+        return 0;
+    if (v >= 1e9)
+        return 1'000'000'000;
     return static_cast<std::int64_t>(v);
 }
 
@@ -81,9 +85,11 @@ void TPDFPainter::WrapText(std::u16string_view text, TPDFTextLines& lines, TPDFT
         std::size_t end = std::min(blank, sep);
         if (blank != std::u16string_view::npos) {
             const std::size_t semi = tail.find(u';');
-            if (semi != std::u16string_view::npos && semi > 0 && semi < blank) end = std::min(end, semi + 1);
+            if (semi != std::u16string_view::npos && semi > 0 && semi < blank)
+                end = std::min(end, semi + 1);
         }
-        if (end == std::u16string_view::npos) end = tail.size();
+        if (end == std::u16string_view::npos)
+            end = tail.size();
         std::u16string token(tail.substr(0, end));
         pos += end;
 
@@ -97,7 +103,8 @@ void TPDFPainter::WrapText(std::u16string_view text, TPDFTextLines& lines, TPDFT
         } else {
             // One token wider than the box: cut it where it fits (at least one character).
             std::size_t keep = token.size();
-            while (keep > 1 && TextWidthNoTrailingSpacing(std::u16string_view(token).substr(0, keep)) > width) {
+            while (keep > 1 &&
+                   TextWidthNoTrailingSpacing(std::u16string_view(token).substr(0, keep)) > width) {
                 --keep;
             }
             pos -= token.size() - keep;
@@ -107,14 +114,16 @@ void TPDFPainter::WrapText(std::u16string_view text, TPDFTextLines& lines, TPDFT
         }
         blanks.clear();
     }
-    if (!line.empty()) append(std::move(line), 0, 0);
+    if (!line.empty())
+        append(std::move(line), 0, 0);
 }
 
 double TPDFPainter::TextBlockHeightFlags(std::u16string_view text, std::u16string_view separator,
                                          TPDFTextBlockFlags& flags, double width) const {
     TPDFTextLines lines;
     WrapText(text, lines, flags, separator, width);
-    if (lines.empty()) return 0;
+    if (lines.empty())
+        return 0;
     const auto n = static_cast<double>(lines.size());
     return n * LineHeight() + (n - 1) * leading_;
 }
@@ -130,32 +139,39 @@ void TPDFPainter::DrawTextLines(std::u16string_view separator, std::u16string_vi
     DrawLinesImpl(SplitAt(text, separator), std::move(flags), width, y, x, false, true);
 }
 
-void TPDFPainter::DrawWrappedText(std::u16string_view text, std::u16string_view separator, double x,
-                                  double y, double width) {
+void TPDFPainter::DrawWrappedText(std::u16string_view text, std::u16string_view separator, double x, double y,
+                                  double width) {
     TPDFTextLines wrapped;
     TPDFTextBlockFlags flags;
     WrapText(text, wrapped, flags, separator, width);
     std::vector<std::u16string> lines;
     lines.reserve(wrapped.size());
-    for (auto& line : wrapped) lines.push_back(std::move(line.text));
+    for (auto& line : wrapped)
+        lines.push_back(std::move(line.text));
     DrawLinesImpl(lines, std::move(flags), width, y, x, true, false);
 }
 
 void TPDFPainter::DrawLinesImpl(const std::vector<std::u16string>& lines, TPDFTextBlockFlags flags,
-                                double width, double y, double x, bool x_is_box_left, bool rise_first_is_spacing) {
-    if (flags.size() < lines.size()) flags.resize(lines.size());
+                                double width, double y, double x, bool x_is_box_left,
+                                bool rise_first_is_spacing) {
+    if (flags.size() < lines.size())
+        flags.resize(lines.size());
     const double step = LineHeight() + leading_;
     const double scale = horizontal_scaling_ / 100;
     const bool justified = alignment_ >= kAlignJustify && alignment_ <= kAlignJustifyNoBreak;
 
     // Where each line goes and how wide it is, for the decorations.
     auto stretched = [&](std::size_t i) {
-        if (!justified || !(width > 0)) return false;
+        if (!justified || !(width > 0))
+            return false;
         const bool last = i + 1 == lines.size();
         switch (alignment_) {
-            case kAlignJustify: return !last && flags[i].break_flag == 0;
-            case kAlignJustifyAll: return true;
-            default: return flags[i].break_flag == 0;
+            case kAlignJustify:
+                return !last && flags[i].break_flag == 0;
+            case kAlignJustifyAll:
+                return true;
+            default:
+                return flags[i].break_flag == 0;
         }
     };
     std::vector<LineBox> boxes;
@@ -163,20 +179,24 @@ void TPDFPainter::DrawLinesImpl(const std::vector<std::u16string>& lines, TPDFTe
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const double w = TextWidthNoTrailingSpacing(lines[i]);
         double lx = x;
-        if (alignment_ == kAlignCentre) lx = x_is_box_left ? x + (width - w) / 2 : x - w / 2;
-        else if (alignment_ == kAlignRight) lx = x_is_box_left ? x + width - w : x - w;
+        if (alignment_ == kAlignCentre)
+            lx = x_is_box_left ? x + (width - w) / 2 : x - w / 2;
+        else if (alignment_ == kAlignRight)
+            lx = x_is_box_left ? x + width - w : x - w;
         boxes.push_back({lx, y - static_cast<double>(i) * step, stretched(i) ? width : w});
         non_empty.push_back(!lines[i].empty());
     }
     auto visible = [&] {
         std::vector<LineBox> out;
         for (std::size_t i = 0; i < boxes.size(); ++i) {
-            if (non_empty[i]) out.push_back(boxes[i]);
+            if (non_empty[i])
+                out.push_back(boxes[i]);
         }
         return out;
     };
 
-    if (highlight_style_ != 0) HighlightPass(visible());
+    if (highlight_style_ != 0)
+        HighlightPass(visible());
     EmitTextState(rise_first_is_spacing);
     BeginText();
     if (alignment_ == kAlignCentre || alignment_ == kAlignRight) {
@@ -217,9 +237,12 @@ void TPDFPainter::DrawLinesImpl(const std::vector<std::u16string>& lines, TPDFTe
     WriteOperator("ET", '\n');
     pending_ &= static_cast<std::uint16_t>(~(kFontState | kTextColour | kScaling | kRise));
     // A justified last line may have left its Tw or Tc in force.
-    if (alignment_ == kAlignJustifyAll || alignment_ == kAlignJustifyNoBreak) MarkPending(kSpacing);
-    else pending_ &= static_cast<std::uint16_t>(~kSpacing);
-    if (underline_style_ != 0) UnderlinePass(visible());
+    if (alignment_ == kAlignJustifyAll || alignment_ == kAlignJustifyNoBreak)
+        MarkPending(kSpacing);
+    else
+        pending_ &= static_cast<std::uint16_t>(~kSpacing);
+    if (underline_style_ != 0)
+        UnderlinePass(visible());
     Changed();
 }
 
@@ -228,7 +251,8 @@ std::int32_t TPDFPainter::DrawTextBlock(std::u16string_view text, std::int32_t o
                                         std::u16string_view separator) {
     std::int32_t r = options % 100;
     const bool single = r >= 3;
-    if (single) r -= 3;
+    if (single)
+        r -= 3;
     TPDFTextLines lines;
     TPDFTextBlockFlags flags;
     WrapText(text, lines, flags, separator, width);
@@ -238,25 +262,33 @@ std::int32_t TPDFPainter::DrawTextBlock(std::u16string_view text, std::int32_t o
                                              static_cast<double>(lines.size() - 1) * leading_;
     if (single || block > height) {
         std::int64_t fit = step > 0 ? CheckedTrunc(height / step) : 0;
-        if (height >= LineHeight() + static_cast<double>(fit) * step) ++fit;
+        if (height >= LineHeight() + static_cast<double>(fit) * step)
+            ++fit;
         const auto count = static_cast<std::int64_t>(lines.size());
         const std::int64_t remove = single ? count - 1 : std::max<std::int64_t>(count - fit, 1);
-        lines.resize(static_cast<std::size_t>(std::max<std::int64_t>(count - std::max<std::int64_t>(remove, 0), 0)));
+        lines.resize(
+            static_cast<std::size_t>(std::max<std::int64_t>(count - std::max<std::int64_t>(remove, 0), 0)));
     }
-    while (lines.size() >= 2 && lines.back().text.empty()) lines.pop_back();
+    while (lines.size() >= 2 && lines.back().text.empty())
+        lines.pop_back();
     std::u16string joined;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) joined += kCrLf;
+        if (i > 0)
+            joined += kCrLf;
         joined += lines[i].text;
     }
     if (!joined.empty()) {
         const double h = TextBlockHeight(joined, kCrLf, width);
         double y = top - (height - h) / 2 - FontBoxValue(2);
-        if (r == 1) y = top - FontBoxValue(2);
-        else if (r == 2) y = top - height + h - FontBoxValue(2);
+        if (r == 1)
+            y = top - FontBoxValue(2);
+        else if (r == 2)
+            y = top - height + h - FontBoxValue(2);
         double x = left;
-        if (alignment_ == kAlignCentre) x += width / 2;
-        else if (alignment_ == kAlignRight) x += width;
+        if (alignment_ == kAlignCentre)
+            x += width / 2;
+        else if (alignment_ == kAlignRight)
+            x += width;
         DrawTextLines(kCrLf, joined, width, flags, y, x);
     }
     return static_cast<std::int32_t>(lines.size());
@@ -279,15 +311,18 @@ void TPDFPainter::FitTextInBox(std::u16string_view text, std::int32_t options, d
         for (;;) {
             const bool too_wide = MeasureText(text) > width;
             if (too_wide) {
-                if (q - d < 0) d = q / 4;
+                if (q - d < 0)
+                    d = q / 4;
                 q -= d;
                 SetFont(font, q);
                 ++shrinks;
             }
-            if (too_wide && shrinks <= 30) continue;
+            if (too_wide && shrinks <= 30)
+                continue;
             // Once the step cannot be refined any further the search is over; without this
             // a fitting text would loop for ever at the finest step.
-            if (d / 10 < 0.009 || shrinks > 30) break;
+            if (d / 10 < 0.009 || shrinks > 30)
+                break;
             q += d;
             SetFont(font, q);
             d /= 10;
@@ -302,19 +337,23 @@ void TPDFPainter::FitTextInBox(std::u16string_view text, std::int32_t options, d
         const double h = single ? LineHeight() : TextBlockHeightFlags(text, separator, flags, width);
         bool split = false;
         if (no_split && !single) {
-            for (std::size_t i = 0; i + 1 < flags.size(); ++i) split = split || flags[i].split_flag != 0;
+            for (std::size_t i = 0; i + 1 < flags.size(); ++i)
+                split = split || flags[i].split_flag != 0;
         }
         if (h > height || split) {
             failing = q;
-            if (failing != 0 && fitting != 0) d = std::fabs(failing - fitting) / 2;
+            if (failing != 0 && fitting != 0)
+                d = std::fabs(failing - fitting) / 2;
             q -= d;
         } else {
             fitting = q;
-            if (failing != 0 && fitting != 0) d = std::fabs(failing - fitting) / 2;
+            if (failing != 0 && fitting != 0)
+                d = std::fabs(failing - fitting) / 2;
             q += d;
         }
         SetFont(font, q);
-        if (d < 0.001 && !split) break;
+        if (d < 0.001 && !split)
+            break;
     }
     SetFont(font, grow ? fitting : std::min(fitting, start_size));
     DrawTextBlock(text, options, left, top, width, height, separator);
@@ -323,7 +362,8 @@ void TPDFPainter::FitTextInBox(std::u16string_view text, std::int32_t options, d
 
 void TPDFPainter::DrawCombText(std::u16string_view text, std::int32_t max_length, double left, double top,
                                double width, double height) {
-    if (text.empty() || max_length <= 0) return;
+    if (text.empty() || max_length <= 0)
+        return;
     const double cell = width / max_length;
     const auto count = std::min<std::size_t>(text.size(), static_cast<std::size_t>(max_length));
     const std::uint8_t saved = alignment_;

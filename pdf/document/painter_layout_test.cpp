@@ -7,7 +7,7 @@ namespace pdf {
 namespace {
 
 class LayoutTest : public ::testing::Test {
-protected:
+  protected:
     LayoutTest() {
         courier.ApplyStandardFont("Courier", 1);
         helv.ApplyStandardFont("Helvetica", 5);
@@ -17,13 +17,15 @@ protected:
                                      std::u16string_view separator = u"\r\n") {
         painter.WrapText(text, lines, flags, separator, width);
         std::vector<std::u16string> out;
-        for (const auto& l : lines) out.push_back(l.text);
+        for (const auto& l : lines)
+            out.push_back(l.text);
         return out;
     }
     std::size_t Count(std::string_view needle) const {
         const std::string text = painter.GetContent();
         std::size_t n = 0;
-        for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+        for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+            ++n;
         return n;
     }
 
@@ -43,10 +45,10 @@ TEST_F(LayoutTest, WrapTextTokensAndBreaks) {
     } cases[] = {
         {u"abc def", 100, V{u"abc def"}},
         {u"abc def", 20, V{u"abc", u"def"}},
-        {u"a;b c", 13, V{u"a;", u"b", u"c"}},      // ";" ends a token when a blank follows
-        {u"a;b", 13, V{u"a;", u"b"}},            // no blank: one token, cut to fit
-        {u";b c", 12, V{u";b", u"c"}},            // never at the first character
-        {u"abc\r\n", 100, V{u"abc"}},             // no empty last line
+        {u"a;b c", 13, V{u"a;", u"b", u"c"}},  // ";" ends a token when a blank follows
+        {u"a;b", 13, V{u"a;", u"b"}},          // no blank: one token, cut to fit
+        {u";b c", 12, V{u";b", u"c"}},         // never at the first character
+        {u"abc\r\n", 100, V{u"abc"}},          // no empty last line
         {u"abc\r\n\r\ndef", 100, V{u"abc", u"", u"def"}},
         {u"abcdefgh ij", 30, V{u"abcde", u"fgh", u"ij"}},
         {u"", 30, V{}},
@@ -121,7 +123,8 @@ TEST_F(LayoutTest, JustificationModes) {
         p.SetFont(&courier, 10);
         p.SetAlignment(c.alignment);
         p.DrawWrappedText(c.text, u"\r\n", 0, 100, 40);
-        EXPECT_NE(p.GetContent().find(c.lines), std::string::npos) << int(c.alignment) << "\n" << p.GetContent();
+        EXPECT_NE(p.GetContent().find(c.lines), std::string::npos) << int(c.alignment) << "\n"
+                                                                   << p.GetContent();
         // Justify-all modes leave the spacing state to be written again before the next text.
         p.DrawText(u"x", 0, 0);
         const bool rewritten = p.GetContent().ends_with("0 Tw 0 Tc\nBT\n1 0 0 1 0 0 Tm\n(x)Tj\nET\n");
@@ -152,7 +155,8 @@ TEST_F(LayoutTest, CombCellsAndFitting) {
     struct Case {
         std::uint8_t alignment;
         const char* first_cell_x;
-    } cases[] = {{TPDFPainter::kAlignRight, "1 0 0 1 68.5 "}, {TPDFPainter::kAlignLeft, "1 0 0 1 8.5 "},
+    } cases[] = {{TPDFPainter::kAlignRight, "1 0 0 1 68.5 "},
+                 {TPDFPainter::kAlignLeft, "1 0 0 1 8.5 "},
                  {TPDFPainter::kAlignCentre, "1 0 0 1 8.5 "}};
     for (const auto& c : cases) {
         TPDFPainter p;

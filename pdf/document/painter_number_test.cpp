@@ -20,8 +20,8 @@ TEST(PainterNumber, FourDecimalsHalfToEvenTrimmed) {
         {0, 4, "0"},
         {-0.0, 4, "0"},
         {1.5, 0, "2"},
-        {2.5, 0, "2"},          // ties go to the even neighbour
-        {0.00005, 4, "0"},      // tie on the decimal value, not on its binary neighbour
+        {2.5, 0, "2"},      // ties go to the even neighbour
+        {0.00005, 4, "0"},  // tie on the decimal value, not on its binary neighbour
         {0.00015, 4, "0.0002"},
         {1.00005, 4, "1"},
         {1.00015, 4, "1.0002"},

@@ -8,7 +8,7 @@ namespace pdf {
 namespace {
 
 class PainterTest : public ::testing::Test {
-protected:
+  protected:
     PainterTest() {
         helv.ApplyStandardFont("Helvetica", 5);
         courier.ApplyStandardFont("Courier", 1);
@@ -50,7 +50,7 @@ TEST_F(PainterTest, FirstTextWritesTheWholeStateThenSharesTheTextObject) {
 }
 
 TEST_F(PainterTest, AlignmentEscapesAndFontSize) {
-    painter.SetFont(&courier, 0);  // size 0 becomes 1
+    painter.SetFont(&courier, 0);                    // size 0 becomes 1
     painter.SetFont(&courier, 100.0 / 6 * 10 / 10);  // 50 pt for five Courier characters at 600
     painter.SetFont(&courier, 0);
     EXPECT_EQ(painter.FontSize(), 1);
@@ -145,8 +145,7 @@ TEST_F(PainterTest, RotateCapturedPageAndFlush) {
 
     TPDFPainter p;
     p.DrawCapturedPage({"FennicField0123abcd", 200, 20, 0, 0}, 100, 700, 200, 20);
-    EXPECT_EQ(p.GetContent(),
-              "q\n10 0 0 10 100 680 cm\n0.1 0 0 0.1 0 0 cm\n/FennicField0123abcd Do\nQ\n");
+    EXPECT_EQ(p.GetContent(), "q\n10 0 0 10 100 680 cm\n0.1 0 0 0.1 0 0 cm\n/FennicField0123abcd Do\nQ\n");
     TPDFPainter scaled;
     scaled.SetFlushCallback([&](TPDFPainter&) { ++flushes; });
     scaled.DrawCapturedPage({"X", 100, 50, 0, 0}, 0, 100, 200, 100);

@@ -54,10 +54,14 @@ enum class TLatinEncoding { Standard, MacRoman, WinAnsi, PDFDoc };
 
 inline int LatinCode(const TLatinGlyph& g, TLatinEncoding column) {
     switch (column) {
-        case TLatinEncoding::Standard: return g.standard_code;
-        case TLatinEncoding::MacRoman: return g.mac_roman_code;
-        case TLatinEncoding::WinAnsi: return g.win_ansi_code;
-        case TLatinEncoding::PDFDoc: return g.pdf_doc_code;
+        case TLatinEncoding::Standard:
+            return g.standard_code;
+        case TLatinEncoding::MacRoman:
+            return g.mac_roman_code;
+        case TLatinEncoding::WinAnsi:
+            return g.win_ansi_code;
+        case TLatinEncoding::PDFDoc:
+            return g.pdf_doc_code;
     }
     return -1;
 }
