@@ -407,4 +407,14 @@ TOstrelPDFLibraryCMap TOstrelPDFLibraryCMapParser::Parse(std::string_view text) 
     return map;
 }
 
+TOstrelPDFLibraryCMap TOstrelPDFLibraryCMapParser::Parse(TZembBuffer& buffer) {
+    const std::int64_t start = buffer.Position();
+    std::string text;
+    buffer.ReadString(buffer.Length() - start, text);
+    TOstrelPDFLibraryCMap map = Parse(text);
+    buffer.SetPosition(start + static_cast<std::int64_t>(pos_));
+    text_ = {};  // it pointed into the local copy
+    return map;
+}
+
 }  // namespace pdf

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/file/base/buffer.h"
+
 namespace pdf {
 
 // The names of the predefined CMaps of the PDF standard.
@@ -272,6 +274,8 @@ class TOstrelPDFLibraryCMapParser {
     TOstrelPDFLibraryCMapParser() = default;
 
     [[nodiscard]] TOstrelPDFLibraryCMap Parse(std::string_view text);
+    // Parses the buffer's text from its position; the position moves past what was read.
+    [[nodiscard]] TOstrelPDFLibraryCMap Parse(TZembBuffer& buffer);
 
     // A token in angle brackets is the hexadecimal value of its digits, any other token a
     // decimal integer; anything else (or a value beyond 32 bits) is not a number.

@@ -122,6 +122,18 @@ TEST(CMapParser, HugeBfRangeIsBoundedByTheText) {
     EXPECT_EQ(plain.BFRanges()[0].high, 0xFFFFFFFFU);
 }
 
+TEST(CMapParser, ReadsFromABufferPosition) {
+    TZembBuffer buffer;
+    buffer.LoadFromString("junk begincmap 1 beginbfchar <01> <0041> endbfchar endcmap tail");
+    buffer.SetPosition(5);
+    TOstrelPDFLibraryCMapParser parser;
+    const auto map = parser.Parse(buffer);
+    EXPECT_EQ(map.BFRanges().size(), 1U);
+    std::string rest;
+    buffer.ReadString(100, rest);
+    EXPECT_EQ(rest, " tail");
+}
+
 TEST(CMapParser, CidRangeUsecmapAndInvalidEntries) {
     auto map = ParseText("begincmap 1 begincidrange <00> <FF> 1 endcidrange endcmap\n");
     ASSERT_EQ(map.CIDRanges().size(), 1U);
