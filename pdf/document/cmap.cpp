@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "pdf/file/base/numbers.h"
+
 namespace pdf {
 
 // ---- section ----
@@ -139,15 +141,7 @@ bool IsHexToken(std::string_view token) {
 }
 
 std::string HexCodeToken(std::uint32_t code) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), kDigits[code & 15]);
-        code >>= 4;
-    } while (code != 0);
-    while (digits.size() < 4)
-        digits.insert(digits.begin(), '0');
-    return "<" + digits + ">";
+    return "<" + IntToHexText(static_cast<std::int64_t>(code), 4) + ">";
 }
 
 enum class State { Start, CMap, Codespace, BFChar, BFRange, CIDChar, CIDRange };

@@ -8,6 +8,7 @@
 
 #include "pdf/document/glyph_names.h"
 #include "pdf/document/std_font_metrics.h"
+#include "pdf/file/base/numbers.h"
 #include "pdf/file/objects/objects.h"
 
 namespace pdf {
@@ -617,13 +618,6 @@ std::int32_t TPDFFont::CharWidth(std::uint32_t code) const {
 }
 
 std::string TPDFFont::WriteToUnicodeCMap(const TDifferences& differences) const {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    auto hex = [](std::uint32_t value, int digits) {
-        std::string s(static_cast<std::size_t>(digits), '0');
-        for (int i = digits - 1; i >= 0; --i, value >>= 4)
-            s[static_cast<std::size_t>(i)] = kHex[value & 15];
-        return s;
-    };
     std::string entries;
     std::size_t names = 0;
     std::int64_t current = 0;
@@ -634,8 +628,9 @@ std::string TPDFFont::WriteToUnicodeCMap(const TDifferences& differences) const 
         }
         if (current >= 0 && current <= 255) {
             ++names;
-            entries += "<" + hex(static_cast<std::uint32_t>(current), 2) + "> <" +
-                       hex(GlyphNameToUnicode(std::get<std::string>(item)), 4) + ">\r\n";
+            entries += "<" + IntToHexText(current, 2) + "> <" +
+                       IntToHexText(std::int64_t{GlyphNameToUnicode(std::get<std::string>(item))}, 4) +
+                       ">\r\n";
         }
         if (current < 256)
             ++current;
