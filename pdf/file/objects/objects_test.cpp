@@ -45,6 +45,21 @@ TEST_F(PoolTest, FactoriesTagAndRegisterTheirObjects) {
     EXPECT_TRUE(pool.DictionaryLineBreaks());
 }
 
+TEST_F(PoolTest, SlotListKeepsAThousandSpareOnceFewerThanAHundredRemain) {
+    pool.NewNull();
+    EXPECT_EQ(pool.SpareSlots(), 999u);
+    while (pool.SpareSlots() >= 100) {
+        pool.NewNull();
+    }
+    EXPECT_EQ(pool.SpareSlots(), 99u);
+    pool.NewNull();
+    EXPECT_EQ(pool.SpareSlots(), 999u);
+    pool.Reserve(5000);
+    EXPECT_EQ(pool.SpareSlots(), 5000u);
+    pool.Reserve(10);
+    EXPECT_EQ(pool.SpareSlots(), 5000u);
+}
+
 TEST_F(PoolTest, CommonKeysAreSharedAndRenamedEverywhere) {
     TPDFDictionary* a = pool.NewDictionary();
     TPDFDictionary* b = pool.NewDictionary();
@@ -160,6 +175,23 @@ TEST_F(PoolTest, GivingBackKeepsWhatIsStillHeld) {
     TPDFName* key = pool.GetKeyName("Type");
     pool.DeleteObject(key);
     EXPECT_EQ(pool.FindName("Type"), key);
+    // DeleteAll gives back what it held once it no longer holds it: nothing here, since the
+    // entries are still in place while they are given back; the list itself is emptied.
+    TPDFDictionary* all = ParseDict("<</X 1 /Y 2>>");
+    const std::size_t beforeAll = pool.Count();
+    all->DeleteAll();
+    EXPECT_EQ(all->Count(), 0);
+    EXPECT_EQ(pool.Count(), beforeAll);
+    // DeleteWithChildren frees the container itself when nothing else holds it.
+    TPDFDictionary* tree = ParseDict("<</K [1 2] /L <</M 3>>>>");
+    const std::size_t beforeTree = pool.Count();
+    tree->DeleteWithChildren();
+    EXPECT_EQ(pool.Count(), beforeTree - 1);
+    // A stream's old dictionary goes back to the pool when it is replaced.
+    TPDFStream* stream = pool.NewStreamFrom("x", nullptr);
+    const std::size_t beforeSwap = pool.Count();
+    stream->SetDictionary(pool.NewDictionary());
+    EXPECT_EQ(pool.Count(), beforeSwap);  // one new, one freed
     // Objects of another pool are ignored.
     TPDFStructure other;
     pool.DeleteObject(other.NewNull());
