@@ -11,7 +11,7 @@ namespace pdf {
 namespace {
 
 class PoolTest : public ::testing::Test {
-protected:
+  protected:
     TPDFStructure pool;
 
     TPDFDictionary* ParseDict(std::string_view text) {
@@ -263,7 +263,9 @@ TEST_F(PoolTest, OffsetReferencesReachesEveryReference) {
 }
 
 TEST_F(PoolTest, StreamLengthFollowsTheData) {
-    TPDFStream* s = pool.NewStreamFrom("old", static_cast<TPDFDictionary*>(pool.ParseObject("<</Length 9 0 R /Filter /FlateDecode /DecodeParms <<>>>>")));
+    TPDFStream* s = pool.NewStreamFrom(
+        "old", static_cast<TPDFDictionary*>(
+                   pool.ParseObject("<</Length 9 0 R /Filter /FlateDecode /DecodeParms <<>>>>")));
     s->SetData("plain", false);
     EXPECT_EQ(s->GetDictionary()->SaveToString(), "<<\n/Length 5\n/DecodeParms <<\n>>\n>>\n");
     s->SetRawData("ab");
@@ -294,9 +296,17 @@ TEST(RealToInteger, IsCheckedAndRoundsHalfToEven) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {2.5, 2},   {3.5, 4},         {-2.5, -2},        {2.6, 3},
-        {nan, 0},   {inf, INT32_MAX}, {-inf, INT32_MIN}, {1e300, INT32_MAX},
-        {-1e300, INT32_MIN},          {2147483647.4, INT32_MAX}, {-2147483648.0, INT32_MIN},
+        {2.5, 2},
+        {3.5, 4},
+        {-2.5, -2},
+        {2.6, 3},
+        {nan, 0},
+        {inf, INT32_MAX},
+        {-inf, INT32_MIN},
+        {1e300, INT32_MAX},
+        {-1e300, INT32_MIN},
+        {2147483647.4, INT32_MAX},
+        {-2147483648.0, INT32_MIN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
