@@ -47,7 +47,14 @@ std::size_t NormalizeUnit(std::string_view s, std::size_t i, std::string& field,
         if (n == '\'') {
             const int hi = HexDigit(Ch(s, i + 2));
             const int lo = HexDigit(Ch(s, i + 3));
-            if (hi >= 0 && lo >= 0 && hi * 16 + lo > 0) field += static_cast<char>(hi * 16 + lo);
+            const int value = hi >= 0 && lo >= 0 ? hi * 16 + lo : 0;
+            // Single smart quotes (as LibreOffice writes them) stand for the apostrophe, as
+            // \lquote and \rquote do.
+            if (value == 0x91 || value == 0x92) {
+                field += '\'';
+            } else if (value > 0) {
+                field += static_cast<char>(value);
+            }
             return std::min(i + 4, s.size());
         }
         if (n == '\\' || n == '{' || n == '}') {
@@ -69,8 +76,17 @@ std::size_t NormalizeUnit(std::string_view s, std::size_t i, std::string& field,
                 return j;
             }
         }
+        // A control word is its letters and an optional signed number, as RTF defines it: a
+        // line feed or any other character ends it (LibreOffice puts a line feed after words).
+        // Any other character after the backslash makes a two-character control symbol.
         std::size_t j = i + 1;
-        while (j < s.size() && s[j] != '\\' && s[j] != ' ' && s[j] != '{' && s[j] != '}') ++j;
+        if (j < s.size() && IsAsciiLetter(s[j])) {
+            while (j < s.size() && IsAsciiLetter(s[j])) ++j;
+            if (j + 1 < s.size() && s[j] == '-' && IsDigit(s[j + 1])) ++j;
+            while (j < s.size() && IsDigit(s[j])) ++j;
+        } else {
+            j = std::min(j + 1, s.size());
+        }
         format.append(s.substr(i, j - i));
         if (j < s.size() && s[j] == ' ') {
             format += ' ';
@@ -87,7 +103,9 @@ std::size_t NormalizeUnit(std::string_view s, std::size_t i, std::string& field,
         format += c;
         return i + 1;
     }
-    if (IsFieldChar(Byte(c))) {
+    if (Byte(c) == 0x91 || Byte(c) == 0x92) {
+        field += '\'';
+    } else if (IsFieldChar(Byte(c))) {
         field += c;
     } else {
         format += c;
@@ -240,6 +258,8 @@ TTovrBaseRTFReport::QuoteForm TTovrBaseRTFReport::QuoteOpenerAt(std::int64_t pos
     if (word("\\ldblquote", false)) return {8, 10};
     if (word("\\rdblquote", false)) return {8, 10};
     if (word("\\rquote", true)) return {2, 7};
+    if (c == 0x91 || c == 0x92) return {2, 1};
+    if (hex("91") || hex("92")) return {2, 4};
     if (c == 0xAB) return {3, 1};
     if (hex("ab")) return {3, 4};
     if (c == 0xBB) return {3, 1};
@@ -271,9 +291,9 @@ int TTovrBaseRTFReport::QuoteCloserAt(std::int64_t pos, int kind) const {
             return 0;
         case 2:
         case 5:
-            if (c == '\'') return 1;
+            if (c == '\'' || c == 0x92) return 1;
             if (word("\\rquote", true)) return 7;
-            return 0;
+            return hex("92") ? 4 : 0;
         case 3:
             if (hex("bb")) return 4;
             return c == 0xBB ? 1 : 0;
@@ -545,7 +565,7 @@ std::string TTovrBaseRTFReport::ScanField() {
                 QuoteKind = q.kind;
                 QuoteLength = q.length;
                 QuoteText = template_.substr(static_cast<std::size_t>(cp - 1), static_cast<std::size_t>(q.length));
-                if ((q.kind == 2 || q.kind == 8) && At(pos_) == ' ') take(pos_, 1);
+                if ((q.kind == 2 || q.kind == 8) && q.length >= 7 && At(pos_) == ' ') take(pos_, 1);
                 continue;
             }
             if (FieldDelimiterAt(cp) != 0) {
