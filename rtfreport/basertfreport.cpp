@@ -1,6 +1,12 @@
 #include "rtfreport/basertfreport.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/core/clock.h"
+#include "platform/core/random.h"
 
 #include "rtfreport/textutil.h"
 
@@ -168,6 +174,32 @@ void TTovrBaseRTFReport::ResetScanState() {
     alone_cache_para_ = -1;
     alone_cache_scanned_ = 0;
     alone_cache_text_ = 0;
+}
+
+std::string TTovrBaseRTFReport::CreateFileName(const std::string& folder, const std::string& prefix) {
+    return CreateFileName(folder, prefix, ".doc");
+}
+
+std::string TTovrBaseRTFReport::CreateFileName(const std::string& folder, const std::string& prefix,
+                                               const std::string& extension) {
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+        throw EIOError("CreateFileName: directory " + folder + " does not exist");
+    }
+    std::string name = folder;
+    const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
+    if (!name.empty() && name.back() != separator && name.back() != '/') name += separator;
+    std::string ext = extension;
+    if (ext.empty() || ext.front() != '.') ext.insert(0, ".");
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        platform::CurrentClock().Now().time_since_epoch()).count();
+    const auto ticks = static_cast<std::uint32_t>(ms);
+    // The number comes from the program's random source: reseeding from the clock on every
+    // call gave two names made within one tick the same number.
+    const std::uint32_t random = platform::CurrentRandom().Below(65535);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%X%04X", static_cast<unsigned>(ticks), static_cast<unsigned>(random));
+    return name + prefix + buf + ext;
 }
 
 // ---- Reading primitives

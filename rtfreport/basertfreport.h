@@ -72,6 +72,12 @@ public:
     // Per-run state of the scanner: tables not yet read, no row open, no lists.
     void ResetScanState();
 
+    // folder + prefix + tick count in hex + a random number below 65535 in four hex digits +
+    // extension (".doc" when none is given). Throws EIOError when a named folder is missing.
+    virtual std::string CreateFileName(const std::string& folder, const std::string& prefix);
+    virtual std::string CreateFileName(const std::string& folder, const std::string& prefix,
+                                       const std::string& extension);
+
     // ---- Reading primitives
     // The character at the reading position, which moves on; control characters other than
     // line feed and tab are passed over; past the end the character is 26 and nothing moves.

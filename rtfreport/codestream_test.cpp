@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/clock.h"
+#include "platform/core/random.h"
 #include "rtfreport/basertfreport.h"
 
 namespace rtf {
@@ -258,6 +260,31 @@ TEST(BaseReport, TemplateBytesWrittenOnlyFromInside) {
     r.WriteTemplateBytes(20, 2);
     r.WriteTemplateBytes(0, 2);
     EXPECT_EQ(caller.Data(), "8901");
+}
+
+}  // namespace
+}  // namespace rtf
+
+namespace rtf {
+namespace {
+
+TEST(BaseReport, CreateFileName) {
+    TTovrBaseRTFReport r;
+    platform::FixedClock clock(platform::Clock::TimePoint(std::chrono::milliseconds(0x1ABCDEF)), 0);
+    platform::ScopedClockOverride pin_clock(clock);
+    platform::ScriptedRandomSource random({0, 0, 0, 0});
+    platform::ScopedRandomOverride pin_random(random);
+    EXPECT_EQ(r.CreateFileName("", "rep"), "rep1ABCDEF0000.doc");
+    const std::string dir = std::filesystem::temp_directory_path().string();
+    const std::string name = r.CreateFileName(dir, "x", "rtf");
+    EXPECT_EQ(name.substr(0, dir.size()), dir);
+    EXPECT_EQ(name.substr(name.size() - 4), ".rtf");
+    try {
+        r.CreateFileName("/no/such/folder", "x");
+        FAIL();
+    } catch (const EIOError& e) {
+        EXPECT_STREQ(e.what(), "CreateFileName: directory /no/such/folder does not exist");
+    }
 }
 
 }  // namespace
