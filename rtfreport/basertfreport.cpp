@@ -271,16 +271,21 @@ int TTovrBaseRTFReport::FieldDelimiterAt(std::int64_t pos) const {
     return 0;
 }
 
+bool TTovrBaseRTFReport::HexEscapeAt(std::int64_t pos, std::string_view lower_hex) const {
+    return At(pos) == '\\' && At(pos + 1) == '\'' && LowerChar(At(pos + 2)) == lower_hex[0] &&
+           LowerChar(At(pos + 3)) == lower_hex[1];
+}
+
+bool TTovrBaseRTFReport::WordAt(std::int64_t pos, std::string_view word, bool need_non_letter) const {
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (At(pos + static_cast<std::int64_t>(i)) != word[i]) return false;
+    }
+    return !need_non_letter || !IsAsciiLetter(At(pos + static_cast<std::int64_t>(word.size())));
+}
+
 TTovrBaseRTFReport::QuoteForm TTovrBaseRTFReport::QuoteOpenerAt(std::int64_t pos) const {
-    auto hex = [this, pos](std::string_view h) {
-        return At(pos) == '\\' && At(pos + 1) == '\'' && LowerChar(At(pos + 2)) == h[0] && LowerChar(At(pos + 3)) == h[1];
-    };
-    auto word = [this, pos](std::string_view w, bool need_non_letter) {
-        for (std::size_t i = 0; i < w.size(); ++i) {
-            if (At(pos + static_cast<std::int64_t>(i)) != w[i]) return false;
-        }
-        return !need_non_letter || !IsAsciiLetter(At(pos + static_cast<std::int64_t>(w.size())));
-    };
+    auto hex = [this, pos](std::string_view h) { return HexEscapeAt(pos, h); };
+    auto word = [this, pos](std::string_view w, bool need_non_letter) { return WordAt(pos, w, need_non_letter); };
     const unsigned char c = Byte(At(pos));
     if (c == 0x93) return {1, 1};
     if (hex("93")) return {1, 4};
@@ -304,15 +309,8 @@ TTovrBaseRTFReport::QuoteForm TTovrBaseRTFReport::QuoteOpenerAt(std::int64_t pos
 }
 
 int TTovrBaseRTFReport::QuoteCloserAt(std::int64_t pos, int kind) const {
-    auto hex = [this, pos](std::string_view h) {
-        return At(pos) == '\\' && At(pos + 1) == '\'' && LowerChar(At(pos + 2)) == h[0] && LowerChar(At(pos + 3)) == h[1];
-    };
-    auto word = [this, pos](std::string_view w, bool need_non_letter) {
-        for (std::size_t i = 0; i < w.size(); ++i) {
-            if (At(pos + static_cast<std::int64_t>(i)) != w[i]) return false;
-        }
-        return !need_non_letter || !IsAsciiLetter(At(pos + static_cast<std::int64_t>(w.size())));
-    };
+    auto hex = [this, pos](std::string_view h) { return HexEscapeAt(pos, h); };
+    auto word = [this, pos](std::string_view w, bool need_non_letter) { return WordAt(pos, w, need_non_letter); };
     const unsigned char c = Byte(At(pos));
     switch (kind) {
         case 1:
@@ -586,6 +584,12 @@ std::string TTovrBaseRTFReport::ScanField() {
         pos_ = from + n;
         count += n;
     };
+    // A hexadecimal escape or a non-breaking space is taken whole.
+    auto take_escape = [this, &take](char c, std::int64_t cp) {
+        if (c != '\\' || (At(cp + 1) != '\'' && At(cp + 1) != '~')) return false;
+        take(cp, At(cp + 1) == '\'' ? 4 : 2);
+        return true;
+    };
     while (count < kMaxFieldSourceLength && !AtEnd()) {
         const char c = ReadTemplateChar();
         if (c == kEnd) break;
@@ -604,14 +608,7 @@ std::string TTovrBaseRTFReport::ScanField() {
                 pos_ = cp;
                 break;
             }
-            if (c == '\\' && At(cp + 1) == '\'') {
-                take(cp, 4);
-                continue;
-            }
-            if (c == '\\' && At(cp + 1) == '~') {
-                take(cp, 2);
-                continue;
-            }
+            if (take_escape(c, cp)) continue;
             raw += c;
             ++count;
             // A paragraph break or a group to pass over inside the field: it was no field.
@@ -633,14 +630,7 @@ std::string TTovrBaseRTFReport::ScanField() {
             count += n;
             continue;
         }
-        if (c == '\\' && At(cp + 1) == '\'') {
-            take(cp, 4);
-            continue;
-        }
-        if (c == '\\' && At(cp + 1) == '~') {
-            take(cp, 2);
-            continue;
-        }
+        if (take_escape(c, cp)) continue;
         raw += c;
         ++count;
     }

@@ -135,6 +135,10 @@ private:
     bool IsPassedGroupAt(std::int64_t brace) const;
     // Length of a field delimiter at `pos` (2 or 4), 0 when there is none.
     int FieldDelimiterAt(std::int64_t pos) const;
+    // "\'xx" at `pos`, the hex digits compared in lower case.
+    bool HexEscapeAt(std::int64_t pos, std::string_view lower_hex) const;
+    // `word` exactly at `pos`, optionally followed by a non-letter.
+    bool WordAt(std::int64_t pos, std::string_view word, bool need_non_letter) const;
     QuoteForm QuoteOpenerAt(std::int64_t pos) const;
     int QuoteCloserAt(std::int64_t pos, int kind) const;
     // 1-based position just after the group whose "{" is at `brace`; length + 1 when the

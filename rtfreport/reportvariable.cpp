@@ -173,25 +173,27 @@ std::int64_t TTovrReportVariable::AsInteger() const {
 
 void TTovrReportVariable::SetAsInteger(std::int64_t value) { Store(std::to_string(value), vk::Number); }
 
-double TTovrReportVariable::AsDate() const {
-    const std::string text = RawValue();
-    if (text.size() < 12) throw Exception(text + " is not a valid date value");
+namespace {
+
+// The date part of a {YYYY-MM-DD...} literal; `what` names the value in the error.
+DateParts DatePart(const std::string& text, const char* what) {
+    if (text.size() < 12) throw Exception(text + " is not a valid " + what + " value");
     DateParts p;
     p.year = Number(text, 2, 4);
     p.month = Number(text, 7, 2);
     p.day = Number(text, 10, 2);
-    return EncodeDateTime(p);
+    return p;
 }
+
+}  // namespace
+
+double TTovrReportVariable::AsDate() const { return EncodeDateTime(DatePart(RawValue(), "date")); }
 
 void TTovrReportVariable::SetAsDate(double value) { Store(DateLiteral(value), vk::DateTime); }
 
 double TTovrReportVariable::AsDateTime() const {
     const std::string text = RawValue();
-    if (text.size() < 12) throw Exception(text + " is not a valid datetime value");
-    DateParts p;
-    p.year = Number(text, 2, 4);
-    p.month = Number(text, 7, 2);
-    p.day = Number(text, 10, 2);
+    DateParts p = DatePart(text, "datetime");
     if (text.size() == 25 && At(text, 12) == ',') {
         p.hour = Number(text, 13, 2);
         p.minute = Number(text, 16, 2);
