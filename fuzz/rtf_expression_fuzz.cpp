@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/format/format_settings.h"
 #include "rtfreport/basertfreport.h"
 
 namespace {
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         Walk(r, std::string(reinterpret_cast<const char*>(data), size), 0);
     } catch (const rtf::Exception&) {
+    } catch (const platform::ConversionError&) {
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/format/format_settings.h"
 #include "rtfreport/basertfreport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -28,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 cls = r.ClassifyField(field, settings);
                 if (cls == rtf::oc::Expression) r.CompileExpression(field, true);
             } catch (const rtf::Exception&) {
+            } catch (const platform::ConversionError&) {
             }
             if (cls == rtf::oc::If || cls == rtf::oc::EndIf || cls == rtf::oc::Scan || cls == rtf::oc::EndScan) {
                 r.AbsorbParagraphRest();

@@ -153,8 +153,6 @@ public:
     void SetUDFList(TTovrUDFList* list);
     static constexpr int kVersion = 309;
 
-    // The locale used where values are shown; the stored forms never depend on it.
-    ValueFormat Locale;
     char WholeAmountSign = '=';
     char DecimalSign = '-';
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/format/format_settings.h"
 #include "rtfreport/basereport.h"
 #include "rtfreport/textutil.h"
 
@@ -557,7 +558,7 @@ void TTovrBaseReport::ParseFormatFunction(std::string& text, TTovrFormatSettings
             if (digits) {
                 settings.Digits = *digits;
             } else if (*id == fmtid::FCUR) {
-                settings.Digits = Locale.CurrencyDecimals;
+                settings.Digits = platform::DefaultFormatSettings().currencyDecimals;
             }
             if (precision && *precision > 0) settings.Precision = *precision;
             break;

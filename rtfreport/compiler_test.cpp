@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/format/format_settings.h"
 #include "rtfreport/basertfreport.h"
 #include "rtfreport/compiler.h"
 
@@ -89,8 +90,10 @@ TEST(ExpressionCompiler, FieldClassification) {
 }
 
 TEST(ExpressionCompiler, CurrencyDigitsComeFromTheLocale) {
+    platform::FormatSettings settings = platform::FormatSettings::Italian();
+    settings.currencyDecimals = 3;
+    platform::ScopedFormatSettingsOverride pin(settings);
     TTovrBaseRTFReport r;
-    r.Locale.CurrencyDecimals = 3;
     EXPECT_EQ(Classify(r, "FCUR(X)").settings.Digits, 3);
     EXPECT_EQ(Classify(r, "FCUR(X,1)").settings.Digits, 1);
 }
@@ -253,7 +256,7 @@ TEST(ExpressionCompiler, FormatFunctionErrors) {
         }
     }
     TTovrBaseRTFReport r;
-    EXPECT_THROW(Classify(r, "FNUM(A, 1 2)"), EConvertError);
+    EXPECT_THROW(Classify(r, "FNUM(A, 1 2)"), platform::ConversionError);
 }
 
 TEST(ExpressionCompiler, UserDefinedFunctionsComeFirst) {

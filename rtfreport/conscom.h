@@ -19,12 +19,6 @@ public:
     explicit Exception(const std::string& message) : std::runtime_error(message) {}
 };
 
-// A text that does not read as a number or a date where one is required.
-class EConvertError : public Exception {
-public:
-    using Exception::Exception;
-};
-
 // The template is not RTF, or its font or colour table cannot be read.
 class EBadRtfFormat : public Exception {
 public:

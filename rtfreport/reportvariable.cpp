@@ -1,7 +1,7 @@
 #include "rtfreport/reportvariable.h"
 
-#include <cstdio>
-
+#include "platform/format/date_time.h"
+#include "platform/format/float_format.h"
 #include "rtfreport/basereport.h"
 #include "rtfreport/conscom.h"
 #include "rtfreport/textutil.h"
@@ -66,31 +66,9 @@ void TTovrVarList::ReadDataTypes(std::span<const std::uint8_t> bytes) {
 
 namespace {
 
-std::string Digits(int value, int width) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%0*d", width, value);
-    return buf;
-}
-
-// A 1-based character of a text, or NUL past its end.
-char At(const std::string& s, std::size_t pos) { return pos >= 1 && pos <= s.size() ? s[pos - 1] : '\0'; }
-
-int Number(const std::string& s, std::size_t from, std::size_t count) {
-    return TextToInt(s.substr(from - 1, count));
-}
+int Number(const std::string& s, std::size_t from, std::size_t count) { return TextToInt(s.substr(from - 1, count)); }
 
 }  // namespace
-
-std::string DateLiteral(double date) {
-    const DateParts p = DecodeDateTime(date);
-    return "{" + Digits(p.year, 4) + "-" + Digits(p.month, 2) + "-" + Digits(p.day, 2) + "}";
-}
-
-std::string DateTimeLiteral(double datetime) {
-    const DateParts p = DecodeDateTime(datetime);
-    return "{" + Digits(p.year, 4) + "-" + Digits(p.month, 2) + "-" + Digits(p.day, 2) + "," + Digits(p.hour, 2) +
-           ":" + Digits(p.minute, 2) + ":" + Digits(p.second, 2) + ":" + Digits(p.millisecond, 3) + "}";
-}
 
 TTovrReportVariable::TTovrReportVariable(TTovrBaseReport* report) : report_(report), standalone_(report == nullptr) {}
 
@@ -138,16 +116,12 @@ void TTovrReportVariable::Store(std::string text, std::uint8_t kind) {
 std::string TTovrReportVariable::AsString() const {
     std::string text = RawValue();
     const std::uint8_t kind = ValueType();
-    const ValueFormat fmt = report_ != nullptr ? report_->Locale : ValueFormat{};
+    const platform::FormatSettings& fmt = platform::DefaultFormatSettings();
     if (kind == vk::Number) {
         const auto dot = text.find('.');
-        if (dot != std::string::npos) text[dot] = fmt.DecimalSeparator;
+        if (dot != std::string::npos) text[dot] = fmt.decimalSeparator;
     } else if (kind == vk::DateTime && text.size() > 11) {
-        if (text[11] == ',') {
-            text = FormatDateTime(fmt.ShortDateFormat + " " + fmt.LongTimeFormat, AsDateTime());
-        } else {
-            text = FormatDateTime(fmt.ShortDateFormat, AsDate());
-        }
+        text = text[11] == ',' ? platform::DateTimeToStr(AsDateTime(), fmt) : platform::DateToStr(AsDate(), fmt);
     }
     return text;
 }
@@ -157,10 +131,10 @@ void TTovrReportVariable::SetAsString(const std::string& value) { Store(value, v
 double TTovrReportVariable::AsFloat() const {
     std::string text = RawValue();
     if (Trim(text).empty()) return 0;
-    const char sep = report_ != nullptr ? report_->Locale.DecimalSeparator : '.';
+    const platform::FormatSettings& fmt = platform::DefaultFormatSettings();
     const auto dot = text.find('.');
-    if (dot != std::string::npos) text[dot] = sep;
-    return TextToFloat(text, sep);
+    if (dot != std::string::npos) text[dot] = fmt.decimalSeparator;
+    return static_cast<double>(platform::StrToFloat(text, fmt));
 }
 
 void TTovrReportVariable::SetAsFloat(double value) { Store(FloatToText(value), vk::Number); }
@@ -168,7 +142,7 @@ void TTovrReportVariable::SetAsFloat(double value) { Store(FloatToText(value), v
 std::int64_t TTovrReportVariable::AsInteger() const {
     const std::string text = RawValue();
     if (Trim(text).empty()) return 0;
-    return TextToInt64(text);
+    return platform::StrToInt64(text);
 }
 
 void TTovrReportVariable::SetAsInteger(std::int64_t value) { Store(std::to_string(value), vk::Number); }
@@ -176,31 +150,24 @@ void TTovrReportVariable::SetAsInteger(std::int64_t value) { Store(std::to_strin
 namespace {
 
 // The date part of a {YYYY-MM-DD...} literal; `what` names the value in the error.
-DateParts DatePart(const std::string& text, const char* what) {
+double DatePart(const std::string& text, const char* what) {
     if (text.size() < 12) throw Exception(text + " is not a valid " + what + " value");
-    DateParts p;
-    p.year = Number(text, 2, 4);
-    p.month = Number(text, 7, 2);
-    p.day = Number(text, 10, 2);
-    return p;
+    return platform::EncodeDate(Number(text, 2, 4), Number(text, 7, 2), Number(text, 10, 2));
 }
 
 }  // namespace
 
-double TTovrReportVariable::AsDate() const { return EncodeDateTime(DatePart(RawValue(), "date")); }
+double TTovrReportVariable::AsDate() const { return DatePart(RawValue(), "date"); }
 
 void TTovrReportVariable::SetAsDate(double value) { Store(DateLiteral(value), vk::DateTime); }
 
 double TTovrReportVariable::AsDateTime() const {
     const std::string text = RawValue();
-    DateParts p = DatePart(text, "datetime");
-    if (text.size() == 25 && At(text, 12) == ',') {
-        p.hour = Number(text, 13, 2);
-        p.minute = Number(text, 16, 2);
-        p.second = Number(text, 19, 2);
-        p.millisecond = Number(text, 22, 3);
-    }
-    return EncodeDateTime(p);
+    const double date = DatePart(text, "datetime");
+    if (text.size() != 25 || text[11] != ',') return date;
+    const double time = platform::EncodeTime(Number(text, 13, 2), Number(text, 16, 2), Number(text, 19, 2),
+                                             Number(text, 22, 3));
+    return date >= 0 ? date + time : date - time;
 }
 
 void TTovrReportVariable::SetAsDateTime(double value) { Store(DateTimeLiteral(value), vk::DateTime); }

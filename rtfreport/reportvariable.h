@@ -106,8 +106,5 @@ private:
     std::uint8_t value_type_ = vk::Unknown;
 };
 
-// Stored text forms shared by the cells and the report.
-std::string DateLiteral(double date);          // {YYYY-MM-DD}
-std::string DateTimeLiteral(double datetime);  // {YYYY-MM-DD,hh:nn:ss:zzz}
 
 }  // namespace rtf

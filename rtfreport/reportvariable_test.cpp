@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/format/date_time.h"
+#include "platform/format/format_settings.h"
 #include "rtfreport/basertfreport.h"
+#include "rtfreport/valuetext.h"
 
 namespace rtf {
 namespace {
@@ -36,8 +39,8 @@ TEST(ReportVariables, LookupTrimsTheStoredNameAndIgnoresLinesWithoutName) {
 }
 
 TEST(ReportVariables, NumbersAreStoredWithAPointAndShownWithTheLocaleSeparator) {
+    platform::ScopedFormatSettingsOverride italian(platform::FormatSettings::Italian());
     TTovrBaseRTFReport report;
-    report.Locale.DecimalSeparator = ',';
     report.AddNumberVariable("TOTALE", 1234.5);
     EXPECT_EQ(report.VariableValue(1), "1234.5");
     TTovrReportVariable& cell = report.GetVariable("totale");
@@ -46,9 +49,12 @@ TEST(ReportVariables, NumbersAreStoredWithAPointAndShownWithTheLocaleSeparator) 
     cell.SetAsInteger(42);
     EXPECT_EQ(report.VarList().Strings(0), "totale=42");  // the cell's letter case wins
     EXPECT_EQ(cell.AsInteger(), 42);
-    report.Locale.DecimalSeparator = '.';
     cell.SetAsFloat(0.25);
+    EXPECT_EQ(report.VariableValue(1), "0.25");
+    EXPECT_EQ(cell.AsString(), "0,25");
+    platform::ScopedFormatSettingsOverride invariant(platform::FormatSettings::Invariant());
     EXPECT_EQ(cell.AsString(), "0.25");
+    EXPECT_DOUBLE_EQ(cell.AsFloat(), 0.25);
 }
 
 TEST(ReportVariables, StoredNumberText) {
@@ -83,23 +89,19 @@ TEST(ReportVariables, DateLiterals) {
     TTovrReportVariable cell(nullptr);
     ASSERT_TRUE(cell.Standalone());
     cell.SetAsString("{2016-05-01}");
-    const DateParts d = DecodeDateTime(cell.AsDateTime());
-    EXPECT_EQ(d.year, 2016);
-    EXPECT_EQ(d.month, 5);
-    EXPECT_EQ(d.day, 1);
-    EXPECT_EQ(d.hour, 0);
+    EXPECT_EQ(cell.AsDateTime(), platform::EncodeDate(2016, 5, 1));
 
     cell.SetAsString("{2016-05-01,13:05:09:250}");
-    const DateParts t = DecodeDateTime(cell.AsDateTime());
+    const platform::TimeParts t = platform::DecodeTime(cell.AsDateTime());
     EXPECT_EQ(t.hour, 13);
     EXPECT_EQ(t.minute, 5);
     EXPECT_EQ(t.second, 9);
     EXPECT_EQ(t.millisecond, 250);
-    EXPECT_EQ(DecodeDateTime(cell.AsDate()).hour, 0);
+    EXPECT_EQ(cell.AsDate(), platform::EncodeDate(2016, 5, 1));
 
     cell.SetAsDateTime(cell.AsDateTime());
     EXPECT_EQ(cell.RawValue(), "{2016-05-01,13:05:09:250}");
-    cell.SetAsDate(EncodeDateTime({2016, 5, 1}));
+    cell.SetAsDate(platform::EncodeDate(2016, 5, 1));
     EXPECT_EQ(cell.RawValue(), "{2016-05-01}");
     EXPECT_EQ(cell.ValueType(), vk::DateTime);
 
@@ -114,13 +116,14 @@ TEST(ReportVariables, DateLiterals) {
     }
     EXPECT_THROW(cell.AsDate(), Exception);
     cell.SetAsString("{20x6-05-01}");
-    EXPECT_THROW(cell.AsDate(), EConvertError);
+    EXPECT_THROW(cell.AsDate(), platform::ConversionError);
+    cell.SetAsString("{2016-02-30}");
+    EXPECT_THROW(cell.AsDate(), platform::ConversionError);
 }
 
 TEST(ReportVariables, DatesAreShownInTheLocaleFormat) {
+    platform::ScopedFormatSettingsOverride italian(platform::FormatSettings::Italian());
     TTovrBaseRTFReport report;
-    report.Locale.ShortDateFormat = "dd/mm/yyyy";
-    report.Locale.LongTimeFormat = "hh:nn:ss";
     report.VarList().Add("D={2016-05-01}", vk::DateTime);
     report.VarList().Add("T={2016-05-01,13:05:09:250}", vk::DateTime);
     EXPECT_EQ(report.GetVariable("D").AsString(), "01/05/2016");
