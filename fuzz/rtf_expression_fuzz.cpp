@@ -12,7 +12,8 @@
 namespace {
 
 void Walk(rtf::TTovrBaseRTFReport& r, std::string text, int depth) {
-    if (depth > rtf::kMaxExpressionNesting + 2) __builtin_trap();  // the bound must hold
+    r.CheckNesting(depth, text);
+    if (depth > rtf::kMaxExpressionNesting) __builtin_trap();  // the bound must hold
     rtf::TTovrFormatSettings settings;
     const int cls = r.ClassifyField(text, settings);
     std::string call;

@@ -280,6 +280,10 @@ public:
     std::int32_t FunctionMaxArgs(std::int32_t id) const;
     std::uint8_t FunctionResultKind(std::int32_t id) const;
     bool FormatConforms(std::int32_t id, const TTovrFormatSettings& settings) const;
+    // The emitter walks a call's arguments recursively, compiling each argument that is itself
+    // an expression; it passes its depth here on every level so that the nesting of the whole
+    // field stays bounded. Throws EIllegalFunctionUse beyond kMaxExpressionNesting.
+    void CheckNesting(int depth, const std::string& text) const;
     // Classifies a normalised field: a block command, an operand or an expression; peels off a
     // format function first.
     int ClassifyField(std::string& text, TTovrFormatSettings& settings, bool dot_as_colon);

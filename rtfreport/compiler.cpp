@@ -477,6 +477,13 @@ bool TTovrBaseReport::FormatConforms(std::int32_t id, const TTovrFormatSettings&
     return settings.FormatId <= 0 || allowed.Contains(FunctionResultKind(id));
 }
 
+void TTovrBaseReport::CheckNesting(int depth, const std::string& text) const {
+    if (depth > kMaxExpressionNesting) {
+        throw EIllegalFunctionUse("Illegal function use: " + text + " - expression nested deeper than " +
+                                  std::to_string(kMaxExpressionNesting) + " levels");
+    }
+}
+
 bool TTovrBaseReport::ParseFunctionCall(const std::string& text, std::vector<std::string>& args,
                                         std::int32_t& id) const {
     args.clear();

@@ -185,6 +185,10 @@ TEST(ExpressionCompiler, NestingIsBounded) {
     std::vector<std::string> args;
     std::int32_t id = 0;
     EXPECT_THROW(r.ParseFunctionCall(calls, args, id), EIllegalFunctionUse);
+    // Every argument that is itself an expression compiles to calls of its own: the emitter
+    // counts the levels of the whole field.
+    EXPECT_NO_THROW(r.CheckNesting(kMaxExpressionNesting, "A"));
+    EXPECT_THROW(r.CheckNesting(kMaxExpressionNesting + 1, "A"), EIllegalFunctionUse);
     std::string brackets = std::string(4000, '(') + "A" + std::string(4000, ')') + "+1";
     EXPECT_NO_THROW(r.CompileExpression(brackets, true));  // grouping alone nests no calls
 }
