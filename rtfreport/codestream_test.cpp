@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/core/clock.h"
 #include "platform/core/random.h"
@@ -285,6 +286,37 @@ TEST(BaseReport, CreateFileName) {
     } catch (const EIOError& e) {
         EXPECT_STREQ(e.what(), "CreateFileName: directory /no/such/folder does not exist");
     }
+}
+
+}  // namespace
+}  // namespace rtf
+
+namespace rtf {
+namespace {
+
+// Fields between stretches of text, as the compile pass writes them: text becomes one copy
+// item per stretch, each field a value item.
+TEST(CodeStream, FieldsBetweenTextGiveCopyValueCopy) {
+    TTovrBaseRTFReport r;
+    const std::string rtf = R"({\rtf1 ab\\X\\cd\\Y\\\\Z\\ef})";
+    r.SetTemplateBytes(rtf);
+    r.ResetScanState();
+    r.CreateCodeStream();
+    r.WriteStartItem();
+    while (!r.AtEnd()) {
+        std::string field;
+        std::string format;
+        r.NormalizeFieldText(r.ScanField(), field, format);
+        if (field.empty()) continue;
+        TTovrRowContent v;
+        v.Operand = field;
+        r.WriteValueItem(oc::Variable, v);
+    }
+    r.WriteEndItem();
+    std::string kinds;
+    std::istringstream dump(r.DumpCodeStream());
+    for (std::string line; std::getline(dump, line);) kinds += line.substr(0, line.find(" @")) + " ";
+    EXPECT_EQ(kinds, "start copy value 0 copy value 0 value 0 copy end ");
 }
 
 }  // namespace
