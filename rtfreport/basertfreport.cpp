@@ -581,7 +581,7 @@ std::string TTovrBaseRTFReport::ScanField() {
     QuoteText.clear();
     auto take = [this, &raw, &count](std::int64_t from, int n) {
         raw.append(template_, static_cast<std::size_t>(from - 1), static_cast<std::size_t>(n));
-        pos_ = from + n;
+        pos_ = std::min<std::int64_t>(from + n, length_ + 1);
         count += n;
     };
     // A hexadecimal escape or a non-breaking space is taken whole.
