@@ -1,0 +1,163 @@
+#pragma once
+
+// The RTF side of the report component: finds the fields typed into an RTF template between
+// two backslashes, gathers their text apart from the formatting a word processor interleaves
+// with it, passes over pictures, objects and field instructions, takes the document's font,
+// colour and style tables out for rewriting, and marks where table rows begin and end.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rtfreport/basereport.h"
+
+namespace rtf {
+
+enum TTovrRTFOption : std::uint8_t {
+    eoGraphicsWmfCompatible = 0,
+    eoGraphicsBinary = 1,
+    eoClearMissedFields = 2,
+    eoDotAsColon = 3,
+    eoNumericFormatClearZero = 4,
+    eoKeepFrtfPar = 5,
+    eoProcessFormFields = 6,
+};
+
+class TTovrRTFOptions {
+public:
+    constexpr TTovrRTFOptions() = default;
+    constexpr TTovrRTFOptions(std::initializer_list<TTovrRTFOption> options) {
+        for (auto o : options) bits_ |= static_cast<std::uint8_t>(1U << o);
+    }
+    constexpr bool Has(TTovrRTFOption o) const { return (bits_ >> o) & 1U; }
+    constexpr void Include(TTovrRTFOption o) { bits_ |= static_cast<std::uint8_t>(1U << o); }
+    constexpr void Exclude(TTovrRTFOption o) { bits_ &= static_cast<std::uint8_t>(~(1U << o)); }
+    constexpr std::uint8_t Bits() const { return bits_; }
+
+private:
+    std::uint8_t bits_ = 0;
+};
+
+struct TTovrColor {
+    std::uint8_t Red = 0;
+    std::uint8_t Green = 0;
+    std::uint8_t Blue = 0;
+    std::uint32_t Value() const { return Red + Green * 256U + Blue * 65536U; }
+};
+
+// Longest field, in source characters, that the scanner gathers before it gives the field up.
+inline constexpr int kMaxFieldSourceLength = 10000;
+
+class TTovrBaseRTFReport : public TTovrBaseReport {
+public:
+    TTovrBaseRTFReport();
+
+    std::uint8_t Charset = 1;
+    std::uint16_t Lang = 0;
+    TTovrRTFOptions Options{eoGraphicsBinary, eoDotAsColon};
+
+    static const std::array<TTovrColor, 16> BorderColors;
+
+    bool IsQuoteOpener(char c) const override;
+    bool IsQuoteCloser(char opener, char c) const override;
+    bool IsQuotedText(std::string_view text) const override;
+
+    using TTovrBaseReport::ClassifyField;
+    int ClassifyField(std::string& text, TTovrFormatSettings& settings) {
+        return ClassifyField(text, settings, Options.Has(eoDotAsColon));
+    }
+
+    // Per-run state of the scanner: tables not yet read, no row open, no lists.
+    void ResetScanState();
+
+    // folder + prefix + tick count in hex + a random number below 65535 in four hex digits +
+    // extension (".doc" when none is given). Throws EIOError when a named folder is missing.
+    virtual std::string CreateFileName(const std::string& folder, const std::string& prefix);
+    virtual std::string CreateFileName(const std::string& folder, const std::string& prefix,
+                                       const std::string& extension);
+
+    // ---- Reading primitives
+    // The character at the reading position, which moves on; control characters other than
+    // line feed and tab are passed over; past the end the character is 26 and nothing moves.
+    char ReadTemplateChar();
+    // The next n characters without moving; control characters other than tab and line feed
+    // are passed over; past the end reads as character 26.
+    std::string PeekTemplate(int n) const;
+
+    // Copies RTF up to the next field (writing copy, group, table and row items) and gathers
+    // the field's raw source text; empty at the end of the template or for a field given up.
+    std::string ScanField();
+    void NormalizeFieldText(std::string_view raw, std::string& field_text, std::string& formatting_text) const;
+    // After a block command's field: when the command stands alone in its paragraph, takes the
+    // formatting up to the paragraph break and drops the break.
+    std::string AbsorbParagraphRest();
+    void SkipGroup(bool write);
+    int AddColor(const std::string& line);
+
+    void WriteFontTable();
+    void WriteColorTable();
+    void WriteStylesheet();
+    void OutputTextItem();
+
+    // ---- Scanner state, read by the passes
+    bool FontTableRead = false;
+    bool ColorTableRead = false;
+    bool StylesheetRead = false;
+    bool InfoRead = false;
+    bool InTable = false;
+    bool RowDefined = false;
+    std::int32_t ParagraphPos() const { return paragraph_pos_; }
+    void SetParagraphPos(std::int32_t pos) { paragraph_pos_ = pos; }
+    std::int32_t FieldStart() const { return field_start_; }
+    std::int32_t QuoteKind = 0;
+    std::int32_t QuoteLength = 0;
+    std::string QuoteText;
+    std::vector<std::string> FontList;
+    std::vector<std::string> ColorList;
+    std::vector<std::string> StyleList;
+    std::vector<std::string> InfoList;
+    std::vector<TTovrColor> DocumentColors;
+
+private:
+    struct QuoteForm {
+        int kind = 0;
+        int length = 0;
+    };
+    // The character at a 1-based template position; 26 outside the template.
+    char At(std::int64_t pos) const;
+    bool FollowedByNonLetter(std::int64_t pos) const;
+    // Whether the template at `pos` holds `word` (letters compared in upper case) followed by
+    // a non-letter.
+    bool ControlWordAt(std::int64_t pos, std::string_view word) const;
+    bool IsParagraphBreakAt(std::int64_t backslash) const;
+    bool IsPassedGroupAt(std::int64_t brace) const;
+    // Length of a field delimiter at `pos` (2 or 4), 0 when there is none.
+    int FieldDelimiterAt(std::int64_t pos) const;
+    // "\'xx" at `pos`, the hex digits compared in lower case.
+    bool HexEscapeAt(std::int64_t pos, std::string_view lower_hex) const;
+    // `word` exactly at `pos`, optionally followed by a non-letter.
+    bool WordAt(std::int64_t pos, std::string_view word, bool need_non_letter) const;
+    QuoteForm QuoteOpenerAt(std::int64_t pos) const;
+    int QuoteCloserAt(std::int64_t pos, int kind) const;
+    // 1-based position just after the group whose "{" is at `brace`; length + 1 when the
+    // template ends first. Escaped braces and \bin data do not count.
+    std::int64_t GroupEnd(std::int64_t brace) const;
+    std::vector<std::string> ReadGroupLines(std::int64_t from, std::int64_t& end_out, bool& closed) const;
+    void ReadFontTable();
+    void ReadColorTable();
+    void ReadGroupList(std::string_view word, std::vector<std::string>& list);
+    // First position in [from, to) whose normalised field text would hold a character that
+    // survives trimming; `to` when none.
+    std::int64_t FirstFieldTextIn(std::int64_t from, std::int64_t to) const;
+
+    // Caches that keep the paragraph-rest test linear in the paragraph's length.
+    std::int32_t alone_cache_para_ = -1;
+    std::int64_t alone_cache_scanned_ = 0;
+    std::int64_t alone_cache_text_ = 0;
+    std::int64_t par_cache_from_ = -1;
+    std::int64_t par_cache_at_ = 0;
+};
+
+}  // namespace rtf
