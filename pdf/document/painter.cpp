@@ -274,37 +274,7 @@ void TPDFPainter::WritePaint(bool fill, bool stroke) {
 
 std::string TPDFPainter::EscapeBytes(std::string_view bytes) const {
     std::string out;
-    out.reserve(bytes.size() + 8);
-    for (const char ch : bytes) {
-        switch (static_cast<unsigned char>(ch)) {
-            case 8:
-                out += "\\b";
-                break;
-            case 9:
-                out += "\\t";
-                break;
-            case 10:
-                out += "\\n";
-                break;
-            case 12:
-                out += "\\f";
-                break;
-            case 13:
-                out += "\\r";
-                break;
-            case '(':
-                out += "\\(";
-                break;
-            case ')':
-                out += "\\)";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            default:
-                out.push_back(ch);
-        }
-    }
+    AppendEscapedLiteral(out, bytes);
     return out;
 }
 

@@ -151,25 +151,13 @@ void TPDFName::SaveTo(std::string& out, int /*depth*/) const {
     }
 }
 
-void TPDFString::SaveTo(std::string& out, int /*depth*/) const {
-    if (mode_ == kHexadecimal) {
-        out.reserve(out.size() + 2 * bytes_.size() + 2);
-        out += '<';
-        for (const char ch : bytes_) {
-            const auto c = static_cast<unsigned char>(ch);
-            out += kHexDigits[c >> 4];
-            out += kHexDigits[c & 15];
-        }
-        out += '>';
-        return;
-    }
+void AppendEscapedLiteral(std::string& out, std::string_view bytes) {
     std::size_t escaped = 0;
-    for (const char ch : bytes_) {
+    for (const char ch : bytes) {
         escaped += std::string_view("\b\t\n\f\r()\\").find(ch) != std::string_view::npos ? 2 : 1;
     }
-    out.reserve(out.size() + escaped + 2);
-    out += '(';
-    for (const char ch : bytes_) {
+    out.reserve(out.size() + escaped + 1);
+    for (const char ch : bytes) {
         switch (ch) {
             case '\b':
                 out += "\\b";
@@ -200,6 +188,22 @@ void TPDFString::SaveTo(std::string& out, int /*depth*/) const {
                 break;
         }
     }
+}
+
+void TPDFString::SaveTo(std::string& out, int /*depth*/) const {
+    if (mode_ == kHexadecimal) {
+        out.reserve(out.size() + 2 * bytes_.size() + 2);
+        out += '<';
+        for (const char ch : bytes_) {
+            const auto c = static_cast<unsigned char>(ch);
+            out += kHexDigits[c >> 4];
+            out += kHexDigits[c & 15];
+        }
+        out += '>';
+        return;
+    }
+    out += '(';
+    AppendEscapedLiteral(out, bytes_);
     out += ')';
 }
 

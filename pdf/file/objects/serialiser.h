@@ -1,11 +1,12 @@
 #ifndef SELVANTO_PDF_FILE_OBJECTS_SERIALISER_H
 #define SELVANTO_PDF_FILE_OBJECTS_SERIALISER_H
 
-// Number-to-text routines shared by the object writers and the content painter. Each object's
-// own text is written by its SaveTo (serialiser.cpp).
+// Number-to-text and string-escape routines shared by the object writers and the content
+// painter. Each object's own text is written by its SaveTo (serialiser.cpp).
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pdf {
 
@@ -18,6 +19,9 @@ std::string FloatToPDFText(double value, int decimals);
 std::string FloatToPaddedText(double value, int width, int decimals);
 // Decimal text with zeros in front up to `width` characters; a negative value gives `width` zeros.
 std::string IntToZeroPadded(std::int64_t value, int width);
+// Appends bytes as the inside of a literal string: backspace, tab, line feed, form feed,
+// carriage return, parentheses and backslash escaped, every other byte as it is.
+void AppendEscapedLiteral(std::string& out, std::string_view bytes);
 
 }  // namespace pdf
 
