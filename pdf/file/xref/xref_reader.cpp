@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pdf/file/filters/stream_filters.h"
-#include "pdf/file/objects/base_pending.h"
+#include "pdf/file/base/numbers.h"
 #include "pdf/file/objects/objects.h"
 
 namespace pdf {
