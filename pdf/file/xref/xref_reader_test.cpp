@@ -134,7 +134,7 @@ TEST(XRefReader, ManyTablesWithoutTheirEntriesCostLinearTime) {
     long long prev = -1;
     for (int i = 0; i < 3000; ++i) {
         const long long here = static_cast<long long>(file.size());
-        file += "xref\n0 100000\nx\ntrailer\n<< /Size 1" + (prev < 0 ? std::string() : " /Prev " + std::to_string(prev)) +
+        file += "xref\n0 100000\n" + std::string(25, 'x') + "\ntrailer\n<< /Size 1" + (prev < 0 ? std::string() : " /Prev " + std::to_string(prev)) +
                 " >>\n" + std::string(30, '0') + "\n";
         prev = here;
     }
