@@ -158,6 +158,7 @@ TEST(XRefReader, FailuresAreReportedAsNegatedSections) {
         {"stream that is not XRef", "1 0 obj\n<< /Type /ObjStm /Size 3 >>\nstream\r\nendstream", 0},
         {"stream without /Size", "1 0 obj\n<< /Type /XRef >>\nstream\r\nendstream", 0},
         {"offset beyond the file", "xref\n", 500},
+        {"the end of a startxref is no table", "trailer\n<< /Size 1 >>\nstartxref\n0\n%%EOF\n", 28},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
