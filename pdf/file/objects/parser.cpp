@@ -10,7 +10,9 @@
 
 namespace pdf {
 
-bool IsPDFWhitespace(unsigned char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+bool IsPDFWhitespace(unsigned char c) {
+    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+}
 
 bool IsPDFDelimiter(unsigned char c) {
     switch (c) {
@@ -35,7 +37,7 @@ namespace detail {
 // earlier entry's place, as SetEntry does, but found through an index: a hostile dictionary with
 // a million keys must not cost a million linear searches.
 class DictionaryBuilder {
-public:
+  public:
     explicit DictionaryBuilder(TPDFDictionary& dict) : dict_(dict) {}
 
     void Set(TPDFName* key, TPDFObject* value) {
@@ -47,7 +49,7 @@ public:
         }
     }
 
-private:
+  private:
     TPDFDictionary& dict_;
     // Views into the key names' values, which nothing changes while the dictionary is read.
     std::unordered_map<std::string_view, std::size_t> index_;
@@ -57,7 +59,9 @@ private:
 
 namespace {
 
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 
 int HexValue(unsigned char c) {
     if (c >= '0' && c <= '9') {
@@ -84,8 +88,9 @@ std::string_view TrimControls(std::string_view text) {
 
 // One parse call: the text, its size and the 1-based current position.
 class Parser {
-public:
-    Parser(TPDFStructure& pool, std::string_view text) : pool_(pool), text_(text), size_(static_cast<std::int64_t>(text.size())) {}
+  public:
+    Parser(TPDFStructure& pool, std::string_view text)
+        : pool_(pool), text_(text), size_(static_cast<std::int64_t>(text.size())) {}
 
     std::int64_t pos = 1;
 
@@ -148,8 +153,10 @@ public:
         return nullptr;
     }
 
-private:
-    unsigned char At(std::int64_t p) const { return static_cast<unsigned char>(text_[static_cast<std::size_t>(p - 1)]); }
+  private:
+    unsigned char At(std::int64_t p) const {
+        return static_cast<unsigned char>(text_[static_cast<std::size_t>(p - 1)]);
+    }
 
     std::string_view Slice(std::int64_t from, std::int64_t count) const {
         return text_.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(count));
@@ -162,7 +169,8 @@ private:
     }
 
     bool MatchKeyword(std::string_view keyword) const {
-        return size_ - pos + 1 >= static_cast<std::int64_t>(keyword.size()) && Slice(pos, static_cast<std::int64_t>(keyword.size())) == keyword;
+        return size_ - pos + 1 >= static_cast<std::int64_t>(keyword.size()) &&
+               Slice(pos, static_cast<std::int64_t>(keyword.size())) == keyword;
     }
 
     // A keyword that ends at the end of the text or before whitespace or a delimiter.
@@ -300,7 +308,8 @@ private:
             Skip();
             if (pos <= size_ && IsDigit(At(pos))) {
                 const NumberText second = ScanNumber(false);
-                const double generation = second.hasPoint ? PDFStrToFloat(second.text) : TextToIntDef(second.text, 0);
+                const double generation =
+                    second.hasPoint ? PDFStrToFloat(second.text) : TextToIntDef(second.text, 0);
                 Skip();
                 if (pos <= size_ && At(pos) == 'R') {
                     ++pos;
