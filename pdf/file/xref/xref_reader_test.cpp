@@ -127,6 +127,25 @@ TEST(XRefReader, TableShorterThanItsHeader) {
     EXPECT_EQ(rec.trailers.size(), 1u);
 }
 
+TEST(XRefReader, ManyTablesWithoutTheirEntriesCostLinearTime) {
+    // Sections whose headers promise many entries but hold none, chained to each other: each
+    // must stop at its own trailer instead of reading the rest of the file as entries.
+    std::string file = "%PDF-1.4\n";
+    long long prev = -1;
+    for (int i = 0; i < 3000; ++i) {
+        const long long here = static_cast<long long>(file.size());
+        file += "xref\n0 100000\nx\ntrailer\n<< /Size 1" + (prev < 0 ? std::string() : " /Prev " + std::to_string(prev)) +
+                " >>\n" + std::string(30, '0') + "\n";
+        prev = here;
+    }
+    TPDFXRefReader reader(file);
+    Recorder rec;
+    rec.Attach(reader);
+    EXPECT_TRUE(reader.ReadSection(prev));
+    EXPECT_TRUE(rec.entries.empty());
+    EXPECT_EQ(rec.trailers.size(), 3000u);
+}
+
 TEST(XRefReader, FailuresAreReportedAsNegatedSections) {
     struct Case {
         const char* what;
