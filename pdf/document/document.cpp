@@ -262,7 +262,9 @@ bool TPDFIndObj::FindStreamData(std::string_view text, std::size_t dictionaryEnd
             while (q < blanksEnd && IsInlineBlank(At(text, q))) {
                 ++q;
             }
-            if (text.compare(q, 9, "endstream") == 0 && FindIn(text, "endstream", start, q) == std::string_view::npos) {
+            // A length that lands on "endstream" is trusted even when the data holds the word
+            // (an embedded PDF file, a content stream quoting it): cutting there would lose data.
+            if (text.compare(q, 9, "endstream") == 0) {
                 length = static_cast<std::size_t>(n);
                 return true;
             }
