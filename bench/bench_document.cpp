@@ -59,9 +59,9 @@ const PagesFile& Input() {
         f.path = (f.dir / "pages.pdf").string();
         const std::string corpus = SELVANTO_SOURCE_DIR "/../shared/corpus/pdf/";
         // 19,000 one-page minimal documents and 1,000 form pages.
-        const std::string command = "qpdf --empty --pages '" + corpus + "minimal.pdf' " + Repeat("1-z", kPages - 1000) +
-                                    " '" + corpus + "sample-form.pdf' " + Repeat("1-z", 1000) + " -- '" + f.path +
-                                    "' >/dev/null 2>&1";
+        const std::string command = "qpdf --empty --pages '" + corpus + "minimal.pdf' " +
+                                    Repeat("1-z", kPages - 1000) + " '" + corpus + "sample-form.pdf' " +
+                                    Repeat("1-z", 1000) + " -- '" + f.path + "' >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0 || !fs::exists(f.path)) {
             f.error = "qpdf could not build the 20,000-page file";
         }
@@ -122,7 +122,9 @@ void TimeTool(benchmark::State& state, const std::vector<std::string>& argv, dou
 void Reference_DocumentOpenCount(benchmark::State& state) {
     TimeTool(state, {"qpdf", "--show-npages", Input().path}, qpdfSeconds);
 }
-void Peer_PdfinfoOpenCount(benchmark::State& state) { TimeTool(state, {"pdfinfo", Input().path}, pdfinfoSeconds); }
+void Peer_PdfinfoOpenCount(benchmark::State& state) {
+    TimeTool(state, {"pdfinfo", Input().path}, pdfinfoSeconds);
+}
 
 std::int32_t OpenAndCount(const std::string& path, bool walk) {
     auto stream = pdf::OpenWideFileStream(std::u16string(path.begin(), path.end()), 0);
@@ -149,9 +151,13 @@ void OpenCount(benchmark::State& state, bool walk) {
     }
 }
 
-void Ours_DocumentOpenCount(benchmark::State& state) { OpenCount(state, false); }
+void Ours_DocumentOpenCount(benchmark::State& state) {
+    OpenCount(state, false);
+}
 
-void Ours_DocumentOpenWalkPages(benchmark::State& state) { OpenCount(state, true); }
+void Ours_DocumentOpenWalkPages(benchmark::State& state) {
+    OpenCount(state, true);
+}
 
 // Prints our time against both peers once every case has run.
 void Ratios(benchmark::State& state) {
@@ -193,8 +199,13 @@ BENCHMARK(Peer_PdfinfoOpenCount)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
-BENCHMARK(Ours_DocumentOpenCount)->Name("Ours/DocumentOpenCount20000Pages")->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(Ours_DocumentOpenWalkPages)->Name("Ours/DocumentOpenWalkPages20000Pages")->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours_DocumentOpenCount)
+    ->Name("Ours/DocumentOpenCount20000Pages")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(Ours_DocumentOpenWalkPages)
+    ->Name("Ours/DocumentOpenWalkPages20000Pages")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(Ratios)->Name("Ratios/DocumentOpenCount20000Pages")->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace

@@ -20,13 +20,23 @@ constexpr std::int64_t kSearchAfter = 4;
 // How far after a stream's data its "endstream" may stand.
 constexpr std::size_t kEndstreamSlack = 50;
 
-bool IsNumberChar(unsigned char c) { return (c >= '0' && c <= '9') || c == '.'; }
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsWhite(unsigned char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+bool IsNumberChar(unsigned char c) {
+    return (c >= '0' && c <= '9') || c == '.';
+}
+bool IsDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsWhite(unsigned char c) {
+    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+}
 // White space that may stand between "stream" and its end of line, or before "endstream".
-bool IsInlineBlank(unsigned char c) { return c == 0 || c == 9 || c == 12 || c == 32; }
+bool IsInlineBlank(unsigned char c) {
+    return c == 0 || c == 9 || c == 12 || c == 32;
+}
 
-unsigned char At(std::string_view text, std::size_t i) { return static_cast<unsigned char>(text[i]); }
+unsigned char At(std::string_view text, std::size_t i) {
+    return static_cast<unsigned char>(text[i]);
+}
 
 // A run of digits as a non-negative 32-bit number; -1 when empty, not all digits or too big.
 std::int64_t RunToNumber(std::string_view run) {
@@ -95,13 +105,15 @@ std::size_t FindIn(std::string_view text, std::string_view what, std::size_t fro
 }
 
 const TPDFNumeric* AsNumber(const TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagNumeric ? static_cast<const TPDFNumeric*>(object)
-                                                                         : nullptr;
+    return object != nullptr && object->Tag() == TPDFObject::kTagNumeric
+               ? static_cast<const TPDFNumeric*>(object)
+               : nullptr;
 }
 
 TPDFDictionary* AsDictionary(TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagDictionary ? static_cast<TPDFDictionary*>(object)
-                                                                            : nullptr;
+    return object != nullptr && object->Tag() == TPDFObject::kTagDictionary
+               ? static_cast<TPDFDictionary*>(object)
+               : nullptr;
 }
 
 std::string ObjectPrefix(std::int32_t number, std::int32_t generation) {
@@ -112,7 +124,9 @@ std::string ObjectPrefix(std::int32_t number, std::int32_t generation) {
 
 // ---- decryptor ----
 
-bool TPDFDecryptor::Open(TPDFDocument& /*document*/, std::u16string_view /*password*/) { return false; }
+bool TPDFDecryptor::Open(TPDFDocument& /*document*/, std::u16string_view /*password*/) {
+    return false;
+}
 
 void TPDFDecryptor::DecryptObject(TPDFIndObj& /*object*/) {}
 
@@ -171,11 +185,11 @@ void TPDFIndObj::LoadObject() {
         const std::int64_t rangeEnd = Length > 0 ? std::min(size, Offset + Length) : size;
         const auto end = static_cast<std::size_t>(std::max<std::int64_t>(rangeEnd, 0));
         std::size_t after = 0;
-        bool found = Offset - 1 < size &&
-                     ReadObjectHeader(file, static_cast<std::size_t>(Offset - 1), end, Number, Generation, after);
+        bool found = Offset - 1 < size && ReadObjectHeader(file, static_cast<std::size_t>(Offset - 1), end,
+                                                           Number, Generation, after);
         for (std::int64_t s = Offset - kSearchBefore; !found && s <= Offset + kSearchAfter && s < size; ++s) {
-            found = ReadObjectHeader(file, static_cast<std::size_t>(std::max<std::int64_t>(s, 0)), end, Number,
-                                     Generation, after);
+            found = ReadObjectHeader(file, static_cast<std::size_t>(std::max<std::int64_t>(s, 0)), end,
+                                     Number, Generation, after);
         }
         if (found) {
             const std::string_view text = file.substr(0, std::max(end, after));
@@ -184,7 +198,8 @@ void TPDFIndObj::LoadObject() {
             if (TPDFDictionary* dictionary = AsDictionary(parsed)) {
                 std::size_t start = 0;
                 std::size_t length = 0;
-                const std::size_t dictionaryEnd = after + static_cast<std::size_t>(std::max<std::int64_t>(consumed, 0));
+                const std::size_t dictionaryEnd =
+                    after + static_cast<std::size_t>(std::max<std::int64_t>(consumed, 0));
                 if (FindStreamData(file, dictionaryEnd, end, *dictionary, start, length)) {
                     dictionary->SetValue("Length", pool.NewNumeric(static_cast<double>(length)));
                     parsed = pool.NewStreamFrom(std::string(file.substr(start, length)), dictionary);
@@ -207,7 +222,8 @@ void TPDFIndObj::LoadObject() {
 }
 
 bool TPDFIndObj::FindStreamData(std::string_view text, std::size_t dictionaryEnd, std::size_t limit,
-                                const TPDFDictionary& dictionary, std::size_t& start, std::size_t& length) const {
+                                const TPDFDictionary& dictionary, std::size_t& start,
+                                std::size_t& length) const {
     start = 0;
     length = 0;
     limit = std::min(limit, text.size());
@@ -273,7 +289,8 @@ bool TPDFIndObj::FindStreamData(std::string_view text, std::size_t dictionaryEnd
 
     // Otherwise the data runs up to the first "endstream" of the object.
     const std::size_t endstream = FindIn(text, "endstream", start, limit);
-    if (endstream == std::string_view::npos || FindIn(text, "endobj", start, endstream) != std::string_view::npos) {
+    if (endstream == std::string_view::npos ||
+        FindIn(text, "endobj", start, endstream) != std::string_view::npos) {
         start = 0;
         return false;
     }
@@ -298,10 +315,12 @@ bool TPDFIndObj::FindStreamData(std::string_view text, std::size_t dictionaryEnd
 const std::unordered_map<std::int32_t, std::int32_t>& TPDFObjectStream::IndexOfNumber() {
     if (!indexBuilt_) {
         indexBuilt_ = true;
-        for (std::int32_t i = 0; Header != nullptr && i < Count && 2 * static_cast<std::int64_t>(i) < Header->Count(); ++i) {
+        for (std::int32_t i = 0;
+             Header != nullptr && i < Count && 2 * static_cast<std::int64_t>(i) < Header->Count(); ++i) {
             if (const TPDFNumeric* n = AsNumber(Header->GetItem(2 * i))) {
                 const double v = n->GetValue();
-                if (v >= 0 && v <= std::numeric_limits<std::int32_t>::max() && v == static_cast<double>(static_cast<std::int32_t>(v))) {
+                if (v >= 0 && v <= std::numeric_limits<std::int32_t>::max() &&
+                    v == static_cast<double>(static_cast<std::int32_t>(v))) {
                     indexOfNumber_.emplace(static_cast<std::int32_t>(v), i);
                 }
             }
@@ -312,13 +331,16 @@ const std::unordered_map<std::int32_t, std::int32_t>& TPDFObjectStream::IndexOfN
 
 // ---- TPDFDocument ----
 
-TPDFDocument::TPDFDocument() : pool_(std::make_unique<TPDFStructure>()), decryptor_(std::make_unique<TPDFDecryptor>()) {
+TPDFDocument::TPDFDocument()
+    : pool_(std::make_unique<TPDFStructure>()), decryptor_(std::make_unique<TPDFDecryptor>()) {
     InstallStreamFilters();
     pool_->OnResolve = [this](TPDFIndRef& /*sender*/, std::int32_t number, std::int32_t /*generation*/) {
         return ResolveObject(number);
     };
     pool_->OnMakeIndirect = [this](TPDFObject* /*sender*/, std::int32_t& number, TPDFObject* object,
-                                   std::int32_t& generation) { RegisterNewObject(object, number, generation); };
+                                   std::int32_t& generation) {
+        RegisterNewObject(object, number, generation);
+    };
     Clear();
 }
 
@@ -397,7 +419,8 @@ int TPDFDocument::ParseLoadedData(std::u16string_view password) {
         return kNotPdf;
     }
     const TPDFObject* encrypt = trailer_->GetValue("Encrypt", false);
-    if (encrypt != nullptr && (encrypt->Tag() == TPDFObject::kTagDictionary || encrypt->Tag() == TPDFObject::kTagIndRef)) {
+    if (encrypt != nullptr &&
+        (encrypt->Tag() == TPDFObject::kTagDictionary || encrypt->Tag() == TPDFObject::kTagIndRef)) {
         if (!decryptor_->Open(*this, password)) {
             return kPasswordFailed;
         }
@@ -444,7 +467,8 @@ bool TPDFDocument::ReadHeader() {
     return false;
 }
 
-void TPDFDocument::XRefItemRead(std::int32_t number, std::int32_t generation, std::int64_t offset, char kind) {
+void TPDFDocument::XRefItemRead(std::int32_t number, std::int32_t generation, std::int64_t offset,
+                                char kind) {
     if ((kind != 'n' && kind != 'c') || number < 0 || !numbersSeen_.insert(number).second) {
         return;
     }
@@ -497,7 +521,9 @@ bool TPDFDocument::ReadCrossReference() {
     numbersSeen_.clear();
 
     TPDFXRefReader reader(fileText_);
-    reader.OnEntryFound = [this](std::int32_t n, std::int32_t g, std::int64_t o, char k) { XRefItemRead(n, g, o, k); };
+    reader.OnEntryFound = [this](std::int32_t n, std::int32_t g, std::int64_t o, char k) {
+        XRefItemRead(n, g, o, k);
+    };
     reader.OnTrailerFound = [this](const std::string& t) { XRefTrailerRead(t); };
     reader.OnSectionStart = [this](std::int64_t o) { XRefSectionRead(o); };
     readerFailed_ = !reader.ReadSection(reader.FindStartXRef());
@@ -507,8 +533,8 @@ bool TPDFDocument::ReadCrossReference() {
     if (!items_.empty() && items_.front().Number == 2 && trailer_ != nullptr) {
         const TPDFNumeric* size = AsNumber(trailer_->GetValue("Size", false));
         const XRefItem& first = items_.front();
-        if (size != nullptr && size->GetValue() == static_cast<double>(items_.size() + 1) && first.Offset >= 0 &&
-            static_cast<std::uint64_t>(first.Offset) < fileText_.size() &&
+        if (size != nullptr && size->GetValue() == static_cast<double>(items_.size() + 1) &&
+            first.Offset >= 0 && static_cast<std::uint64_t>(first.Offset) < fileText_.size() &&
             fileText_.compare(static_cast<std::size_t>(first.Offset), 7, "1 0 obj") == 0) {
             for (XRefItem& item : items_) {
                 --item.Number;
@@ -517,9 +543,8 @@ bool TPDFDocument::ReadCrossReference() {
     }
     BuildObjectIndex();
 
-    const bool allAtZero = items_.size() > 5 && std::all_of(items_.begin(), items_.end(), [](const XRefItem& i) {
-                               return i.Offset == 0;
-                           });
+    const bool allAtZero = items_.size() > 5 && std::all_of(items_.begin(), items_.end(),
+                                                            [](const XRefItem& i) { return i.Offset == 0; });
     if (allAtZero || readerFailed_) {
         UseRawScan();
     }
@@ -527,7 +552,8 @@ bool TPDFDocument::ReadCrossReference() {
 }
 
 bool TPDFDocument::HasPagesRoot() {
-    const TPDFDictionary* root = trailer_ != nullptr ? AsDictionary(trailer_->GetValue("Root", true)) : nullptr;
+    const TPDFDictionary* root =
+        trailer_ != nullptr ? AsDictionary(trailer_->GetValue("Root", true)) : nullptr;
     return root != nullptr && AsDictionary(root->GetValue("Pages", true)) != nullptr;
 }
 
@@ -663,7 +689,8 @@ TPDFObjectStream* TPDFDocument::ObjectStreamOf(std::int32_t containerNumber) {
     if (!stream->GetDecodedData(decoded->Data)) {
         decoded->Data.clear();
     }
-    const std::size_t headerSize = std::min(decoded->Data.size(), static_cast<std::size_t>(std::max(decoded->First, 0)));
+    const std::size_t headerSize =
+        std::min(decoded->Data.size(), static_cast<std::size_t>(std::max(decoded->First, 0)));
     std::string header = "[ ";
     header.append(decoded->Data, 0, headerSize);
     header.append(" ]");
@@ -780,7 +807,8 @@ const std::vector<TPDFIndRef*>& TPDFDocument::PageReferences() {
     std::vector<Level> stack;
     auto kidsOf = [](TPDFDictionary* node) {
         TPDFObject* kids = node->GetValue("Kids", true);
-        return kids != nullptr && kids->Tag() == TPDFObject::kTagArray ? static_cast<TPDFArray*>(kids) : nullptr;
+        return kids != nullptr && kids->Tag() == TPDFObject::kTagArray ? static_cast<TPDFArray*>(kids)
+                                                                       : nullptr;
     };
     if (TPDFArray* kids = kidsOf(pagesRoot_)) {
         stack.push_back({kids, 0});
@@ -804,7 +832,8 @@ const std::vector<TPDFIndRef*>& TPDFDocument::PageReferences() {
         TPDFArray* kids = type == "Page" ? nullptr : kidsOf(node);
         if (kids == nullptr) {
             pageRefs_.push_back(ref);
-        } else if (visited.insert(node).second && stack.size() < static_cast<std::size_t>(kMaxPageTreeDepth)) {
+        } else if (visited.insert(node).second &&
+                   stack.size() < static_cast<std::size_t>(kMaxPageTreeDepth)) {
             stack.push_back({kids, 0});
         }
     }

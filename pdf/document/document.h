@@ -25,7 +25,7 @@ class TPDFIndObj;
 // default has no security handler: it accepts no password, so an encrypted file does not load
 // (result 1), and it leaves every object as read.
 class TPDFDecryptor {
-public:
+  public:
     virtual ~TPDFDecryptor() = default;
     // Called once per load when the trailer's /Encrypt is a dictionary or an indirect reference:
     // tries the empty password and then `password`. True when one matched; the decryptor may then
@@ -39,7 +39,7 @@ public:
 // One indirect object of the document. Public fields, because the save, the encryption and the
 // merge of files all read and set them.
 class TPDFIndObj {
-public:
+  public:
     TPDFIndObj(TPDFDocument& owner, std::int32_t number, std::int32_t generation);
     TPDFIndObj(const TPDFIndObj&) = delete;
     TPDFIndObj& operator=(const TPDFIndObj&) = delete;
@@ -67,7 +67,7 @@ public:
     std::int32_t StreamNumber = 0;
     std::int32_t StreamIndex = 0;
 
-private:
+  private:
     bool loading_ = false;
 };
 
@@ -81,13 +81,13 @@ struct TPDFObjectStream {
     // Object number -> its first index in the header, made on first use.
     const std::unordered_map<std::int32_t, std::int32_t>& IndexOfNumber();
 
-private:
+  private:
     bool indexBuilt_ = false;
     std::unordered_map<std::int32_t, std::int32_t> indexOfNumber_;
 };
 
 class TPDFDocument {
-public:
+  public:
     // What a load gives.
     static constexpr int kLoaded = 0;
     static constexpr int kPasswordFailed = 1;
@@ -165,7 +165,7 @@ public:
     static constexpr int kMaxLoadDepth = 32;
     static constexpr int kMaxPageTreeDepth = 256;
 
-private:
+  private:
     friend class TPDFIndObj;
 
     void XRefItemRead(std::int32_t number, std::int32_t generation, std::int64_t offset, char kind);

@@ -179,20 +179,20 @@ TEST(DocumentPeerTest, CorpusPagesMatchQpdf) {
         const auto known = KnownDifferences().find(name);
         if (known != KnownDifferences().end()) {
             switch (known->second) {
-            case Known::kNoHeader:
-            case Known::kRefused:
-                ok = result == TPDFDocument::kNotPdf;
-                break;
-            case Known::kDirectKids:
-                ok = result == TPDFDocument::kLoaded && ours.empty() && !peer.pages.empty();
-                break;
-            case Known::kDuplicatePage:
-                ok = result == TPDFDocument::kLoaded && SameButRepeats(ours, peer.pages);
-                break;
-            case Known::kCountDiffers:
-                ok = result == TPDFDocument::kLoaded && ours == peer.pages &&
-                     document.PageCount() != static_cast<std::int32_t>(peer.pages.size());
-                break;
+                case Known::kNoHeader:
+                case Known::kRefused:
+                    ok = result == TPDFDocument::kNotPdf;
+                    break;
+                case Known::kDirectKids:
+                    ok = result == TPDFDocument::kLoaded && ours.empty() && !peer.pages.empty();
+                    break;
+                case Known::kDuplicatePage:
+                    ok = result == TPDFDocument::kLoaded && SameButRepeats(ours, peer.pages);
+                    break;
+                case Known::kCountDiffers:
+                    ok = result == TPDFDocument::kLoaded && ours == peer.pages &&
+                         document.PageCount() != static_cast<std::int32_t>(peer.pages.size());
+                    break;
             }
         }
         if (!ok) {
@@ -203,19 +203,22 @@ TEST(DocumentPeerTest, CorpusPagesMatchQpdf) {
     EXPECT_GT(compared, 100);
     EXPECT_EQ(mismatches, "") << "files whose load or pages differ from qpdf's";
     if (!damagedDifferences.empty()) {
-        std::cout << "Files qpdf could not repair (exit code 2) whose pages differ:" << damagedDifferences << "\n";
+        std::cout << "Files qpdf could not repair (exit code 2) whose pages differ:" << damagedDifferences
+                  << "\n";
     }
 }
 
 // Every revision of the standard security handler is refused as a password failure while the
 // document has no decryptor, whatever the password.
 TEST(DocumentPeerTest, EncryptedFilesAreRefusedWithoutADecryptor) {
-    const std::vector<std::filesystem::path> files = FilesIn(SELVANTO_SOURCE_DIR "/../shared/corpus/encrypted");
+    const std::vector<std::filesystem::path> files =
+        FilesIn(SELVANTO_SOURCE_DIR "/../shared/corpus/encrypted");
     ASSERT_FALSE(files.empty());
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
         TPDFDocument document;
-        EXPECT_EQ(document.LoadFromBytes(ReadWholeFile(path.string()), u"user"), TPDFDocument::kPasswordFailed);
+        EXPECT_EQ(document.LoadFromBytes(ReadWholeFile(path.string()), u"user"),
+                  TPDFDocument::kPasswordFailed);
         EXPECT_TRUE(document.Objects().empty());
         EXPECT_EQ(document.PageCount(), 0);
     }

@@ -116,9 +116,9 @@ std::string ObjectStreamBody(const std::vector<std::pair<std::int32_t, std::stri
         header += std::to_string(n) + " " + std::to_string(data.size()) + " ";
         data += text + "\n";
     }
-    return "<< /Type /ObjStm /N " + std::to_string(members.size()) + " /First " + std::to_string(header.size()) +
-           " /Length " + std::to_string(header.size() + data.size()) + extra + " >>\nstream\n" + header + data +
-           "\nendstream";
+    return "<< /Type /ObjStm /N " + std::to_string(members.size()) + " /First " +
+           std::to_string(header.size()) + " /Length " + std::to_string(header.size() + data.size()) + extra +
+           " >>\nstream\n" + header + data + "\nendstream";
 }
 
 char TagOf(TPDFDocument& document, std::int32_t number) {
@@ -158,8 +158,8 @@ TEST(DocumentLoadTest, HeaderVariants) {
 
 // Junk in front of the header is cut once; offsets then count from the header.
 TEST(DocumentLoadTest, JunkBeforeHeaderIsCut) {
-    for (const std::string& junk : {std::string("From: clerk@example.org\r\nSubject: labels\r\n\r\n"),
-                                   std::string(3000, 'x') + "\n"}) {
+    for (const std::string& junk :
+         {std::string("From: clerk@example.org\r\nSubject: labels\r\n\r\n"), std::string(3000, 'x') + "\n"}) {
         SCOPED_TRACE(junk.size());
         TPDFDocument document;
         ASSERT_EQ(document.LoadFromBytes(junk + OnePage().Classic(), u""), TPDFDocument::kLoaded);
@@ -245,7 +245,8 @@ TEST(DocumentLoadTest, StreamDataIsLocated) {
         {"length too large", "<< /Length 500 >>", "\nstream\nhello\nendstream", true, "hello"},
         {"length too small", "<< /Length 2 >>", "\nstream\nhello\nendstream", true, "hello"},
         {"negative length", "<< /Length -3 >>", "\nstream\nhello\nendstream", true, "hello"},
-        {"huge real length", "<< /Length 99999999999999999999999 >>", "\nstream\nhello\nendstream", true, "hello"},
+        {"huge real length", "<< /Length 99999999999999999999999 >>", "\nstream\nhello\nendstream", true,
+         "hello"},
         {"reference to nowhere", "<< /Length 99 0 R >>", "\nstream\nhello\nendstream", true, "hello"},
         {"indirect length", "<< /Length 5 0 R >>", "\nstream\nhel\nlo\nendstream", true, "hel\nlo"},
         {"data holding endstream", "<< /Length 18 >>", "\nstream\nab endstream cd\nxy\nendstream", true,
@@ -266,7 +267,8 @@ TEST(DocumentLoadTest, StreamDataIsLocated) {
         if (c.isStream) {
             auto* stream = static_cast<TPDFStream*>(object);
             EXPECT_EQ(stream->GetRawData(), c.data);
-            EXPECT_EQ(stream->GetDictionary()->GetInteger("Length", -1), static_cast<std::int32_t>(c.data.size()));
+            EXPECT_EQ(stream->GetDictionary()->GetInteger("Length", -1),
+                      static_cast<std::int32_t>(c.data.size()));
             EXPECT_TRUE(object->IsIndirect());
             EXPECT_EQ(object->ObjectNumber(), 4);
         }
@@ -328,8 +330,8 @@ TEST(DocumentLoadTest, NewerFreeEntriesKeepOlderObjects) {
     const auto second = text.size();
     text += "xref\n0 1\n0000000000 65535 f \n3 2\n0000000000 00001 f \n" +
             std::string(10 - std::to_string(xref).size(), '0') + std::to_string(xref) +
-            " 00000 n \ntrailer\n<< /Size 5 /Root 1 0 R /Prev " + std::to_string(firstXRef) + " >>\nstartxref\n" +
-            std::to_string(second) + "\n%%EOF\n";
+            " 00000 n \ntrailer\n<< /Size 5 /Root 1 0 R /Prev " + std::to_string(firstXRef) +
+            " >>\nstartxref\n" + std::to_string(second) + "\n%%EOF\n";
     TPDFDocument document;
     ASSERT_EQ(document.LoadFromBytes(text, u""), TPDFDocument::kLoaded);
     EXPECT_EQ(TagOf(document, 3), TPDFObject::kTagDictionary);
@@ -402,14 +404,17 @@ TEST(DocumentLoadTest, HostileObjectStreamsEnd) {
          7},
         {"length inside itself",
          {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
-          {5, "<< /Type /ObjStm /N 2 /First 9 /Length 7 0 R >>\nstream\n2 0 7 50 " + pages + "\n12\nendstream"},
+          {5,
+           "<< /Type /ObjStm /N 2 /First 9 /Length 7 0 R >>\nstream\n2 0 7 50 " + pages + "\n12\nendstream"},
           {3, page}},
          {{2, {5, 0}}, {7, {5, 1}}},
          8},
         {"huge counts",
          {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
-          {5, "<< /Type /ObjStm /N 2147483647 /First 99999999999999999999999 /Length 30 >>\nstream\n2 0 2 -99999999999999999999 " + pages +
-                  "\nendstream"},
+          {5,
+           "<< /Type /ObjStm /N 2147483647 /First 99999999999999999999999 /Length 30 >>\nstream\n2 0 2 "
+           "-99999999999999999999 " +
+               pages + "\nendstream"},
           {3, page}},
          {{4, {5, 0}}, {2, {5, 1}}},
          6},
@@ -452,7 +457,8 @@ TEST(DocumentLoadTest, LongLengthChainsAreBounded) {
         }
     }
     TPDFDocument document;
-    ASSERT_EQ(document.LoadFromBytes(f.XRefStream(compressed, 10 + 2 * kChain + 2), u""), TPDFDocument::kLoaded);
+    ASSERT_EQ(document.LoadFromBytes(f.XRefStream(compressed, 10 + 2 * kChain + 2), u""),
+              TPDFDocument::kLoaded);
     EXPECT_EQ(TagOf(document, 10), TPDFObject::kTagStream);
 }
 
@@ -514,7 +520,8 @@ TEST(DocumentLoadTest, HugeObjectNumbers) {
     }
     std::snprintf(line, sizeof line, "%010lld 00000 n \n", static_cast<long long>(f.offsets[kMax]));
     body += std::to_string(kMax) + " 1\n" + line;
-    body += "trailer\n<< /Size 99999999999999999999999 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    body += "trailer\n<< /Size 99999999999999999999999 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
+            "\n%%EOF\n";
     TPDFDocument document;
     ASSERT_EQ(document.LoadFromBytes(body, u""), TPDFDocument::kLoaded);
     EXPECT_EQ(TagOf(document, kMax), TPDFObject::kTagString);
@@ -553,7 +560,7 @@ TEST(DocumentLoadTest, NewObjectsAndEvents) {
 // that accepts the password sees every object parsed from the file once.
 TEST(DocumentLoadTest, DecryptorSeam) {
     class Accepting : public TPDFDecryptor {
-    public:
+      public:
         std::u16string password;
         int decrypted = 0;
         bool Open(TPDFDocument& /*document*/, std::u16string_view p) override {
