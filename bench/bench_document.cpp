@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_inputs.h"
 #include "pdf/document/document.h"
 #include "pdf/file/base/wide_file.h"
 
@@ -38,15 +39,6 @@ struct PagesFile {
     }
 };
 
-std::string Repeat(const char* range, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) {
-        out += i == 0 ? "" : ",";
-        out += range;
-    }
-    return out;
-}
-
 const PagesFile& Input() {
     static PagesFile file = [] {
         PagesFile f;
@@ -60,8 +52,9 @@ const PagesFile& Input() {
         const std::string corpus = SELVANTO_SOURCE_DIR "/../shared/corpus/pdf/";
         // 19,000 one-page minimal documents and 1,000 form pages.
         const std::string command = "qpdf --empty --pages '" + corpus + "minimal.pdf' " +
-                                    Repeat("1-z", kPages - 1000) + " '" + corpus + "sample-form.pdf' " +
-                                    Repeat("1-z", 1000) + " -- '" + f.path + "' >/dev/null 2>&1";
+                                    selvanto_bench::RepeatRange("1-z", kPages - 1000) + " '" + corpus +
+                                    "sample-form.pdf' " + selvanto_bench::RepeatRange("1-z", 1000) + " -- '" +
+                                    f.path + "' >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0 || !fs::exists(f.path)) {
             f.error = "qpdf could not build the 20,000-page file";
         }
