@@ -134,7 +134,7 @@ TEST(XRefReader, ManyTablesWithoutTheirEntriesCostLinearTime) {
     long long prev = -1;
     for (int i = 0; i < 3000; ++i) {
         const long long here = static_cast<long long>(file.size());
-        file += "xref\n0 100000\nx\ntrailer\n<< /Size 1" + (prev < 0 ? std::string() : " /Prev " + std::to_string(prev)) +
+        file += "xref\n0 100000\n" + std::string(25, 'x') + "\ntrailer\n<< /Size 1" + (prev < 0 ? std::string() : " /Prev " + std::to_string(prev)) +
                 " >>\n" + std::string(30, '0') + "\n";
         prev = here;
     }
@@ -158,6 +158,7 @@ TEST(XRefReader, FailuresAreReportedAsNegatedSections) {
         {"stream that is not XRef", "1 0 obj\n<< /Type /ObjStm /Size 3 >>\nstream\r\nendstream", 0},
         {"stream without /Size", "1 0 obj\n<< /Type /XRef >>\nstream\r\nendstream", 0},
         {"offset beyond the file", "xref\n", 500},
+        {"the end of a startxref is no table", "trailer\n<< /Size 1 >>\nstartxref\n0\n%%EOF\n", 28},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
