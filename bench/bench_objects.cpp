@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_inputs.h"
 #include "pdf/file/objects/objects.h"
 
 namespace {
@@ -21,15 +22,6 @@ struct LargeFile {
     std::vector<std::int64_t> starts;  // 1-based positions just past each "obj"
     std::string error;
 };
-
-std::string Repeat(const char* range, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) {
-        out += i == 0 ? "" : ",";
-        out += range;
-    }
-    return out;
-}
 
 LargeFile MakeLargeFile() {
     LargeFile file;
@@ -43,12 +35,12 @@ LargeFile MakeLargeFile() {
     const fs::path qdf = dir / "pages-qdf.pdf";
     const std::string corpus = SELVANTO_SOURCE_DIR "/../shared/corpus/pdf/";
     // 18,000 one-page minimal documents, 1,000 form pages and 500 two-page form documents.
-    const std::string command = "qpdf --empty --pages '" + corpus + "minimal-out.pdf' " +
-                                Repeat("1-z", 18000) + " '" + corpus + "sample-form.pdf' " +
-                                Repeat("1-z", 1000) + " '" + corpus + "fields-two-pages.pdf' " +
-                                Repeat("1-z", 500) + " -- '" + merged.string() +
-                                "' >/dev/null 2>&1; qpdf --qdf --object-streams=disable '" + merged.string() +
-                                "' '" + qdf.string() + "' >/dev/null 2>&1";
+    const std::string command =
+        "qpdf --empty --pages '" + corpus + "minimal-out.pdf' " + selvanto_bench::RepeatRange("1-z", 18000) +
+        " '" + corpus + "sample-form.pdf' " + selvanto_bench::RepeatRange("1-z", 1000) + " '" + corpus +
+        "fields-two-pages.pdf' " + selvanto_bench::RepeatRange("1-z", 500) + " -- '" + merged.string() +
+        "' >/dev/null 2>&1; qpdf --qdf --object-streams=disable '" + merged.string() + "' '" + qdf.string() +
+        "' >/dev/null 2>&1";
     (void)std::system(command.c_str());
     std::ifstream in(qdf, std::ios::binary);
     std::ostringstream s;

@@ -1,0 +1,201 @@
+#pragma once
+// One PDF document held in memory: the whole file as bytes, an index of every indirect object
+// with its byte range, and the object pool that parses each object the first time something asks
+// for it. Loading repairs what real files get wrong (junk before the header, numbering one too
+// high, offsets a few bytes off, unusable cross-reference tables) and never trusts a number of
+// the file to size an allocation or bound a loop.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "pdf/file/base/stream.h"
+#include "pdf/file/objects/objects.h"
+
+namespace pdf {
+
+class TPDFDocument;
+class TPDFIndObj;
+
+// Where the load hands an encrypted document's strings and streams over for decryption. The
+// default has no security handler: it accepts no password, so an encrypted file does not load
+// (result 1), and it leaves every object as read.
+class TPDFDecryptor {
+  public:
+    virtual ~TPDFDecryptor() = default;
+    // Called once per load when the trailer's /Encrypt is a dictionary or an indirect reference:
+    // tries the empty password and then `password`. True when one matched; the decryptor may then
+    // change the document (drop the encryption of a file without /ID).
+    virtual bool Open(TPDFDocument& document, std::u16string_view password);
+    // Called for every parsed object that is not plain yet: decrypts its strings and stream
+    // data in place and marks it plain. The default leaves it as read.
+    virtual void DecryptObject(TPDFIndObj& object);
+};
+
+// One indirect object of the document. Public fields, because the save, the encryption and the
+// merge of files all read and set them.
+class TPDFIndObj {
+  public:
+    TPDFIndObj(TPDFDocument& owner, std::int32_t number, std::int32_t generation);
+    TPDFIndObj(const TPDFIndObj&) = delete;
+    TPDFIndObj& operator=(const TPDFIndObj&) = delete;
+
+    // The parsed object, loaded on first use and handed to the decryptor once. Nil while the
+    // object is being loaded (a reference that leads back into the object it is read for).
+    TPDFObject* GetObject();
+    // Reads and parses the object again from the file text.
+    void LoadObject();
+    // Locates the stream data that follows a dictionary written at the 0-based position
+    // `dictionaryEnd` of `text`, whose dictionary is `dictionary`; `limit` ends the keyword
+    // searches. Positions are 0-based.
+    bool FindStreamData(std::string_view text, std::size_t dictionaryEnd, std::size_t limit,
+                        const TPDFDictionary& dictionary, std::size_t& start, std::size_t& length) const;
+
+    TPDFDocument& Owner;
+    std::int32_t Number;
+    std::int32_t Generation;
+    bool Loaded = false;
+    TPDFObject* Object = nullptr;
+    std::int64_t Offset = 0;  // 0-based file offset of the header; 0 when none
+    std::int64_t Length = 0;  // bytes up to the next indexed offset
+    bool Plain = false;       // strings and stream data are decrypted in memory
+    bool Compressed = false;
+    std::int32_t StreamNumber = 0;
+    std::int32_t StreamIndex = 0;
+
+  private:
+    bool loading_ = false;
+};
+
+// One decoded object stream, attached to its container stream and kept by the document.
+struct TPDFObjectStream {
+    std::string Data;
+    TPDFArray* Header = nullptr;  // alternating object numbers and offsets, or nil
+    std::int32_t First = 0;
+    std::int32_t Count = 0;
+
+    // Object number -> its first index in the header, made on first use.
+    const std::unordered_map<std::int32_t, std::int32_t>& IndexOfNumber();
+
+  private:
+    bool indexBuilt_ = false;
+    std::unordered_map<std::int32_t, std::int32_t> indexOfNumber_;
+};
+
+class TPDFDocument {
+  public:
+    // What a load gives.
+    static constexpr int kLoaded = 0;
+    static constexpr int kPasswordFailed = 1;
+    static constexpr int kNotPdf = 2;
+
+    // One kept cross-reference entry.
+    struct XRefItem {
+        std::int32_t Number = 0;
+        std::int32_t Generation = 0;
+        std::int64_t Offset = 0;
+        bool InUse = true;
+        std::int32_t StreamNumber = 0;
+        std::int32_t StreamIndex = 0;
+        bool Compressed = false;
+    };
+
+    TPDFDocument();
+    ~TPDFDocument();
+    TPDFDocument(const TPDFDocument&) = delete;
+    TPDFDocument& operator=(const TPDFDocument&) = delete;
+
+    // Drops everything: an empty document with one empty trailer.
+    void Clear();
+
+    // Reads the stream from position 0 and loads it. 0 loaded, 1 password missing or wrong,
+    // 2 not readable as PDF; the document is cleared on any failure.
+    int LoadFromStream(TStream& stream, std::u16string_view password);
+    // The same over bytes already in memory.
+    int LoadFromBytes(std::string bytes, std::u16string_view password);
+    int ParseLoadedData(std::u16string_view password);
+    bool ReadHeader();
+    bool ReadCrossReference();
+    void BuildObjectIndex();
+    void RebuildNumberIndex();
+
+    TPDFIndObj* FindObject(std::int32_t number) const;
+    // The object's source text: for a file object its bytes, for one inside an object stream
+    // "number generation obj" CR followed by its bytes there.
+    std::string GetObjectText(const TPDFIndObj& object);
+
+    // The catalog; a new empty one is made indirect and set as /Root when there is none.
+    TPDFDictionary* RootDictionary();
+    TPDFDictionary* PagesRoot();
+    // The pages root's /Count (0 when missing, negative or not a number).
+    std::int32_t PageCount();
+    // The page dictionaries' references in page order, found by walking /Kids from the pages
+    // root. A node met twice, a tree deeper than kMaxPageTreeDepth and kids that are not
+    // references are passed over, so hostile trees end.
+    const std::vector<TPDFIndRef*>& PageReferences();
+    // 1-based page number of the page with the reference's object number and generation; 0 when
+    // none.
+    std::int32_t PageNumberOfRef(const TPDFIndRef& ref);
+
+    TPDFIndObj* AddIndirectObject(TPDFObject* object, bool reindex);
+    TPDFIndRef* AddObjectRef(TPDFObject* object);
+
+    // Pool events.
+    TPDFObject* ResolveObject(std::int32_t number);
+    void RegisterNewObject(TPDFObject* object, std::int32_t& number, std::int32_t& generation);
+
+    // Replaces the decryptor (the default one when nil).
+    void SetDecryptor(std::unique_ptr<TPDFDecryptor> decryptor);
+    TPDFDecryptor& Decryptor() { return *decryptor_; }
+
+    TPDFStructure& Pool() { return *pool_; }
+    TPDFDictionary* Trailer() const { return trailer_; }
+    const std::string& Version() const { return version_; }
+    const std::string& FileText() const { return fileText_; }
+    const std::vector<std::unique_ptr<TPDFIndObj>>& Objects() const { return objects_; }
+    const std::vector<XRefItem>& XRefItems() const { return items_; }
+    const std::vector<std::int64_t>& SectionOffsets() const { return sectionOffsets_; }
+
+    // Nested object loads (an object stream whose /Length lies in another object stream, and so
+    // on) deeper than this give null objects instead of exhausting the stack.
+    static constexpr int kMaxLoadDepth = 32;
+    static constexpr int kMaxPageTreeDepth = 256;
+
+  private:
+    friend class TPDFIndObj;
+
+    void XRefItemRead(std::int32_t number, std::int32_t generation, std::int64_t offset, char kind);
+    void XRefTrailerRead(const std::string& text);
+    void XRefSectionRead(std::int64_t offset);
+    void UseRawScan();
+    bool HasPagesRoot();
+    void RemoveLinearization();
+    TPDFObjectStream* ObjectStreamOf(std::int32_t containerNumber);
+    void ResetContent();
+
+    std::unique_ptr<TPDFStructure> pool_;
+    std::unique_ptr<TPDFDecryptor> decryptor_;
+    std::unordered_set<std::int32_t> numbersSeen_;
+    std::vector<XRefItem> items_;
+    std::vector<std::int64_t> sectionOffsets_;
+    std::vector<std::shared_ptr<TPDFObjectStream>> objectStreams_;
+    std::string version_;
+    std::string fileText_;
+    std::vector<std::unique_ptr<TPDFIndObj>> objects_;
+    std::vector<std::int32_t> sortedNumbers_;
+    std::vector<std::int32_t> sortedPositions_;
+    TPDFDictionary* trailer_ = nullptr;
+    TPDFDictionary* pagesRoot_ = nullptr;
+    bool trailerSeen_ = false;
+    bool readerFailed_ = false;
+    bool scanned_ = false;
+    int loadDepth_ = 0;
+    std::vector<TPDFIndRef*> pageRefs_;
+    bool pageRefsKnown_ = false;
+};
+
+}  // namespace pdf
