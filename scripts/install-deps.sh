@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # libraries the program links
     zlib1g-dev libssl-dev qt6-base-dev libfreexl-dev libxml2-dev libcurl4-openssl-dev
-    libfontconfig-dev fontconfig fonts-urw-base35 xdg-utils tzdata
+    libfontconfig-dev fontconfig fonts-urw-base35 xdg-utils tzdata locales
     # Firebird 3: client library and the embedded engine for local files
     firebird3.0-server-core firebird-dev firebird3.0-utils
     # peers the tests compare against
@@ -29,3 +29,9 @@ as_root() {
 export DEBIAN_FRONTEND=noninteractive
 as_root apt-get update -q
 as_root apt-get install -y -q --no-install-recommends "${packages[@]}"
+
+# The Italian locale, so that tests can show that the engines' number texts ignore a decimal comma.
+if ! locale -a 2>/dev/null | grep -qi '^it_IT\.utf-\?8$'; then
+    as_root sed -i 's/^# *\(it_IT\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    as_root locale-gen
+fi
