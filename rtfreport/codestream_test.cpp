@@ -6,6 +6,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/random.h"
+#include "platform/core/scoped_temp_dir.h"
 #include "rtfreport/basertfreport.h"
 
 namespace rtf {
@@ -173,7 +174,8 @@ TEST(BaseReport, MissingTemplateFile) {
 }
 
 TEST(BaseReport, LoadsTheTemplateWhole) {
-    const auto path = std::filesystem::temp_directory_path() / "rtfreport_load_test.rtf";
+    const platform::ScopedTempDir temp("rtfreport-load");
+    const auto path = temp.path() / "template.rtf";
     {
         std::ofstream(path, std::ios::binary) << "{\\rtf1 \x00\xFF}" << std::string(5000, 'x');
     }
@@ -184,7 +186,6 @@ TEST(BaseReport, LoadsTheTemplateWhole) {
     EXPECT_EQ(r.ReadingPosition(), 1);
     r.ReleaseTemplate();
     EXPECT_EQ(r.TemplateLength(), -1);
-    std::filesystem::remove(path);
 }
 
 TEST(BaseReport, DatasetAliases) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/scoped_temp_dir.h"
 #include "rtfreport/basertfreport.h"
 
 namespace rtf {
@@ -104,9 +105,8 @@ TEST(LibreOfficeTemplates, FieldsClassifyAndCompile) {
 // output is checked as well as the one committed.
 TEST(LibreOfficeTemplates, FreshConversionFindsTheSameFields) {
     if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
-    const auto dir = std::filesystem::temp_directory_path() / "rtfreport_lo_test";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const platform::ScopedTempDir temp("rtfreport-lo");
+    const auto& dir = temp.path();
     std::filesystem::copy_file(kTestData + "lo_template.fodt", dir / "lo_template.fodt");
     const std::string command = "cd '" + dir.string() +
                                 "' && soffice -env:UserInstallation=file://" + dir.string() +
@@ -114,7 +114,6 @@ TEST(LibreOfficeTemplates, FreshConversionFindsTheSameFields) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     TTovrBaseRTFReport r;
     EXPECT_EQ(FieldsOf(r, ReadFile((dir / "lo_template.rtf").string())), kExpected);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
