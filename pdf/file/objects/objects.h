@@ -1,0 +1,387 @@
+#ifndef SELVANTO_PDF_FILE_OBJECTS_OBJECTS_H
+#define SELVANTO_PDF_FILE_OBJECTS_OBJECTS_H
+
+// The PDF object model. Every object belongs to exactly one TPDFStructure pool, which creates,
+// parses, frees and resolves it; containers hold non-owning pointers and callers never free
+// objects themselves.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace pdf {
+
+class TPDFStructure;
+class TPDFIndRef;
+class TPDFName;
+class TPDFStream;
+
+// Failures inside the object layer.
+class EPDFError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// How deep arrays and dictionaries may nest, in the parser and in every walk over an object
+// tree (writing, offsetting references, change tests). Real files stay far below it; hostile
+// ones (a file of "[" characters, or an object made to contain itself) fail cleanly instead
+// of exhausting the stack.
+inline constexpr int kMaxNestingDepth = 500;
+
+// Throws EPDFError when `depth` is past kMaxNestingDepth.
+void CheckNestingDepth(int depth);
+
+// Checked real-to-integer conversions: the nearest integer with ties to even; NaN gives 0 and
+// values beyond the range (infinities included) give the nearest limit.
+std::int32_t RoundToInt32(double value);
+std::int64_t RoundToInt64(double value);
+
+class TPDFObject {
+public:
+    static constexpr char kTagNone = 0;
+    static constexpr char kTagName = 'N';
+    static constexpr char kTagDictionary = 'D';
+    static constexpr char kTagNull = '0';
+    static constexpr char kTagBoolean = 'B';
+    static constexpr char kTagNumeric = 'n';
+    static constexpr char kTagString = 's';
+    static constexpr char kTagArray = 'A';
+    static constexpr char kTagStream = 'S';
+    static constexpr char kTagIndRef = 'I';
+
+    TPDFObject(const TPDFObject&) = delete;
+    TPDFObject& operator=(const TPDFObject&) = delete;
+    virtual ~TPDFObject() = default;
+
+    // Whether this object (or, for containers, something inside it) was changed since it was
+    // made or parsed. Throws EPDFError on a tree nested past kMaxNestingDepth.
+    bool IsChanged() const { return IsChangedAt(0); }
+    // The object as PDF text, byte for byte as the writers put it between "obj" and "endobj".
+    std::string SaveToString() const;
+    // Appends the PDF text to `out`; `depth` is the nesting depth of this object.
+    virtual void SaveTo(std::string& out, int depth) const = 0;
+    // Gives this object (and, in containers, its children first) back to the pool.
+    virtual void DeleteWithChildren();
+    // Adds `delta` to the object number of every indirect reference inside.
+    void OffsetReferences(std::int32_t delta) { OffsetReferencesAt(delta, 0); }
+    // Whether `x` is a direct child.
+    virtual bool Contains(const TPDFObject* x) const;
+
+    void SetIndirect(std::int32_t number, std::int32_t generation);
+    void SetChanged(bool changed) { changed_ = changed; }
+
+    char Tag() const { return tag_; }
+    TPDFStructure& Owner() const { return *owner_; }
+    bool IsIndirect() const { return indirect_; }
+    std::int32_t ObjectNumber() const { return number_; }
+    std::int32_t Generation() const { return generation_; }
+
+protected:
+    TPDFObject(TPDFStructure& owner, char tag) : owner_(&owner), tag_(tag) {}
+
+    virtual bool IsChangedAt(int depth) const;
+    virtual void OffsetReferencesAt(std::int32_t delta, int depth);
+    bool OwnChangedFlag() const { return changed_; }
+    void MarkChanged() { changed_ = true; }
+
+private:
+    friend class TPDFDictionary;
+    friend class TPDFArray;
+    friend class TPDFStream;
+
+    TPDFStructure* owner_;
+    bool indirect_ = false;
+    std::int32_t number_ = 0;
+    std::int32_t generation_ = 0;
+    bool changed_ = false;
+    char tag_;
+};
+
+class TPDFName final : public TPDFObject {
+public:
+    TPDFName(TPDFStructure& owner, std::string value);
+
+    const std::string& GetValue() const { return value_; }
+    void SetValue(std::string value);
+    bool IsShared() const { return shared_; }
+    void SaveTo(std::string& out, int depth) const override;
+
+private:
+    friend class TPDFStructure;
+    std::string value_;
+    bool shared_ = false;
+    // Made by GetKeyName for sharing as a dictionary key; only such names are handed out
+    // again, so a shared key is never also some dictionary's or array's value.
+    bool keyName_ = false;
+};
+
+class TPDFNull final : public TPDFObject {
+public:
+    explicit TPDFNull(TPDFStructure& owner) : TPDFObject(owner, kTagNull) {}
+    void SaveTo(std::string& out, int depth) const override;
+};
+
+class TPDFBoolean final : public TPDFObject {
+public:
+    TPDFBoolean(TPDFStructure& owner, bool value) : TPDFObject(owner, kTagBoolean), value_(value) {}
+    bool GetValue() const { return value_; }
+    // Does not touch the changed flag.
+    void SetValue(bool value) { value_ = value; }
+    void SaveTo(std::string& out, int depth) const override;
+
+private:
+    bool value_;
+};
+
+class TPDFNumeric final : public TPDFObject {
+public:
+    TPDFNumeric(TPDFStructure& owner, double value) : TPDFObject(owner, kTagNumeric), value_(value) {}
+    double GetValue() const { return value_; }
+    // The value rounded to the nearest 32-bit integer, ties to even (checked, see RoundToInt32).
+    std::int32_t GetInteger() const { return RoundToInt32(value_); }
+    void SetValue(double value);
+    void SaveTo(std::string& out, int depth) const override;
+
+private:
+    double value_;
+};
+
+class TPDFString final : public TPDFObject {
+public:
+    enum Mode : std::uint8_t { kLiteral = 0, kHexadecimal = 1 };
+
+    TPDFString(TPDFStructure& owner, std::string bytes, Mode mode)
+        : TPDFObject(owner, kTagString), bytes_(std::move(bytes)), mode_(mode) {}
+    const std::string& GetValue() const { return bytes_; }
+    void SetValue(std::string bytes);
+    Mode GetMode() const { return mode_; }
+    void SetMode(Mode mode) { mode_ = mode; }
+    // The bytes read as a PDF text string.
+    std::u16string GetText() const;
+    // Stores the text as a PDF text string in literal mode.
+    void SetText(std::u16string_view text);
+    void SaveTo(std::string& out, int depth) const override;
+
+private:
+    std::string bytes_;
+    Mode mode_;
+};
+
+class TPDFIndRef final : public TPDFObject {
+public:
+    TPDFIndRef(TPDFStructure& owner, std::int32_t number, std::int32_t generation)
+        : TPDFObject(owner, kTagIndRef), refGeneration_(generation), refNumber_(number) {}
+    std::int32_t RefNumber() const { return refNumber_; }
+    std::int32_t RefGeneration() const { return refGeneration_; }
+    // What the pool's OnResolve handler gives for this reference; nil without a handler.
+    TPDFObject* Resolve();
+    void SaveTo(std::string& out, int depth) const override;
+
+protected:
+    void OffsetReferencesAt(std::int32_t delta, int depth) override;
+
+private:
+    std::int32_t refGeneration_;
+    std::int32_t refNumber_;
+};
+
+class TPDFDictionary final : public TPDFObject {
+public:
+    struct Entry {
+        TPDFName* key = nullptr;
+        TPDFObject* value = nullptr;
+    };
+
+    explicit TPDFDictionary(TPDFStructure& owner) : TPDFObject(owner, kTagDictionary) {}
+
+    void SetEntry(TPDFName* key, TPDFObject* value);
+    void SetValue(std::string_view key, TPDFObject* value);
+    int IndexOfKey(std::string_view key) const;
+    TPDFObject* GetValue(std::string_view key, bool resolve = false) const;
+    std::int32_t GetInteger(std::string_view key, std::int32_t defaultValue) const;
+    std::string GetTypeName() const;
+    int Count() const { return static_cast<int>(entries_.size()); }
+    Entry GetEntry(int index) const;
+    void RemoveKey(std::string_view key);
+    void DeleteKey(std::string_view key);
+    void DeleteAll();
+    void ClearEntries() { entries_.clear(); }
+    void RenameKey(std::string_view oldKey, std::string_view newKey);
+    void Assign(const TPDFDictionary& source);
+
+    void SaveTo(std::string& out, int depth) const override;
+    void DeleteWithChildren() override;
+    bool Contains(const TPDFObject* x) const override;
+
+protected:
+    bool IsChangedAt(int depth) const override;
+    void OffsetReferencesAt(std::int32_t delta, int depth) override;
+
+private:
+    friend class TPDFStructure;
+    friend class TPDFStream;
+    void DeleteWithChildrenAt(int depth);
+    std::vector<Entry> entries_;
+};
+
+class TPDFArray final : public TPDFObject {
+public:
+    explicit TPDFArray(TPDFStructure& owner) : TPDFObject(owner, kTagArray) {}
+
+    void Add(TPDFObject* object);
+    // Makes room for `n` more items without growing again.
+    void Reserve(int n);
+    int SpareSlots() const { return static_cast<int>(items_.capacity() - items_.size()); }
+    int Count() const { return static_cast<int>(items_.size()); }
+    TPDFObject* GetItem(int index) const;
+    void Delete(int index);
+    void SetItem(int index, TPDFObject* object);
+    void Remove(const TPDFObject* object, bool byValue);
+    bool ContainsText(std::string_view text) const;
+    int IndexOfValue(const TPDFObject* object) const;
+
+    void SaveTo(std::string& out, int depth) const override;
+    void DeleteWithChildren() override;
+    bool Contains(const TPDFObject* x) const override;
+
+protected:
+    bool IsChangedAt(int depth) const override;
+    void OffsetReferencesAt(std::int32_t delta, int depth) override;
+
+private:
+    std::vector<TPDFObject*> items_;
+};
+
+// Decoding and compressing stream data is the filter layer's work, which sits above the object
+// model; it installs itself here (InstallStreamCodec) so that a stream can decode and compress
+// its own data.
+struct StreamCodec {
+    // Decodes the stream's raw data through its filter chain; false when it cannot.
+    std::function<bool(const TPDFStream& stream, std::string& out)> decode;
+    // Flate-compresses bytes.
+    std::function<std::string(std::string_view data)> compress;
+};
+void InstallStreamCodec(StreamCodec codec);
+
+class TPDFStream final : public TPDFObject {
+public:
+    // A new stream with a new, empty dictionary of the same pool.
+    explicit TPDFStream(TPDFStructure& owner);
+    // A stream over an existing dictionary and already-encoded bytes.
+    TPDFStream(TPDFStructure& owner, TPDFDictionary* dictionary, std::string rawData);
+
+    TPDFDictionary* GetDictionary() const { return dictionary_; }
+    void SetDictionary(TPDFDictionary* dictionary);
+    const std::string& GetRawData() const { return raw_; }
+    void SetRawData(std::string bytes);
+    void SetData(std::string_view bytes, bool compress);
+    bool GetDecodedData(std::string& data) const;
+    bool GetDecodedText(std::u16string& text) const;
+
+    // A slot for the document layer's own per-stream data; the stream only keeps it alive.
+    const std::shared_ptr<void>& Attached() const { return attached_; }
+    void SetAttached(std::shared_ptr<void> attached) { attached_ = std::move(attached); }
+
+    void SaveTo(std::string& out, int depth) const override;
+    void DeleteWithChildren() override;
+    bool Contains(const TPDFObject* x) const override;
+
+protected:
+    void OffsetReferencesAt(std::int32_t delta, int depth) override;
+
+private:
+    friend class TPDFDictionary;
+    void DeleteWithChildrenAt(int depth);
+    TPDFDictionary* dictionary_;
+    std::string raw_;
+    std::shared_ptr<void> attached_;
+};
+
+// The object pool and factory.
+class TPDFStructure {
+public:
+    // Resolves an indirect reference: (sender, object number, generation) -> object or nil.
+    using ResolveEvent = std::function<TPDFObject*(TPDFIndRef& sender, std::int32_t number, std::int32_t generation)>;
+    // Makes `object` an indirect object of the pool's owner: (sender, out number, object, out generation).
+    using MakeIndirectEvent = std::function<void(TPDFObject* sender, std::int32_t& number, TPDFObject* object,
+                                                 std::int32_t& generation)>;
+
+    TPDFStructure();
+    ~TPDFStructure();
+    TPDFStructure(const TPDFStructure&) = delete;
+    TPDFStructure& operator=(const TPDFStructure&) = delete;
+
+    ResolveEvent OnResolve;
+    MakeIndirectEvent OnMakeIndirect;
+
+    // Registers a newly made object; the pool owns it from now on.
+    template <class T>
+    T* AddObject(std::unique_ptr<T> object) {
+        T* raw = object.get();
+        AddOwned(std::unique_ptr<TPDFObject>(std::move(object)));
+        return raw;
+    }
+    void Reserve(std::size_t n);
+    std::size_t Count() const { return slots_.size(); }
+    std::size_t SpareSlots() const { return slots_.capacity() - slots_.size(); }
+
+    TPDFDictionary* NewDictionary();
+    TPDFArray* NewArray();
+    TPDFNull* NewNull();
+    TPDFBoolean* NewBoolean(bool value);
+    TPDFNumeric* NewNumeric(double value);
+    TPDFName* NewName(std::string value);
+    TPDFString* NewString(std::string bytes, TPDFString::Mode mode);
+    TPDFString* NewTextString(std::u16string_view text);
+    TPDFIndRef* NewIndRef(std::int32_t number, std::int32_t generation);
+    TPDFStream* NewStream(std::string_view data, bool compress);
+    TPDFStream* NewStreamFrom(std::string rawData, TPDFDictionary* dictionary);
+    TPDFArray* NewArrayOf(const std::vector<TPDFObject*>& objects);
+    TPDFArray* NewIntegerArray(const std::vector<std::int32_t>& values);
+    TPDFArray* NewRealArray(const std::vector<double>& values);
+
+    // The object written at the 1-based position `start` of `text`; `consumed` is how many
+    // characters were read (leading blanks and comments included). Never nil: a null object
+    // when nothing could be read.
+    TPDFObject* ParseObjectAt(std::string_view text, std::int64_t& consumed, std::int64_t start);
+    TPDFObject* ParseObject(std::string_view text);
+
+    // The first pooled name (in slot order) whose value equals `value` exactly, or nil.
+    TPDFName* FindName(std::string_view value) const;
+    // The name object to use as a dictionary key; keys of the common list are shared by every
+    // dictionary of the pool and are never freed before Reset.
+    TPDFName* GetKeyName(std::string_view key);
+    void DeleteObject(TPDFObject* object);
+    void Reset();
+
+    // Calls OnMakeIndirect; false when no handler is installed.
+    bool MakeIndirect(TPDFObject* sender, std::int32_t& number, TPDFObject* object, std::int32_t& generation);
+
+    bool DictionaryLineBreaks() const { return dictionaryLineBreaks_; }
+    int NumberDecimals() const { return numberDecimals_; }
+    void SetNumberDecimals(int decimals) { numberDecimals_ = decimals; }
+
+    // Whether "[" + key + "]" occurs in the common key list.
+    static bool IsCommonKey(std::string_view key);
+
+private:
+    void AddOwned(std::unique_ptr<TPDFObject> object);
+    template <class T, class... Args>
+    T* Make(Args&&... args) {
+        return AddObject(std::make_unique<T>(*this, std::forward<Args>(args)...));
+    }
+
+    std::vector<std::unique_ptr<TPDFObject>> slots_;
+    bool dictionaryLineBreaks_ = true;
+    int numberDecimals_ = 4;
+};
+
+}  // namespace pdf
+
+#endif
