@@ -1,0 +1,95 @@
+#pragma once
+
+// Test helpers for the checks against peer tools: run a command and read its output, read and
+// write whole files, and a scratch folder removed at the end of a test.
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "platform/core/random.h"
+
+namespace pdf::test {
+
+inline bool HaveTool(const std::string& tool) {
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a shell command; returns its exit status (-1 when it did not exit normally) and puts its
+// standard output in `out`. Standard error is dropped.
+inline int RunCommand(const std::string& command, std::string* out = nullptr) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>/dev/null").c_str(), "r"), pclose);
+    if (!pipe) {
+        return -1;
+    }
+    std::string text;
+    char buf[65536];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe.get())) > 0) {
+        text.append(buf, n);
+    }
+    const int status = pclose(pipe.release());
+    if (out != nullptr) {
+        *out = std::move(text);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline std::string Quote(const std::filesystem::path& path) {
+    std::string quoted = "'";
+    for (const char c : path.string()) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+inline std::string ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string hex;
+        for (const std::uint8_t b : platform::CurrentRandom().Bytes(8)) {
+            static constexpr char kDigits[] = "0123456789abcdef";
+            hex += kDigits[b >> 4];
+            hex += kDigits[b & 15];
+        }
+        path_ = std::filesystem::temp_directory_path() / ("selvanto-smart-" + hex);
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::filesystem::path CorpusDir() { return std::filesystem::path(SELVANTO_SOURCE_DIR "/../shared/corpus"); }
+
+}  // namespace pdf::test
