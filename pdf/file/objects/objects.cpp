@@ -297,7 +297,7 @@ void TPDFArray::Add(TPDFObject* object) {
 
 void TPDFArray::Reserve(int n) {
     if (n > SpareSlots()) {
-        items_.reserve(items_.size() + static_cast<std::size_t>(n));
+        items_.reserve(std::max(items_.size() + static_cast<std::size_t>(n), 2 * items_.capacity()));
     }
 }
 
@@ -500,16 +500,25 @@ bool TPDFStructure::IsCommonKey(std::string_view key) {
     return kCommonKeys.find(bracketed) != std::string_view::npos;
 }
 
+void TPDFStructure::GrowTo(std::size_t capacity) {
+    capacity_ = capacity;
+    // The storage itself grows geometrically: extending it by exactly the spare count each
+    // time would copy the whole slot list every thousand objects.
+    if (slots_.capacity() < capacity) {
+        slots_.reserve(std::max(capacity, 2 * slots_.capacity()));
+    }
+}
+
 void TPDFStructure::AddOwned(std::unique_ptr<TPDFObject> object) {
     if (SpareSlots() < 100) {
-        slots_.reserve(slots_.size() + 1000);
+        GrowTo(slots_.size() + 1000);
     }
     slots_.push_back(std::move(object));
 }
 
 void TPDFStructure::Reserve(std::size_t n) {
     if (SpareSlots() < n) {
-        slots_.reserve(slots_.size() + n);
+        GrowTo(slots_.size() + n);
     }
 }
 
@@ -635,6 +644,7 @@ void TPDFStructure::DeleteObject(TPDFObject* object) {
 void TPDFStructure::Reset() {
     slots_.clear();
     slots_.shrink_to_fit();
+    capacity_ = 0;
     numberDecimals_ = 4;
     dictionaryLineBreaks_ = true;
 }

@@ -329,7 +329,8 @@ public:
     }
     void Reserve(std::size_t n);
     std::size_t Count() const { return slots_.size(); }
-    std::size_t SpareSlots() const { return slots_.capacity() - slots_.size(); }
+    // Free slots by the pool's growth rule: once fewer than 100 remain, 1000 are added.
+    std::size_t SpareSlots() const { return capacity_ > slots_.size() ? capacity_ - slots_.size() : 0; }
 
     TPDFDictionary* NewDictionary();
     TPDFArray* NewArray();
@@ -377,7 +378,10 @@ private:
         return AddObject(std::make_unique<T>(*this, std::forward<Args>(args)...));
     }
 
+    void GrowTo(std::size_t capacity);
+
     std::vector<std::unique_ptr<TPDFObject>> slots_;
+    std::size_t capacity_ = 0;
     bool dictionaryLineBreaks_ = true;
     int numberDecimals_ = 4;
 };

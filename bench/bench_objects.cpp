@@ -1,0 +1,99 @@
+// Parses and re-serialises every object of a large file: a 20,000-page document made with qpdf
+// from corpus files at the start of the run and turned into uncompressed (QDF) text, so that
+// every object is plain PDF syntax. Throughput is the size of the object texts read, in MB/s.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pdf/file/objects/objects.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LargeFile {
+    std::string text;
+    std::vector<std::int64_t> starts;  // 1-based positions just past each "obj"
+    std::string error;
+};
+
+std::string Repeat(const char* range, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += i == 0 ? "" : ",";
+        out += range;
+    }
+    return out;
+}
+
+LargeFile MakeLargeFile() {
+    LargeFile file;
+    if (std::system("qpdf --version >/dev/null 2>&1") != 0) {
+        file.error = "qpdf is not installed; it builds the large input file";
+        return file;
+    }
+    const fs::path dir = fs::temp_directory_path() / "selvanto-bench-objects";
+    fs::create_directories(dir);
+    const fs::path merged = dir / "pages.pdf";
+    const fs::path qdf = dir / "pages-qdf.pdf";
+    const std::string corpus = SELVANTO_SOURCE_DIR "/../shared/corpus/pdf/";
+    // 18,000 one-page minimal documents, 1,000 form pages and 500 two-page form documents.
+    const std::string command = "qpdf --empty --pages '" + corpus + "minimal-out.pdf' " + Repeat("1-z", 18000) +
+                                " '" + corpus + "sample-form.pdf' " + Repeat("1-z", 1000) + " '" + corpus +
+                                "fields-two-pages.pdf' " + Repeat("1-z", 500) + " -- '" + merged.string() +
+                                "' >/dev/null 2>&1; qpdf --qdf --object-streams=disable '" + merged.string() +
+                                "' '" + qdf.string() + "' >/dev/null 2>&1";
+    (void)std::system(command.c_str());
+    std::ifstream in(qdf, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    file.text = s.str();
+    fs::remove_all(dir);
+    if (file.text.empty()) {
+        file.error = "qpdf could not build the large input file";
+        return file;
+    }
+    // Object headers: a line "N G obj".
+    for (std::size_t p = file.text.find(" obj\n"); p != std::string::npos; p = file.text.find(" obj\n", p + 1)) {
+        const std::size_t line = file.text.rfind('\n', p);
+        if (line != std::string::npos && std::isdigit(static_cast<unsigned char>(file.text[line + 1]))) {
+            file.starts.push_back(static_cast<std::int64_t>(p + 4) + 1);
+        }
+    }
+    return file;
+}
+
+const LargeFile& Input() {
+    static const LargeFile file = MakeLargeFile();
+    return file;
+}
+
+void BM_ObjectsParseAndWrite(benchmark::State& state) {
+    const LargeFile& file = Input();
+    if (!file.error.empty()) {
+        state.SkipWithError(file.error.c_str());
+        return;
+    }
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        pdf::TPDFStructure pool;
+        std::size_t written = 0;
+        for (const std::int64_t start : file.starts) {
+            std::int64_t consumed = 0;
+            pdf::TPDFObject* object = pool.ParseObjectAt(file.text, consumed, start);
+            written += object->SaveToString().size();
+            bytes += consumed;
+        }
+        benchmark::DoNotOptimize(written);
+    }
+    state.SetBytesProcessed(bytes);
+    state.counters["objects"] = static_cast<double>(file.starts.size());
+}
+BENCHMARK(BM_ObjectsParseAndWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace

@@ -1,0 +1,214 @@
+// The reader and the damaged-file scan against qpdf on real files: corpus files, files qpdf
+// rewrites with object streams or linearized, and qpdf-made files with a destroyed cross-reference.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "pdf/file/filters/peer_tool_test_util.h"
+#include "pdf/file/xref/raw_analyser.h"
+#include "pdf/file/xref/xref_reader.h"
+
+namespace pdf {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_util::CorpusDir;
+using testing_util::HaveTool;
+using testing_util::ReadWholeFile;
+using testing_util::RunTool;
+using testing_util::ShellQuote;
+
+// What a number resolves to, in qpdf's words: "uncompressed; offset = 15" or
+// "compressed; stream = 1, index = 0".
+using XRefMap = std::map<int, std::string>;
+
+std::string Describe(char kind, long long offset, int generation) {
+    return kind == 'n' ? "uncompressed; offset = " + std::to_string(offset)
+                       : "compressed; stream = " + std::to_string(offset) + ", index = " + std::to_string(generation);
+}
+
+XRefMap QpdfXRef(const std::string& path) {
+    XRefMap map;
+    std::istringstream lines(RunTool("qpdf --show-xref " + ShellQuote(path)).output);
+    static const std::regex line(R"((\d+)/(\d+): (.*))");
+    for (std::string l; std::getline(lines, l);) {
+        std::smatch m;
+        if (std::regex_match(l, m, line)) {
+            map[std::stoi(m[1])] = m[3];
+        }
+    }
+    return map;
+}
+
+struct OurRead {
+    bool ok = false;
+    XRefMap map;  // the newest entry of each number; a newer free entry hides older ones
+};
+
+OurRead ReadOurs(const std::string& file) {
+    TPDFXRefReader reader(file);
+    std::set<int> seen;
+    OurRead result;
+    reader.OnEntryFound = [&](std::int32_t n, std::int32_t g, std::int64_t offset, char kind) {
+        if (seen.insert(n).second && (kind == 'n' || kind == 'c')) {
+            result.map[n] = Describe(kind, offset, g);
+        }
+    };
+    const std::int64_t start = reader.FindStartXRef();
+    result.ok = start > 0 && reader.ReadSection(start);
+    return result;
+}
+
+// Object 0 and entries past the trailer's /Size are not objects to qpdf.
+XRefMap WithoutFreeHead(XRefMap map, const XRefMap& reference) {
+    map.erase(0);
+    for (auto it = map.begin(); it != map.end();) {
+        it = (reference.count(it->first) == 0 && !reference.empty() && it->first > reference.rbegin()->first)
+                 ? map.erase(it)
+                 : std::next(it);
+    }
+    return map;
+}
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "selvanto-xref-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string File(const std::string& name) const { return (fs::path(path_) / name).string(); }
+
+private:
+    std::string path_;
+};
+
+std::map<std::string, int> CheckResults() {
+    std::map<std::string, int> results;
+    std::ifstream in(CorpusDir() + "/../pdf-check.tsv");
+    int code = 0;
+    std::string name;
+    while (in >> code >> name) {
+        results[name] = code;
+    }
+    return results;
+}
+
+TEST(QpdfXRef, EntriesEqualQpdfOnCleanCorpusFiles) {
+    if (!HaveTool("qpdf")) {
+        GTEST_SKIP() << "qpdf is not installed";
+    }
+    int compared = 0;
+    for (const auto& [name, check] : CheckResults()) {
+        if (check != 0) {
+            continue;  // qpdf repaired these; its table is a reconstruction, not the file's
+        }
+        const std::string path = CorpusDir() + "/" + name;
+        const OurRead ours = ReadOurs(ReadWholeFile(path));
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(ours.ok);
+        const XRefMap theirs = QpdfXRef(path);
+        EXPECT_EQ(WithoutFreeHead(ours.map, theirs), theirs);
+        ++compared;
+    }
+    EXPECT_GT(compared, 100);
+}
+
+TEST(QpdfXRef, FilesRewrittenByQpdf) {
+    if (!HaveTool("qpdf")) {
+        GTEST_SKIP() << "qpdf is not installed";
+    }
+    TempDir dir;
+    const char* sources[] = {"sample-form.pdf", "11-pages.pdf", "form-fields-and-annotations.pdf", "hybrid-xref.pdf",
+                             "need-appearances.pdf", "20-pages.pdf"};
+    const char* modes[] = {"--object-streams=generate", "--linearize", "--linearize --object-streams=generate",
+                           "--object-streams=preserve", "--qdf --object-streams=disable"};
+    int compared = 0;
+    for (const char* source : sources) {
+        for (const char* mode : modes) {
+            const std::string in = CorpusDir() + "/" + source;
+            const std::string out = dir.File("out.pdf");
+            const auto made = RunTool("qpdf " + std::string(mode) + " " + ShellQuote(in) + " " + ShellQuote(out));
+            if (made.exit_code != 0 && made.exit_code != 3) {
+                continue;
+            }
+            SCOPED_TRACE(testing::Message() << source << " " << mode);
+            const OurRead ours = ReadOurs(ReadWholeFile(out));
+            EXPECT_TRUE(ours.ok);
+            const XRefMap theirs = QpdfXRef(out);
+            EXPECT_EQ(WithoutFreeHead(ours.map, theirs), theirs);
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 20);
+}
+
+TEST(QpdfXRef, ScanFindsEveryObjectOfADestroyedCrossReference) {
+    if (!HaveTool("qpdf")) {
+        GTEST_SKIP() << "qpdf is not installed";
+    }
+    TempDir dir;
+    const char* sources[] = {"sample-form.pdf", "11-pages.pdf", "form-fields-and-annotations.pdf", "20-pages.pdf",
+                             "need-appearances.pdf"};
+    for (const char* source : sources) {
+        const std::string out = dir.File("plain.pdf");
+        RunTool("qpdf --object-streams=disable " + ShellQuote(CorpusDir() + "/" + source) + " " + ShellQuote(out));
+        const std::string intact = ReadWholeFile(out);
+        const XRefMap theirs = QpdfXRef(out);
+        ASSERT_FALSE(theirs.empty()) << source;
+        const std::size_t xref = intact.rfind("\nxref");
+        ASSERT_NE(xref, std::string::npos);
+        std::string zeroed = intact;
+        std::fill(zeroed.begin() + static_cast<long>(xref) + 1, zeroed.end(), '\0');
+        for (const std::string& damaged : {intact.substr(0, xref + 1), zeroed}) {
+            SCOPED_TRACE(testing::Message() << source << (damaged.size() == intact.size() ? " zeroed" : " truncated"));
+            EXPECT_FALSE(ReadOurs(damaged).ok);
+            TZembRawAnalyser scan;
+            scan.Analyse(damaged);
+            XRefMap found;
+            for (int i = 0; i < scan.ObjectCount(); ++i) {
+                found[scan.GetObjNum(i)] = Describe('n', scan.GetOffset(i), 0);
+            }
+            EXPECT_EQ(found, theirs);
+        }
+        // With only the table destroyed, the trailer is still found.
+        TZembRawAnalyser scan;
+        scan.Analyse(intact);
+        EXPECT_NE(scan.TrailerText().find("/Root"), std::string::npos);
+    }
+}
+
+// Every corpus file goes through the reader, and through the scan where the reader fails,
+// without a crash, a hang or a sanitizer report.
+TEST(QpdfXRef, EveryCorpusFileIsReadOrScanned) {
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(CorpusDir())) {
+        const std::string file = ReadWholeFile(entry.path().string());
+        TPDFXRefReader reader(file);
+        std::size_t entries = 0;
+        reader.OnEntryFound = [&](std::int32_t, std::int32_t, std::int64_t, char) { ++entries; };
+        reader.OnTrailerFound = [](const std::string&) {};
+        const std::int64_t start = reader.FindStartXRef();
+        if (start <= 0 || !reader.ReadSection(start) || entries == 0) {
+            TZembRawAnalyser scan;
+            scan.Analyse(file);
+            EXPECT_LE(scan.ObjectCount(), static_cast<std::int32_t>(file.size()));
+        }
+        ++files;
+    }
+    EXPECT_GT(files, 400);
+}
+
+}  // namespace
+}  // namespace pdf

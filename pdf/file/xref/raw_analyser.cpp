@@ -1,0 +1,98 @@
+#include "pdf/file/xref/raw_analyser.h"
+
+#include "pdf/file/objects/base_pending.h"
+
+namespace pdf {
+namespace {
+
+// A header and the blanks inside it must fit in the 50 bytes that end with "obj".
+constexpr std::size_t kWindowBeforeO = 47;
+constexpr std::size_t kTrailerTextMax = 2048;
+
+bool IsWhite(unsigned char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+struct Header {
+    std::int32_t number = 0;
+    std::int32_t generation = 0;
+    std::size_t offset = 0;
+};
+
+// Reads "number generation obj" backwards from the "o" at p; false when the bytes before it are
+// not such a header.
+bool ReadHeaderBackwards(std::string_view file, std::size_t p, Header& header) {
+    if (p + 3 > file.size() || file.compare(p, 3, "obj") != 0 || p == 0) {
+        return false;
+    }
+    const std::size_t first = p >= kWindowBeforeO ? p - kWindowBeforeO : 0;
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(file[i]); };
+    std::size_t i = p - 1;
+    if (!IsWhite(at(i))) {
+        return false;
+    }
+    std::string_view fields[2];  // generation, then number
+    for (std::string_view& field : fields) {
+        while (i > first && IsWhite(at(i))) {
+            --i;
+        }
+        if (i == first || !IsDigit(at(i))) {
+            return false;
+        }
+        const std::size_t last = i;
+        while (i > first && IsDigit(at(i))) {
+            --i;
+        }
+        if (!IsWhite(at(i))) {
+            return false;
+        }
+        field = file.substr(i + 1, last - i);
+    }
+    header.generation = TextToIntDef(fields[0], -1);
+    header.number = TextToIntDef(fields[1], -1);
+    header.offset = i + 1;
+    return true;
+}
+
+}  // namespace
+
+void TZembRawAnalyser::Analyse(std::string_view file) {
+    numbers_.clear();
+    generations_.clear();
+    offsets_.clear();
+    trailer_.clear();
+    for (std::size_t p = file.find("obj"); p != std::string_view::npos; p = file.find("obj", p + 1)) {
+        Header h;
+        if (ReadHeaderBackwards(file, p, h)) {
+            numbers_.push_back(h.number);
+            generations_.push_back(h.generation);
+            offsets_.push_back(static_cast<std::int64_t>(h.offset));
+        }
+    }
+    const std::size_t t = file.rfind("trailer");
+    if (t == std::string_view::npos) {
+        return;
+    }
+    const std::size_t open = file.find("<<", t + 1);
+    if (open == std::string_view::npos) {
+        return;
+    }
+    const std::string_view text = file.substr(open, kTrailerTextMax);
+    const std::size_t close = text.find(">>");
+    if (close != std::string_view::npos) {
+        trailer_.assign(text.substr(0, close + 2));
+    }
+}
+
+std::int32_t TZembRawAnalyser::GetObjNum(std::int32_t index) const {
+    return index >= 0 && index < ObjectCount() ? numbers_[static_cast<std::size_t>(index)] : 0;
+}
+
+std::int32_t TZembRawAnalyser::GetGenNum(std::int32_t index) const {
+    return index >= 0 && index < ObjectCount() ? generations_[static_cast<std::size_t>(index)] : 0;
+}
+
+std::int64_t TZembRawAnalyser::GetOffset(std::int32_t index) const {
+    return index >= 0 && index < ObjectCount() ? offsets_[static_cast<std::size_t>(index)] : 0;
+}
+
+}  // namespace pdf

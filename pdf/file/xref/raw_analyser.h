@@ -1,0 +1,35 @@
+// The scan of a damaged file: every object header ("number generation obj") in file order and
+// the text of the last trailer dictionary, for rebuilding an object index without a usable
+// cross-reference.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pdf {
+
+class TZembRawAnalyser {
+public:
+    // Scans the whole file (in memory) and replaces the results. Never fails: a file without
+    // headers gives a count of 0, one without a usable trailer an empty trailer text.
+    void Analyse(std::string_view file);
+
+    std::int32_t ObjectCount() const { return static_cast<std::int32_t>(offsets_.size()); }
+    // The index-th header found; 0 when the index is out of range.
+    std::int32_t GetObjNum(std::int32_t index) const;
+    std::int32_t GetGenNum(std::int32_t index) const;
+    // The file offset of the header's first digit.
+    std::int64_t GetOffset(std::int32_t index) const;
+    // From "<<" to the first ">>" of the last trailer, or empty.
+    const std::string& TrailerText() const { return trailer_; }
+
+private:
+    std::vector<std::int32_t> numbers_;
+    std::vector<std::int32_t> generations_;
+    std::vector<std::int64_t> offsets_;
+    std::string trailer_;
+};
+
+}  // namespace pdf

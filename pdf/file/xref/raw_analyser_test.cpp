@@ -1,0 +1,76 @@
+#include "pdf/file/xref/raw_analyser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace pdf {
+namespace {
+
+using Found = std::vector<std::tuple<int, int, long long>>;
+
+Found Scan(const std::string& file) {
+    TZembRawAnalyser scan;
+    scan.Analyse(file);
+    Found found;
+    for (int i = 0; i < scan.ObjectCount(); ++i) {
+        found.emplace_back(scan.GetObjNum(i), scan.GetGenNum(i), scan.GetOffset(i));
+    }
+    return found;
+}
+
+TEST(RawAnalyser, FindsObjectHeaders) {
+    const std::string pad(99, 'x');
+    struct Case {
+        const char* what;
+        std::string file;
+        Found expected;
+    } cases[] = {
+        {"a header at offset 100", pad + " 12 0 obj\n<< >>\nendobj\n", {{12, 0, 100}}},
+        {"line break before obj, two blanks", "%PDF\n7  3\nobj << >> endobj", {{7, 3, 5}}},
+        {"number glued to the previous object", "%PDF\n>>1 0 obj", {}},
+        {"endobj is no header", "%PDF\n1 0 obj 5 endobj\n", {{1, 0, 5}}},
+        {"a header at the very start", "1 0 obj << >> endobj", {}},
+        {"two headers with one number, in file order", "%\n4 0 obj 1 endobj\n4 0 obj 2 endobj\n",
+         {{4, 0, 2}, {4, 0, 19}}},
+        {"obj inside a word", "%PDF\n1 0 object", {{1, 0, 5}}},
+        {"a header spread wider than the window", "%PDF\n1" + std::string(40, ' ') + "0" + std::string(10, ' ') + "obj",
+         {}},
+        {"a number too large", "%\n99999999999 0 obj", {{-1, 0, 2}}},
+        {"obj at the end of the file", "% 3 0 ob", {}},
+        {"nothing", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Scan(c.file), c.expected);
+    }
+    TZembRawAnalyser scan;
+    scan.Analyse("%\n1 0 obj");
+    EXPECT_EQ(scan.GetObjNum(1), 0);
+    EXPECT_EQ(scan.GetGenNum(-1), 0);
+    EXPECT_EQ(scan.GetOffset(5), 0);
+}
+
+TEST(RawAnalyser, TakesTheLastTrailer) {
+    struct Case {
+        std::string file;
+        std::string expected;
+    } cases[] = {
+        {"trailer << /Size 1 >>\n%%EOF\ntrailer\n<< /Size 2 /Root 1 0 R >>\n%%EOF", "<< /Size 2 /Root 1 0 R >>"},
+        {"trailer << /Size 3 /Info << /A 1 >> /Root 1 0 R >>", "<< /Size 3 /Info << /A 1 >>"},
+        {"1 0 obj << >> endobj", ""},
+        {"trailer << /Size 3 ", ""},
+        {"trailer", ""},
+        {"trailer <<" + std::string(3000, ' ') + ">>", ""},
+    };
+    for (const Case& c : cases) {
+        TZembRawAnalyser scan;
+        scan.Analyse(c.file);
+        EXPECT_EQ(scan.TrailerText(), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace pdf

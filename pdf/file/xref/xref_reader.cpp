@@ -1,0 +1,418 @@
+#include "pdf/file/xref/xref_reader.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "pdf/file/filters/stream_filters.h"
+#include "pdf/file/objects/base_pending.h"
+#include "pdf/file/objects/objects.h"
+
+namespace pdf {
+namespace {
+
+constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+// A chain of more sections than this is not a file anyone wrote; it stops being followed.
+constexpr std::size_t kMaxSections = 10000;
+// How far after its dictionary a cross-reference stream's "stream" keyword may lie.
+constexpr std::size_t kMaxGapBeforeStream = 1024;
+// Field widths of a cross-reference stream beyond this are damaged, not wide.
+constexpr std::int64_t kMaxFieldWidth = 32;
+
+bool Contains(std::string_view text, std::string_view what) { return text.find(what) != std::string_view::npos; }
+
+bool IsBlank(char c) { return c == ' ' || c == '\r' || c == '\n'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+const TPDFNumeric* AsNumber(const TPDFObject* object) {
+    return object != nullptr && object->Tag() == TPDFObject::kTagNumeric ? static_cast<const TPDFNumeric*>(object)
+                                                                         : nullptr;
+}
+
+std::int64_t NumberOr(const TPDFObject* object, std::int64_t fallback) {
+    const TPDFNumeric* n = AsNumber(object);
+    return n != nullptr ? RoundToInt64(n->GetValue()) : fallback;
+}
+
+// Reads big-endian fields from decoded cross-reference stream data.
+class FieldReader {
+public:
+    explicit FieldReader(std::string_view data) : data_(data) {}
+    std::size_t Remaining() const { return data_.size() - pos_; }
+    std::uint64_t Read(std::int64_t width) {
+        std::uint64_t value = 0;
+        for (std::int64_t i = 0; i < width && pos_ < data_.size(); ++i) {
+            value = (value << 8) | static_cast<unsigned char>(data_[pos_++]);
+        }
+        return value;
+    }
+
+private:
+    std::string_view data_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+TPDFXRefReader::TPDFXRefReader(std::string_view file) : file_(file) {}
+
+std::string_view TPDFXRefReader::ReadAt(std::int64_t count, std::int64_t position) const {
+    std::int64_t start = BaseOffset + position;
+    if (start < 0) {
+        start = 0;
+    }
+    const auto size = static_cast<std::int64_t>(file_.size());
+    if (count <= 0 || start >= size) {
+        return {};
+    }
+    return file_.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(std::min(count, size - start)));
+}
+
+std::int64_t TPDFXRefReader::FindStartXRef() const {
+    const std::string_view file = ReadAt(std::numeric_limits<std::int64_t>::max(), 0);
+    const std::string_view tail = file.substr(file.size() >= 10 ? file.size() - 10 : 0);
+    std::size_t end = std::string_view::npos;
+    const std::size_t damaged = tail.find("%%E");
+    if (damaged != std::string_view::npos && tail.compare(damaged, 5, "%%EOF") != 0) {
+        // A cut "%%EOF": the last "%%E" ends the file's text.
+        const std::size_t e = file.rfind("%%E");
+        end = e > 0 ? e - 1 : 0;
+    } else {
+        end = file.rfind("%%EOF");
+    }
+    if (end == std::string_view::npos || end < 9) {
+        return 0;
+    }
+    const std::size_t keyword = file.rfind("startxref", end - 9);
+    if (keyword == std::string_view::npos) {
+        return 0;
+    }
+    // The number may be followed by comments and blank lines; the last line holds it.
+    const std::string_view rest = file.substr(keyword + 9, end - keyword - 9);
+    std::int64_t value = 0;
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+        std::size_t stop = rest.find_first_of(std::string_view("\r\n\0", 3), start);
+        if (stop == std::string_view::npos) {
+            stop = rest.size();
+        }
+        std::string_view line = rest.substr(start, stop - start);
+        auto trim = [](std::string_view s) {
+            while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) {
+                s.remove_prefix(1);
+            }
+            while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) {
+                s.remove_suffix(1);
+            }
+            return s;
+        };
+        if (!line.empty()) {
+            line = trim(line);
+            line = trim(line.substr(0, line.find('%')));
+            value = TextToInt64Def(line, 0);
+        }
+        start = stop + 1;
+    }
+    return value;
+}
+
+bool TPDFXRefReader::ReadSection(std::int64_t offset) {
+    // Sections are followed with an explicit stack instead of recursion, newest first: a table,
+    // then its /XRefStm stream (whose own chain does not decide the result), then its /Prev.
+    struct Pending {
+        std::int64_t offset;
+        bool decides;  // part of the /Prev chain that decides the result
+    };
+    std::vector<Pending> pending{{offset, true}};
+    bool ok = true;
+    while (!pending.empty()) {
+        const Pending section = pending.back();
+        pending.pop_back();
+        if (!visited_.insert(section.offset).second || sectionsRead_ >= kMaxSections) {
+            // A chain that comes back to a section it has read loops: it ends here, as a failure.
+            if (OnSectionStart) {
+                OnSectionStart(section.offset);
+                OnSectionStart(-section.offset);
+            }
+            ok = ok && !section.decides;
+            continue;
+        }
+        ++sectionsRead_;
+        Followers next;
+        if (!ReadOneSection(section.offset, next)) {
+            ok = ok && !section.decides;
+            continue;
+        }
+        if (next.prev >= 0) {
+            lastPrev_ = next.prev;
+            pending.push_back({next.prev, section.decides});
+        }
+        if (next.xrefStm >= 0) {
+            pending.push_back({next.xrefStm, false});
+        }
+    }
+    return ok;
+}
+
+bool TPDFXRefReader::ReadOneSection(std::int64_t offset, Followers& next) {
+    if (OnSectionStart) {
+        OnSectionStart(offset);
+    }
+    const std::int64_t headStart = std::max<std::int64_t>(offset - 10, 0);
+    const std::string_view head = ReadAt(40, headStart);
+    std::size_t xref = head.find("xref");
+    if (xref != std::string_view::npos && xref > 0 && head[xref - 1] == 't') {
+        xref = std::string_view::npos;  // the end of a "startxref"
+    }
+    const std::size_t obj = head.find(" obj");
+    bool ok = false;
+    if (xref == std::string_view::npos && obj != std::string_view::npos) {
+        ok = ReadXRefStream(headStart + static_cast<std::int64_t>(obj) + 4, next);
+    } else if (xref != std::string_view::npos && (obj == std::string_view::npos || xref < obj)) {
+        ok = ReadXRefTable(headStart + static_cast<std::int64_t>(xref) + 4, next);
+    }
+    if (!ok && OnSectionStart) {
+        OnSectionStart(-offset);
+    }
+    return ok;
+}
+
+bool TPDFXRefReader::ReadSubsectionHeader(std::int64_t& position, std::int32_t& first, std::int32_t& count) const {
+    const std::string_view header = ReadAt(20, position);
+    if (Contains(header.substr(0, 3), "%") || Contains(header, "trailer")) {
+        return false;
+    }
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    auto skip = [&](bool digits) {
+        const std::size_t from = i;
+        while (i < header.size() && isDigit(header[i]) == digits) {
+            ++i;
+        }
+        return header.substr(from, i - from);
+    };
+    skip(false);
+    const std::string_view firstText = skip(true);
+    skip(false);
+    const std::string_view countText = skip(true);
+    if (i < header.size()) {
+        ++i;
+    }
+    skip(false);
+    position += static_cast<std::int64_t>(i);
+    first = TextToIntDef(firstText, -1);
+    count = TextToIntDef(countText, 0);
+    return first >= 0 && count > 0;
+}
+
+bool TPDFXRefReader::ReadXRefTable(std::int64_t position, Followers& next) {
+    std::int32_t first = 0;
+    std::int32_t count = 0;
+    while (ReadSubsectionHeader(position, first, count)) {
+        // A view of the rest of the file, not a copy: a hostile count costs nothing beyond the
+        // entries present, and blank lines or remarks between entries cannot cut the last ones off.
+        const std::string_view entries = ReadAt(std::numeric_limits<std::int64_t>::max(), position);
+        if (count > 0 && first == 1 && entries.size() >= 18 && TextToInt64Def(entries.substr(0, 10), 0) == 0 &&
+            TextToIntDef(entries.substr(11, 5), 0) == 65535) {
+            first = 0;  // a table that numbers its free-list head 1
+        }
+        std::size_t s = 0;
+        for (std::int64_t k = 0; k < count; ++k) {
+            // A table shorter than its header promises ends at its trailer or at the end of the file.
+            if (s + 18 > entries.size() || entries.compare(s, 7, "trailer") == 0 || first + k > kInt32Max) {
+                break;
+            }
+            const std::int64_t offset = TextToInt64Def(entries.substr(s, 10), 0);
+            const std::int32_t generation = TextToIntDef(entries.substr(s + 11, 5), 0);
+            const char kind = entries[s + 17];
+            try {
+                ReportEntry(static_cast<std::int32_t>(first + k), generation, offset, kind);
+            } catch (...) {
+                return false;  // the owner refused the entry: the table cannot be read
+            }
+            s += 18;
+            while (s < entries.size() && IsBlank(entries[s])) {
+                ++s;
+            }
+            // Text after an entry on its line (some writers leave remarks there) is passed over
+            // with the rest of the line, so the next entry is read from its own first column.
+            if (s < entries.size() && !IsDigit(entries[s]) && entries.compare(s, 7, "trailer") != 0) {
+                while (s < entries.size() && entries[s] != '\r' && entries[s] != '\n') {
+                    ++s;
+                }
+                while (s < entries.size() && IsBlank(entries[s])) {
+                    ++s;
+                }
+            }
+        }
+        position += static_cast<std::int64_t>(s);
+    }
+    // The trailer follows the last subsection; it is parsed once, however far it reaches.
+    const std::string_view rest = ReadAt(std::numeric_limits<std::int64_t>::max(), position);
+    const std::size_t keyword = rest.find("trailer");
+    if (keyword == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view text = rest.substr(keyword + 7);
+    if (!Contains(text, "<<") || !Contains(text, ">>")) {
+        return false;
+    }
+    TPDFStructure pool;
+    std::int64_t consumed = 0;
+    const TPDFObject* parsed = pool.ParseObjectAt(text, consumed, 1);
+    if (parsed == nullptr || parsed->Tag() != TPDFObject::kTagDictionary) {
+        return false;
+    }
+    const auto* trailer = static_cast<const TPDFDictionary*>(parsed);
+    if (OnTrailerFound) {
+        OnTrailerFound(trailer->SaveToString());
+    }
+    if (const TPDFNumeric* stm = AsNumber(trailer->GetValue("XRefStm", false))) {
+        hybrid_ = true;
+        next.xrefStm = RoundToInt64(stm->GetValue());
+    }
+    if (const TPDFNumeric* prev = AsNumber(trailer->GetValue("Prev", false))) {
+        next.prev = RoundToInt64(prev->GetValue());
+        if (next.prev < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TPDFXRefReader::ReadXRefStream(std::int64_t position, Followers& next) {
+    xrefStream_ = true;
+    const std::string_view text = ReadAt(std::numeric_limits<std::int64_t>::max(), position);
+    TPDFStructure pool;
+    std::int64_t consumed = 0;
+    TPDFObject* parsed = pool.ParseObjectAt(text, consumed, 1);
+    if (parsed == nullptr || parsed->Tag() != TPDFObject::kTagDictionary) {
+        return false;
+    }
+    auto* dict = static_cast<TPDFDictionary*>(parsed);
+    const TPDFObject* type = dict->GetValue("Type", false);
+    if (type == nullptr || type->Tag() != TPDFObject::kTagName || static_cast<const TPDFName*>(type)->GetValue() != "XRef" ||
+        AsNumber(dict->GetValue("Size", false)) == nullptr) {
+        return false;
+    }
+    const std::int64_t size = NumberOr(dict->GetValue("Size", false), 0);
+
+    // Subsections: /Index pairs, or one from 0 over /Size.
+    std::vector<std::pair<std::int64_t, std::int64_t>> subsections;
+    const TPDFObject* index = dict->GetValue("Index", false);
+    if (index != nullptr && index->Tag() == TPDFObject::kTagArray) {
+        const auto* pairs = static_cast<const TPDFArray*>(index);
+        for (int i = 0; i + 1 < pairs->Count(); i += 2) {
+            subsections.emplace_back(NumberOr(pairs->GetItem(i), 0), NumberOr(pairs->GetItem(i + 1), 0));
+        }
+    } else {
+        subsections.emplace_back(0, size);
+    }
+
+    const TPDFObject* widths = dict->GetValue("W", false);
+    if (widths != nullptr && widths->Tag() == TPDFObject::kTagArray && static_cast<const TPDFArray*>(widths)->Count() > 2) {
+        const auto* w = static_cast<const TPDFArray*>(widths);
+        const std::int64_t w1 = NumberOr(w->GetItem(0), 0);
+        const std::int64_t w2 = NumberOr(w->GetItem(1), 0);
+        const std::int64_t w3 = NumberOr(w->GetItem(2), 0);
+        const bool widthsUsable = w1 >= 0 && w2 >= 0 && w3 >= 0 && w1 <= kMaxFieldWidth && w2 <= kMaxFieldWidth &&
+                                  w3 <= kMaxFieldWidth && w1 + w2 + w3 > 0;
+
+        // The data starts after "stream" and its end of line.
+        std::string_view data;
+        bool haveData = false;
+        const auto dictEnd = static_cast<std::size_t>(std::min<std::int64_t>(consumed, static_cast<std::int64_t>(text.size())));
+        const std::size_t keyword = text.substr(dictEnd, kMaxGapBeforeStream + 6).find("stream");
+        if (keyword != std::string_view::npos) {
+            std::size_t p = dictEnd + keyword + 6;
+            while (p < text.size() && (text[p] == '\0' || text[p] == '\t' || text[p] == '\f' || text[p] == ' ')) {
+                ++p;
+            }
+            bool eol = false;
+            if (p < text.size() && text[p] == '\r') {
+                eol = true;
+                ++p;
+                if (p < text.size() && text[p] == '\n') {
+                    ++p;
+                }
+            } else if (p < text.size() && text[p] == '\n') {
+                eol = true;
+                ++p;
+            }
+            if (eol) {
+                const std::string_view rest = text.substr(p);
+                if (const TPDFNumeric* length = AsNumber(dict->GetValue("Length", false))) {
+                    const std::int64_t n = RoundToInt64(length->GetValue());
+                    data = rest.substr(0, static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(rest.size()))));
+                    haveData = true;
+                } else {
+                    // An indirect /Length cannot be resolved here: the data ends at "endstream".
+                    const std::size_t end = rest.find("endstream");
+                    if (end != std::string_view::npos) {
+                        data = rest.substr(0, end);
+                        haveData = true;
+                    }
+                }
+            }
+        }
+
+        if (haveData && widthsUsable) {
+            TPDFStream* stream = pool.NewStreamFrom(std::string(data), dict);
+            std::string decoded;
+            DecodeStreamData(*stream, decoded);
+            FieldReader fields(decoded);
+            const auto entryWidth = static_cast<std::size_t>(w1 + w2 + w3);
+            for (const auto& [firstNumber, count] : subsections) {
+                for (std::int64_t k = 0; k < count; ++k) {
+                    const std::int64_t number = firstNumber + k;
+                    // Entries are only read where the data holds them whole.
+                    if (fields.Remaining() < entryWidth || number < 0 || number > kInt32Max) {
+                        break;
+                    }
+                    const std::uint64_t entryType = w1 > 0 ? fields.Read(w1) : 1;
+                    const std::uint64_t second = fields.Read(w2);
+                    const std::uint64_t third = fields.Read(w3);
+                    std::int64_t offset = 0;
+                    std::int32_t generation = 0;
+                    char kind = ' ';
+                    switch (entryType) {
+                        case 0:
+                            kind = 'f';
+                            offset = static_cast<std::int64_t>(second);
+                            generation = static_cast<std::int32_t>(third);
+                            break;
+                        case 1:
+                            kind = 'n';
+                            offset = static_cast<std::int64_t>(second);
+                            generation = w3 > 0 ? static_cast<std::int32_t>(third) : 0;
+                            break;
+                        case 2:
+                            kind = 'c';
+                            offset = static_cast<std::int64_t>(second);
+                            generation = static_cast<std::int32_t>(third);
+                            break;
+                        default:
+                            break;
+                    }
+                    ReportEntry(static_cast<std::int32_t>(number), generation, offset, kind);
+                }
+            }
+        }
+    }
+    if (OnTrailerFound) {
+        OnTrailerFound(dict->SaveToString());
+    }
+    const std::int64_t prev = NumberOr(dict->GetValue("Prev", false), 0);
+    if (prev >= 1) {
+        next.prev = prev;
+    }
+    return true;
+}
+
+void TPDFXRefReader::ReportEntry(std::int32_t number, std::int32_t generation, std::int64_t offset, char kind) {
+    if (OnEntryFound) {
+        OnEntryFound(number, generation, offset, kind);
+    }
+}
+
+}  // namespace pdf

@@ -1,0 +1,69 @@
+// Reads a PDF file's cross-reference sections: classic tables, cross-reference streams, hybrid
+// files (/XRefStm) and the chain of earlier sections through /Prev. The reader keeps nothing: it
+// hands every entry and trailer to its owner through events, newest section first.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace pdf {
+
+class TPDFXRefReader {
+public:
+    // (object number, generation or index in the object stream, byte offset or object-stream
+    // number, kind): kind 'n' in use, 'f' free, 'c' compressed, ' ' an unknown stream entry type.
+    using EntryEvent = std::function<void(std::int32_t number, std::int32_t generation, std::int64_t offset, char kind)>;
+    // The trailer dictionary (or cross-reference stream dictionary) as PDF text.
+    using TrailerEvent = std::function<void(const std::string& trailer)>;
+    // A section's offset when reading it starts; the negated offset when reading it failed.
+    using SectionEvent = std::function<void(std::int64_t offset)>;
+
+    // The reader works on the file's bytes, which the owner keeps alive while it reads.
+    explicit TPDFXRefReader(std::string_view file);
+
+    EntryEvent OnEntryFound;
+    TrailerEvent OnTrailerFound;
+    SectionEvent OnSectionStart;
+
+    // Added to every position the reader reads at (bytes in front of the "%PDF-" header).
+    std::int64_t BaseOffset = 0;
+
+    bool IsXRefStream() const { return xrefStream_; }
+    bool IsHybrid() const { return hybrid_; }
+    // The last /Prev offset followed, -1 before any.
+    std::int64_t LastPrev() const { return lastPrev_; }
+
+    // The offset written after the last "startxref" before the last "%%EOF"; 0 when there is none.
+    std::int64_t FindStartXRef() const;
+
+    // Reads the section at the offset and every earlier section its trailer leads to. False when
+    // the section, or one of the /Prev chain, cannot be read or the chain loops back on itself;
+    // entries reported before that stay reported.
+    bool ReadSection(std::int64_t offset);
+
+    // Up to count bytes at BaseOffset + position (a negative sum counts as 0); empty past the end.
+    std::string_view ReadAt(std::int64_t count, std::int64_t position) const;
+
+private:
+    struct Followers {
+        std::int64_t prev = -1;     // the /Prev section to read, or -1
+        std::int64_t xrefStm = -1;  // the /XRefStm section of a hybrid file, or -1
+    };
+    bool ReadOneSection(std::int64_t offset, Followers& next);
+    bool ReadXRefTable(std::int64_t position, Followers& next);
+    bool ReadXRefStream(std::int64_t position, Followers& next);
+    bool ReadSubsectionHeader(std::int64_t& position, std::int32_t& first, std::int32_t& count) const;
+    void ReportEntry(std::int32_t number, std::int32_t generation, std::int64_t offset, char kind);
+
+    std::string_view file_;
+    bool xrefStream_ = false;
+    bool hybrid_ = false;
+    std::int64_t lastPrev_ = -1;
+    std::unordered_set<std::int64_t> visited_;
+    std::size_t sectionsRead_ = 0;
+};
+
+}  // namespace pdf
