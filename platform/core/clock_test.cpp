@@ -6,33 +6,10 @@
 #include <ctime>
 #include <string>
 
+#include "platform/core/scoped_env.h"
+
 namespace platform {
 namespace {
-
-// Sets TZ for one test and puts the previous value back afterwards.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) {
-            previous_ = old;
-            hadPrevious_ = true;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (hadPrevious_) {
-            setenv("TZ", previous_.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    std::string previous_;
-    bool hadPrevious_ = false;
-};
 
 Clock::TimePoint Utc(int year, unsigned month, unsigned day, int hour, int minute) {
     using namespace std::chrono;

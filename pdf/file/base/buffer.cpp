@@ -37,7 +37,8 @@ std::string_view TZembBuffer::Take(std::int64_t count) {
     // Compared against what is left, so a huge count can neither overflow nor allocate.
     const std::int64_t available = Length() - position_;
     const std::int64_t n = count < available ? count : available;
-    const std::string_view bytes = source_.substr(static_cast<std::size_t>(position_), static_cast<std::size_t>(n));
+    const std::string_view bytes =
+        source_.substr(static_cast<std::size_t>(position_), static_cast<std::size_t>(n));
     position_ += n;
     return bytes;
 }
@@ -47,7 +48,9 @@ void TZembBuffer::ReadBytes(std::int64_t count, TZembByteArray& out) {
     out.assign(bytes.begin(), bytes.end());
 }
 
-void TZembBuffer::ReadString(std::int64_t count, std::string& out) { out.assign(Take(count)); }
+void TZembBuffer::ReadString(std::int64_t count, std::string& out) {
+    out.assign(Take(count));
+}
 
 std::int64_t TZembBuffer::IndexOfByte(std::uint8_t value) const {
     const std::string_view rest = Rest();
@@ -72,8 +75,12 @@ std::int64_t TZembBuffer::IndexOfMembership(const TZembByteArray& set, bool want
     return -1;
 }
 
-std::int64_t TZembBuffer::IndexOfAny(const TZembByteArray& set) const { return IndexOfMembership(set, true); }
+std::int64_t TZembBuffer::IndexOfAny(const TZembByteArray& set) const {
+    return IndexOfMembership(set, true);
+}
 
-std::int64_t TZembBuffer::IndexOfNotAny(const TZembByteArray& set) const { return IndexOfMembership(set, false); }
+std::int64_t TZembBuffer::IndexOfNotAny(const TZembByteArray& set) const {
+    return IndexOfMembership(set, false);
+}
 
 }  // namespace pdf

@@ -34,8 +34,8 @@ TEST(TZembBuffer, ReadsAndSearchesAShortText) {
 TEST(TZembBuffer, RefusesHostilePositionsAndCounts) {
     TZembBuffer buffer;
     buffer.LoadFromString("0123456789");
-    for (const std::int64_t bad : {std::int64_t{-1}, kInt64Min, std::int64_t{11}, kInt64Max,
-                                   std::int64_t{1} << 32}) {
+    for (const std::int64_t bad :
+         {std::int64_t{-1}, kInt64Min, std::int64_t{11}, kInt64Max, std::int64_t{1} << 32}) {
         buffer.SetPosition(4);
         buffer.SetPosition(bad);
         EXPECT_EQ(buffer.Position(), 4) << bad;
@@ -91,7 +91,8 @@ TEST(TZembBuffer, ClearAndReloadStartAfresh) {
 TEST(TZembBuffer, PositionsBeyondFourGiB) {
 #if defined(__linux__) && UINTPTR_MAX > 0xFFFFFFFFu
     const std::size_t size = (std::size_t{5} << 30);
-    void* map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* map =
+        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (map == MAP_FAILED) {
         GTEST_SKIP() << "cannot reserve 5 GiB of address space here";
     }

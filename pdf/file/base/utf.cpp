@@ -1,6 +1,7 @@
 #include "pdf/file/base/utf.h"
 
 #include <cstddef>
+#include <type_traits>
 
 namespace pdf {
 
@@ -18,8 +19,12 @@ struct Decoded {
     bool wellFormed;
 };
 
+bool IsScalarValue(char32_t cp) {
+    return cp <= kMaxCodePoint && !(cp >= 0xD800 && cp <= 0xDFFF);
+}
+
 bool IsWritable(char32_t cp, char32_t limit) {
-    if (cp > limit || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    if (cp > limit || !IsScalarValue(cp)) {
         return false;
     }
     if ((cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE) {
@@ -28,7 +33,9 @@ bool IsWritable(char32_t cp, char32_t limit) {
     return cp != kReplacement;
 }
 
-bool InRange(unsigned char b, unsigned char low, unsigned char high) { return b >= low && b <= high; }
+bool InRange(unsigned char b, unsigned char low, unsigned char high) {
+    return b >= low && b <= high;
+}
 
 // Decodes the sequence at in[i] (i < in.size()). A lead byte with a wrong follower gives up only
 // the bytes before the wrong one, so the follower is read again and may well be a character of
@@ -82,7 +89,9 @@ Decoded DecodeUtf8(std::string_view in, std::size_t i) {
     return {cp, length, true};
 }
 
-char16_t Swap(char16_t unit) { return static_cast<char16_t>((unit >> 8) | (unit << 8)); }
+char16_t Swap(char16_t unit) {
+    return static_cast<char16_t>((unit >> 8) | (unit << 8));
+}
 
 // Decodes the unit(s) at in[i]. A high surrogate that is not followed by a low one gives up only
 // itself: the next unit is read on its own.
@@ -153,10 +162,45 @@ private:
     std::string& out_;
 };
 
-// The one conversion loop shared by the three codecs. The output was emptied by the caller.
+// Every well-formed scalar value is copied; the first malformed sequence empties the output.
 template <class Decode, class Writer>
-bool Convert(std::size_t inputSize, Decode decode, Writer& writer, char32_t limit, std::uint8_t bomMode,
-             std::uint8_t errorMode) {
+bool ConvertExact(std::size_t inputSize, Decode decode, Writer& writer) {
+    for (std::size_t i = 0; i < inputSize;) {
+        const Decoded d = decode(i);
+        if (!d.wellFormed || !IsScalarValue(d.codePoint)) {
+            writer.Truncate(0);
+            return false;
+        }
+        writer.Put(d.codePoint);
+        i += d.consumed;
+    }
+    return true;
+}
+
+// Copies the run of ASCII units at input[i] straight to out (both in native order) and returns
+// its length. ASCII is always well-formed and writable, and it is most of what the engine converts.
+template <class In, class Out>
+std::size_t CopyAsciiRun(const In& input, std::size_t i, Out& out) {
+    std::size_t end = i;
+    while (end < input.size() &&
+           static_cast<std::make_unsigned_t<typename In::value_type>>(input[end]) < 0x80) {
+        ++end;
+    }
+    if (end > i) {
+        const std::size_t old = out.size();
+        out.resize(old + (end - i));
+        for (std::size_t k = i; k < end; ++k) {
+            out[old + (k - i)] = static_cast<typename Out::value_type>(input[k]);
+        }
+    }
+    return end - i;
+}
+
+// The one conversion loop shared by the three codecs. The output was emptied by the caller.
+// fastRun(i) may convert a run of plain characters at i in one go and return its length.
+template <class Decode, class FastRun, class Writer>
+bool Convert(std::size_t inputSize, Decode decode, FastRun fastRun, Writer& writer, char32_t limit,
+             std::uint8_t bomMode, std::uint8_t errorMode) {
     if (bomMode > kBomWrite || errorMode > kErrorReplace) {
         return false;
     }
@@ -166,6 +210,11 @@ bool Convert(std::size_t inputSize, Decode decode, Writer& writer, char32_t limi
     const std::size_t writtenBom = writer.Size();
     std::size_t i = 0;
     while (i < inputSize) {
+        const std::size_t run = fastRun(i);
+        if (run > 0) {
+            i += run;
+            continue;
+        }
         const bool leading = i == 0;
         const Decoded d = decode(i);
         i += d.consumed;
@@ -192,9 +241,13 @@ bool Convert(std::size_t inputSize, Decode decode, Writer& writer, char32_t limi
 }
 
 // Room for the usual case in one allocation; the string grows past it when the text needs more.
-std::size_t InitialCapacity(std::size_t inputSize) { return inputSize + inputSize / 10 + 40; }
+std::size_t InitialCapacity(std::size_t inputSize) {
+    return inputSize + inputSize / 10 + 40;
+}
 
-bool ValidInputForm(std::uint8_t form) { return form >= kUtf16Native && form <= kUcs2Swapped; }
+bool ValidInputForm(std::uint8_t form) {
+    return form >= kUtf16Native && form <= kUcs2Swapped;
+}
 
 }  // namespace
 
@@ -209,11 +262,13 @@ bool UTF8ToUTF16(std::string_view bytes, std::u16string& out, std::uint8_t outpu
     const char32_t limit = outputRange <= kRangeFullSwapped ? kMaxCodePoint : kMaxBmp;
     Utf16Writer writer(out, swapped);
     return Convert(
-        bytes.size(), [&](std::size_t i) { return DecodeUtf8(bytes, i); }, writer, limit, bomMode, errorMode);
+        bytes.size(), [&](std::size_t i) { return DecodeUtf8(bytes, i); },
+        [&](std::size_t i) { return swapped ? 0 : CopyAsciiRun(bytes, i, out); }, writer, limit, bomMode,
+        errorMode);
 }
 
-bool UTF16ToUTF16(std::u16string_view text, std::u16string& out, std::uint8_t inputForm, std::uint8_t outputRange,
-                  std::uint8_t bomMode, std::uint8_t errorMode) {
+bool UTF16ToUTF16(std::u16string_view text, std::u16string& out, std::uint8_t inputForm,
+                  std::uint8_t outputRange, std::uint8_t bomMode, std::uint8_t errorMode) {
     out.clear();
     if (!ValidInputForm(inputForm) || outputRange < kRangeFullNative || outputRange > kRangeBmpSwapped) {
         return false;
@@ -224,8 +279,10 @@ bool UTF16ToUTF16(std::u16string_view text, std::u16string& out, std::uint8_t in
     const bool outSwapped = outputRange == kRangeFullSwapped || outputRange == kRangeBmpSwapped;
     const char32_t limit = outputRange <= kRangeFullSwapped ? kMaxCodePoint : kMaxBmp;
     Utf16Writer writer(out, outSwapped);
+    const bool copyAscii = !inSwapped && !outSwapped;
     return Convert(
-        text.size(), [&](std::size_t i) { return DecodeUtf16(text, i, inSwapped, ucs2); }, writer, limit, bomMode,
+        text.size(), [&](std::size_t i) { return DecodeUtf16(text, i, inSwapped, ucs2); },
+        [&](std::size_t i) { return copyAscii ? CopyAsciiRun(text, i, out) : 0; }, writer, limit, bomMode,
         errorMode);
 }
 
@@ -240,8 +297,25 @@ bool UTF16ToUTF8(std::u16string_view text, std::string& out, std::uint8_t inputF
     const bool ucs2 = inputForm >= kUcs2Native;
     Utf8Writer writer(out);
     return Convert(
-        text.size(), [&](std::size_t i) { return DecodeUtf16(text, i, inSwapped, ucs2); }, writer, kMaxCodePoint,
+        text.size(), [&](std::size_t i) { return DecodeUtf16(text, i, inSwapped, ucs2); },
+        [&](std::size_t i) { return inSwapped ? 0 : CopyAsciiRun(text, i, out); }, writer, kMaxCodePoint,
         bomMode, errorMode);
+}
+
+bool UTF16ToUTF8Exact(std::u16string_view text, std::string& out) {
+    out.clear();
+    out.reserve(InitialCapacity(text.size()));
+    Utf8Writer writer(out);
+    return ConvertExact(
+        text.size(), [&](std::size_t i) { return DecodeUtf16(text, i, false, false); }, writer);
+}
+
+bool UTF8ToUTF16Exact(std::string_view bytes, std::u16string& out) {
+    out.clear();
+    out.reserve(InitialCapacity(bytes.size()));
+    Utf16Writer writer(out, false);
+    return ConvertExact(
+        bytes.size(), [&](std::size_t i) { return DecodeUtf8(bytes, i); }, writer);
 }
 
 std::u16string UTF8ToWide(std::string_view bytes) {

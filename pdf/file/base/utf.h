@@ -46,10 +46,16 @@ inline constexpr std::uint8_t kErrorReplace = 3;
 // byte or unit that could begin a sequence of its own.
 bool UTF8ToUTF16(std::string_view bytes, std::u16string& out, std::uint8_t outputRange, std::uint8_t bomMode,
                  std::uint8_t errorMode);
-bool UTF16ToUTF16(std::u16string_view text, std::u16string& out, std::uint8_t inputForm, std::uint8_t outputRange,
-                  std::uint8_t bomMode, std::uint8_t errorMode);
+bool UTF16ToUTF16(std::u16string_view text, std::u16string& out, std::uint8_t inputForm,
+                  std::uint8_t outputRange, std::uint8_t bomMode, std::uint8_t errorMode);
 bool UTF16ToUTF8(std::u16string_view text, std::string& out, std::uint8_t inputForm, std::uint8_t bomMode,
                  std::uint8_t errorMode);
+
+// Exact conversions for file names and environment texts, where every Unicode scalar value
+// (noncharacters and U+FFFD included) is a legitimate character and nothing may be replaced or
+// dropped: false on an unpaired surrogate or a malformed UTF-8 sequence, with the output empty.
+bool UTF16ToUTF8Exact(std::u16string_view text, std::string& out);
+bool UTF8ToUTF16Exact(std::string_view bytes, std::u16string& out);
 
 // UTF-8 to native UTF-16, leading BOM dropped, bad sequences replaced by U+FFFD.
 std::u16string UTF8ToWide(std::string_view bytes);

@@ -10,7 +10,9 @@
 namespace pdf {
 namespace {
 
-std::u16string Units(std::initializer_list<char16_t> units) { return std::u16string(units); }
+std::u16string Units(std::initializer_list<char16_t> units) {
+    return std::u16string(units);
+}
 
 std::string Hex(std::u16string_view units) {
     std::string text;
@@ -49,7 +51,10 @@ TEST(UTF8ToWide, DecodesWellFormedAndReplacesEachBadSequence) {
         {"four-byte lead and one follower at the end", "\xF0\x9F", u"\uFFFD\uFFFD"},
         {"four-byte lead and two followers at the end", "\xF0\x9F\x98", u"\uFFFD\uFFFD"},
         {"four-byte lead alone at the end", "\xF0", u"\uFFFD"},
-        {"stray continuation", "\x80" "A", u"\uFFFDA"},
+        {"stray continuation",
+         "\x80"
+         "A",
+         u"\uFFFDA"},
         {"overlong two bytes", "\xC0\x80", u"\uFFFD\uFFFD"},
         {"overlong three bytes", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
         {"overlong four bytes", "\xF0\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
@@ -57,9 +62,15 @@ TEST(UTF8ToWide, DecodesWellFormedAndReplacesEachBadSequence) {
         {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
         {"F5 and FF", "\xF5\xFF", u"\uFFFD\uFFFD"},
         {"noncharacter FDD0", "\xEF\xB7\x90", u"\uFFFD"},
-        {"noncharacter FFFE", "\xEF\xBF\xBE" "A", u"\uFFFDA"},
+        {"noncharacter FFFE",
+         "\xEF\xBF\xBE"
+         "A",
+         u"\uFFFDA"},
         {"noncharacter 1FFFF", "\xF0\x9F\xBF\xBF", u"\uFFFD"},
-        {"leading BOM dropped", "\xEF\xBB\xBF" "A", u"A"},
+        {"leading BOM dropped",
+         "\xEF\xBB\xBF"
+         "A",
+         u"A"},
         {"later U+FEFF kept", "A\xEF\xBB\xBF", u"A\uFEFF"},
         {"second BOM kept", "\xEF\xBB\xBF\xEF\xBB\xBF", u"\uFEFF"},
         {"encoded U+FFFD counts as bad", "\xEF\xBF\xBD", u"\uFFFD"},
@@ -77,7 +88,9 @@ struct ErrorModeCase {
 };
 
 TEST(UTF8ToUTF16, ErrorModesDecideOutputAndResult) {
-    const std::string input = "A\xC3" "B";  // the B must survive the broken pair
+    const std::string input =
+        "A\xC3"
+        "B";  // the B must survive the broken pair
     const ErrorModeCase cases[] = {
         {kBomDrop, kErrorStopEmpty, false, u""},
         {kBomDrop, kErrorStopKeep, false, u"A"},
@@ -96,7 +109,9 @@ TEST(UTF8ToUTF16, ErrorModesDecideOutputAndResult) {
 }
 
 TEST(UTF8ToUTF16, BomModesOnLeadingBom) {
-    const std::string input = "\xEF\xBB\xBF" "A";
+    const std::string input =
+        "\xEF\xBB\xBF"
+        "A";
     const std::pair<std::uint8_t, std::u16string> cases[] = {
         {kBomKeep, u"\uFEFFA"}, {kBomDrop, u"A"}, {kBomWrite, u"\uFEFF\uFEFFA"}};
     for (const auto& [mode, expected] : cases) {
@@ -122,7 +137,8 @@ TEST(UTF8ToUTF16, OutputRangesAndBadOptions) {
     };
     for (const auto& c : cases) {
         std::u16string out = u"stale";
-        EXPECT_EQ(UTF8ToUTF16("A" + smiley, out, c.range, kBomDrop, kErrorStopKeep), c.result) << int{c.range};
+        EXPECT_EQ(UTF8ToUTF16("A" + smiley, out, c.range, kBomDrop, kErrorStopKeep), c.result)
+            << int{c.range};
         EXPECT_EQ(Hex(out), Hex(c.out)) << int{c.range};
     }
     std::u16string out;
@@ -166,7 +182,8 @@ TEST(UTF16ToUTF16, WritesSwappedBomBeforeText) {
     ASSERT_EQ(Hex(out), Hex(Units({0xFFFE, 0x4100})));
     if constexpr (std::endian::native == std::endian::little) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(out.data());
-        EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + 4), (std::vector<unsigned char>{0xFE, 0xFF, 0x00, 0x41}));
+        EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + 4),
+                  (std::vector<unsigned char>{0xFE, 0xFF, 0x00, 0x41}));
     }
 }
 
@@ -188,15 +205,22 @@ TEST(UTF16ToUTF8, EncodesAndHandlesErrors) {
     } const cases[] = {
         {u"A\u00E9\u20AC", kBomDrop, kErrorStopEmpty, true, "A\xC3\xA9\xE2\x82\xAC"},
         {Units({0xD83D, 0xDE00}), kBomDrop, kErrorStopEmpty, true, "\xF0\x9F\x98\x80"},
-        {Units({0x007F, 0x0080, 0x07FF, 0x0800}), kBomDrop, kErrorStopEmpty, true, "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80"},
-        {u"A", kBomWrite, kErrorStopEmpty, true, "\xEF\xBB\xBF" "A"},
-        {u"\uFEFFA", kBomKeep, kErrorStopEmpty, true, "\xEF\xBB\xBF" "A"},
+        {Units({0x007F, 0x0080, 0x07FF, 0x0800}), kBomDrop, kErrorStopEmpty, true,
+         "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80"},
+        {u"A", kBomWrite, kErrorStopEmpty, true,
+         "\xEF\xBB\xBF"
+         "A"},
+        {u"\uFEFFA", kBomKeep, kErrorStopEmpty, true,
+         "\xEF\xBB\xBF"
+         "A"},
         {u"\uFEFFA", kBomDrop, kErrorStopEmpty, true, "A"},
         {Units({0x0041, 0xD800, 0x0042}), kBomDrop, kErrorStopEmpty, false, ""},
         {Units({0x0041, 0xD800, 0x0042}), kBomWrite, kErrorStopEmpty, false, "\xEF\xBB\xBF"},
         {Units({0x0041, 0xD800, 0x0042}), kBomDrop, kErrorStopKeep, false, "A"},
         {Units({0x0041, 0xD800, 0x0042}), kBomDrop, kErrorSkip, true, "AB"},
-        {Units({0x0041, 0xD800, 0x0042}), kBomDrop, kErrorReplace, true, "A\xEF\xBF\xBD" "B"},
+        {Units({0x0041, 0xD800, 0x0042}), kBomDrop, kErrorReplace, true,
+         "A\xEF\xBF\xBD"
+         "B"},
     };
     for (const auto& c : cases) {
         std::string out = "stale";
@@ -220,16 +244,20 @@ TEST(Utf8RoundTrip, EveryScalarValueSurvivesBothWays) {
             units.push_back(static_cast<char16_t>(cp));
         }
         std::string utf8;
-        ASSERT_TRUE(UTF16ToUTF8(units, utf8, kUtf16Native, kBomKeep, kErrorStopEmpty)) << std::hex << static_cast<unsigned>(cp);
+        ASSERT_TRUE(UTF16ToUTF8(units, utf8, kUtf16Native, kBomKeep, kErrorStopEmpty))
+            << std::hex << static_cast<unsigned>(cp);
         std::u16string back;
-        ASSERT_TRUE(UTF8ToUTF16(utf8, back, kRangeFullNative, kBomKeep, kErrorStopEmpty)) << std::hex << static_cast<unsigned>(cp);
+        ASSERT_TRUE(UTF8ToUTF16(utf8, back, kRangeFullNative, kBomKeep, kErrorStopEmpty))
+            << std::hex << static_cast<unsigned>(cp);
         ASSERT_EQ(back, units) << std::hex << static_cast<unsigned>(cp);
     }
 }
 
 TEST(IsValidUTF8, AcceptsOnlyCleanText) {
     EXPECT_TRUE(IsValidUTF8(""));
-    EXPECT_TRUE(IsValidUTF8("\xEF\xBB\xBF" "A"));
+    EXPECT_TRUE(
+        IsValidUTF8("\xEF\xBB\xBF"
+                    "A"));
     EXPECT_TRUE(IsValidUTF8("Citt\xC3\xA0"));
     EXPECT_FALSE(IsValidUTF8("\xED\xA0\x80"));
     EXPECT_FALSE(IsValidUTF8("\xEF\xBF\xBD"));
@@ -255,6 +283,23 @@ TEST(TextToWide, ChoosesUtf16BeByItsBom) {
     };
     for (const auto& [bytes, expected] : cases) {
         EXPECT_EQ(Hex(TextToWide(bytes)), Hex(expected));
+    }
+}
+
+TEST(ExactConversions, KeepEveryScalarValueAndRefuseBrokenInput) {
+    const std::u16string scalars = Units({0x0041, 0xFFFD, 0xFFFE, 0xFDD0, 0xFEFF, 0xD83D, 0xDE00});
+    std::string utf8;
+    ASSERT_TRUE(UTF16ToUTF8Exact(scalars, utf8));
+    EXPECT_EQ(utf8, "A\xEF\xBF\xBD\xEF\xBF\xBE\xEF\xB7\x90\xEF\xBB\xBF\xF0\x9F\x98\x80");
+    std::u16string back;
+    ASSERT_TRUE(UTF8ToUTF16Exact(utf8, back));
+    EXPECT_EQ(back, scalars);
+    EXPECT_FALSE(UTF16ToUTF8Exact(Units({0x0041, 0xD800}), utf8));
+    EXPECT_EQ(utf8, "");
+    EXPECT_FALSE(UTF16ToUTF8Exact(Units({0xDC00, 0x0041}), utf8));
+    for (const char* bad : {"A\xC3", "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80", "\xFF"}) {
+        EXPECT_FALSE(UTF8ToUTF16Exact(bad, back)) << bad;
+        EXPECT_EQ(back, u"");
     }
 }
 
