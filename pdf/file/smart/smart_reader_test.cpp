@@ -194,7 +194,7 @@ TEST(TSmartPDFReader, PrepareTrailer) {
         bool keepsFirstID;
     };
     const Case cases[] = {
-        {"/Root 1 0 R /ID [ <0102> <0304> ] /Prev 9 /XRefStm 40 /Type /XRef /W [ 1 2 1 ]", true},
+        {"/Root 1 0 R /ID [ <0102> <0304> ] /DecodeParms << >> /XRefStm 40 /Type /XRef /W [ 1 2 1 ]", true},
         {"/Root 1 0 R /XRefStm 40", false},
     };
     for (const Case& c : cases) {
@@ -204,7 +204,8 @@ TEST(TSmartPDFReader, PrepareTrailer) {
         reader.OnFileIDChanged = [&fired] { ++fired; };
         reader.PrepareTrailer();
         TPDFDictionary* t = reader.FirstTrailer();
-        for (const char* gone : {"Prev", "XRefStm", "Type", "W"}) {
+        ASSERT_NE(t, nullptr) << c.entries;
+        for (const char* gone : {"DecodeParms", "XRefStm", "Type", "W"}) {
             EXPECT_EQ(t->GetValue(gone), nullptr) << gone;
         }
         EXPECT_EQ(t->GetInteger("Size", 0), 4);

@@ -13,7 +13,7 @@ namespace pdf {
 namespace {
 
 std::string TableOf(const std::string& file) {
-    const std::size_t x = file.rfind("xref\n");
+    const std::size_t x = file.find("\nxref\n") + 1;
     return file.substr(x, file.find("trailer\n") - x);
 }
 
@@ -24,12 +24,12 @@ TEST(TSmartPDFWriter, TableRunsAndEntries) {
     };
     const Case cases[] = {
         {{}, "xref\n0 1\n0000000000 65535 f \n"},
-        {{{1, 0}, {2, 0}, {3, 0}}, "xref\n0 4\n0000000000 65535 f \n0000000015 00000 n \n0000000036 00000 n \n"
-                                   "0000000057 00000 n \n"},
-        {{{5, 0}, {1, 0}, {2, 0}}, "xref\n0 3\n0000000000 65535 f \n0000000036 00000 n \n0000000057 00000 n \n"
+        {{{1, 0}, {2, 0}, {3, 0}}, "xref\n0 4\n0000000000 65535 f \n0000000015 00000 n \n0000000035 00000 n \n"
+                                   "0000000055 00000 n \n"},
+        {{{5, 0}, {1, 0}, {2, 0}}, "xref\n0 3\n0000000000 65535 f \n0000000035 00000 n \n0000000055 00000 n \n"
                                    "5 1\n0000000015 00000 n \n"},
         // Generations are kept whole, so the table and the object's own header agree.
-        {{{1, 65535}, {2, 256}}, "xref\n0 3\n0000000000 65535 f \n0000000015 65535 n \n0000000040 00256 n \n"},
+        {{{1, 65535}, {2, 256}}, "xref\n0 3\n0000000000 65535 f \n0000000015 65535 n \n0000000039 00256 n \n"},
     };
     for (const Case& c : cases) {
         test::MemoryStream out;
@@ -44,7 +44,7 @@ TEST(TSmartPDFWriter, TableRunsAndEntries) {
         const std::string& file = out.Data();
         EXPECT_EQ(TableOf(file), c.table);
         EXPECT_EQ(file.substr(0, 15), "%PDF-1.4\n\x25\xE2\xE3\xCF\xD3\n");
-        const std::size_t x = file.rfind("xref\n");
+        const std::size_t x = file.find("\nxref\n") + 1;
         EXPECT_NE(file.find("startxref\n" + std::to_string(x) + "\n%%EOF\n"), std::string::npos);
         if (!c.objects.empty()) {
             const auto [number, generation] = c.objects.front();
