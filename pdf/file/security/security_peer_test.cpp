@@ -33,43 +33,7 @@ struct EncryptedFile {
     std::string peerArgs = "";
 };
 
-// The object as text with dictionary keys sorted and every string in hexadecimal form, so that
-// texts from different writers compare.
-std::string Normalised(const TPDFObject* o, int depth = 0) {
-    if (o == nullptr || depth > 100) {
-        return "null";
-    }
-    switch (o->Tag()) {
-        case TPDFObject::kTagString:
-            return "<" + test::ToHex(static_cast<const TPDFString*>(o)->GetValue()) + ">";
-        case TPDFObject::kTagArray: {
-            const auto* a = static_cast<const TPDFArray*>(o);
-            std::string text = "[";
-            for (int i = 0; i < a->Count(); ++i) {
-                text += " " + Normalised(a->GetItem(i), depth + 1);
-            }
-            return text + " ]";
-        }
-        case TPDFObject::kTagDictionary: {
-            const auto* d = static_cast<const TPDFDictionary*>(o);
-            std::vector<std::string> entries;
-            for (int i = 0; i < d->Count(); ++i) {
-                const auto entry = d->GetEntry(i);
-                entries.push_back(entry.key->SaveToString() + " " + Normalised(entry.value, depth + 1));
-            }
-            std::sort(entries.begin(), entries.end());
-            std::string text = "<<";
-            for (const std::string& e : entries) {
-                text += " " + e;
-            }
-            return text + " >>";
-        }
-        case TPDFObject::kTagStream:
-            return Normalised(static_cast<const TPDFStream*>(o)->GetDictionary(), depth + 1);
-        default:
-            return o->SaveToString();
-    }
-}
+using test::Normalised;
 
 std::string PasswordArg(const std::string& password) { return Quote("--password=" + password); }
 

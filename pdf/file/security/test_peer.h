@@ -13,6 +13,11 @@
 #include <sstream>
 #include <string>
 
+#include <algorithm>
+#include <vector>
+
+#include "pdf/file/crypto/test_hex.h"
+#include "pdf/file/objects/objects.h"
 #include "platform/core/random.h"
 
 namespace pdf::test {
@@ -89,6 +94,44 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The object as text with dictionary keys sorted and every string in hexadecimal form, so that
+// texts from different writers compare.
+inline std::string Normalised(const TPDFObject* o, int depth = 0) {
+    if (o == nullptr || depth > 100) {
+        return "null";
+    }
+    switch (o->Tag()) {
+        case TPDFObject::kTagString:
+            return "<" + ToHex(static_cast<const TPDFString*>(o)->GetValue()) + ">";
+        case TPDFObject::kTagArray: {
+            const auto* a = static_cast<const TPDFArray*>(o);
+            std::string text = "[";
+            for (int i = 0; i < a->Count(); ++i) {
+                text += " " + Normalised(a->GetItem(i), depth + 1);
+            }
+            return text + " ]";
+        }
+        case TPDFObject::kTagDictionary: {
+            const auto* d = static_cast<const TPDFDictionary*>(o);
+            std::vector<std::string> entries;
+            for (int i = 0; i < d->Count(); ++i) {
+                const auto entry = d->GetEntry(i);
+                entries.push_back(entry.key->SaveToString() + " " + Normalised(entry.value, depth + 1));
+            }
+            std::sort(entries.begin(), entries.end());
+            std::string text = "<<";
+            for (const std::string& e : entries) {
+                text += " " + e;
+            }
+            return text + " >>";
+        }
+        case TPDFObject::kTagStream:
+            return Normalised(static_cast<const TPDFStream*>(o)->GetDictionary(), depth + 1);
+        default:
+            return o->SaveToString();
+    }
+}
 
 inline std::filesystem::path CorpusDir() { return std::filesystem::path(SELVANTO_SOURCE_DIR "/../shared/corpus"); }
 
