@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -88,11 +88,15 @@ std::string ExpectedKey(const EncryptedFile& file) {
     RunCommand("qpdf --show-encryption --show-encryption-key " + file.peerArgs + " " + PasswordArg(file.peerOwner) +
                    " " + Quote(file.path),
                &out);
-    std::smatch m;
-    if (std::regex_search(out, m, std::regex("Encryption key = ([0-9a-f]+)"))) {
-        return m[1];
+    const std::size_t at = out.find("Encryption key = ");
+    if (at == std::string::npos) {
+        return {};
     }
-    return {};
+    std::string key;
+    for (std::size_t i = at + 17; i < out.size() && std::isxdigit(static_cast<unsigned char>(out[i])); ++i) {
+        key += out[i];
+    }
+    return key;
 }
 
 struct RawObject {
@@ -108,15 +112,17 @@ std::vector<RawObject> UncompressedObjects(const EncryptedFile& file, TPDFStruct
     std::string xref;
     RunCommand("qpdf --show-xref " + file.peerArgs + " " + PasswordArg(file.peerOwner) + " " + Quote(file.path), &xref);
     const std::string bytes = test::ReadWholeFile(file.path);
-    const std::regex line(R"((\d+)/(\d+): uncompressed; offset = (\d+))");
-    for (auto it = std::sregex_iterator(xref.begin(), xref.end(), line); it != std::sregex_iterator(); ++it) {
+    for (const test::XRefLine& line : test::ParseShowXRef(xref)) {
         if (objects.size() >= limit) {
             break;
         }
+        if (line.compressed) {
+            continue;
+        }
         RawObject raw;
-        raw.number = std::stoi((*it)[1]);
-        raw.generation = std::stoi((*it)[2]);
-        const std::size_t offset = std::stoul((*it)[3]);
+        raw.number = line.number;
+        raw.generation = line.generation;
+        const auto offset = static_cast<std::size_t>(line.offset);
         const std::size_t obj = bytes.find("obj", offset);
         if (obj == std::string::npos) {
             continue;

@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,8 +13,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-
-#include <algorithm>
 #include <vector>
 
 #include "pdf/file/crypto/test_hex.h"
@@ -131,6 +130,46 @@ inline std::string Normalised(const TPDFObject* o, int depth = 0) {
         default:
             return o->SaveToString();
     }
+}
+
+inline std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// One line of `qpdf --show-xref`: "N/G: uncompressed; offset = X" or "N/G: compressed; ...".
+struct XRefLine {
+    int number = 0;
+    int generation = 0;
+    bool compressed = false;
+    long long offset = 0;
+};
+
+inline std::vector<XRefLine> ParseShowXRef(const std::string& text) {
+    std::vector<XRefLine> result;
+    for (const std::string& line : SplitLines(text)) {
+        XRefLine x;
+        char kind[32] = {};
+        if (std::sscanf(line.c_str(), "%d/%d: %31[a-z]", &x.number, &x.generation, kind) != 3) {
+            continue;
+        }
+        x.compressed = std::string(kind) == "compressed";
+        const std::size_t at = line.find("offset = ");
+        if (!x.compressed && at != std::string::npos) {
+            x.offset = std::stoll(line.substr(at + 9));
+        }
+        result.push_back(x);
+    }
+    return result;
 }
 
 inline std::filesystem::path CorpusDir() { return std::filesystem::path(SELVANTO_SOURCE_DIR "/../shared/corpus"); }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,9 +61,10 @@ std::string Inspect(const fs::path& file, const std::string& args, int& status) 
 }
 
 std::string Field(const std::string& out, const std::string& name) {
-    std::smatch m;
-    if (std::regex_search(out, m, std::regex("(^|\n)" + name + ": ([^\n]*)"))) {
-        return m[2];
+    for (const std::string& line : test::SplitLines(out)) {
+        if (line.rfind(name + ": ", 0) == 0) {
+            return line.substr(name.size() + 2);
+        }
     }
     return "(missing)";
 }
@@ -74,9 +74,10 @@ std::vector<int> SampleObjects(const fs::path& file, const std::string& password
     std::string xref;
     RunCommand("qpdf --show-xref " + Quote("--password=" + password) + " " + Quote(file), &xref);
     std::vector<int> all;
-    const std::regex line(R"((^|\n)(\d+)/0: (uncompressed|compressed))");
-    for (auto it = std::sregex_iterator(xref.begin(), xref.end(), line); it != std::sregex_iterator(); ++it) {
-        all.push_back(std::stoi((*it)[2]));
+    for (const test::XRefLine& line : test::ParseShowXRef(xref)) {
+        if (line.generation == 0) {
+            all.push_back(line.number);
+        }
     }
     std::vector<int> sample;
     const std::size_t step = std::max<std::size_t>(1, all.size() / limit);
@@ -197,14 +198,19 @@ PageInfo PdfInfo(const fs::path& file) {
     PageInfo info;
     std::string out;
     RunCommand("pdfinfo " + Quote(file), &out);
-    std::smatch m;
-    if (std::regex_search(out, m, std::regex("Pages:\\s+(\\d+)"))) {
-        info.pages = std::stoi(m[1]);
+    for (const std::string& line : test::SplitLines(out)) {
+        if (line.rfind("Pages:", 0) == 0) {
+            info.pages = std::stoi(line.substr(6));
+        }
     }
     RunCommand("pdfinfo -f 1 -l " + std::to_string(info.pages) + " " + Quote(file), &out);
-    const std::regex size(R"(Page\s+\d+ size:\s+([^\n]*))");
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), size); it != std::sregex_iterator(); ++it) {
-        info.sizes.push_back((*it)[1]);
+    for (const std::string& line : test::SplitLines(out)) {
+        const std::size_t at = line.find(" size:");
+        if (line.rfind("Page ", 0) == 0 && at != std::string::npos) {
+            std::string size = line.substr(at + 6);
+            size.erase(0, size.find_first_not_of(' '));
+            info.sizes.push_back(size);
+        }
     }
     return info;
 }
