@@ -54,9 +54,13 @@ std::vector<PasswordCase> EncryptedFiles() {
     return cases;
 }
 
+// A sanitizer report in the tool (built with ASan and UBSan in CI) exits with this code.
+constexpr int kSanitizerExit = 86;
+const std::string kToolEnv = "ASAN_OPTIONS=exitcode=86 UBSAN_OPTIONS=exitcode=86:halt_on_error=1 timeout 60 ";
+
 std::string Inspect(const fs::path& file, const std::string& args, int& status) {
     std::string out;
-    status = RunCommand("timeout 60 " + Quote(kInspect) + " " + Quote(file) + " " + args, &out);
+    status = RunCommand(kToolEnv + Quote(kInspect) + " " + Quote(file) + " " + args, &out);
     return out;
 }
 
@@ -293,9 +297,9 @@ TEST(SmartPeer, EveryCorpusFileRunsThroughPdfinspect) {
         int status = 0;
         Inspect(file, "--object 1", status);
         EXPECT_TRUE(status == 0 || status == 2 || status == 3) << "exit " << status;
-        const int merged = RunCommand("timeout 60 " + Quote(kInspect) + " --merge " + Quote(reference) + " " +
+        const int merged = RunCommand(kToolEnv + Quote(kInspect) + " --merge " + Quote(reference) + " " +
                                       Quote(file) + " " + Quote(dir / "out.pdf"));
-        EXPECT_TRUE(merged >= 0 && merged <= 3) << "merge exit " << merged;
+        EXPECT_TRUE(merged >= 0 && merged <= 3 && merged != kSanitizerExit) << "merge exit " << merged;
     }
 }
 
