@@ -3,8 +3,6 @@
 // Test helpers for the checks against peer tools: run a command and read its output, read and
 // write whole files, and a scratch folder removed at the end of a test.
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,58 +14,27 @@
 #include <vector>
 
 #include "pdf/file/crypto/test_hex.h"
+#include "pdf/file/filters/peer_tool_test_util.h"
 #include "pdf/file/objects/objects.h"
 #include "platform/core/random.h"
 
 namespace pdf::test {
 
-inline bool HaveTool(const std::string& tool) {
-    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+using testing_util::HaveTool;
 
 // Runs a shell command; returns its exit status (-1 when it did not exit normally) and puts its
 // standard output in `out`. Standard error is dropped.
 inline int RunCommand(const std::string& command, std::string* out = nullptr) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>/dev/null").c_str(), "r"), pclose);
-    if (!pipe) {
-        return -1;
-    }
-    std::string text;
-    char buf[65536];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe.get())) > 0) {
-        text.append(buf, n);
-    }
-    const int status = pclose(pipe.release());
+    testing_util::ToolResult result = testing_util::RunTool(command);
     if (out != nullptr) {
-        *out = std::move(text);
+        *out = std::move(result.output);
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result.exit_code;
 }
 
-inline std::string Quote(const std::filesystem::path& path) {
-    std::string quoted = "'";
-    for (const char c : path.string()) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
+inline std::string Quote(const std::filesystem::path& path) { return testing_util::ShellQuote(path.string()); }
 
-inline std::string ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+inline std::string ReadWholeFile(const std::filesystem::path& path) { return testing_util::ReadWholeFile(path.string()); }
 
 class ScratchDir {
 public:

@@ -5,24 +5,21 @@
 #include <memory>
 #include <set>
 
+#include "pdf/file/smart/object_cast.h"
 #include "pdf/file/smart/smart_info.h"
 #include "pdf/file/smart/smart_reader.h"
 #include "pdf/file/smart/smart_writer.h"
 
 namespace pdf {
 
+using smart::As;
+using smart::AsDict;
+using smart::AsRef;
+
 namespace {
 
 // How far a /Parent chain is followed; real page trees are a few levels deep.
 constexpr int kMaxParentDepth = 256;
-
-template <class T>
-T* As(TPDFObject* object, char tag) {
-    return object != nullptr && object->Tag() == tag ? static_cast<T*>(object) : nullptr;
-}
-
-TPDFDictionary* AsDict(TPDFObject* object) { return As<TPDFDictionary>(object, TPDFObject::kTagDictionary); }
-TPDFIndRef* AsRef(TPDFObject* object) { return As<TPDFIndRef>(object, TPDFObject::kTagIndRef); }
 
 // A copy of `object` in `pool`, so that no object hangs in two containers.
 TPDFObject* CopyInto(TPDFStructure& pool, const TPDFObject* object) { return pool.ParseObject(object->SaveToString()); }
@@ -110,10 +107,11 @@ void TSmartPDFDocument::LoadCatalog() {
     if (reader_.FirstTrailer() == nullptr) {
         return;
     }
-    catalogRef_ = reader_.GetTrailerRef("Root");
-    catalog_ = reader_.GetTrailerDict("Root");
-    infoRef_ = reader_.GetTrailerRef("Info");
-    info_ = reader_.GetTrailerDict("Info");
+    const TSmartPDFReader::CatalogEntries entries = reader_.GetCatalogEntries();
+    catalogRef_ = entries.catalogRef;
+    catalog_ = entries.catalog;
+    infoRef_ = entries.infoRef;
+    info_ = entries.info;
     if (catalog_ == nullptr) {
         return;
     }

@@ -1,18 +1,12 @@
 #include "pdf/file/smart/smart_info.h"
 
 #include "pdf/file/objects/objects.h"
+#include "pdf/file/smart/object_cast.h"
 #include "pdf/file/smart/smart_reader.h"
 
 namespace pdf {
 
-namespace {
-
-template <class T>
-T* As(TPDFObject* object, char tag) {
-    return object != nullptr && object->Tag() == tag ? static_cast<T*>(object) : nullptr;
-}
-
-}  // namespace
+using smart::AsDict;
 
 TSmartPDFInfo::TSmartPDFInfo(TSmartPDFReader& reader, bool readDetails, std::u16string_view password)
     : reader_(reader), version_(reader.Version()) {
@@ -50,34 +44,27 @@ void TSmartPDFInfo::GetFileID(std::string& id) const {
     if (trailer == nullptr) {
         return;
     }
-    if (auto* ids = As<TPDFArray>(trailer->GetValue("ID"), TPDFObject::kTagArray); ids != nullptr && ids->Count() > 0) {
-        if (auto* first = As<TPDFString>(ids->GetItem(0), TPDFObject::kTagString)) {
+    if (TPDFArray* ids = smart::AsArray(trailer->GetValue("ID")); ids != nullptr && ids->Count() > 0) {
+        if (TPDFString* first = smart::AsString(ids->GetItem(0))) {
             id = first->GetValue();
         }
     }
 }
 
 void TSmartPDFInfo::ReadCatalog() {
-    catalogRef_ = reader_.GetTrailerRef("Root");
-    catalog_ = reader_.GetTrailerDict("Root");
-    infoRef_ = reader_.GetTrailerRef("Info");
-    info_ = reader_.GetTrailerDict("Info");
+    const TSmartPDFReader::CatalogEntries entries = reader_.GetCatalogEntries();
+    catalogRef_ = entries.catalogRef;
+    catalog_ = entries.catalog;
+    infoRef_ = entries.infoRef;
+    info_ = entries.info;
     if (catalog_ == nullptr) {
         return;
     }
-    TPDFObject* pages = catalog_->GetValue("Pages");
-    if (auto* ref = As<TPDFIndRef>(pages, TPDFObject::kTagIndRef)) {
-        pages = reader_.GetObject(ref->RefNumber(), nullptr);
-    }
-    pages_ = As<TPDFDictionary>(pages, TPDFObject::kTagDictionary);
+    pages_ = AsDict(reader_.Resolve(catalog_->GetValue("Pages")));
     if (pages_ == nullptr || (pages_->GetTypeName() != "Pages" && pages_->GetValue("Kids") == nullptr)) {
         return;
     }
-    TPDFObject* count = pages_->GetValue("Count");
-    if (auto* ref = As<TPDFIndRef>(count, TPDFObject::kTagIndRef)) {
-        count = reader_.GetObject(ref->RefNumber(), nullptr);
-    }
-    if (auto* number = As<TPDFNumeric>(count, TPDFObject::kTagNumeric)) {
+    if (TPDFNumeric* number = smart::AsNumber(reader_.Resolve(pages_->GetValue("Count")))) {
         pageCount_ = number->GetInteger();
     }
 }
@@ -86,19 +73,11 @@ void TSmartPDFInfo::ReadFormFieldCount() {
     if (catalog_ == nullptr) {
         return;
     }
-    TPDFObject* form = catalog_->GetValue("AcroForm");
-    if (auto* ref = As<TPDFIndRef>(form, TPDFObject::kTagIndRef)) {
-        form = reader_.GetObject(ref->RefNumber(), nullptr);
-    }
-    acroForm_ = As<TPDFDictionary>(form, TPDFObject::kTagDictionary);
+    acroForm_ = AsDict(reader_.Resolve(catalog_->GetValue("AcroForm")));
     if (acroForm_ == nullptr) {
         return;
     }
-    TPDFObject* fields = acroForm_->GetValue("Fields");
-    if (auto* ref = As<TPDFIndRef>(fields, TPDFObject::kTagIndRef)) {
-        fields = reader_.GetObject(ref->RefNumber(), nullptr);
-    }
-    if (auto* array = As<TPDFArray>(fields, TPDFObject::kTagArray)) {
+    if (TPDFArray* array = smart::AsArray(reader_.Resolve(acroForm_->GetValue("Fields")))) {
         formFieldCount_ = array->Count();
     }
 }

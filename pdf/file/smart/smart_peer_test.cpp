@@ -255,7 +255,7 @@ TEST(SmartPeer, MergedFilesCheckAndRenderLikeTheirInputs) {
         const fs::path out = dir / ("merged" + std::to_string(index++) + ".pdf");
         ASSERT_EQ(RunCommand(Quote(kInspect) + " --merge " + Quote(first) + " " + Quote(second) + " " + Quote(out)), 0);
         std::string check;
-        RunCommand("qpdf --check " + Quote(out) + " 2>&1", &check);
+        RunCommand("( qpdf --check " + Quote(out) + " 2>&1 )", &check);
         EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
         EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
         const PageInfo i1 = PdfInfo(first);

@@ -8,9 +8,14 @@
 #include "pdf/file/crypto/digest.h"
 #include "pdf/file/filters/stream_filters.h"
 #include "pdf/file/objects/parser.h"
+#include "pdf/file/smart/object_cast.h"
 #include "pdf/file/xref/xref_reader.h"
 
 namespace pdf {
+
+using smart::As;
+using smart::AsDict;
+using smart::AsRef;
 
 namespace {
 
@@ -34,11 +39,6 @@ bool ReadVersion(std::string_view bytes, std::string& version) {
     }
     version = std::string(run);
     return true;
-}
-
-template <class T>
-T* As(TPDFObject* object, char tag) {
-    return object != nullptr && object->Tag() == tag ? static_cast<T*>(object) : nullptr;
 }
 
 // Removes one end of line (CR LF, LF or CR) in front of `end`.
@@ -449,11 +449,18 @@ TPDFObject* TSmartPDFReader::FindTrailerValue(std::string_view key) const {
 }
 
 TPDFDictionary* TSmartPDFReader::GetTrailerDict(std::string_view key) {
-    TPDFObject* value = FindTrailerValue(key);
-    if (auto* ref = As<TPDFIndRef>(value, TPDFObject::kTagIndRef)) {
-        value = GetObject(ref->RefNumber(), nullptr);
+    return AsDict(Resolve(FindTrailerValue(key)));
+}
+
+TPDFObject* TSmartPDFReader::Resolve(TPDFObject* value) {
+    if (TPDFIndRef* ref = AsRef(value)) {
+        return GetObject(ref->RefNumber(), nullptr);
     }
-    return As<TPDFDictionary>(value, TPDFObject::kTagDictionary);
+    return value;
+}
+
+TSmartPDFReader::CatalogEntries TSmartPDFReader::GetCatalogEntries() {
+    return CatalogEntries{GetTrailerRef("Root"), GetTrailerDict("Root"), GetTrailerRef("Info"), GetTrailerDict("Info")};
 }
 
 TPDFIndRef* TSmartPDFReader::GetTrailerRef(std::string_view key) {

@@ -80,6 +80,16 @@ public:
     TPDFDictionary* GetTrailerDict(std::string_view key);
     // The key's value found the same way when it is a reference.
     TPDFIndRef* GetTrailerRef(std::string_view key);
+    // A reference resolved through GetObject without a pool; any other value as it is.
+    TPDFObject* Resolve(TPDFObject* value);
+    // The trailers' /Root and /Info, as references and as the dictionaries they name.
+    struct CatalogEntries {
+        TPDFIndRef* catalogRef;
+        TPDFDictionary* catalog;
+        TPDFIndRef* infoRef;
+        TPDFDictionary* info;
+    };
+    CatalogEntries GetCatalogEntries();
 
     // Rewrites the first trailer for a classic cross-reference table written after it.
     void PrepareTrailer();
