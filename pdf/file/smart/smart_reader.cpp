@@ -373,11 +373,12 @@ TPDFObject* TSmartPDFReader::GetObject(std::int32_t number, TPDFStructure* pool)
 }
 
 // An object stream is an uncompressed object; one reported as compressed (inside another object
-// stream, or inside itself) is refused, which ends every cycle of object streams.
-TPDFStream* TSmartPDFReader::LoadObjectStream(std::int32_t streamNumber) {
+// stream, or inside itself) is refused, which ends every cycle of object streams. Its header of
+// /N number and offset pairs is read once.
+const TSmartPDFReader::ObjectStream* TSmartPDFReader::LoadObjectStream(std::int32_t streamNumber) {
     const auto found = objectStreams_.find(streamNumber);
     if (found != objectStreams_.end()) {
-        return found->second;
+        return &found->second;
     }
     const Entry* entry = GetEntry(streamNumber);
     if (entry == nullptr || entry->Kind == 'c') {
@@ -387,47 +388,51 @@ TPDFStream* TSmartPDFReader::LoadObjectStream(std::int32_t streamNumber) {
     if (stream == nullptr) {
         return nullptr;
     }
-    objectStreams_[streamNumber] = stream;
+    ObjectStream& loaded = objectStreams_[streamNumber];
+    loaded.stream = stream;
     if (encrypted_ && OnDecryptStream) {
         OnDecryptStream(streamNumber, stream);
     }
     std::string data;
     stream->GetDecodedData(data);
     stream->SetData(data, false);
-    return stream;
+    const TPDFDictionary* dict = stream->GetDictionary();
+    const std::int64_t n = dict->GetInteger("N", 0);
+    const std::int64_t first = dict->GetInteger("First", 0);
+    const std::string& decoded = stream->GetRawData();
+    if (dict->GetTypeName() != "ObjStm" || n <= 0 || first < 0 || first > static_cast<std::int64_t>(decoded.size())) {
+        return &loaded;
+    }
+    TPDFStructure scratch;
+    const TPDFArray* header = smart::AsArray(scratch.ParseObject("[ " + decoded.substr(0, static_cast<std::size_t>(first)) + " ]"));
+    if (header == nullptr || header->Count() < 2 * n) {
+        return &loaded;
+    }
+    loaded.header.reserve(static_cast<std::size_t>(2 * n));
+    for (std::int64_t i = 0; i < 2 * n; ++i) {
+        const TPDFNumeric* number = smart::AsNumber(header->GetItem(static_cast<int>(i)));
+        loaded.header.push_back(number == nullptr ? 0 : RoundToInt64(number->GetValue()));
+    }
+    return &loaded;
 }
 
 void TSmartPDFReader::GetObjectFromStream(std::int32_t streamNumber, std::int32_t objectNumber, std::string& text,
                                           std::int32_t index) {
     text.clear();
-    TPDFStream* stream = LoadObjectStream(streamNumber);
-    if (stream == nullptr) {
+    const ObjectStream* loaded = LoadObjectStream(streamNumber);
+    if (loaded == nullptr || loaded->header.empty()) {
         return;
     }
-    const TPDFDictionary* dict = stream->GetDictionary();
-    const std::string& data = stream->GetRawData();
-    const std::int64_t n = dict->GetInteger("N", 0);
-    const std::int64_t first = dict->GetInteger("First", 0);
-    if (dict->GetTypeName() != "ObjStm" || index < 0 || n <= index || first < 0 ||
-        first > static_cast<std::int64_t>(data.size())) {
-        return;
-    }
-    TPDFStructure scratch;
-    const auto* header = As<TPDFArray>(
-        scratch.ParseObject("[ " + data.substr(0, static_cast<std::size_t>(first)) + " ]"), TPDFObject::kTagArray);
-    if (header == nullptr || header->Count() < 2 * n) {
-        return;
-    }
-    const auto item = [header](std::int64_t i) -> std::int64_t {
-        const auto* number = As<TPDFNumeric>(header->GetItem(static_cast<int>(i)), TPDFObject::kTagNumeric);
-        return number == nullptr ? 0 : RoundToInt64(number->GetValue());
-    };
-    if (item(2 * index) != objectNumber) {
+    const std::string& data = loaded->stream->GetRawData();
+    const auto n = static_cast<std::int64_t>(loaded->header.size() / 2);
+    const std::int64_t first = loaded->stream->GetDictionary()->GetInteger("First", 0);
+    if (index < 0 || index >= n || loaded->header[static_cast<std::size_t>(2 * index)] != objectNumber) {
         return;
     }
     const auto size = static_cast<std::int64_t>(data.size());
-    const std::int64_t begin = first + item(2 * index + 1);
-    const std::int64_t end = index == n - 1 ? size : std::min(size, first + item(2 * index + 3));
+    const std::int64_t begin = first + loaded->header[static_cast<std::size_t>(2 * index + 1)];
+    const std::int64_t end =
+        index == n - 1 ? size : std::min(size, first + loaded->header[static_cast<std::size_t>(2 * index + 3)]);
     if (begin < first || begin > size || end < begin) {
         return;
     }

@@ -100,6 +100,12 @@ public:
     static constexpr std::size_t kObjectCacheSize = 100;
 
 private:
+    // A decoded object stream with its header (object number and offset pairs), read once.
+    struct ObjectStream {
+        TPDFStream* stream = nullptr;
+        std::vector<std::int64_t> header;
+    };
+
     bool ReadHeader();
     bool ReadXRef();
     bool ReadXRefSection(std::int64_t offset);
@@ -109,7 +115,7 @@ private:
     void AddTrailer(const std::string& text);
     void RepairShiftedNumbering();
     TPDFObject* FindTrailerValue(std::string_view key) const;
-    TPDFStream* LoadObjectStream(std::int32_t streamNumber);
+    const ObjectStream* LoadObjectStream(std::int32_t streamNumber);
 
     std::string_view file_;
     std::string version_;
@@ -123,7 +129,7 @@ private:
     std::int64_t startXRef_ = 0;
     std::int32_t headerShift_ = 0;
     bool shifted_ = false;
-    std::map<std::int32_t, TPDFStream*> objectStreams_;
+    std::map<std::int32_t, ObjectStream> objectStreams_;  // decoded once, kept
     std::deque<std::pair<std::int32_t, TPDFObject*>> cache_;
     // Objects whose parse is under way: a /Length or an object stream that leads back to one of
     // them reads as nothing.
