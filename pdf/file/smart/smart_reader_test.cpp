@@ -1,4 +1,5 @@
 #include "pdf/file/smart/smart_reader.h"
+#include "pdf/file/smart/smart_info.h"
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,37 @@ TEST(TSmartPDFReader, UnreadableFiles) {
         EXPECT_EQ(reader.GetObject(1, nullptr), nullptr);
         EXPECT_EQ(reader.GetTrailerDict("Root"), nullptr);
         reader.PrepareTrailer();
+    }
+}
+
+
+TEST(TSmartPDFInfo, SummaryOfPagesFormAndEncryption) {
+    struct Case {
+        std::string trailer;
+        std::u16string password;
+        std::string query0;
+        std::int32_t pages;
+        std::int32_t fields;
+    };
+    const Case cases[] = {
+        {"/Root 1 0 R", u"", "0", 3, 2},
+        {"/Root 1 0 R", u"any", "0", 3, 2},
+        // Encrypted and the password does not open it: the details stay unread.
+        {"/Root 1 0 R /Encrypt << /Filter /Standard /V 2 /R 3 /Length 128 /O <00> /U <00> /P -4 >>", u"", "1", 0, 0},
+        {"/Root 1 0 R /Encrypt << /Filter /Standard /V 0 >>", u"", "9", 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string file = test::BuildClassicFile(
+            {{1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [ 4 0 R 5 0 R ] >> >>"},
+             {2, "<< /Type /Pages /Kids [ ] /Count 3 0 R >>"},
+             {3, "3"}},
+            c.trailer);
+        TSmartPDFReader reader(file);
+        TSmartPDFInfo info(reader, true, c.password);
+        EXPECT_EQ(info.GetSecurityInfo(0), c.query0) << c.trailer;
+        EXPECT_EQ(info.PageCount(), c.pages) << c.trailer;
+        EXPECT_EQ(info.FormFieldCount(), c.fields) << c.trailer;
+        EXPECT_EQ(info.Version(), "1.4");
     }
 }
 

@@ -122,16 +122,14 @@ int Inspect(const std::string& path, const std::string& password, bool havePassw
     const std::u16string wide = UTF8ToWide(password);
     TSmartPDFInfo info(reader, false, wide);
     TSmartPDFCrypt& crypt = info.Crypt();
-    std::cout << "version: " << reader.Version() << "\n";
+    std::string encryption = "no";
     std::string passwordState = "none";
     if (info.EncryptionState() != kEncryptionNone) {
         const TSmartPDFEncryption& record = crypt.EncryptionRecord();
-        if (record.Revision == 0) {
-            std::cout << "encrypted: unsupported\n";
-        } else {
-            std::cout << "encrypted: R=" << record.Revision << " V=" << record.VersionCode << " bits=" << KeyBits(crypt)
-                      << "\n";
-        }
+        encryption = record.Revision == 0 ? "unsupported"
+                                          : "R=" + std::to_string(record.Revision) + " V=" +
+                                                std::to_string(record.VersionCode) + " bits=" +
+                                                std::to_string(KeyBits(crypt));
         if (crypt.CheckUserPassword(wide)) {
             passwordState = "user";
         } else if (crypt.CheckOwnerPassword(wide)) {
@@ -139,11 +137,11 @@ int Inspect(const std::string& path, const std::string& password, bool havePassw
         } else {
             passwordState = "wrong";
         }
-    } else {
-        std::cout << "encrypted: no\n";
     }
     const bool locked = passwordState == "wrong";
+    std::cout << "version: " << reader.Version() << "\n";
     std::cout << "objects: " << (locked ? 0 : CountReachable(reader)) << "\n";
+    std::cout << "encrypted: " << encryption << "\n";
     std::cout << "password: " << passwordState << "\n";
     if (TPDFIndRef* root = reader.GetTrailerRef("Root")) {
         std::cout << "root: " << root->RefNumber() << " " << root->RefGeneration() << " R\n";
