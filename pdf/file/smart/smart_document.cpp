@@ -96,8 +96,8 @@ TPDFObject* TSmartPDFDocument::Resolved(TPDFObject* value, TPDFStructure* pool) 
 }
 
 void TSmartPDFDocument::RecordCatalog() {
-    if (catalogRef_ != nullptr) {
-        SetChangedObject(catalogRef_->RefNumber(), catalog_);
+    if (entries_.catalogRef != nullptr) {
+        SetChangedObject(entries_.catalogRef->RefNumber(), entries_.catalog);
     }
 }
 
@@ -107,29 +107,25 @@ void TSmartPDFDocument::LoadCatalog() {
     if (reader_.FirstTrailer() == nullptr) {
         return;
     }
-    const TSmartPDFReader::CatalogEntries entries = reader_.GetCatalogEntries();
-    catalogRef_ = entries.catalogRef;
-    catalog_ = entries.catalog;
-    infoRef_ = entries.infoRef;
-    info_ = entries.info;
-    if (catalog_ == nullptr) {
+    entries_ = reader_.GetCatalogEntries();
+    if (entries_.catalog == nullptr) {
         return;
     }
-    pagesRef_ = AsRef(catalog_->GetValue("Pages"));
+    pagesRef_ = AsRef(entries_.catalog->GetValue("Pages"));
     if (pagesRef_ != nullptr) {
         pagesRoot_ = AsDict(GetObject(pagesRef_->RefNumber(), nullptr));
     }
 }
 
 void TSmartPDFDocument::LoadAcroForm() {
-    if (catalog_ == nullptr) {
+    if (entries_.catalog == nullptr) {
         return;
     }
-    TPDFObject* value = catalog_->GetValue("AcroForm");
+    TPDFObject* value = entries_.catalog->GetValue("AcroForm");
     if (TPDFDictionary* inlineForm = AsDict(value)) {
-        catalog_->RemoveKey("AcroForm");
+        entries_.catalog->RemoveKey("AcroForm");
         acroFormRef_ = NewObject(inlineForm);
-        catalog_->SetValue("AcroForm", catalog_->Owner().NewIndRef(acroFormRef_->RefNumber(), 0));
+        entries_.catalog->SetValue("AcroForm", entries_.catalog->Owner().NewIndRef(acroFormRef_->RefNumber(), 0));
         RecordCatalog();
         acroForm_ = inlineForm;
     } else if (TPDFIndRef* ref = AsRef(value)) {
@@ -142,7 +138,7 @@ void TSmartPDFDocument::LoadAcroForm() {
 }
 
 void TSmartPDFDocument::CreateAcroForm() {
-    if (acroForm_ != nullptr || catalog_ == nullptr) {
+    if (acroForm_ != nullptr || entries_.catalog == nullptr) {
         return;
     }
     TPDFDictionary* form = pool_.NewDictionary();
@@ -150,7 +146,7 @@ void TSmartPDFDocument::CreateAcroForm() {
     form->SetValue("CO", pool_.NewArray());
     form->SetValue("NeedAppearances", pool_.NewBoolean(false));
     acroFormRef_ = NewObject(form);
-    catalog_->SetValue("AcroForm", catalog_->Owner().NewIndRef(acroFormRef_->RefNumber(), 0));
+    entries_.catalog->SetValue("AcroForm", entries_.catalog->Owner().NewIndRef(acroFormRef_->RefNumber(), 0));
     RecordCatalog();
     acroForm_ = form;
 }
@@ -237,7 +233,7 @@ TPDFIndRef* TSmartPDFDocument::FindPageRef(std::int32_t page) {
     if (pagesRoot_ == nullptr || pagesRef_ == nullptr || page < 1) {
         return nullptr;
     }
-    if (pagesRoot_->GetValue("Kids") == nullptr && pagesRoot_->GetValue("Contents") != nullptr && catalog_ != nullptr) {
+    if (pagesRoot_->GetValue("Kids") == nullptr && pagesRoot_->GetValue("Contents") != nullptr && entries_.catalog != nullptr) {
         const std::int32_t oldNumber = pagesRef_->RefNumber();
         const std::int32_t oldGeneration = pagesRef_->RefGeneration();
         TPDFDictionary* wrapper = pool_.NewDictionary();
@@ -247,7 +243,7 @@ TPDFIndRef* TSmartPDFDocument::FindPageRef(std::int32_t page) {
         wrapper->SetValue("Kids", kids);
         wrapper->SetValue("Count", pool_.NewNumeric(1));
         TPDFIndRef* ref = NewObject(wrapper);
-        catalog_->SetValue("Pages", catalog_->Owner().NewIndRef(ref->RefNumber(), 0));
+        entries_.catalog->SetValue("Pages", entries_.catalog->Owner().NewIndRef(ref->RefNumber(), 0));
         RecordCatalog();
         pagesRoot_ = wrapper;
         pagesRef_ = ref;
@@ -475,7 +471,7 @@ void TSmartPDFDocument::AppendFormFields(TPDFArray* fields, TPDFArray* calcOrder
 // ---- outlines ----
 
 TPDFIndRef* TSmartPDFDocument::GetOutlinesRef() const {
-    return catalog_ == nullptr ? nullptr : AsRef(catalog_->GetValue("Outlines"));
+    return entries_.catalog == nullptr ? nullptr : AsRef(entries_.catalog->GetValue("Outlines"));
 }
 
 TPDFDictionary* TSmartPDFDocument::GetOutlinesDict() {
@@ -521,10 +517,10 @@ void TSmartPDFDocument::SetOutlineParents(const std::vector<TPDFIndRef*>& items,
 }
 
 void TSmartPDFDocument::SetOutlinesRef(const TPDFIndRef* other, std::int32_t delta) {
-    if (catalog_ == nullptr || other == nullptr) {
+    if (entries_.catalog == nullptr || other == nullptr) {
         return;
     }
-    catalog_->SetValue("Outlines", catalog_->Owner().NewIndRef(other->RefNumber() + delta, other->RefGeneration()));
+    entries_.catalog->SetValue("Outlines", entries_.catalog->Owner().NewIndRef(other->RefNumber() + delta, other->RefGeneration()));
     RecordCatalog();
 }
 

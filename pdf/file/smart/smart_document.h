@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "pdf/file/objects/objects.h"
+#include "pdf/file/smart/smart_reader.h"
 
 namespace pdf {
 
-class TSmartPDFReader;
 class TStream;
 
 // What the document layer's form adds to an /AcroForm dictionary it is built over. The file layer
@@ -79,8 +79,8 @@ public:
     TPDFObject* ResolveForForm(const TPDFIndRef& reference);
     TPDFObject* ResolveForFonts(const TPDFIndRef& reference);
 
-    TPDFDictionary* Catalog() const { return catalog_; }
-    TPDFIndRef* CatalogRef() const { return catalogRef_; }
+    TPDFDictionary* Catalog() const { return entries_.catalog; }
+    TPDFIndRef* CatalogRef() const { return entries_.catalogRef; }
     TPDFDictionary* PagesRoot() const { return pagesRoot_; }
     TPDFIndRef* PagesRef() const { return pagesRef_; }
     TPDFDictionary* AcroForm() const { return acroForm_; }
@@ -95,10 +95,7 @@ private:
     TSmartPDFReader& reader_;
     TSmartAcroFormHook acroFormHook_;
     TPDFStructure pool_;
-    TPDFDictionary* catalog_ = nullptr;
-    TPDFIndRef* catalogRef_ = nullptr;
-    TPDFDictionary* info_ = nullptr;
-    TPDFIndRef* infoRef_ = nullptr;
+    TSmartPDFReader::CatalogEntries entries_;
     TPDFDictionary* pagesRoot_ = nullptr;
     TPDFIndRef* pagesRef_ = nullptr;
     TPDFDictionary* acroForm_ = nullptr;

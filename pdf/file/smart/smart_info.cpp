@@ -52,15 +52,11 @@ void TSmartPDFInfo::GetFileID(std::string& id) const {
 }
 
 void TSmartPDFInfo::ReadCatalog() {
-    const TSmartPDFReader::CatalogEntries entries = reader_.GetCatalogEntries();
-    catalogRef_ = entries.catalogRef;
-    catalog_ = entries.catalog;
-    infoRef_ = entries.infoRef;
-    info_ = entries.info;
-    if (catalog_ == nullptr) {
+    entries_ = reader_.GetCatalogEntries();
+    if (entries_.catalog == nullptr) {
         return;
     }
-    pages_ = AsDict(reader_.Resolve(catalog_->GetValue("Pages")));
+    pages_ = AsDict(reader_.Resolve(entries_.catalog->GetValue("Pages")));
     if (pages_ == nullptr || (pages_->GetTypeName() != "Pages" && pages_->GetValue("Kids") == nullptr)) {
         return;
     }
@@ -70,10 +66,10 @@ void TSmartPDFInfo::ReadCatalog() {
 }
 
 void TSmartPDFInfo::ReadFormFieldCount() {
-    if (catalog_ == nullptr) {
+    if (entries_.catalog == nullptr) {
         return;
     }
-    acroForm_ = AsDict(reader_.Resolve(catalog_->GetValue("AcroForm")));
+    acroForm_ = AsDict(reader_.Resolve(entries_.catalog->GetValue("AcroForm")));
     if (acroForm_ == nullptr) {
         return;
     }

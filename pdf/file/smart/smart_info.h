@@ -9,10 +9,10 @@
 #include <string>
 
 #include "pdf/file/security/security.h"
+#include "pdf/file/smart/smart_reader.h"
 
 namespace pdf {
 
-class TSmartPDFReader;
 class TPDFDictionary;
 class TPDFIndRef;
 class TPDFStream;
@@ -38,10 +38,10 @@ public:
     std::uint8_t EncryptionState() const { return state_; }
     const TSmartPDFEncryption& Encryption() const { return record_; }
     TSmartPDFCrypt& Crypt() { return *crypt_; }
-    TPDFDictionary* Catalog() const { return catalog_; }
-    TPDFIndRef* CatalogRef() const { return catalogRef_; }
-    TPDFDictionary* Info() const { return info_; }
-    TPDFIndRef* InfoRef() const { return infoRef_; }
+    TPDFDictionary* Catalog() const { return entries_.catalog; }
+    TPDFIndRef* CatalogRef() const { return entries_.catalogRef; }
+    TPDFDictionary* Info() const { return entries_.info; }
+    TPDFIndRef* InfoRef() const { return entries_.infoRef; }
     TPDFDictionary* Pages() const { return pages_; }
     TPDFDictionary* EncryptDict() const { return encrypt_; }
     TPDFDictionary* AcroForm() const { return acroForm_; }
@@ -58,10 +58,7 @@ private:
     std::string version_;
     std::int32_t pageCount_ = 0;
     std::int32_t formFieldCount_ = 0;
-    TPDFDictionary* catalog_ = nullptr;
-    TPDFIndRef* catalogRef_ = nullptr;
-    TPDFDictionary* info_ = nullptr;
-    TPDFIndRef* infoRef_ = nullptr;
+    TSmartPDFReader::CatalogEntries entries_;
     TPDFDictionary* pages_ = nullptr;
     TPDFDictionary* encrypt_ = nullptr;
     TPDFDictionary* acroForm_ = nullptr;

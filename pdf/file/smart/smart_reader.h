@@ -84,10 +84,10 @@ public:
     TPDFObject* Resolve(TPDFObject* value);
     // The trailers' /Root and /Info, as references and as the dictionaries they name.
     struct CatalogEntries {
-        TPDFIndRef* catalogRef;
-        TPDFDictionary* catalog;
-        TPDFIndRef* infoRef;
-        TPDFDictionary* info;
+        TPDFIndRef* catalogRef = nullptr;
+        TPDFDictionary* catalog = nullptr;
+        TPDFIndRef* infoRef = nullptr;
+        TPDFDictionary* info = nullptr;
     };
     CatalogEntries GetCatalogEntries();
 
