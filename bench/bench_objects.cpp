@@ -43,9 +43,10 @@ LargeFile MakeLargeFile() {
     const fs::path qdf = dir / "pages-qdf.pdf";
     const std::string corpus = SELVANTO_SOURCE_DIR "/../shared/corpus/pdf/";
     // 18,000 one-page minimal documents, 1,000 form pages and 500 two-page form documents.
-    const std::string command = "qpdf --empty --pages '" + corpus + "minimal-out.pdf' " + Repeat("1-z", 18000) +
-                                " '" + corpus + "sample-form.pdf' " + Repeat("1-z", 1000) + " '" + corpus +
-                                "fields-two-pages.pdf' " + Repeat("1-z", 500) + " -- '" + merged.string() +
+    const std::string command = "qpdf --empty --pages '" + corpus + "minimal-out.pdf' " +
+                                Repeat("1-z", 18000) + " '" + corpus + "sample-form.pdf' " +
+                                Repeat("1-z", 1000) + " '" + corpus + "fields-two-pages.pdf' " +
+                                Repeat("1-z", 500) + " -- '" + merged.string() +
                                 "' >/dev/null 2>&1; qpdf --qdf --object-streams=disable '" + merged.string() +
                                 "' '" + qdf.string() + "' >/dev/null 2>&1";
     (void)std::system(command.c_str());
@@ -59,7 +60,8 @@ LargeFile MakeLargeFile() {
         return file;
     }
     // Object headers: a line "N G obj".
-    for (std::size_t p = file.text.find(" obj\n"); p != std::string::npos; p = file.text.find(" obj\n", p + 1)) {
+    for (std::size_t p = file.text.find(" obj\n"); p != std::string::npos;
+         p = file.text.find(" obj\n", p + 1)) {
         const std::size_t line = file.text.rfind('\n', p);
         if (line != std::string::npos && std::isdigit(static_cast<unsigned char>(file.text[line + 1]))) {
             file.starts.push_back(static_cast<std::int64_t>(p + 4) + 1);

@@ -27,14 +27,16 @@ char16_t GlyphNameToUnicode(std::string_view name) {
                 break;
             }
             if (recordName == name) {
-                result = static_cast<char16_t>(kGlyphNameTableData[p + len] | kGlyphNameTableData[p + len + 1] << 8);
+                result = static_cast<char16_t>(kGlyphNameTableData[p + len] | kGlyphNameTableData[p + len + 1]
+                                                                                  << 8);
                 break;
             }
             p += len + 3;
         }
     }
     // "C" followed by decimal digits: a character code, whatever the list says.
-    if (name.size() > 1 && name[0] == 'C' && name.substr(1).find_first_not_of("0123456789") == std::string_view::npos) {
+    if (name.size() > 1 && name[0] == 'C' &&
+        name.substr(1).find_first_not_of("0123456789") == std::string_view::npos) {
         std::uint32_t code = 0;
         for (const char d : name.substr(1)) {
             code = (code * 10 + static_cast<std::uint32_t>(d - '0')) % 65536;
@@ -65,6 +67,8 @@ std::u16string TextStringToWide(std::string_view text) {
     return out;
 }
 
-std::string TextStringToUTF8(std::string_view text) { return WideToUTF8(TextStringToWide(text)); }
+std::string TextStringToUTF8(std::string_view text) {
+    return WideToUTF8(TextStringToWide(text));
+}
 
 }  // namespace pdf

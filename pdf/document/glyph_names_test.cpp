@@ -13,13 +13,28 @@ TEST(GlyphNames, LooksUpTheAdobeGlyphList) {
         char16_t value;
     };
     const Case cases[] = {
-        {"A", 0x41},           {"AE", 0xC6},           {"AEacute", 0x01FC},  {"AEsmall", 0xF7E6},
-        {"space", 0x20},       {"Euro", 0x20AC},       {"bullet", 0x2022},   {"nbspace", 0xA0},
-        {"zukatakana", 0x30BA}, {"dalethatafpatah", 0x05D3},  // several code points: the first
-        {"C65", 65},           {"C", 0x43},            {"C70000", 70000 % 65536},
+        {"A", 0x41},
+        {"AE", 0xC6},
+        {"AEacute", 0x01FC},
+        {"AEsmall", 0xF7E6},
+        {"space", 0x20},
+        {"Euro", 0x20AC},
+        {"bullet", 0x2022},
+        {"nbspace", 0xA0},
+        {"zukatakana", 0x30BA},
+        {"dalethatafpatah", 0x05D3},  // several code points: the first
+        {"C65", 65},
+        {"C", 0x43},
+        {"C70000", 70000 % 65536},
         {"C99999999999999999999", static_cast<char16_t>(0)},  // computed below
-        {"_notdef", 0},        {"", 0},                {"uni0041", 0},       {"g12", 0},
-        {"Aa", 0},             {"zzzz", 0},            {"[", 0},             {"~", 0},
+        {"_notdef", 0},
+        {"", 0},
+        {"uni0041", 0},
+        {"g12", 0},
+        {"Aa", 0},
+        {"zzzz", 0},
+        {"[", 0},
+        {"~", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -40,10 +40,16 @@ void CheckNestingDepth(int depth) {
     }
 }
 
-std::int32_t RoundToInt32(double value) { return RoundChecked<std::int32_t>(value); }
-std::int64_t RoundToInt64(double value) { return RoundChecked<std::int64_t>(value); }
+std::int32_t RoundToInt32(double value) {
+    return RoundChecked<std::int32_t>(value);
+}
+std::int64_t RoundToInt64(double value) {
+    return RoundChecked<std::int64_t>(value);
+}
 
-void InstallStreamCodec(StreamCodec codec) { InstalledCodec() = std::move(codec); }
+void InstallStreamCodec(StreamCodec codec) {
+    InstalledCodec() = std::move(codec);
+}
 
 // ---- TPDFObject ----
 
@@ -53,13 +59,19 @@ std::string TPDFObject::SaveToString() const {
     return out;
 }
 
-bool TPDFObject::IsChangedAt(int /*depth*/) const { return changed_; }
+bool TPDFObject::IsChangedAt(int /*depth*/) const {
+    return changed_;
+}
 
-void TPDFObject::DeleteWithChildren() { owner_->DeleteObject(this); }
+void TPDFObject::DeleteWithChildren() {
+    owner_->DeleteObject(this);
+}
 
 void TPDFObject::OffsetReferencesAt(std::int32_t /*delta*/, int /*depth*/) {}
 
-bool TPDFObject::Contains(const TPDFObject* /*x*/) const { return false; }
+bool TPDFObject::Contains(const TPDFObject* /*x*/) const {
+    return false;
+}
 
 void TPDFObject::SetIndirect(std::int32_t number, std::int32_t generation) {
     indirect_ = true;
@@ -69,7 +81,8 @@ void TPDFObject::SetIndirect(std::int32_t number, std::int32_t generation) {
 
 // ---- scalars ----
 
-TPDFName::TPDFName(TPDFStructure& owner, std::string value) : TPDFObject(owner, kTagName), value_(std::move(value)) {}
+TPDFName::TPDFName(TPDFStructure& owner, std::string value)
+    : TPDFObject(owner, kTagName), value_(std::move(value)) {}
 
 void TPDFName::SetValue(std::string value) {
     value_ = std::move(value);
@@ -86,7 +99,9 @@ void TPDFString::SetValue(std::string bytes) {
     MarkChanged();
 }
 
-std::u16string TPDFString::GetText() const { return PDFTextToWide(bytes_); }
+std::u16string TPDFString::GetText() const {
+    return PDFTextToWide(bytes_);
+}
 
 void TPDFString::SetText(std::u16string_view text) {
     bytes_ = WideToPDFText(text, false);
@@ -104,7 +119,8 @@ TPDFObject* TPDFIndRef::Resolve() {
 
 void TPDFIndRef::OffsetReferencesAt(std::int32_t delta, int /*depth*/) {
     // Wrapping arithmetic: a hostile delta must not be undefined behaviour.
-    refNumber_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(refNumber_) + static_cast<std::uint32_t>(delta));
+    refNumber_ =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(refNumber_) + static_cast<std::uint32_t>(delta));
 }
 
 // ---- TPDFDictionary ----
@@ -243,11 +259,14 @@ bool TPDFDictionary::IsChangedAt(int depth) const {
     if (OwnChangedFlag()) {
         return true;
     }
-    return std::any_of(entries_.begin(), entries_.end(),
-                       [depth](const Entry& e) { return e.value != nullptr && e.value->IsChangedAt(depth + 1); });
+    return std::any_of(entries_.begin(), entries_.end(), [depth](const Entry& e) {
+        return e.value != nullptr && e.value->IsChangedAt(depth + 1);
+    });
 }
 
-void TPDFDictionary::DeleteWithChildren() { DeleteWithChildrenAt(0); }
+void TPDFDictionary::DeleteWithChildren() {
+    DeleteWithChildrenAt(0);
+}
 
 void TPDFDictionary::DeleteWithChildrenAt(int depth) {
     // Past the depth limit the children are simply left to the pool (they would stay pooled
@@ -341,8 +360,9 @@ void TPDFArray::Remove(const TPDFObject* object, bool byValue) {
 }
 
 bool TPDFArray::ContainsText(std::string_view text) const {
-    return std::any_of(items_.begin(), items_.end(),
-                       [text](const TPDFObject* item) { return item != nullptr && item->SaveToString() == text; });
+    return std::any_of(items_.begin(), items_.end(), [text](const TPDFObject* item) {
+        return item != nullptr && item->SaveToString() == text;
+    });
 }
 
 int TPDFArray::IndexOfValue(const TPDFObject* object) const {
@@ -363,8 +383,9 @@ bool TPDFArray::IsChangedAt(int depth) const {
     if (OwnChangedFlag()) {
         return true;
     }
-    return std::any_of(items_.begin(), items_.end(),
-                       [depth](const TPDFObject* item) { return item != nullptr && item->IsChangedAt(depth + 1); });
+    return std::any_of(items_.begin(), items_.end(), [depth](const TPDFObject* item) {
+        return item != nullptr && item->IsChangedAt(depth + 1);
+    });
 }
 
 void TPDFArray::DeleteWithChildren() {
@@ -388,11 +409,14 @@ void TPDFArray::OffsetReferencesAt(std::int32_t delta, int depth) {
     }
 }
 
-bool TPDFArray::Contains(const TPDFObject* x) const { return std::find(items_.begin(), items_.end(), x) != items_.end(); }
+bool TPDFArray::Contains(const TPDFObject* x) const {
+    return std::find(items_.begin(), items_.end(), x) != items_.end();
+}
 
 // ---- TPDFStream ----
 
-TPDFStream::TPDFStream(TPDFStructure& owner) : TPDFObject(owner, kTagStream), dictionary_(owner.NewDictionary()) {}
+TPDFStream::TPDFStream(TPDFStructure& owner)
+    : TPDFObject(owner, kTagStream), dictionary_(owner.NewDictionary()) {}
 
 TPDFStream::TPDFStream(TPDFStructure& owner, TPDFDictionary* dictionary, std::string rawData)
     : TPDFObject(owner, kTagStream),
@@ -457,7 +481,9 @@ bool TPDFStream::GetDecodedText(std::u16string& text) const {
     return ok;
 }
 
-void TPDFStream::DeleteWithChildren() { DeleteWithChildrenAt(0); }
+void TPDFStream::DeleteWithChildren() {
+    DeleteWithChildrenAt(0);
+}
 
 void TPDFStream::DeleteWithChildrenAt(int depth) {
     // The stream goes first: its dictionary may only go when the stream itself was freed,
@@ -476,18 +502,23 @@ void TPDFStream::OffsetReferencesAt(std::int32_t delta, int depth) {
     MarkChanged();
 }
 
-bool TPDFStream::Contains(const TPDFObject* x) const { return dictionary_->Contains(x); }
+bool TPDFStream::Contains(const TPDFObject* x) const {
+    return dictionary_->Contains(x);
+}
 
 // ---- TPDFStructure ----
 
 namespace {
 constexpr std::string_view kCommonKeys =
-    "[MediaBox][Length][CropBox][Type][Subtype][Name][Pages][Page][Parent][Font][Contents][BaseFont][PDF][Text]"
+    "[MediaBox][Length][CropBox][Type][Subtype][Name][Pages][Page][Parent][Font][Contents][BaseFont][PDF]["
+    "Text]"
     "[ImageB][ImageC][ImageI][Resources][ProcSet][ExtGState][Type1][TrueType][WinAnsiEncoding][Filter]"
     "[FlateDecode][Annot][URI][Goto][XYZ][Vrol][Fennic]";
 }
 
-TPDFStructure::TPDFStructure() { Reset(); }
+TPDFStructure::TPDFStructure() {
+    Reset();
+}
 
 TPDFStructure::~TPDFStructure() = default;
 
@@ -522,12 +553,24 @@ void TPDFStructure::Reserve(std::size_t n) {
     }
 }
 
-TPDFDictionary* TPDFStructure::NewDictionary() { return Make<TPDFDictionary>(); }
-TPDFArray* TPDFStructure::NewArray() { return Make<TPDFArray>(); }
-TPDFNull* TPDFStructure::NewNull() { return Make<TPDFNull>(); }
-TPDFBoolean* TPDFStructure::NewBoolean(bool value) { return Make<TPDFBoolean>(value); }
-TPDFNumeric* TPDFStructure::NewNumeric(double value) { return Make<TPDFNumeric>(value); }
-TPDFName* TPDFStructure::NewName(std::string value) { return Make<TPDFName>(std::move(value)); }
+TPDFDictionary* TPDFStructure::NewDictionary() {
+    return Make<TPDFDictionary>();
+}
+TPDFArray* TPDFStructure::NewArray() {
+    return Make<TPDFArray>();
+}
+TPDFNull* TPDFStructure::NewNull() {
+    return Make<TPDFNull>();
+}
+TPDFBoolean* TPDFStructure::NewBoolean(bool value) {
+    return Make<TPDFBoolean>(value);
+}
+TPDFNumeric* TPDFStructure::NewNumeric(double value) {
+    return Make<TPDFNumeric>(value);
+}
+TPDFName* TPDFStructure::NewName(std::string value) {
+    return Make<TPDFName>(std::move(value));
+}
 
 TPDFString* TPDFStructure::NewString(std::string bytes, TPDFString::Mode mode) {
     return Make<TPDFString>(std::move(bytes), mode);
@@ -619,7 +662,8 @@ void TPDFStructure::DeleteObject(TPDFObject* object) {
     if (object == nullptr) {
         return;
     }
-    auto it = std::find_if(slots_.rbegin(), slots_.rend(), [object](const auto& slot) { return slot.get() == object; });
+    auto it = std::find_if(slots_.rbegin(), slots_.rend(),
+                           [object](const auto& slot) { return slot.get() == object; });
     if (it == slots_.rend()) {
         return;
     }

@@ -19,12 +19,15 @@ namespace pdf {
 
 class TPDFStructure;
 class TPDFIndRef;
+namespace detail {
+class DictionaryBuilder;
+}
 class TPDFName;
 class TPDFStream;
 
 // Failures inside the object layer.
 class EPDFError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -43,7 +46,7 @@ std::int32_t RoundToInt32(double value);
 std::int64_t RoundToInt64(double value);
 
 class TPDFObject {
-public:
+  public:
     static constexpr char kTagNone = 0;
     static constexpr char kTagName = 'N';
     static constexpr char kTagDictionary = 'D';
@@ -82,7 +85,7 @@ public:
     std::int32_t ObjectNumber() const { return number_; }
     std::int32_t Generation() const { return generation_; }
 
-protected:
+  protected:
     TPDFObject(TPDFStructure& owner, char tag) : owner_(&owner), tag_(tag) {}
 
     virtual bool IsChangedAt(int depth) const;
@@ -90,7 +93,7 @@ protected:
     bool OwnChangedFlag() const { return changed_; }
     void MarkChanged() { changed_ = true; }
 
-private:
+  private:
     friend class TPDFDictionary;
     friend class TPDFArray;
     friend class TPDFStream;
@@ -104,7 +107,7 @@ private:
 };
 
 class TPDFName final : public TPDFObject {
-public:
+  public:
     TPDFName(TPDFStructure& owner, std::string value);
 
     const std::string& GetValue() const { return value_; }
@@ -112,7 +115,7 @@ public:
     bool IsShared() const { return shared_; }
     void SaveTo(std::string& out, int depth) const override;
 
-private:
+  private:
     friend class TPDFStructure;
     std::string value_;
     bool shared_ = false;
@@ -122,25 +125,25 @@ private:
 };
 
 class TPDFNull final : public TPDFObject {
-public:
+  public:
     explicit TPDFNull(TPDFStructure& owner) : TPDFObject(owner, kTagNull) {}
     void SaveTo(std::string& out, int depth) const override;
 };
 
 class TPDFBoolean final : public TPDFObject {
-public:
+  public:
     TPDFBoolean(TPDFStructure& owner, bool value) : TPDFObject(owner, kTagBoolean), value_(value) {}
     bool GetValue() const { return value_; }
     // Does not touch the changed flag.
     void SetValue(bool value) { value_ = value; }
     void SaveTo(std::string& out, int depth) const override;
 
-private:
+  private:
     bool value_;
 };
 
 class TPDFNumeric final : public TPDFObject {
-public:
+  public:
     TPDFNumeric(TPDFStructure& owner, double value) : TPDFObject(owner, kTagNumeric), value_(value) {}
     double GetValue() const { return value_; }
     // The value rounded to the nearest 32-bit integer, ties to even (checked, see RoundToInt32).
@@ -148,12 +151,12 @@ public:
     void SetValue(double value);
     void SaveTo(std::string& out, int depth) const override;
 
-private:
+  private:
     double value_;
 };
 
 class TPDFString final : public TPDFObject {
-public:
+  public:
     enum Mode : std::uint8_t { kLiteral = 0, kHexadecimal = 1 };
 
     TPDFString(TPDFStructure& owner, std::string bytes, Mode mode)
@@ -168,13 +171,13 @@ public:
     void SetText(std::u16string_view text);
     void SaveTo(std::string& out, int depth) const override;
 
-private:
+  private:
     std::string bytes_;
     Mode mode_;
 };
 
 class TPDFIndRef final : public TPDFObject {
-public:
+  public:
     TPDFIndRef(TPDFStructure& owner, std::int32_t number, std::int32_t generation)
         : TPDFObject(owner, kTagIndRef), refGeneration_(generation), refNumber_(number) {}
     std::int32_t RefNumber() const { return refNumber_; }
@@ -183,16 +186,16 @@ public:
     TPDFObject* Resolve();
     void SaveTo(std::string& out, int depth) const override;
 
-protected:
+  protected:
     void OffsetReferencesAt(std::int32_t delta, int depth) override;
 
-private:
+  private:
     std::int32_t refGeneration_;
     std::int32_t refNumber_;
 };
 
 class TPDFDictionary final : public TPDFObject {
-public:
+  public:
     struct Entry {
         TPDFName* key = nullptr;
         TPDFObject* value = nullptr;
@@ -219,19 +222,20 @@ public:
     void DeleteWithChildren() override;
     bool Contains(const TPDFObject* x) const override;
 
-protected:
+  protected:
     bool IsChangedAt(int depth) const override;
     void OffsetReferencesAt(std::int32_t delta, int depth) override;
 
-private:
+  private:
     friend class TPDFStructure;
     friend class TPDFStream;
+    friend class detail::DictionaryBuilder;
     void DeleteWithChildrenAt(int depth);
     std::vector<Entry> entries_;
 };
 
 class TPDFArray final : public TPDFObject {
-public:
+  public:
     explicit TPDFArray(TPDFStructure& owner) : TPDFObject(owner, kTagArray) {}
 
     void Add(TPDFObject* object);
@@ -250,11 +254,11 @@ public:
     void DeleteWithChildren() override;
     bool Contains(const TPDFObject* x) const override;
 
-protected:
+  protected:
     bool IsChangedAt(int depth) const override;
     void OffsetReferencesAt(std::int32_t delta, int depth) override;
 
-private:
+  private:
     std::vector<TPDFObject*> items_;
 };
 
@@ -270,7 +274,7 @@ struct StreamCodec {
 void InstallStreamCodec(StreamCodec codec);
 
 class TPDFStream final : public TPDFObject {
-public:
+  public:
     // A new stream with a new, empty dictionary of the same pool.
     explicit TPDFStream(TPDFStructure& owner);
     // A stream over an existing dictionary and already-encoded bytes.
@@ -292,10 +296,10 @@ public:
     void DeleteWithChildren() override;
     bool Contains(const TPDFObject* x) const override;
 
-protected:
+  protected:
     void OffsetReferencesAt(std::int32_t delta, int depth) override;
 
-private:
+  private:
     friend class TPDFDictionary;
     void DeleteWithChildrenAt(int depth);
     TPDFDictionary* dictionary_;
@@ -305,9 +309,10 @@ private:
 
 // The object pool and factory.
 class TPDFStructure {
-public:
+  public:
     // Resolves an indirect reference: (sender, object number, generation) -> object or nil.
-    using ResolveEvent = std::function<TPDFObject*(TPDFIndRef& sender, std::int32_t number, std::int32_t generation)>;
+    using ResolveEvent =
+        std::function<TPDFObject*(TPDFIndRef& sender, std::int32_t number, std::int32_t generation)>;
     // Makes `object` an indirect object of the pool's owner: (sender, out number, object, out generation).
     using MakeIndirectEvent = std::function<void(TPDFObject* sender, std::int32_t& number, TPDFObject* object,
                                                  std::int32_t& generation)>;
@@ -371,7 +376,7 @@ public:
     // Whether "[" + key + "]" occurs in the common key list.
     static bool IsCommonKey(std::string_view key);
 
-private:
+  private:
     void AddOwned(std::unique_ptr<TPDFObject> object);
     template <class T, class... Args>
     T* Make(Args&&... args) {

@@ -11,7 +11,7 @@ namespace pdf {
 namespace {
 
 class PoolTest : public ::testing::Test {
-protected:
+  protected:
     TPDFStructure pool;
 
     TPDFDictionary* ParseDict(std::string_view text) {
@@ -43,6 +43,21 @@ TEST_F(PoolTest, FactoriesTagAndRegisterTheirObjects) {
     EXPECT_EQ(pool.Count(), 0u);
     EXPECT_EQ(pool.NumberDecimals(), 4);
     EXPECT_TRUE(pool.DictionaryLineBreaks());
+}
+
+TEST_F(PoolTest, SlotListKeepsAThousandSpareOnceFewerThanAHundredRemain) {
+    pool.NewNull();
+    EXPECT_EQ(pool.SpareSlots(), 999u);
+    while (pool.SpareSlots() >= 100) {
+        pool.NewNull();
+    }
+    EXPECT_EQ(pool.SpareSlots(), 99u);
+    pool.NewNull();
+    EXPECT_EQ(pool.SpareSlots(), 999u);
+    pool.Reserve(5000);
+    EXPECT_EQ(pool.SpareSlots(), 5000u);
+    pool.Reserve(10);
+    EXPECT_EQ(pool.SpareSlots(), 5000u);
 }
 
 TEST_F(PoolTest, CommonKeysAreSharedAndRenamedEverywhere) {
@@ -160,6 +175,23 @@ TEST_F(PoolTest, GivingBackKeepsWhatIsStillHeld) {
     TPDFName* key = pool.GetKeyName("Type");
     pool.DeleteObject(key);
     EXPECT_EQ(pool.FindName("Type"), key);
+    // DeleteAll gives back what it held once it no longer holds it: nothing here, since the
+    // entries are still in place while they are given back; the list itself is emptied.
+    TPDFDictionary* all = ParseDict("<</X 1 /Y 2>>");
+    const std::size_t beforeAll = pool.Count();
+    all->DeleteAll();
+    EXPECT_EQ(all->Count(), 0);
+    EXPECT_EQ(pool.Count(), beforeAll);
+    // DeleteWithChildren frees the container itself when nothing else holds it.
+    TPDFDictionary* tree = ParseDict("<</K [1 2] /L <</M 3>>>>");
+    const std::size_t beforeTree = pool.Count();
+    tree->DeleteWithChildren();
+    EXPECT_EQ(pool.Count(), beforeTree - 1);
+    // A stream's old dictionary goes back to the pool when it is replaced.
+    TPDFStream* stream = pool.NewStreamFrom("x", nullptr);
+    const std::size_t beforeSwap = pool.Count();
+    stream->SetDictionary(pool.NewDictionary());
+    EXPECT_EQ(pool.Count(), beforeSwap);  // one new, one freed
     // Objects of another pool are ignored.
     TPDFStructure other;
     pool.DeleteObject(other.NewNull());
@@ -231,7 +263,9 @@ TEST_F(PoolTest, OffsetReferencesReachesEveryReference) {
 }
 
 TEST_F(PoolTest, StreamLengthFollowsTheData) {
-    TPDFStream* s = pool.NewStreamFrom("old", static_cast<TPDFDictionary*>(pool.ParseObject("<</Length 9 0 R /Filter /FlateDecode /DecodeParms <<>>>>")));
+    TPDFStream* s = pool.NewStreamFrom(
+        "old", static_cast<TPDFDictionary*>(
+                   pool.ParseObject("<</Length 9 0 R /Filter /FlateDecode /DecodeParms <<>>>>")));
     s->SetData("plain", false);
     EXPECT_EQ(s->GetDictionary()->SaveToString(), "<<\n/Length 5\n/DecodeParms <<\n>>\n>>\n");
     s->SetRawData("ab");
@@ -262,9 +296,17 @@ TEST(RealToInteger, IsCheckedAndRoundsHalfToEven) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {2.5, 2},   {3.5, 4},         {-2.5, -2},        {2.6, 3},
-        {nan, 0},   {inf, INT32_MAX}, {-inf, INT32_MIN}, {1e300, INT32_MAX},
-        {-1e300, INT32_MIN},          {2147483647.4, INT32_MAX}, {-2147483648.0, INT32_MIN},
+        {2.5, 2},
+        {3.5, 4},
+        {-2.5, -2},
+        {2.6, 3},
+        {nan, 0},
+        {inf, INT32_MAX},
+        {-inf, INT32_MIN},
+        {1e300, INT32_MAX},
+        {-1e300, INT32_MIN},
+        {2147483647.4, INT32_MAX},
+        {-2147483648.0, INT32_MIN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

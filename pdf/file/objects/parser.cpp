@@ -3,13 +3,16 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
-#include "pdf/file/objects/base_pending.h"
+#include "pdf/file/base/numbers.h"
 #include "pdf/file/objects/objects.h"
 
 namespace pdf {
 
-bool IsPDFWhitespace(unsigned char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+bool IsPDFWhitespace(unsigned char c) {
+    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+}
 
 bool IsPDFDelimiter(unsigned char c) {
     switch (c) {
@@ -28,9 +31,37 @@ bool IsPDFDelimiter(unsigned char c) {
     }
 }
 
+namespace detail {
+
+// Fills a dictionary that the parser reads. A repeated key replaces the earlier value in the
+// earlier entry's place, as SetEntry does, but found through an index: a hostile dictionary with
+// a million keys must not cost a million linear searches.
+class DictionaryBuilder {
+  public:
+    explicit DictionaryBuilder(TPDFDictionary& dict) : dict_(dict) {}
+
+    void Set(TPDFName* key, TPDFObject* value) {
+        const auto [it, added] = index_.try_emplace(key->GetValue(), dict_.entries_.size());
+        if (added) {
+            dict_.entries_.push_back({key, value});
+        } else {
+            dict_.entries_[it->second] = {key, value};
+        }
+    }
+
+  private:
+    TPDFDictionary& dict_;
+    // Views into the key names' values, which nothing changes while the dictionary is read.
+    std::unordered_map<std::string_view, std::size_t> index_;
+};
+
+}  // namespace detail
+
 namespace {
 
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 
 int HexValue(unsigned char c) {
     if (c >= '0' && c <= '9') {
@@ -57,8 +88,9 @@ std::string_view TrimControls(std::string_view text) {
 
 // One parse call: the text, its size and the 1-based current position.
 class Parser {
-public:
-    Parser(TPDFStructure& pool, std::string_view text) : pool_(pool), text_(text), size_(static_cast<std::int64_t>(text.size())) {}
+  public:
+    Parser(TPDFStructure& pool, std::string_view text)
+        : pool_(pool), text_(text), size_(static_cast<std::int64_t>(text.size())) {}
 
     std::int64_t pos = 1;
 
@@ -121,8 +153,10 @@ public:
         return nullptr;
     }
 
-private:
-    unsigned char At(std::int64_t p) const { return static_cast<unsigned char>(text_[static_cast<std::size_t>(p - 1)]); }
+  private:
+    unsigned char At(std::int64_t p) const {
+        return static_cast<unsigned char>(text_[static_cast<std::size_t>(p - 1)]);
+    }
 
     std::string_view Slice(std::int64_t from, std::int64_t count) const {
         return text_.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(count));
@@ -135,7 +169,8 @@ private:
     }
 
     bool MatchKeyword(std::string_view keyword) const {
-        return size_ - pos + 1 >= static_cast<std::int64_t>(keyword.size()) && Slice(pos, static_cast<std::int64_t>(keyword.size())) == keyword;
+        return size_ - pos + 1 >= static_cast<std::int64_t>(keyword.size()) &&
+               Slice(pos, static_cast<std::int64_t>(keyword.size())) == keyword;
     }
 
     // A keyword that ends at the end of the text or before whitespace or a delimiter.
@@ -150,6 +185,7 @@ private:
     TPDFObject* ParseDictionary(int depth) {
         pos += 2;
         TPDFDictionary* dict = pool_.NewDictionary();
+        detail::DictionaryBuilder builder(*dict);
         for (;;) {
             Skip();
             TPDFObject* key = ParseToken(depth + 1);
@@ -158,7 +194,7 @@ private:
             if (key == nullptr || key->Tag() != TPDFObject::kTagName || value == nullptr) {
                 break;
             }
-            dict->SetEntry(static_cast<TPDFName*>(key), value);
+            builder.Set(static_cast<TPDFName*>(key), value);
         }
         dict->SetChanged(false);
         if (pos < size_ && At(pos) == '>' && At(pos + 1) == '>') {
@@ -272,7 +308,8 @@ private:
             Skip();
             if (pos <= size_ && IsDigit(At(pos))) {
                 const NumberText second = ScanNumber(false);
-                const double generation = second.hasPoint ? PDFStrToFloat(second.text) : TextToIntDef(second.text, 0);
+                const double generation =
+                    second.hasPoint ? PDFStrToFloat(second.text) : TextToIntDef(second.text, 0);
                 Skip();
                 if (pos <= size_ && At(pos) == 'R') {
                     ++pos;

@@ -14,12 +14,12 @@ namespace {
 // pins type and value together.
 struct ParseCase {
     const char* input;
-    const char* written;   // SaveToString of the result
+    const char* written;  // SaveToString of the result
     std::int64_t consumed;
 };
 
 class ParserTest : public ::testing::Test {
-protected:
+  protected:
     TPDFStructure pool;
 
     TPDFObject* Parse(std::string_view text, std::int64_t* consumed = nullptr, std::int64_t start = 1) {
@@ -45,36 +45,39 @@ TEST_F(ParserTest, ReadsEachKindWithItsConsumedCount) {
         {"5.", "5", 2},
         {".25", "0.25", 3},
         {"1.5E3", "1500", 5},
-        {"1.5e3", "1.5", 3},              // a lower-case e is not an exponent
-        {"+5", "null", 0},                 // a leading plus is not a number
+        {"1.5e3", "1.5", 3},  // a lower-case e is not an exponent
+        {"+5", "null", 0},    // a leading plus is not a number
         {"-", "0", 1},
         {".", "0", 1},
-        {"123456789", "123456789", 9},     // nine digits go through the real reader and keep their value
-        {"0.12345678912345", "0.1235", 16}, // fourteen fraction digits: the first nine count
+        {"123456789", "123456789", 9},       // nine digits go through the real reader and keep their value
+        {"0.12345678912345", "0.1235", 16},  // fourteen fraction digits: the first nine count
         {"12 0 R", "12 0 R", 6},
         {"12 0 obj", "12", 2},
-        {"12.0 0 R", "12", 4},             // a number with a point never starts a reference
+        {"12.0 0 R", "12", 4},  // a number with a point never starts a reference
         {"12 0", "12", 2},
         {"/Type/Page", "/Type", 5},
-        {"/A}B ", "/A#7DB", 4},             // a closing brace is part of the name
+        {"/A}B ", "/A#7DB", 4},  // a closing brace is part of the name
         {"/A#20B", "/A#20B", 6},
-        {"/AB#4", "/AB#234", 5},            // "#" without two hex digits stays
+        {"/AB#4", "/AB#234", 5},  // "#" without two hex digits stays
         {"/ ", "/", 1},
-        {"/", "null", 0},                   // a slash needs a character after it
+        {"/", "null", 0},  // a slash needs a character after it
         {"(a\\)b)", "(a\\)b)", 6},
         {"(a(b)c)", "(a\\(b\\)c)", 7},
         {"(\\101)", "(A)", 6},
-        {"(\\0053)", "(\x05" "3)", 7},
+        {"(\\0053)",
+         "(\x05"
+         "3)",
+         7},
         {"(\\q)", "(\\\\q)", 4},
         {"(a\\\nb)", "(ab)", 6},
         {"(a\\\r\nb)", "(ab)", 7},
         {"(a\r\nb\rc)", "(a\\nb\\nc)", 8},
         {"(\\n\\r\\t\\b\\f)", "(\\n\\r\\t\\b\\f)", 12},
-        {"(\\9)", "(\\t)", 4},               // 8 and 9 count as digits of an octal code
+        {"(\\9)", "(\\t)", 4},  // 8 and 9 count as digits of an octal code
         {"(abc", "null", 0},
         {"< 4a 6B >", "<4A6B>", 9},
         {"<ABC>", "<ABC0>", 5},
-        {"<41", "<40>", 3},                 // no ">": the last character is not content
+        {"<41", "<40>", 3},  // no ">": the last character is not content
         {"<4142", "<4140>", 5},
         {"[ 1 2 ]", "[ 1 2 ]", 7},
         {"[1 2", "[ 1 2 ]", 4},

@@ -3,12 +3,12 @@
 // written from our serialised objects passes `qpdf --check` and reads back to the same values.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,7 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool HaveQpdf() { return std::system("qpdf --version >/dev/null 2>&1") == 0; }
+bool HaveQpdf() {
+    return std::system("qpdf --version >/dev/null 2>&1") == 0;
+}
 
 // Runs a shell command; returns its exit status and puts its standard output in `out`.
 int RunCommand(const std::string& command, std::string* out = nullptr) {
@@ -61,12 +63,14 @@ struct Json {
     enum Kind { kNull, kBool, kNumber, kString, kArray, kObject } kind = kNull;
     std::string text;  // string value, number text, "true"/"false"
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
+    // Object members as two parallel lists (a pair of an incomplete type is not allowed).
+    std::vector<std::string> keys;
+    std::vector<Json> values;
 
     const Json* Find(std::string_view key) const {
-        for (const auto& [k, v] : members) {
-            if (k == key) {
-                return &v;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == key) {
+                return &values[i];
             }
         }
         return nullptr;
@@ -74,7 +78,7 @@ struct Json {
 };
 
 class JsonReader {
-public:
+  public:
     explicit JsonReader(std::string_view text) : s_(text) {}
 
     Json Read() {
@@ -97,7 +101,8 @@ public:
                 std::string key = String();
                 Blank();
                 Expect(':');
-                j.members.emplace_back(std::move(key), Read());
+                j.keys.push_back(std::move(key));
+                j.values.push_back(Read());
                 Blank();
                 if (s_[i_] == ',') {
                     ++i_;
@@ -150,7 +155,7 @@ public:
         return j;
     }
 
-private:
+  private:
     void Blank() {
         while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_]))) {
             ++i_;
@@ -167,23 +172,6 @@ private:
         i_ += 4;
         return v;
     }
-    static void PutUtf8(std::string& out, char32_t c) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | c >> 18);
-            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
     std::string String() {
         Expect('"');
         std::string out;
@@ -195,21 +183,33 @@ private:
             }
             c = s_[i_++];
             switch (c) {
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
                 case 'u': {
-                    char32_t cp = Hex4();
-                    if (cp >= 0xD800 && cp <= 0xDBFF && s_.substr(i_, 2) == "\\u") {
+                    std::u16string units(1, static_cast<char16_t>(Hex4()));
+                    if (units[0] >= 0xD800 && units[0] <= 0xDBFF && s_.substr(i_, 2) == "\\u") {
                         i_ += 2;
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (Hex4() - 0xDC00);
+                        units += static_cast<char16_t>(Hex4());
                     }
-                    PutUtf8(out, cp);
+                    out += WideToUTF8(units);
                     break;
                 }
-                default: out += c; break;
+                default:
+                    out += c;
+                    break;
             }
         }
         Expect('"');
@@ -265,7 +265,9 @@ bool IsReferenceText(const std::string& t, std::int32_t& num, std::int32_t& gen)
 // `tolerance`: how far a number may be off; our writer keeps 4 decimals, so values read back
 // from a file we wrote may differ from the originals by half of the last decimal.
 std::string Compare(const TPDFObject* o, const Json& j, const std::string& path, double tolerance = 1e-8) {
-    const auto fail = [&](const std::string& what) { return path + ": " + what + ", ours " + o->SaveToString(); };
+    const auto fail = [&](const std::string& what) {
+        return path + ": " + what + ", ours " + o->SaveToString();
+    };
     switch (j.kind) {
         case Json::kNull:
             return o->Tag() == TPDFObject::kTagNull ? "" : fail("expected null");
@@ -278,7 +280,8 @@ std::string Compare(const TPDFObject* o, const Json& j, const std::string& path,
         case Json::kNumber: {
             const double expected = std::strtod(j.text.c_str(), nullptr);
             if (o->Tag() != TPDFObject::kTagNumeric ||
-                std::fabs(static_cast<const TPDFNumeric*>(o)->GetValue() - expected) > tolerance * std::max(1.0, std::fabs(expected))) {
+                std::fabs(static_cast<const TPDFNumeric*>(o)->GetValue() - expected) >
+                    tolerance * std::max(1.0, std::fabs(expected))) {
                 return fail("expected number " + j.text);
             }
             return "";
@@ -294,19 +297,22 @@ std::string Compare(const TPDFObject* o, const Json& j, const std::string& path,
                 const std::string& bytes = static_cast<const TPDFString*>(o)->GetValue();
                 // qpdf also reads UTF-8 text strings (behind EF BB BF), which this engine keeps as bytes.
                 const bool utf8 = bytes.rfind("\xEF\xBB\xBF", 0) == 0;
-                const std::string ours =
-                    t[0] == 'b' ? Hex(bytes) : utf8 ? bytes.substr(3) : WideToUTF8(PDFTextToWide(bytes));
+                const std::string ours = t[0] == 'b' ? Hex(bytes)
+                                         : utf8      ? bytes.substr(3)
+                                                     : WideToUTF8(PDFTextToWide(bytes));
                 return ours == t.substr(2) ? "" : fail("expected string " + t);
             }
             if (t.rfind("/", 0) == 0 || t.rfind("n:/", 0) == 0) {
-                if (o->Tag() != TPDFObject::kTagName || static_cast<const TPDFName*>(o)->GetValue() != QpdfName(t)) {
+                if (o->Tag() != TPDFObject::kTagName ||
+                    static_cast<const TPDFName*>(o)->GetValue() != QpdfName(t)) {
                     return fail("expected name " + t);
                 }
                 return "";
             }
             if (IsReferenceText(t, num, gen)) {
                 const auto* r = static_cast<const TPDFIndRef*>(o);
-                if (o->Tag() != TPDFObject::kTagIndRef || r->RefNumber() != num || r->RefGeneration() != gen) {
+                if (o->Tag() != TPDFObject::kTagIndRef || r->RefNumber() != num ||
+                    r->RefGeneration() != gen) {
                     return fail("expected reference " + t);
                 }
                 return "";
@@ -322,7 +328,8 @@ std::string Compare(const TPDFObject* o, const Json& j, const std::string& path,
                 return fail("array length " + std::to_string(j.items.size()));
             }
             for (int i = 0; i < a->Count(); ++i) {
-                std::string e = Compare(a->GetItem(i), j.items[static_cast<std::size_t>(i)], path + "[" + std::to_string(i) + "]", tolerance);
+                std::string e = Compare(a->GetItem(i), j.items[static_cast<std::size_t>(i)],
+                                        path + "[" + std::to_string(i) + "]", tolerance);
                 if (!e.empty()) {
                     return e;
                 }
@@ -341,10 +348,12 @@ std::string Compare(const TPDFObject* o, const Json& j, const std::string& path,
                     ++ours;
                 }
             }
-            if (ours != static_cast<int>(j.members.size())) {
-                return fail("dictionary size " + std::to_string(j.members.size()));
+            if (ours != static_cast<int>(j.keys.size())) {
+                return fail("dictionary size " + std::to_string(j.keys.size()));
             }
-            for (const auto& [key, value] : j.members) {
+            for (std::size_t m = 0; m < j.keys.size(); ++m) {
+                const std::string& key = j.keys[m];
+                const Json& value = j.values[m];
                 const TPDFObject* mine = d->GetValue(QpdfName(key));
                 if (mine == nullptr) {
                     return fail("missing key " + key);
@@ -392,7 +401,10 @@ void LoadQpdfView(const fs::path& pdf, QpdfView& view) {
     const Json* qpdf = view.root.Find("qpdf");
     ASSERT_NE(qpdf, nullptr);
     ASSERT_EQ(qpdf->items.size(), 2u);
-    for (const auto& [key, value] : qpdf->items[1].members) {
+    const Json& objects = qpdf->items[1];
+    for (std::size_t m = 0; m < objects.keys.size(); ++m) {
+        const std::string& key = objects.keys[m];
+        const Json& value = objects.values[m];
         if (key == "trailer") {
             view.trailer = value.Find("value");
             continue;
@@ -420,10 +432,12 @@ void ParseQdf(const std::string& text, const QpdfView& view, ParsedFile& file) {
     file.trailer = file.pool.ParseObject(std::string_view(text).substr(t + 8));
 }
 
-void ExpectSameValues(const ParsedFile& file, const QpdfView& view, const std::string& label, double tolerance = 1e-8) {
+void ExpectSameValues(const ParsedFile& file, const QpdfView& view, const std::string& label,
+                      double tolerance = 1e-8) {
     int compared = 0;
     for (const auto& [num, entry] : view.objects) {
-        const std::string e = Compare(file.objects.at(num), *entry.first, label + " obj " + std::to_string(num), tolerance);
+        const std::string e =
+            Compare(file.objects.at(num), *entry.first, label + " obj " + std::to_string(num), tolerance);
         EXPECT_EQ(e, "");
         ++compared;
     }
@@ -468,8 +482,9 @@ std::string WriteFromOurObjects(const std::string& qdf, ParsedFile& file, const 
     out += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f\r\n";
     for (std::int32_t n = 1; n < size; ++n) {
         auto it = offsets.find(n);
-        out += it == offsets.end() ? std::string("0000000000 65535 f\r\n")
-                                   : IntToZeroPadded(static_cast<std::int64_t>(it->second), 10) + " 00000 n\r\n";
+        out += it == offsets.end()
+                   ? std::string("0000000000 65535 f\r\n")
+                   : IntToZeroPadded(static_cast<std::int64_t>(it->second), 10) + " 00000 n\r\n";
     }
     auto* trailer = static_cast<TPDFDictionary*>(file.trailer);
     trailer->SetValue("Size", file.pool.NewNumeric(size));
@@ -489,7 +504,10 @@ TEST_P(QpdfPeer, ParsedValuesMatchAndWrittenFilePassesCheck) {
     fs::create_directories(dir);
     const fs::path qdf = dir / "in.pdf";
     const fs::path written = dir / "out.pdf";
-    ASSERT_EQ(RunCommand("qpdf --qdf --object-streams=disable '" + source.string() + "' '" + qdf.string() + "'") & ~3, 0);
+    ASSERT_EQ(
+        RunCommand("qpdf --qdf --object-streams=disable '" + source.string() + "' '" + qdf.string() + "'") &
+            ~3,
+        0);
 
     QpdfView view;
     LoadQpdfView(qdf, view);
@@ -517,10 +535,11 @@ TEST_P(QpdfPeer, ParsedValuesMatchAndWrittenFilePassesCheck) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, QpdfPeer,
-                         ::testing::Values("sample-form.pdf", "form-filled-by-acrobat.pdf", "form-filled-with-atril.pdf",
-                                           "need-appearances-utf8.pdf", "digitally-signed.pdf", "button-set.pdf",
-                                           "fields-two-pages.pdf", "form-errors.pdf", "more-choices.pdf",
-                                           "appearances-1-rotated.pdf", "inline-images.pdf", "test80a1.pdf"),
+                         ::testing::Values("sample-form.pdf", "form-filled-by-acrobat.pdf",
+                                           "form-filled-with-atril.pdf", "need-appearances-utf8.pdf",
+                                           "digitally-signed.pdf", "button-set.pdf", "fields-two-pages.pdf",
+                                           "form-errors.pdf", "more-choices.pdf", "appearances-1-rotated.pdf",
+                                           "inline-images.pdf", "test80a1.pdf"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name;
                              for (const char* p = info.param; *p != '.'; ++p) {

@@ -21,7 +21,8 @@ constexpr int kMaxDecimals = 340;
 // to even on the value's 15-significant-digit decimal form.
 std::string ScaledDigits(double value, int decimals) {
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14);
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14);
     const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
     // d.dddddddddddddde[+-]x
     std::string digits;
@@ -29,7 +30,8 @@ std::string ScaledDigits(double value, int decimals) {
     digits.append(text.substr(2, 14));
     const std::size_t ePos = text.find('e');
     int exponent = 0;
-    std::from_chars(text.data() + ePos + (text[ePos + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+    std::from_chars(text.data() + ePos + (text[ePos + 1] == '+' ? 2 : 1), text.data() + text.size(),
+                    exponent);
 
     // Digit k has the place value 10^(exponent - k); keep those down to 10^-decimals.
     const int keep = exponent + decimals + 1;
@@ -114,9 +116,13 @@ std::string IntToZeroPadded(std::int64_t value, int width) {
 
 // ---- each class's text ----
 
-void TPDFNull::SaveTo(std::string& out, int /*depth*/) const { out += "null"; }
+void TPDFNull::SaveTo(std::string& out, int /*depth*/) const {
+    out += "null";
+}
 
-void TPDFBoolean::SaveTo(std::string& out, int /*depth*/) const { out += value_ ? "true" : "false"; }
+void TPDFBoolean::SaveTo(std::string& out, int /*depth*/) const {
+    out += value_ ? "true" : "false";
+}
 
 void TPDFNumeric::SaveTo(std::string& out, int /*depth*/) const {
     out += FloatToPDFText(value_, Owner().NumberDecimals());
@@ -133,7 +139,8 @@ void TPDFName::SaveTo(std::string& out, int /*depth*/) const {
     out += '/';
     for (const char ch : value_) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool escape = c <= 32 || c >= 127 || std::string_view("#%()/<>[]{}").find(ch) != std::string_view::npos;
+        const bool escape =
+            c <= 32 || c >= 127 || std::string_view("#%()/<>[]{}").find(ch) != std::string_view::npos;
         if (escape) {
             out += '#';
             out += kHexDigits[c >> 4];
@@ -164,15 +171,33 @@ void TPDFString::SaveTo(std::string& out, int /*depth*/) const {
     out += '(';
     for (const char ch : bytes_) {
         switch (ch) {
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
-            case '(': out += "\\("; break;
-            case ')': out += "\\)"; break;
-            case '\\': out += "\\\\"; break;
-            default: out += ch; break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '(':
+                out += "\\(";
+                break;
+            case ')':
+                out += "\\)";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                out += ch;
+                break;
         }
     }
     out += ')';

@@ -63,7 +63,7 @@ TEST(FloatToPDFText, PaddedAndZeroPaddedForms) {
 }
 
 class SerialiserTest : public ::testing::Test {
-protected:
+  protected:
     TPDFStructure pool;
 };
 
@@ -185,7 +185,8 @@ TEST_F(SerialiserTest, TooDeepTreesFailCleanly) {
 
 TEST_F(SerialiserTest, ParsedObjectsWriteBackToTheSameText) {
     const char* texts[] = {
-        "<<\n/Type /Page\n/Parent 3 0 R\n/MediaBox [ 0 0 612 792 ]\n/Resources <<\n/Font <<\n/F1 5 0 R\n>>\n>>\n>>\n",
+        "<<\n/Type /Page\n/Parent 3 0 R\n/MediaBox [ 0 0 612 792 ]\n/Resources <<\n/Font <<\n/F1 5 0 "
+        "R\n>>\n>>\n>>\n",
         "[ (a\\(b\\)) <00FF> /N#20 true false null -1.5 ]",
     };
     for (const char* text : texts) {
