@@ -30,7 +30,8 @@ std::string DecodeFilterChain(std::string data, const std::vector<TPDFFilterStep
         } else if (name == "ASCII85Decode" || name == "A85") {
             data = ASCII85DecodeString(data);
         } else if (name == "ASCIIHexDecode") {
-            data = HexStringToBytes("<" + data + ">");
+            // ">" ends the data; what follows it is not part of the stream's content.
+            data = HexStringToBytes("<" + data.substr(0, data.find('>')) + ">");
         } else if (name == "LZWDecode") {
             TPDFLZWDecompressor lzw;
             lzw.EarlyChange = step.Parms.EarlyChange == 1;

@@ -30,6 +30,7 @@ TEST(FilterChain, RunsDecodersInOrderAndPassesOthersOver) {
         {"short name Fl", packed, {Step("Fl")}, text},
         {"names compare exactly", packed, {Step("flatedecode")}, packed},
         {"hex then flate", hex, {Step("ASCIIHexDecode"), Step("FlateDecode")}, text},
+        {"hex ends at its >", "41 42>4344", {Step("ASCIIHexDecode")}, "AB"},
         {"run length", std::string("\x01" "ab" "\xFD" "c" "\x80", 6), {Step("RL")}, "abcccc"},
         {"ascii85", "z~>", {Step("A85")}, std::string(4, '\0')},
         {"crypt passes over", text, {Step("Crypt")}, text},

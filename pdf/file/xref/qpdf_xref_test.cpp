@@ -78,6 +78,14 @@ XRefMap WithoutFreeHead(XRefMap map, const XRefMap& reference) {
     return map;
 }
 
+// The reader succeeds on the file and its newest entries are the ones qpdf lists.
+void ExpectEntriesOfQpdf(const std::string& path) {
+    const OurRead ours = ReadOurs(ReadWholeFile(path));
+    EXPECT_TRUE(ours.ok);
+    const XRefMap theirs = QpdfXRef(path);
+    EXPECT_EQ(WithoutFreeHead(ours.map, theirs), theirs);
+}
+
 class TempDir {
 public:
     TempDir() {
@@ -114,12 +122,8 @@ TEST(QpdfXRef, EntriesEqualQpdfOnCleanCorpusFiles) {
         if (check != 0) {
             continue;  // qpdf repaired these; its table is a reconstruction, not the file's
         }
-        const std::string path = CorpusDir() + "/" + name;
-        const OurRead ours = ReadOurs(ReadWholeFile(path));
         SCOPED_TRACE(name);
-        EXPECT_TRUE(ours.ok);
-        const XRefMap theirs = QpdfXRef(path);
-        EXPECT_EQ(WithoutFreeHead(ours.map, theirs), theirs);
+        ExpectEntriesOfQpdf(CorpusDir() + "/" + name);
         ++compared;
     }
     EXPECT_GT(compared, 100);
@@ -144,10 +148,7 @@ TEST(QpdfXRef, FilesRewrittenByQpdf) {
                 continue;
             }
             SCOPED_TRACE(testing::Message() << source << " " << mode);
-            const OurRead ours = ReadOurs(ReadWholeFile(out));
-            EXPECT_TRUE(ours.ok);
-            const XRefMap theirs = QpdfXRef(out);
-            EXPECT_EQ(WithoutFreeHead(ours.map, theirs), theirs);
+            ExpectEntriesOfQpdf(out);
             ++compared;
         }
     }

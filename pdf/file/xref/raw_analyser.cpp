@@ -1,6 +1,6 @@
 #include "pdf/file/xref/raw_analyser.h"
 
-#include "pdf/file/objects/base_pending.h"
+#include "pdf/file/base/numbers.h"
 
 namespace pdf {
 namespace {

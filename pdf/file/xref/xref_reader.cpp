@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pdf/file/filters/stream_filters.h"
-#include "pdf/file/objects/base_pending.h"
+#include "pdf/file/base/numbers.h"
 #include "pdf/file/objects/objects.h"
 
 namespace pdf {
@@ -208,10 +208,15 @@ bool TPDFXRefReader::ReadSubsectionHeader(std::int64_t& position, std::int32_t& 
 bool TPDFXRefReader::ReadXRefTable(std::int64_t position, Followers& next) {
     std::int32_t first = 0;
     std::int32_t count = 0;
+    // The entries end at the table's trailer (or the end of the file): a count larger than the
+    // entries present reads nothing beyond them, and each table costs what lies up to its trailer.
+    const std::string_view afterKeyword = ReadAt(std::numeric_limits<std::int64_t>::max(), position);
+    const std::int64_t tableEnd =
+        position + static_cast<std::int64_t>(std::min(afterKeyword.find("trailer"), afterKeyword.size()));
     while (ReadSubsectionHeader(position, first, count)) {
-        // A view of the rest of the file, not a copy: a hostile count costs nothing beyond the
-        // entries present, and blank lines or remarks between entries cannot cut the last ones off.
-        const std::string_view entries = ReadAt(std::numeric_limits<std::int64_t>::max(), position);
+        // A view of the file, not a copy; blank lines or remarks between entries cannot cut the
+        // last ones off.
+        const std::string_view entries = ReadAt(tableEnd - position, position);
         if (count > 0 && first == 1 && entries.size() >= 18 && TextToInt64Def(entries.substr(0, 10), 0) == 0 &&
             TextToIntDef(entries.substr(11, 5), 0) == 65535) {
             first = 0;  // a table that numbers its free-list head 1
@@ -219,7 +224,7 @@ bool TPDFXRefReader::ReadXRefTable(std::int64_t position, Followers& next) {
         std::size_t s = 0;
         for (std::int64_t k = 0; k < count; ++k) {
             // A table shorter than its header promises ends at its trailer or at the end of the file.
-            if (s + 18 > entries.size() || entries.compare(s, 7, "trailer") == 0 || first + k > kInt32Max) {
+            if (s + 18 > entries.size() || first + k > kInt32Max) {
                 break;
             }
             const std::int64_t offset = TextToInt64Def(entries.substr(s, 10), 0);
@@ -236,7 +241,7 @@ bool TPDFXRefReader::ReadXRefTable(std::int64_t position, Followers& next) {
             }
             // Text after an entry on its line (some writers leave remarks there) is passed over
             // with the rest of the line, so the next entry is read from its own first column.
-            if (s < entries.size() && !IsDigit(entries[s]) && entries.compare(s, 7, "trailer") != 0) {
+            if (s < entries.size() && !IsDigit(entries[s])) {
                 while (s < entries.size() && entries[s] != '\r' && entries[s] != '\n') {
                     ++s;
                 }
@@ -248,7 +253,7 @@ bool TPDFXRefReader::ReadXRefTable(std::int64_t position, Followers& next) {
         position += static_cast<std::int64_t>(s);
     }
     // The trailer follows the last subsection; it is parsed once, however far it reaches.
-    const std::string_view rest = ReadAt(std::numeric_limits<std::int64_t>::max(), position);
+    const std::string_view rest = ReadAt(std::numeric_limits<std::int64_t>::max(), std::min(position, tableEnd));
     const std::size_t keyword = rest.find("trailer");
     if (keyword == std::string_view::npos) {
         return false;

@@ -127,6 +127,25 @@ TEST(XRefReader, TableShorterThanItsHeader) {
     EXPECT_EQ(rec.trailers.size(), 1u);
 }
 
+TEST(XRefReader, ManyTablesWithoutTheirEntriesCostLinearTime) {
+    // Sections whose headers promise many entries but hold none, chained to each other: each
+    // must stop at its own trailer instead of reading the rest of the file as entries.
+    std::string file = "%PDF-1.4\n";
+    long long prev = -1;
+    for (int i = 0; i < 3000; ++i) {
+        const long long here = static_cast<long long>(file.size());
+        file += "xref\n0 100000\n" + std::string(25, 'x') + "\ntrailer\n<< /Size 1" + (prev < 0 ? std::string() : " /Prev " + std::to_string(prev)) +
+                " >>\n" + std::string(30, '0') + "\n";
+        prev = here;
+    }
+    TPDFXRefReader reader(file);
+    Recorder rec;
+    rec.Attach(reader);
+    EXPECT_TRUE(reader.ReadSection(prev));
+    EXPECT_TRUE(rec.entries.empty());
+    EXPECT_EQ(rec.trailers.size(), 3000u);
+}
+
 TEST(XRefReader, FailuresAreReportedAsNegatedSections) {
     struct Case {
         const char* what;
@@ -139,6 +158,7 @@ TEST(XRefReader, FailuresAreReportedAsNegatedSections) {
         {"stream that is not XRef", "1 0 obj\n<< /Type /ObjStm /Size 3 >>\nstream\r\nendstream", 0},
         {"stream without /Size", "1 0 obj\n<< /Type /XRef >>\nstream\r\nendstream", 0},
         {"offset beyond the file", "xref\n", 500},
+        {"the end of a startxref is no table", "trailer\n<< /Size 1 >>\nstartxref\n0\n%%EOF\n", 28},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
