@@ -174,6 +174,19 @@ TEST(MergeTwoSmartFiles, FarNumbersWriteNoRunOfNulls) {
     EXPECT_EQ(annot->SaveToString(), "<<\n/Subtype /Text\n>>\n");
 }
 
+// A free entry is written as a null object under its own generation, and the table says the same.
+TEST(MergeTwoSmartFiles, FreeEntriesKeepTheirGeneration) {
+    std::string second = OnePage("", "", "", {{6, "(six)"}});
+    const std::size_t free = second.find("0000000000 00000 f \n");
+    ASSERT_NE(free, std::string::npos);
+    second.replace(free, 20, "0000000000 00300 f \n");
+    Merged m = Merge(OnePage("", "", ""), second);
+    // Object 5 of the second file becomes 10.
+    EXPECT_NE(m.file.find("\n10 300 obj\nnull\nendobj\n"), std::string::npos);
+    EXPECT_EQ(m.reader->GetGeneration(10), 300);
+    EXPECT_EQ(m.reader->GetObject(11, nullptr)->SaveToString(), "(six)");
+}
+
 TEST(MergeTwoSmartFiles, RefusesEncryptedAndUnreadableInputs) {
     test::MemoryStream out;
     const std::string plain = OnePage("", "", "");
