@@ -1,0 +1,250 @@
+#include "pdf/file/smart/smart_document.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdf/file/smart/smart_reader.h"
+#include "pdf/file/smart/test_fixtures.h"
+
+namespace pdf {
+namespace {
+
+using test::BuildClassicFile;
+using test::FixtureObject;
+
+// A one-page file: catalog 1, pages root 2, page 3, content 4, and `more` objects from 5 on.
+std::string OnePage(const std::string& catalogExtra, const std::string& rootExtra, const std::string& pageExtra,
+                    std::vector<FixtureObject> more = {}) {
+    std::vector<FixtureObject> objects{
+        {1, "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>"},
+        {2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 " + rootExtra + " >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R " + pageExtra + " >>"},
+        {4, "<< /Length 0 >>\nstream\n\nendstream"},
+    };
+    objects.insert(objects.end(), more.begin(), more.end());
+    return BuildClassicFile(objects, "/Root 1 0 R");
+}
+
+struct Merged {
+    std::string file;
+    std::unique_ptr<TSmartPDFReader> reader;
+    TPDFDictionary* Dict(std::int32_t n) {
+        TPDFObject* o = reader->GetObject(n, nullptr);
+        return o != nullptr && o->Tag() == TPDFObject::kTagDictionary ? static_cast<TPDFDictionary*>(o) : nullptr;
+    }
+    std::string Text(std::int32_t n, std::string_view key) {
+        TPDFDictionary* d = Dict(n);
+        TPDFObject* v = d == nullptr ? nullptr : d->GetValue(key);
+        return v == nullptr ? "(none)" : v->SaveToString();
+    }
+};
+
+Merged Merge(const std::string& a, const std::string& b) {
+    test::MemoryStream out;
+    EXPECT_EQ(MergeTwoSmartFiles(a, b, out), TSmartMergeResult::kMerged);
+    Merged m;
+    m.file = out.Data();
+    m.reader = std::make_unique<TSmartPDFReader>(m.file);
+    EXPECT_EQ(m.reader->Status(), kSmartReady);
+    return m;
+}
+
+TEST(MergeTwoSmartFiles, TwoOnePageFiles) {
+    Merged m = Merge(OnePage("", "", ""), OnePage("", "", ""));
+    // The first file's new /AcroForm is 5, so the second file moves by 5.
+    EXPECT_EQ(m.Text(1, "AcroForm"), "5 0 R");
+    EXPECT_EQ(m.Text(2, "Kids"), "[ 3 0 R 7 0 R ]");
+    EXPECT_EQ(m.Text(2, "Count"), "2");
+    EXPECT_EQ(m.Text(7, "Parent"), "2 0 R");
+    EXPECT_EQ(m.Text(8, "Parent"), "7 0 R");
+    EXPECT_EQ(m.Text(8, "Contents"), "9 0 R");
+    EXPECT_EQ(m.Text(5, "Fields"), "[ ]");
+    EXPECT_EQ(m.Text(5, "NeedAppearances"), "false");
+    TPDFDictionary* trailer = m.reader->FirstTrailer();
+    EXPECT_EQ(trailer->GetInteger("Size", 0), 10);
+}
+
+TEST(MergeTwoSmartFiles, SecondFilePagesGetTheirOwnBoxes) {
+    Merged inherited = Merge(OnePage("", "", ""), OnePage("", "/MediaBox [ 0 0 100 200 ] /Rotate 90", ""));
+    EXPECT_EQ(inherited.Text(8, "MediaBox"), "[ 0 0 100 200 ]");
+    EXPECT_EQ(inherited.Text(8, "CropBox"), "[ 0 0 100 200 ]");
+    EXPECT_EQ(inherited.Text(8, "Rotate"), "90");
+    Merged none = Merge(OnePage("", "", ""), OnePage("", "", ""));
+    EXPECT_EQ(none.Text(8, "MediaBox"), "[ 0 0 612 792 ]");
+    EXPECT_EQ(none.Text(8, "Rotate"), "0");
+    EXPECT_EQ(none.Text(3, "MediaBox"), "(none)");  // the first file's pages stay as they were
+}
+
+TEST(MergeTwoSmartFiles, FormFieldsAreAppended) {
+    const std::string a = OnePage("/AcroForm 5 0 R", "", "", {{5, "<< /Fields [ 6 0 R ] >>"}, {6, "<< /T (a) >>"}});
+    const std::string b =
+        OnePage("/AcroForm << /Fields [ 5 0 R ] /CO [ 5 0 R ] /NeedAppearances true >>", "", "", {{5, "<< /T (b) >>"}});
+    Merged m = Merge(a, b);
+    // The first file's form gains /CO and /DR in memory only; /Fields is written with the addition.
+    EXPECT_EQ(m.Text(5, "Fields"), "[ 6 0 R 11 0 R ]");
+    EXPECT_EQ(m.Text(5, "CO"), "[ 11 0 R ]");
+    EXPECT_EQ(m.Text(5, "NeedAppearances"), "true");
+    EXPECT_EQ(m.Text(11, "T"), "(b)");
+}
+
+TEST(MergeTwoSmartFiles, Outlines) {
+    const std::vector<FixtureObject> outlineB{{5, "<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count 1 >>"},
+                                              {6, "<< /Title (b1) /Parent 5 0 R /Dest [ 3 0 R /Fit ] >>"}};
+    Merged onlySecond = Merge(OnePage("", "", ""), OnePage("/Outlines 5 0 R", "", "", outlineB));
+    EXPECT_EQ(onlySecond.Text(1, "Outlines"), "10 0 R");
+
+    const std::vector<FixtureObject> outlineA{{5, "<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count 1 >>"},
+                                              {6, "<< /Title (a1) /Parent 5 0 R >>"},
+                                              {7, "<< /Fields [ ] >>"}};
+    Merged both = Merge(OnePage("/Outlines 5 0 R /AcroForm 7 0 R", "", "", outlineA), OnePage("/Outlines 5 0 R", "", "", outlineB));
+    EXPECT_EQ(both.Text(6, "Next"), "13 0 R");
+    EXPECT_EQ(both.Text(13, "Prev"), "6 0 R");
+    EXPECT_EQ(both.Text(13, "Parent"), "5 0 R");
+    EXPECT_EQ(both.Text(5, "Count"), "2");
+    EXPECT_EQ(both.Text(5, "Last"), "13 0 R");
+}
+
+// Hostile trees: every walk must end, and the output stays small.
+TEST(MergeTwoSmartFiles, HostileTreesEndCleanly) {
+    struct Case {
+        std::string name;
+        std::string second;
+    };
+    const Case cases[] = {
+        {"kids lead back to the root",
+         BuildClassicFile({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                           {2, "<< /Type /Pages /Kids [ 5 0 R 3 0 R ] /Count 2000000000 >>"},
+                           {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"},
+                           {4, "<< /Length 0 >>\nstream\n\nendstream"},
+                           {5, "<< /Type /Pages /Kids [ 2 0 R 5 0 R ] /Count 1999999999 >>"}},
+                          "/Root 1 0 R")},
+        {"parent chain loops",
+         BuildClassicFile({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                           {2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 /Parent 5 0 R >>"},
+                           {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"},
+                           {4, "<< /Length 0 >>\nstream\n\nendstream"},
+                           {5, "<< /Type /Pages /Parent 2 0 R >>"}},
+                          "/Root 1 0 R")},
+        {"outline chain loops",
+         OnePage("/Outlines 5 0 R", "/Count -7", "",
+                 {{5, "<< /Type /Outlines /First 6 0 R /Last 7 0 R /Count 2 >>"},
+                  {6, "<< /Parent 5 0 R /Next 7 0 R >>"},
+                  {7, "<< /Parent 5 0 R /Next 6 0 R >>"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string first = OnePage("/Outlines 5 0 R", "", "",
+                                          {{5, "<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count 1 >>"},
+                                           {6, "<< /Parent 5 0 R /Next 6 0 R >>"}});
+        test::MemoryStream out;
+        EXPECT_EQ(MergeTwoSmartFiles(first, c.second, out), TSmartMergeResult::kMerged);
+        EXPECT_LT(out.Data().size(), 10000u);
+        TSmartPDFReader reader(out.Data());
+        EXPECT_EQ(reader.Status(), kSmartReady);
+    }
+}
+
+// An object numbered near the format's limit costs one table subsection, not millions of nulls;
+// a number beyond the limit is not taken at all.
+TEST(MergeTwoSmartFiles, FarNumbersWriteNoRunOfNulls) {
+    std::string second = OnePage("", "", "/Annots [ 5000000 0 R ]");
+    const std::size_t xref = second.find("\nxref\n") + 1;
+    std::string tail = "5000000 0 obj\n<< /Subtype /Text >>\nendobj\n";
+    const std::size_t far = xref;
+    second.insert(xref, tail);
+    const std::size_t newXRef = xref + tail.size();
+    char lines[200];
+    std::snprintf(lines, sizeof lines,
+                  "xref\n5000000 1\n%010zu 00000 n \n2000000000 1\n%010zu 00000 n \ntrailer\n<< /Size 5000001 /Root 1 0 R "
+                  "/Prev %zu >>\n",
+                  far, far, newXRef);
+    second.insert(second.size(), std::string(lines) + "startxref\n" + std::to_string(second.size()) + "\n%%EOF\n");
+    TSmartPDFReader check(second);
+    ASSERT_EQ(check.Status(), kSmartReady);
+    EXPECT_EQ(check.MaxObjectNumber(), 5000000);
+    test::MemoryStream out;
+    EXPECT_EQ(MergeTwoSmartFiles(OnePage("", "", ""), second, out), TSmartMergeResult::kMerged);
+    EXPECT_LT(out.Data().size(), 10000u);
+    TSmartPDFReader merged(out.Data());
+    ASSERT_EQ(merged.Status(), kSmartReady);
+    TPDFObject* annot = merged.GetObject(5000000 + 5, nullptr);
+    ASSERT_NE(annot, nullptr);
+    EXPECT_EQ(annot->SaveToString(), "<<\n/Subtype /Text\n>>\n");
+}
+
+// A free entry is written as a null object under its own generation, and the table says the same.
+TEST(MergeTwoSmartFiles, FreeEntriesKeepTheirGeneration) {
+    std::string second = OnePage("", "", "", {{6, "(six)"}});
+    const std::size_t free = second.find("0000000000 00000 f \n");
+    ASSERT_NE(free, std::string::npos);
+    second.replace(free, 20, "0000000000 00300 f \n");
+    Merged m = Merge(OnePage("", "", ""), second);
+    // Object 5 of the second file becomes 10.
+    EXPECT_NE(m.file.find("\n10 300 obj\nnull\nendobj\n"), std::string::npos);
+    EXPECT_EQ(m.reader->GetGeneration(10), 300);
+    EXPECT_EQ(m.reader->GetObject(11, nullptr)->SaveToString(), "(six)");
+}
+
+TEST(MergeTwoSmartFiles, RefusesEncryptedAndUnreadableInputs) {
+    test::MemoryStream out;
+    const std::string plain = OnePage("", "", "");
+    const std::string encrypted =
+        BuildClassicFile({{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [ ] /Count 0 >>"}},
+                         "/Root 1 0 R /Encrypt << /Filter /Standard /V 2 /R 3 /Length 128 /O <00> /U <00> /P -4 >>");
+    EXPECT_EQ(MergeTwoSmartFiles(plain, encrypted, out), TSmartMergeResult::kEncrypted);
+    EXPECT_EQ(MergeTwoSmartFiles("not a pdf", plain, out), TSmartMergeResult::kUnreadable);
+    EXPECT_TRUE(out.Data().empty());
+    EXPECT_THROW(MergeTwoSmartFiles(plain, BuildClassicFile({{1, "<< /Type /Catalog >>"}}, "/Root 1 0 R"), out),
+                 EPDFError);
+}
+
+TEST(TSmartPDFDocument, PageSearch) {
+    // Root 2 with a nested node 5 holding pages 6 and 7, then page 3.
+    const std::string file = BuildClassicFile(
+        {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+         {2, "<< /Type /Pages /Kids [ 5 0 R 3 0 R ] /Count 3 >>"},
+         {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"},
+         {4, "<< /Length 0 >>\nstream\n\nendstream"},
+         {5, "<< /Type /Pages /Parent 2 0 R /Kids [ 6 0 R 7 0 R ] /Count 2 /MediaBox [ 0 0 5 5 ] >>"},
+         {6, "<< /Type /Page /Parent 5 0 R /Contents 4 0 R >>"},
+         {7, "<< /Type /Page /Parent 5 0 R /Contents 4 0 R >>"}},
+        "/Root 1 0 R");
+    TSmartPDFReader reader(file);
+    TSmartPDFDocument doc(reader);
+    EXPECT_EQ(doc.PageCount(), 3);
+    const std::int32_t expected[] = {6, 7, 3};
+    TPDFIndRef* previous = nullptr;
+    for (int i = 1; i <= 3; ++i) {
+        TPDFIndRef* found = doc.FindPageRef(i);
+        ASSERT_NE(found, nullptr) << i;
+        EXPECT_EQ(found->RefNumber(), expected[i - 1]) << i;
+        TPDFIndRef* next = doc.NextPageRef(i, previous);
+        ASSERT_NE(next, nullptr) << i;
+        EXPECT_EQ(next->RefNumber(), expected[i - 1]) << i;
+        previous = next;
+    }
+    EXPECT_EQ(doc.FindPageRef(4), nullptr);
+    auto* page6 = static_cast<TPDFDictionary*>(doc.GetObject(6, nullptr));
+    EXPECT_EQ(doc.GetInheritedValue(page6, "MediaBox")->SaveToString(), "[ 0 0 5 5 ]");
+    EXPECT_EQ(doc.GetInheritedValue(page6, "CropBox"), nullptr);
+}
+
+TEST(TSmartPDFDocument, PageAsPagesRootIsWrapped) {
+    const std::string file = BuildClassicFile({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                               {2, "<< /Type /Page /Contents 3 0 R >>"},
+                                               {3, "<< /Length 0 >>\nstream\n\nendstream"}},
+                                              "/Root 1 0 R");
+    TSmartPDFReader reader(file);
+    TSmartPDFDocument doc(reader);
+    TPDFIndRef* page = doc.FindPageRef(1);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->RefNumber(), 2);
+    EXPECT_EQ(doc.PagesRef()->RefNumber(), 4);
+    EXPECT_EQ(doc.Catalog()->GetValue("Pages")->SaveToString(), "4 0 R");
+    EXPECT_EQ(doc.GetObject(4, nullptr)->SaveToString(), "<<\n/Type /Pages\n/Kids [ 2 0 R ]\n/Count 1\n>>\n");
+}
+
+}  // namespace
+}  // namespace pdf

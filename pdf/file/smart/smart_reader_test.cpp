@@ -1,0 +1,272 @@
+#include "pdf/file/smart/smart_reader.h"
+#include "pdf/file/smart/smart_info.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pdf/file/smart/test_fixtures.h"
+
+namespace pdf {
+namespace {
+
+using test::BuildClassicFile;
+using test::BuildXRefStreamFile;
+
+std::string TextOf(TPDFObject* object) { return object == nullptr ? "(nil)" : object->SaveToString(); }
+
+TEST(TSmartPDFReader, HeaderVersions) {
+    struct Case {
+        std::string head;
+        std::uint8_t status;
+        std::string version;
+    };
+    const std::string body = BuildClassicFile({{1, "<< /Type /Catalog >>"}}, "/Root 1 0 R").substr(9);
+    const Case cases[] = {
+        {"%PDF-1.4\n", kSmartReady, "1.4"},
+        {"%PDF-2.0\r", kSmartReady, "2.0"},
+        {"%PDF-x.y\n", kSmartReady, ""},
+        {"%PDF-1.4.1\n", kSmartNoHeader, ""},
+        {"%!PS-Adobe-3.0 PDF-1.3\n", kSmartReady, "1.3"},
+        {"%PFD-1.4\n", kSmartNoHeader, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string file = c.head + body;
+        TSmartPDFReader reader(file);
+        EXPECT_EQ(reader.Status(), c.status) << c.head;
+        EXPECT_EQ(reader.Version(), c.version) << c.head;
+    }
+}
+
+TEST(TSmartPDFReader, JunkBeforeTheHeaderIsReadShifted) {
+    const std::string file =
+        BuildClassicFile({{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Count 0 /Kids [ ] >>"}},
+                         "/Root 1 0 R", "0123456789");
+    TSmartPDFReader reader(file);
+    ASSERT_EQ(reader.Status(), kSmartReady);
+    EXPECT_EQ(reader.HeaderShift(), 10);
+    EXPECT_EQ(TextOf(reader.GetObject(2, nullptr)), "<<\n/Type /Pages\n/Count 0\n/Kids [ ]\n>>\n");
+    EXPECT_NE(reader.GetTrailerDict("Root"), nullptr);
+}
+
+TEST(TSmartPDFReader, TableNumberedOneTooHighIsRepaired) {
+    // "1 3" with the free-list head first: every object stands one number too high.
+    std::string file = "%PDF-1.4\n";
+    const std::size_t o1 = file.size();
+    file += "1 0 obj\n(one)\nendobj\n";
+    const std::size_t o2 = file.size();
+    file += "2 0 obj\n(two)\nendobj\n";
+    const std::size_t xref = file.size();
+    char lines[128];
+    std::snprintf(lines, sizeof lines, "xref\n1 3\n0000000000 65535 f \n%010zu 00000 n \n%010zu 00000 n \n", o1, o2);
+    file += lines;
+    file += "trailer\n<< /Size 4 >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    TSmartPDFReader reader(file);
+    ASSERT_EQ(reader.Status(), kSmartReady);
+    EXPECT_EQ(TextOf(reader.GetObject(1, nullptr)), "(one)");
+    EXPECT_EQ(TextOf(reader.GetObject(2, nullptr)), "(two)");
+    // The cross-reference reader already moves the entries down; nothing stands above them.
+    EXPECT_LE(reader.MaxObjectNumber(), 3);
+}
+
+TEST(TSmartPDFReader, NewestSectionWinsAndEveryOffsetBoundsItsNeighbour) {
+    std::string file = BuildClassicFile({{1, "(old one)"}, {2, "(old two)"}}, "");
+    const std::size_t firstXRef = file.find("xref");
+    const std::size_t update = file.size();
+    file += "1 0 obj\n(new one)\nendobj\n";
+    const std::size_t xref = file.size();
+    char lines[160];
+    std::snprintf(lines, sizeof lines, "xref\n1 1\n%010zu 00000 n \ntrailer\n<< /Size 3 /Prev %zu >>\n", update,
+                  firstXRef);
+    file += lines;
+    file += "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    TSmartPDFReader reader(file);
+    ASSERT_EQ(reader.Status(), kSmartReady);
+    EXPECT_EQ(reader.Trailers().size(), 2u);
+    EXPECT_EQ(TextOf(reader.GetObject(1, nullptr)), "(new one)");
+    EXPECT_EQ(TextOf(reader.GetObject(2, nullptr)), "(old two)");
+}
+
+// Stream data by /Length when it is right, by "endstream" when it is not; never with "endstream".
+TEST(TSmartPDFReader, StreamDataEnds) {
+    const std::string data110(110, 'd');
+    struct Case {
+        std::string name;
+        std::string body;
+        std::string extra;  // more objects' bodies, numbered from 2
+        std::string data;   // expected; "(dict)" for no stream
+    };
+    const Case cases[] = {
+        {"exact", "<< /Length 5 >>\nstream\nhello\nendstream", "", "hello"},
+        {"exact CRLF", "<< /Length 5 >>\nstream\r\nhello\r\nendstream", "", "hello"},
+        {"short length keeps the end of line", "<< /Length 100 >>\nstream\n" + data110 + "\nendstream", "",
+         data110 + "\n"},
+        {"long length inside the text", "<< /Length 9 >>\nstream\nhello\nendstream", "", "hello"},
+        {"length past the object", "<< /Length 5000 >>\nstream\nhello\r\nendstream", "", "hello"},
+        {"no length", "<< /Filter /FlateDecode >>\nstream\nhello\nendstream", "", "hello"},
+        {"length by reference", "<< /Length 2 0 R >>\nstream\nhello\nendstream", "5", "hello"},
+        {"length refers to its own stream", "<< /Length 1 0 R >>\nstream\nhello\nendstream", "", "hello"},
+        {"two length references in a loop", "<< /Length 2 0 R >>\nstream\nhello\nendstream",
+         "<< /Length 1 0 R >>\nstream\nxy\nendstream", "hello"},
+        {"no end of line after stream", "<< /Length 5 >>\nstream hello\nendstream", "", "(dict)"},
+        {"no endstream", "<< /Length 5000 >>\nstream\nhello", "", "(dict)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<test::FixtureObject> objects{{1, c.body}};
+        if (!c.extra.empty()) {
+            objects.push_back({2, c.extra});
+        }
+        const std::string file = BuildClassicFile(objects, "");
+        TSmartPDFReader reader(file);
+        TPDFObject* object = reader.GetObject(1, nullptr);
+        ASSERT_NE(object, nullptr) << c.name;
+        if (c.data == "(dict)") {
+            EXPECT_EQ(object->Tag(), TPDFObject::kTagDictionary) << c.name;
+        } else {
+            ASSERT_EQ(object->Tag(), TPDFObject::kTagStream) << c.name;
+            EXPECT_EQ(static_cast<TPDFStream*>(object)->GetRawData(), c.data) << c.name;
+        }
+    }
+}
+
+TEST(TSmartPDFReader, ObjectStreams) {
+    const std::string objstm = "3 0 4 8 (three) (four)";
+    const std::string file = BuildXRefStreamFile(
+        {{1, "<< /Type /Catalog >>"},
+         {2, "<< /Type /ObjStm /N 2 /First 8 /Length " + std::to_string(objstm.size()) + " >>\nstream\n" + objstm +
+                 "\nendstream"}},
+        {{3, 2, 0}, {4, 2, 1}, {5, 2, 7}, {6, 2, 1}}, 9, "/Root 1 0 R");
+    TSmartPDFReader reader(file);
+    ASSERT_EQ(reader.Status(), kSmartReady);
+    EXPECT_EQ(TextOf(reader.GetObject(3, nullptr)), "(three)");
+    EXPECT_EQ(TextOf(reader.GetObject(4, nullptr)), "(four)");
+    EXPECT_EQ(reader.GetObject(5, nullptr), nullptr);  // index beyond /N
+    EXPECT_EQ(reader.GetObject(6, nullptr), nullptr);  // the header names another number
+    EXPECT_EQ(reader.GetGeneration(3), 0);
+}
+
+TEST(TSmartPDFReader, ObjectStreamCyclesEndCleanly) {
+    // Object 2 claims to live in itself; 3 and 4 in each other.
+    const std::string file =
+        BuildXRefStreamFile({{1, "<< /Type /Catalog >>"}}, {{2, 2, 0}, {3, 4, 0}, {4, 3, 0}, {5, 3, 1}}, 9, "/Root 1 0 R");
+    TSmartPDFReader reader(file);
+    ASSERT_EQ(reader.Status(), kSmartReady);
+    for (std::int32_t n : {2, 3, 4, 5}) {
+        EXPECT_EQ(reader.GetObject(n, nullptr), nullptr) << n;
+    }
+}
+
+TEST(TSmartPDFReader, NumbersBeyondTheFormatLimitAreNotTaken) {
+    std::string file = BuildClassicFile({{1, "(one)"}}, "");
+    const std::size_t firstXRef = file.find("xref");
+    const std::size_t xref = file.size();
+    file += "xref\n2000000000 1\n0000000009 00000 n \n8388608 1\n0000000009 00000 n \ntrailer\n<< /Size 2000000001 /Prev " +
+            std::to_string(firstXRef) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    TSmartPDFReader reader(file);
+    EXPECT_EQ(reader.MaxObjectNumber(), 1);
+    EXPECT_EQ(reader.GetObject(2000000000, nullptr), nullptr);
+    EXPECT_EQ(reader.GetGeneration(2000000000), 0);
+    EXPECT_EQ(TextOf(reader.GetObject(1, nullptr)), "(one)");
+}
+
+TEST(TSmartPDFReader, CacheDropsTheOldestAfterAHundred) {
+    std::vector<test::FixtureObject> objects;
+    for (int i = 1; i <= 101; ++i) {
+        objects.push_back({i, "(" + std::to_string(i) + ")"});
+    }
+    const std::string file = BuildClassicFile(objects, "");
+    TSmartPDFReader reader(file);
+    TPDFObject* first = reader.GetObject(1, nullptr);
+    EXPECT_EQ(reader.GetObject(1, nullptr), first);
+    for (int i = 2; i <= 101; ++i) {
+        reader.GetObject(i, nullptr);
+    }
+    TPDFObject* again = reader.GetObject(1, nullptr);
+    EXPECT_NE(again, first);
+    EXPECT_EQ(TextOf(again), "(1)");
+    TPDFStructure pool;
+    TPDFObject* fresh = reader.GetObject(101, &pool);
+    EXPECT_EQ(&fresh->Owner(), &pool);
+}
+
+TEST(TSmartPDFReader, PrepareTrailer) {
+    struct Case {
+        std::string entries;
+        bool keepsFirstID;
+    };
+    const Case cases[] = {
+        {"/Root 1 0 R /ID [ <0102> <0304> ] /DecodeParms << >> /XRefStm 40 /Type /XRef /W [ 1 2 1 ]", true},
+        {"/Root 1 0 R /XRefStm 40", false},
+    };
+    for (const Case& c : cases) {
+        const std::string file = BuildClassicFile({{1, "<< /Type /Catalog >>"}, {3, "(x)"}}, c.entries);
+        TSmartPDFReader reader(file);
+        int fired = 0;
+        reader.OnFileIDChanged = [&fired] { ++fired; };
+        reader.PrepareTrailer();
+        TPDFDictionary* t = reader.FirstTrailer();
+        ASSERT_NE(t, nullptr) << c.entries;
+        for (const char* gone : {"DecodeParms", "XRefStm", "Type", "W"}) {
+            EXPECT_EQ(t->GetValue(gone), nullptr) << gone;
+        }
+        EXPECT_EQ(t->GetInteger("Size", 0), 4);
+        auto* ids = static_cast<TPDFArray*>(t->GetValue("ID"));
+        ASSERT_NE(ids, nullptr);
+        const auto* a = static_cast<TPDFString*>(ids->GetItem(0));
+        const auto* b = static_cast<TPDFString*>(ids->GetItem(1));
+        EXPECT_EQ(b->GetValue().size(), 16u);
+        EXPECT_EQ(b->GetMode(), TPDFString::kHexadecimal);
+        if (c.keepsFirstID) {
+            EXPECT_EQ(a->GetValue(), "\x01\x02");
+            EXPECT_EQ(fired, 0);
+        } else {
+            EXPECT_EQ(a->GetValue(), b->GetValue());
+            EXPECT_EQ(fired, 1);
+        }
+    }
+}
+
+TEST(TSmartPDFReader, UnreadableFiles) {
+    for (const std::string& file : {std::string(), std::string("%PDF-1.4\nno table"),
+                                   std::string("%PDF-1.4\nstartxref\n999999\n%%EOF\n")}) {
+        TSmartPDFReader reader(file);
+        EXPECT_NE(reader.Status(), kSmartReady);
+        EXPECT_EQ(reader.GetObject(1, nullptr), nullptr);
+        EXPECT_EQ(reader.GetTrailerDict("Root"), nullptr);
+        reader.PrepareTrailer();
+    }
+}
+
+
+TEST(TSmartPDFInfo, SummaryOfPagesFormAndEncryption) {
+    struct Case {
+        std::string trailer;
+        std::u16string password;
+        std::string query0;
+        std::int32_t pages;
+        std::int32_t fields;
+    };
+    const Case cases[] = {
+        {"/Root 1 0 R", u"", "0", 3, 2},
+        {"/Root 1 0 R", u"any", "0", 3, 2},
+        // Encrypted and the password does not open it: the details stay unread.
+        {"/Root 1 0 R /Encrypt << /Filter /Standard /V 2 /R 3 /Length 128 /O <00> /U <00> /P -4 >>", u"", "1", 0, 0},
+        {"/Root 1 0 R /Encrypt << /Filter /Standard /V 0 >>", u"", "9", 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string file = test::BuildClassicFile(
+            {{1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [ 4 0 R 5 0 R ] >> >>"},
+             {2, "<< /Type /Pages /Kids [ ] /Count 3 0 R >>"},
+             {3, "3"}},
+            c.trailer);
+        TSmartPDFReader reader(file);
+        TSmartPDFInfo info(reader, true, c.password);
+        EXPECT_EQ(info.GetSecurityInfo(0), c.query0) << c.trailer;
+        EXPECT_EQ(info.PageCount(), c.pages) << c.trailer;
+        EXPECT_EQ(info.FormFieldCount(), c.fields) << c.trailer;
+        EXPECT_EQ(info.Version(), "1.4");
+    }
+}
+
+}  // namespace
+}  // namespace pdf
