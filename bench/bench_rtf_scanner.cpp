@@ -31,6 +31,28 @@ void BM_RtfParagraphRest(benchmark::State& state) {
 }
 BENCHMARK(BM_RtfParagraphRest)->RangeMultiplier(4)->Range(256, 16384)->Complexity();
 
+// Block commands each alone on a soft line break (\line) of one long paragraph: every command
+// looks ahead for the paragraph's \par.
+void BM_RtfCommandsOnLines(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    std::string rtf = "{\\rtf1\\par ";
+    for (int i = 0; i < n; ++i) rtf += "\\\\ENDIF\\\\\\line ";
+    rtf += std::string(static_cast<std::size_t>(n) * 8, 'y');
+    rtf += "\\par}";
+    for (auto _ : state) {
+        rtf::TTovrBaseRTFReport r;
+        r.SetTemplateBytes(rtf);
+        r.ResetScanState();
+        r.CreateCodeStream();
+        while (!r.AtEnd()) {
+            if (!r.ScanField().empty()) r.AbsorbParagraphRest();
+        }
+        benchmark::DoNotOptimize(r.ReadingPosition());
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_RtfCommandsOnLines)->RangeMultiplier(4)->Range(256, 16384)->Complexity();
+
 // An ordinary template: text, formatting runs and fields.
 void BM_RtfScanTemplate(benchmark::State& state) {
     const auto n = static_cast<int>(state.range(0));

@@ -308,5 +308,30 @@ TEST(FieldScanner, ManyCommandsInOneLongParagraph) {
     EXPECT_EQ(alone, 0);  // the second command stands in the first one's paragraph
 }
 
+TEST(FieldScanner, CommandsOnLinesOfOneLongParagraph) {
+    // Commands each alone on a soft line break (\line) of a paragraph that ends far away: every
+    // one looks ahead for the paragraph's \par, and that look must not start over each time.
+    std::string rtf = "{\\rtf1\\par ";
+    const int commands = 20000;
+    for (int i = 0; i < commands; ++i) rtf += "\\\\ENDIF\\\\\\line ";
+    rtf += std::string(200000, 'y');
+    rtf += "\\par}";
+    TTovrBaseRTFReport r;
+    r.SetTemplateBytes(rtf);
+    r.ResetScanState();
+    r.CreateCodeStream();
+    int found = 0;
+    while (!r.AtEnd()) {
+        if (r.ScanField().empty()) continue;
+        ++found;
+        const std::int64_t before = r.ReadingPosition();
+        r.AbsorbParagraphRest();
+        EXPECT_EQ(r.ReadingPosition(), before);  // the break is far: the command keeps its line
+    }
+    EXPECT_EQ(found, commands);
+    // Linear: the search for the paragraph break passes over each template byte once or so.
+    EXPECT_LT(r.ParagraphBreakSearchBytes(), 2 * static_cast<std::int64_t>(rtf.size()));
+}
+
 }  // namespace
 }  // namespace rtf
