@@ -93,9 +93,13 @@ std::size_t NormalizeUnit(std::string_view s, std::size_t i, std::string& field,
         } else {
             j = std::min(j + 1, s.size());
         }
-        format.append(s.substr(i, j - i));
+        // \uN is a character, not formatting: the field text takes it from the fallback that
+        // follows (\'xx or a plain character). Written after the value it would show the
+        // character a second time and make the reader skip the report's next character.
+        const bool unicode = j > i + 2 && s[i + 1] == 'u' && (IsDigit(s[i + 2]) || s[i + 2] == '-');
+        if (!unicode) format.append(s.substr(i, j - i));
         if (j < s.size() && s[j] == ' ') {
-            format += ' ';
+            if (!unicode) format += ' ';
             ++j;
         }
         return j;
