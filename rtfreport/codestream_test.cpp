@@ -258,6 +258,18 @@ TEST(BaseReport, BodyBufferInMemoryOrInATemporaryFile) {
     EXPECT_EQ(r.Output(), nullptr);
 }
 
+TEST(BaseReport, OutputFileThatCannotBeWrittenIsAnError) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    // The bytes sit in the file's buffer until it is closed: a full disk shows only then.
+    TTovrBaseRTFReport r;
+    r.SetOutFile("/dev/full");
+    r.OpenOutput();
+    r.WriteText("{\\rtf1 report}");
+    EXPECT_THROW(r.CloseOutput(), EIOError);
+    EXPECT_EQ(r.Output(), nullptr);
+    r.CloseOutput();  // nothing left to close
+}
+
 TEST(BaseReport, OutputToTheCallersStreamIsRewound) {
     TTovrBaseRTFReport r;
     MemoryStream caller;
