@@ -216,6 +216,8 @@ char TTovrBaseRTFReport::At(std::int64_t pos) const {
 }
 
 char TTovrBaseRTFReport::ReadTemplateChar() {
+    // The position may have been moved back past the start; reading begins at the first byte.
+    if (pos_ < 1) pos_ = 1;
     while (pos_ <= length_) {
         const char c = template_[static_cast<std::size_t>(pos_ - 1)];
         ++pos_;

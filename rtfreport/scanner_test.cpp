@@ -213,6 +213,11 @@ TEST(FieldScanner, ReadingPrimitives) {
     EXPECT_EQ(r.ReadTemplateChar(), '\x1a');
     EXPECT_EQ(r.ReadingPosition(), 6);
     EXPECT_EQ(r.PeekTemplate(2), std::string("\x1a\x1a"));
+    // Moved back past the start, reading goes on from the first character.
+    r.SetTemplateBytes("a" + std::string(100, ' '));
+    r.Advance(-10);
+    EXPECT_EQ(r.ReadTemplateChar(), 'a');
+    EXPECT_EQ(r.ReadingPosition(), 2);
 }
 
 TEST(FieldScanner, QuotePairs) {
