@@ -9,14 +9,8 @@
 
 namespace {
 
-// One paragraph with a long run of formatting followed by many block commands: every command
-// asks whether it stands alone in its paragraph.
-void BM_RtfParagraphRest(benchmark::State& state) {
-    const auto n = static_cast<int>(state.range(0));
-    std::string rtf = "{\\rtf1\\par ";
-    for (int i = 0; i < n; ++i) rtf += "\\b\\i0 ";
-    for (int i = 0; i < n; ++i) rtf += "\\\\ENDIF\\\\{\\b0}";
-    rtf += "\\par}";
+// Scans the template as the compile pass does, absorbing the paragraph rest after every field.
+void ScanWithParagraphRests(benchmark::State& state, const std::string& rtf, int n) {
     for (auto _ : state) {
         rtf::TTovrBaseRTFReport r;
         r.SetTemplateBytes(rtf);
@@ -29,7 +23,30 @@ void BM_RtfParagraphRest(benchmark::State& state) {
     }
     state.SetComplexityN(n);
 }
+
+// One paragraph with a long run of formatting followed by many block commands: every command
+// asks whether it stands alone in its paragraph.
+void BM_RtfParagraphRest(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    std::string rtf = "{\\rtf1\\par ";
+    for (int i = 0; i < n; ++i) rtf += "\\b\\i0 ";
+    for (int i = 0; i < n; ++i) rtf += "\\\\ENDIF\\\\{\\b0}";
+    rtf += "\\par}";
+    ScanWithParagraphRests(state, rtf, n);
+}
 BENCHMARK(BM_RtfParagraphRest)->RangeMultiplier(4)->Range(256, 16384)->Complexity();
+
+// Block commands each alone on a soft line break (\line) of one long paragraph: every command
+// looks ahead for the paragraph's \par.
+void BM_RtfCommandsOnLines(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    std::string rtf = "{\\rtf1\\par ";
+    for (int i = 0; i < n; ++i) rtf += "\\\\ENDIF\\\\\\line ";
+    rtf += std::string(static_cast<std::size_t>(n) * 8, 'y');
+    rtf += "\\par}";
+    ScanWithParagraphRests(state, rtf, n);
+}
+BENCHMARK(BM_RtfCommandsOnLines)->RangeMultiplier(4)->Range(256, 16384)->Complexity();
 
 // An ordinary template: text, formatting runs and fields.
 void BM_RtfScanTemplate(benchmark::State& state) {

@@ -211,8 +211,9 @@ void TTovrBaseReport::CloseOutput() {
     if (stream_mode_) {
         if (caller_stream_ != nullptr && output_ == caller_stream_) caller_stream_->Seek(0);
     } else if (owned_output_) {
-        if (output_ == owned_output_.get()) output_ = nullptr;
-        owned_output_.reset();
+        const std::unique_ptr<Stream> owned = std::move(owned_output_);
+        if (output_ == owned.get()) output_ = nullptr;
+        owned->Close();
     }
 }
 

@@ -93,9 +93,13 @@ std::size_t NormalizeUnit(std::string_view s, std::size_t i, std::string& field,
         } else {
             j = std::min(j + 1, s.size());
         }
-        format.append(s.substr(i, j - i));
+        // \uN is a character, not formatting: the field text takes it from the fallback that
+        // follows (\'xx or a plain character). Written after the value it would show the
+        // character a second time and make the reader skip the report's next character.
+        const bool unicode = j > i + 2 && s[i + 1] == 'u' && (IsDigit(s[i + 2]) || s[i + 2] == '-');
+        if (!unicode) format.append(s.substr(i, j - i));
         if (j < s.size() && s[j] == ' ') {
-            format += ' ';
+            if (!unicode) format += ' ';
             ++j;
         }
         return j;
@@ -174,6 +178,9 @@ void TTovrBaseRTFReport::ResetScanState() {
     alone_cache_para_ = -1;
     alone_cache_scanned_ = 0;
     alone_cache_text_ = 0;
+    par_cache_from_ = -1;
+    par_cache_at_ = 0;
+    par_search_bytes_ = 0;
 }
 
 std::string TTovrBaseRTFReport::CreateFileName(const std::string& folder, const std::string& prefix) {
@@ -209,6 +216,8 @@ char TTovrBaseRTFReport::At(std::int64_t pos) const {
 }
 
 char TTovrBaseRTFReport::ReadTemplateChar() {
+    // The position may have been moved back past the start; reading begins at the first byte.
+    if (pos_ < 1) pos_ = 1;
     while (pos_ <= length_) {
         const char c = template_[static_cast<std::size_t>(pos_ - 1)];
         ++pos_;
@@ -700,6 +709,28 @@ std::int64_t TTovrBaseRTFReport::FirstFieldTextIn(std::int64_t from, std::int64_
     return to;
 }
 
+std::int64_t TTovrBaseRTFReport::NextParagraphBreak(std::int64_t from) {
+    // The answer found for an earlier start holds for every start up to that break: commands on
+    // the lines of one long paragraph would otherwise search its whole rest again each time.
+    if (par_cache_from_ >= 1 && from >= par_cache_from_ && (par_cache_at_ == 0 || from <= par_cache_at_)) {
+        return par_cache_at_;
+    }
+    std::int64_t found = 0;
+    std::size_t searched_to = template_.size();
+    for (std::size_t at = template_.find("\\par", static_cast<std::size_t>(std::max<std::int64_t>(from, 1) - 1));
+         at != std::string::npos; at = template_.find("\\par", at + 1)) {
+        if (!IsAlnum(At(static_cast<std::int64_t>(at) + 5))) {
+            found = static_cast<std::int64_t>(at) + 1;
+            searched_to = at + 4;
+            break;
+        }
+    }
+    par_search_bytes_ += std::max<std::int64_t>(0, static_cast<std::int64_t>(searched_to) - (from - 1));
+    par_cache_from_ = from;
+    par_cache_at_ = found;
+    return found;
+}
+
 std::string TTovrBaseRTFReport::AbsorbParagraphRest() {
     const std::int64_t p = pos_;
     bool alone = true;
@@ -719,15 +750,7 @@ std::string TTovrBaseRTFReport::AbsorbParagraphRest() {
         alone = alone_cache_text_ == 0;
     }
     if (!alone) return {};
-    // The next \par that is a whole control word.
-    std::int64_t bs = 0;
-    for (std::size_t at = template_.find("\\par", static_cast<std::size_t>(p - 1)); at != std::string::npos;
-         at = template_.find("\\par", at + 1)) {
-        if (!IsAlnum(At(static_cast<std::int64_t>(at) + 5))) {
-            bs = static_cast<std::int64_t>(at) + 1;
-            break;
-        }
-    }
+    const std::int64_t bs = NextParagraphBreak(p);
     if (bs == 0 || FirstFieldTextIn(p, bs) < bs) return {};
     std::string rest;
     for (std::int64_t i = p; i < bs; ++i) {

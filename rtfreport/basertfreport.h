@@ -109,6 +109,8 @@ public:
     bool InTable = false;
     bool RowDefined = false;
     std::int32_t ParagraphPos() const { return paragraph_pos_; }
+    // Template bytes passed over since the run began while looking for a paragraph's \par.
+    std::int64_t ParagraphBreakSearchBytes() const { return par_search_bytes_; }
     void SetParagraphPos(std::int32_t pos) { paragraph_pos_ = pos; }
     std::int32_t FieldStart() const { return field_start_; }
     std::int32_t QuoteKind = 0;
@@ -151,6 +153,8 @@ private:
     // First position in [from, to) whose normalised field text would hold a character that
     // survives trimming; `to` when none.
     std::int64_t FirstFieldTextIn(std::int64_t from, std::int64_t to) const;
+    // 1-based position of the backslash of the next whole \par at or after `from`; 0 when none.
+    std::int64_t NextParagraphBreak(std::int64_t from);
 
     // Caches that keep the paragraph-rest test linear in the paragraph's length.
     std::int32_t alone_cache_para_ = -1;
@@ -158,6 +162,7 @@ private:
     std::int64_t alone_cache_text_ = 0;
     std::int64_t par_cache_from_ = -1;
     std::int64_t par_cache_at_ = 0;
+    std::int64_t par_search_bytes_ = 0;
 };
 
 }  // namespace rtf

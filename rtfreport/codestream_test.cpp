@@ -150,6 +150,28 @@ TEST(CodeStream, ValueItemIsPatchedInPlace) {
     EXPECT_EQ(after.Operand, "CITTA");
 }
 
+// The value item's bytes: header, the 38-byte record, back link; little-endian words.
+TEST(CodeStream, ValueItemByteLayout) {
+    TTovrBaseRTFReport r;
+    r.SetTemplateBytes("abc");
+    r.CreateCodeStream();
+    r.SetReadingPosition(3);
+    TTovrRowContent v;
+    v.FormatId = 3;
+    v.Precision = 10;
+    v.Digits = 4;
+    v.FieldIndex = -1;
+    r.WriteValueItem(oc::FieldColon, v);
+    r.CodeStream().Seek(0);
+    r.PatchValueItem(0x01020304, false, true);
+    const std::string expected = std::string("\xFE\xFF\xFF\xFF" "\x03\0\0\0" "\x2A\0\0\0", 12) +
+                                 std::string("\0\0\0\0" "\x01\0\0\0" "\x02\0\0\0" "\x03\0\0\0", 16) +
+                                 std::string("\x03\0\0\0" "\x0A\0\0\0" "\x04\0\0\0", 12) +
+                                 std::string("\x01" "\x04\x03\x02\x01" "\0" "\x01\0\0\0", 10) +
+                                 std::string("\0\0\0\0", 4);
+    EXPECT_EQ(r.CodeStream().Data(), expected);
+}
+
 TEST(CodeStream, InternedTextsAreNotShared) {
     TTovrBaseRTFReport r;
     r.CreateCodeStream();
@@ -235,6 +257,18 @@ TEST(BaseReport, BodyBufferInMemoryOrInATemporaryFile) {
     r.FreeBody();
     EXPECT_FALSE(std::filesystem::exists(name));
     EXPECT_EQ(r.Output(), nullptr);
+}
+
+TEST(BaseReport, OutputFileThatCannotBeWrittenIsAnError) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    // The bytes sit in the file's buffer until it is closed: a full disk shows only then.
+    TTovrBaseRTFReport r;
+    r.SetOutFile("/dev/full");
+    r.OpenOutput();
+    r.WriteText("{\\rtf1 report}");
+    EXPECT_THROW(r.CloseOutput(), EIOError);
+    EXPECT_EQ(r.Output(), nullptr);
+    r.CloseOutput();  // nothing left to close
 }
 
 TEST(BaseReport, OutputToTheCallersStreamIsRewound) {

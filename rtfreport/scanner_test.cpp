@@ -55,13 +55,14 @@ TEST(FieldScanner, SnippetsGiveFieldAndFormattingText) {
         {"smart quotes as escapes", R"({\rtf1 \\UPPER(\'93x y\'94)\\})", {{"UPPER(\x93x y\x94)", ""}}},
         {"single smart quotes", R"({\rtf1 \\UPPER(\lquote it\rquote )\\})", {{"UPPER('it')", ""}}},
         {"typed backslash inside quotes", R"({\rtf1 \\UPPER('a\\b')\\})", {{"UPPER('a\\b')", ""}}},
-        {"accented text", R"({\rtf1 \\UPPER('citt\u224\'e0')\\})", {{"UPPER('citt\xE0')", "\\u224"}}},
+        {"accented text", R"({\rtf1 \\UPPER('citt\u224\'e0')\\})", {{"UPPER('citt\xE0')", ""}}},
+        {"unicode character with a plain fallback", R"({\rtf1 \\A\u-3913 ?B\\})", {{"A?B", ""}}},
         {"line feed ends a control word", "{\\rtf1 \\\\DENOMI}{\\loch\\b\\loch\nNAZIONE}{\\loch\n\\\\}",
          {{"DENOMINAZIONE", "}{\\loch\\b\\loch\n}{\\loch\n"}}},
         {"control word with a number and no blank", R"({\rtf1 \\A\fs24x\\})", {{"Ax", "\\fs24"}}},
         {"single smart quotes as LibreOffice writes them",
          R"({\rtf1 \\UPPER(\u8216\'91a\\b c\u8217\'92)\\})",
-         {{"UPPER('a\\b c')", "\\u8216\\u8217"}}},
+         {{"UPPER('a\\b c')", ""}}},
         {"non-breaking space", R"({\rtf1 \\'a\~b'\\})", {{"'a b'", ""}}},
         {"escaped braces", R"({\rtf1 \\'\{x\}'\\})", {{"'{x}'", ""}}},
         {"list numbering group", R"({\rtf1 \\A{\*\pnseclvl1\pnucrm{\pntxta .}}B\\})", {{"AB", "{\\*\\pnseclvl1\\pnucrm{\\pntxta .}}"}}},
@@ -212,6 +213,11 @@ TEST(FieldScanner, ReadingPrimitives) {
     EXPECT_EQ(r.ReadTemplateChar(), '\x1a');
     EXPECT_EQ(r.ReadingPosition(), 6);
     EXPECT_EQ(r.PeekTemplate(2), std::string("\x1a\x1a"));
+    // Moved back past the start, reading goes on from the first character.
+    r.SetTemplateBytes("a" + std::string(100, ' '));
+    r.Advance(-10);
+    EXPECT_EQ(r.ReadTemplateChar(), 'a');
+    EXPECT_EQ(r.ReadingPosition(), 2);
 }
 
 TEST(FieldScanner, QuotePairs) {
@@ -306,6 +312,31 @@ TEST(FieldScanner, ManyCommandsInOneLongParagraph) {
         if (r.ReadingPosition() != before) ++alone;
     }
     EXPECT_EQ(alone, 0);  // the second command stands in the first one's paragraph
+}
+
+TEST(FieldScanner, CommandsOnLinesOfOneLongParagraph) {
+    // Commands each alone on a soft line break (\line) of a paragraph that ends far away: every
+    // one looks ahead for the paragraph's \par, and that look must not start over each time.
+    std::string rtf = "{\\rtf1\\par ";
+    const int commands = 20000;
+    for (int i = 0; i < commands; ++i) rtf += "\\\\ENDIF\\\\\\line ";
+    rtf += std::string(200000, 'y');
+    rtf += "\\par}";
+    TTovrBaseRTFReport r;
+    r.SetTemplateBytes(rtf);
+    r.ResetScanState();
+    r.CreateCodeStream();
+    int found = 0;
+    while (!r.AtEnd()) {
+        if (r.ScanField().empty()) continue;
+        ++found;
+        const std::int64_t before = r.ReadingPosition();
+        r.AbsorbParagraphRest();
+        EXPECT_EQ(r.ReadingPosition(), before);  // the break is far: the command keeps its line
+    }
+    EXPECT_EQ(found, commands);
+    // Linear: the search for the paragraph break passes over each template byte once or so.
+    EXPECT_LT(r.ParagraphBreakSearchBytes(), 2 * static_cast<std::int64_t>(rtf.size()));
 }
 
 }  // namespace

@@ -51,6 +51,14 @@ FileStream::~FileStream() {
     if (file_ != nullptr) std::fclose(file_);
 }
 
+void FileStream::Close() {
+    if (file_ == nullptr) return;
+    const bool flushed = std::fflush(file_) == 0;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!flushed || !closed) throw EIOError("Stream write error: " + path_);
+}
+
 void FileStream::Write(std::string_view bytes) {
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
         throw EIOError("Stream write error: " + path_);

@@ -19,6 +19,8 @@ public:
     virtual std::int64_t Position() const = 0;
     virtual void Seek(std::int64_t position) = 0;
     virtual std::int64_t Size() const = 0;
+    // Writes out what is still buffered and lets go of the medium; a failure is an error.
+    virtual void Close() {}
 };
 
 class MemoryStream final : public Stream {
@@ -58,6 +60,8 @@ public:
     std::int64_t Position() const override;
     void Seek(std::int64_t position) override;
     std::int64_t Size() const override;
+    // Closes the file; a write that fails only now (a full disk) raises EIOError.
+    void Close() override;
     const std::string& Path() const { return path_; }
 
 private:
