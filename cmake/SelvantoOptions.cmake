@@ -48,9 +48,14 @@ function(selvanto_test name)
     target_compile_options(${name} PRIVATE ${SELVANTO_WARNINGS})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE SELVANTO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    # An empty LABELS value would swallow the property after it, so it is passed only when given.
+    set(test_properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(ARG_LABELS)
+        list(APPEND test_properties LABELS "${ARG_LABELS}")
+    endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        PROPERTIES ${test_properties})
 endfunction()
