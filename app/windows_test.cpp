@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <csignal>
 
 #include "app/datamodule.h"
 #include "app/dialogs.h"
@@ -279,6 +280,15 @@ TEST_F(Program, RunsUntilTheMainWindowClosesAndSavesTheSettings) {
     EXPECT_EQ(folder_.Scalar("select VAL_S from IMPOSTAZIONI where SIGLA = 'CITTA'"), "Cesena");
     EXPECT_EQ(folder_.Scalar("select count(*) from IMPOSTAZIONI"), "16");
     EXPECT_EQ(dm, nullptr);
+}
+
+TEST_F(Program, ATerminationRequestEndsInOrderWithoutTheQuestion) {
+    const int rc = RunProgram(folder_.Dir(), {prompter_, shell_, dialogs_}, [&](TfrmMain& main) {
+        QTimer::singleShot(0, &main, [] { std::raise(SIGTERM); });
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(prompter_.Messages().empty());
+    EXPECT_EQ(folder_.Scalar("select count(*) from IMPOSTAZIONI"), "16");  // saved and committed
 }
 
 TEST_F(Program, AFailedStartShowsTheErrorAndEnds) {
