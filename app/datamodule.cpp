@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 #include <charconv>
+#include <initializer_list>
 #include <vector>
 
 #include "app/database_setup.h"
@@ -50,6 +51,26 @@ std::vector<int> ScriptVersionsAbove(const std::filesystem::path& folder, std::i
     return versions;
 }
 
+// The write statements of a dataset over one table: the insert and the update name the given
+// columns as parameters of the same names; the update and the delete find the row by the key's
+// value before the edit (OLD_ + key), the refresh by its current value.
+void SetTableStatements(platform::db::BufferedDataset& ds, const std::string& table, const std::string& key,
+                        std::initializer_list<const char*> columns) {
+    std::string names;
+    std::string params;
+    std::string assignments;
+    for (const char* column : columns) {
+        const std::string separator = names.empty() ? "" : ", ";
+        names += separator + column;
+        params += separator + ":" + column;
+        assignments += separator + column + " = :" + column;
+    }
+    ds.SetInsertSQL("insert into " + table + " (" + names + ") values (" + params + ")");
+    ds.SetModifySQL("update " + table + " set " + assignments + " where " + key + " = :OLD_" + key);
+    ds.SetDeleteSQL("delete from " + table + " where " + key + " = :OLD_" + key);
+    ds.SetRefreshSQL("select * from " + table + " where " + key + " = :" + key);
+}
+
 // The settings in the order the load reads them and the order the save writes them.
 struct SettingField {
     const char* key;
@@ -74,73 +95,37 @@ Tdm::Tdm(std::filesystem::path programDir, platform::ui::Prompter& prompter) : p
 
     ttElezione.SetSelectSQL("select E.* , C.NOME as lkCONTESTO from ELEZIONE E\n"
                             "join CONTESTO C on (E.CONTESTO_ID = C.CONTESTO_ID)");
-    ttElezione.SetInsertSQL(
-        "insert into ELEZIONE (ELEZIONE_ID, ANNO, TIPO, NOME, CONTESTO_ID, CONTESTO_DESCR, AREE_COD, "
-        "AREE_DESCRIZIONE) values (:ELEZIONE_ID, :ANNO, :TIPO, :NOME, :CONTESTO_ID, :CONTESTO_DESCR, :AREE_COD, "
-        ":AREE_DESCRIZIONE)");
-    ttElezione.SetModifySQL(
-        "update ELEZIONE set ELEZIONE_ID = :ELEZIONE_ID, ANNO = :ANNO, TIPO = :TIPO, NOME = :NOME, "
-        "CONTESTO_ID = :CONTESTO_ID, CONTESTO_DESCR = :CONTESTO_DESCR, AREE_COD = :AREE_COD, "
-        "AREE_DESCRIZIONE = :AREE_DESCRIZIONE where ELEZIONE_ID = :OLD_ELEZIONE_ID");
-    ttElezione.SetDeleteSQL("delete from ELEZIONE where ELEZIONE_ID = :OLD_ELEZIONE_ID");
-    ttElezione.SetRefreshSQL("select E.* , C.NOME as lkCONTESTO from ELEZIONE E\n"
-                             "join CONTESTO C on (E.CONTESTO_ID = C.CONTESTO_ID)\n"
-                             "where ELEZIONE_ID = :ELEZIONE_ID");
+    SetTableStatements(ttElezione, "ELEZIONE", "ELEZIONE_ID",
+                       {"ELEZIONE_ID", "ANNO", "TIPO", "NOME", "CONTESTO_ID", "CONTESTO_DESCR", "AREE_COD",
+                        "AREE_DESCRIZIONE"});
+    // The refreshed row brings its context's name along.
+    ttElezione.SetRefreshSQL(ttElezione.SelectSQL() + "\nwhere ELEZIONE_ID = :ELEZIONE_ID");
     ttElezione.SetGenerator("ELEZIONE_ID", "GEN_ELEZIONE_ID");
 
     ttListe.SetSelectSQL("select * from LISTE\nwhere (ELEZIONE_ID = :ELEZIONE_ID)\norder by NUMERO");
-    ttListe.SetInsertSQL("insert into LISTE (LISTE_ID, ELEZIONE_ID, NOME, TIPO, NUMERO, SINDACO) "
-                         "values (:LISTE_ID, :ELEZIONE_ID, :NOME, :TIPO, :NUMERO, :SINDACO)");
-    ttListe.SetModifySQL("update LISTE set LISTE_ID = :LISTE_ID, ELEZIONE_ID = :ELEZIONE_ID, NOME = :NOME, "
-                         "TIPO = :TIPO, NUMERO = :NUMERO, SINDACO = :SINDACO where LISTE_ID = :OLD_LISTE_ID");
-    ttListe.SetDeleteSQL("delete from LISTE where LISTE_ID = :OLD_LISTE_ID");
-    ttListe.SetRefreshSQL("select * from LISTE where LISTE_ID = :LISTE_ID");
+    SetTableStatements(ttListe, "LISTE", "LISTE_ID", {"LISTE_ID", "ELEZIONE_ID", "NOME", "TIPO", "NUMERO", "SINDACO"});
     ttListe.SetGenerator("LISTE_ID", "GEN_LISTE_ID");
     ttListe.SetMaster(&ttElezione);
 
     ttCandidati.SetSelectSQL("select * from CANDIDATI\nwhere (LISTE_ID = :LISTE_ID)\norder by NUMERO");
-    ttCandidati.SetInsertSQL("insert into CANDIDATI (CANDIDATI_ID, LISTE_ID, NUMERO, NOME) "
-                             "values (:CANDIDATI_ID, :LISTE_ID, :NUMERO, :NOME)");
-    ttCandidati.SetModifySQL("update CANDIDATI set CANDIDATI_ID = :CANDIDATI_ID, LISTE_ID = :LISTE_ID, "
-                             "NUMERO = :NUMERO, NOME = :NOME where CANDIDATI_ID = :OLD_CANDIDATI_ID");
-    ttCandidati.SetDeleteSQL("delete from CANDIDATI where CANDIDATI_ID = :OLD_CANDIDATI_ID");
-    ttCandidati.SetRefreshSQL("select * from CANDIDATI where CANDIDATI_ID = :CANDIDATI_ID");
+    SetTableStatements(ttCandidati, "CANDIDATI", "CANDIDATI_ID", {"CANDIDATI_ID", "LISTE_ID", "NUMERO", "NOME"});
     ttCandidati.SetGenerator("CANDIDATI_ID", "GEN_CANDIDATI_ID");
     ttCandidati.SetMaster(&ttListe);
 
     ttListaReg.SetSelectSQL("select * from LISTAREG\nwhere ELEZIONE_ID = :ELEZIONE_ID");
-    ttListaReg.SetInsertSQL("insert into LISTAREG (LISTAREG_ID, ELEZIONE_ID, NUMERO, NOME) "
-                            "values (:LISTAREG_ID, :ELEZIONE_ID, :NUMERO, :NOME)");
-    ttListaReg.SetModifySQL("update LISTAREG set LISTAREG_ID = :LISTAREG_ID, ELEZIONE_ID = :ELEZIONE_ID, "
-                            "NUMERO = :NUMERO, NOME = :NOME where LISTAREG_ID = :OLD_LISTAREG_ID");
-    ttListaReg.SetDeleteSQL("delete from LISTAREG where LISTAREG_ID = :OLD_LISTAREG_ID");
-    ttListaReg.SetRefreshSQL("select * from LISTAREG where LISTAREG_ID = :LISTAREG_ID");
+    SetTableStatements(ttListaReg, "LISTAREG", "LISTAREG_ID", {"LISTAREG_ID", "ELEZIONE_ID", "NUMERO", "NOME"});
     ttListaReg.SetGenerator("LISTAREG_ID", "GEN_LISTAREG_ID");
     ttListaReg.SetMaster(&ttElezione);
 
+    // NUMCOL is not written: the program never changes a context's lists per page.
     ttContesto.SetSelectSQL("select * from CONTESTO");
-    ttContesto.SetInsertSQL("insert into CONTESTO (ANNO, CONTESTO_ID, MAXVOCI, NOME, SIGLA, TIPO) "
-                            "values (:ANNO, :CONTESTO_ID, :MAXVOCI, :NOME, :SIGLA, :TIPO)");
-    ttContesto.SetModifySQL("update CONTESTO set ANNO = :ANNO, CONTESTO_ID = :CONTESTO_ID, MAXVOCI = :MAXVOCI, "
-                            "NOME = :NOME, SIGLA = :SIGLA, TIPO = :TIPO where CONTESTO_ID = :OLD_CONTESTO_ID");
-    ttContesto.SetDeleteSQL("delete from CONTESTO where CONTESTO_ID = :OLD_CONTESTO_ID");
-    ttContesto.SetRefreshSQL("select * from CONTESTO where CONTESTO_ID = :CONTESTO_ID");
+    SetTableStatements(ttContesto, "CONTESTO", "CONTESTO_ID", {"ANNO", "CONTESTO_ID", "MAXVOCI", "NOME", "SIGLA", "TIPO"});
 
     ttImpostazioni.SetSelectSQL("select * from IMPOSTAZIONI");
-    ttImpostazioni.SetInsertSQL("insert into IMPOSTAZIONI (SIGLA, VAL_S, VAL_I, VAL_F) "
-                                "values (:SIGLA, :VAL_S, :VAL_I, :VAL_F)");
-    ttImpostazioni.SetModifySQL("update IMPOSTAZIONI set SIGLA = :SIGLA, VAL_S = :VAL_S, VAL_I = :VAL_I, "
-                                "VAL_F = :VAL_F where SIGLA = :OLD_SIGLA");
-    ttImpostazioni.SetDeleteSQL("delete from IMPOSTAZIONI where SIGLA = :OLD_SIGLA");
-    ttImpostazioni.SetRefreshSQL("select * from IMPOSTAZIONI where SIGLA = :SIGLA");
+    SetTableStatements(ttImpostazioni, "IMPOSTAZIONI", "SIGLA", {"SIGLA", "VAL_S", "VAL_I", "VAL_F"});
 
     ttComuni.SetSelectSQL("select * from COMUNI");
-    ttComuni.SetInsertSQL("insert into COMUNI (CAP, COD_I, CODICE, COMUNE, PROV, PROVINCIA, REG) "
-                          "values (:CAP, :COD_I, :CODICE, :COMUNE, :PROV, :PROVINCIA, :REG)");
-    ttComuni.SetModifySQL("update COMUNI set CAP = :CAP, COD_I = :COD_I, CODICE = :CODICE, COMUNE = :COMUNE, "
-                          "PROV = :PROV, PROVINCIA = :PROVINCIA, REG = :REG where CODICE = :OLD_CODICE");
-    ttComuni.SetDeleteSQL("delete from COMUNI where CODICE = :OLD_CODICE");
-    ttComuni.SetRefreshSQL("select * from COMUNI where CODICE = :CODICE");
+    SetTableStatements(ttComuni, "COMUNI", "CODICE", {"CAP", "COD_I", "CODICE", "COMUNE", "PROV", "PROVINCIA", "REG"});
 
     dm = this;
 }

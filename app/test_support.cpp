@@ -59,10 +59,7 @@ void ProgramFolder::Sql(const std::string& sql) const {
 
 std::string ProgramFolder::Scalar(const std::string& sql) const {
     platform::db::testing::Connection c(Database());
-    platform::db::Query q(c.database, c.transaction);
-    q.SetSQL(sql);
-    q.Open();
-    return q.IsEmpty() ? std::string() : q.FieldAt(0).AsString();
+    return platform::db::testing::QueryScalar(c.database, c.transaction, sql);
 }
 
 void ProgramFolder::WriteFile(const std::string& name, const std::string& content) const {

@@ -53,10 +53,7 @@ protected:
         return names;
     }
     std::int64_t Count(const std::string& sql) {
-        Query q(c_.database, c_.transaction);
-        q.SetSQL(sql);
-        q.Open();
-        return q.FieldAt(0).AsInteger();
+        return Value::String(testing::QueryScalar(c_.database, c_.transaction, sql)).AsInteger();
     }
 
     testing::TempDir dir_;

@@ -34,11 +34,8 @@ std::string Words(std::string_view s) {
     std::string out;
     std::size_t i = 0;
     while (i < s.size()) {
-        if (s.compare(i, 2, "--") == 0) {
-            i = std::min(s.find('\n', i), s.size());
-        } else if (s.compare(i, 2, "/*") == 0) {
-            const std::size_t end = s.find("*/", i + 2);
-            i = end == std::string_view::npos ? s.size() : end + 2;
+        if (s.compare(i, 2, "--") == 0 || s.compare(i, 2, "/*") == 0) {
+            i = SkipQuotedOrComment(s, i);
         } else if (std::isspace(static_cast<unsigned char>(s[i])) != 0) {
             if (!out.empty() && out.back() != ' ') {
                 out.push_back(' ');
@@ -80,29 +77,9 @@ std::vector<std::string> SplitScript(std::string_view script) {
     };
     while (i < script.size()) {
         const char c = script[i];
-        if (c == '\'' || c == '"') {
-            const std::size_t start = i++;
-            while (i < script.size()) {
-                if (script[i] == c) {
-                    if (i + 1 < script.size() && script[i + 1] == c) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            current.append(script.substr(start, i - start));
-        } else if (script.compare(i, 2, "--") == 0) {
-            const std::size_t stop = std::min(script.find('\n', i), script.size());
-            current.append(script.substr(i, stop - i));
-            i = stop;
-        } else if (script.compare(i, 2, "/*") == 0) {
-            const std::size_t end = script.find("*/", i + 2);
-            const std::size_t stop = end == std::string_view::npos ? script.size() : end + 2;
-            current.append(script.substr(i, stop - i));
-            i = stop;
+        if (const std::size_t skipped = SkipQuotedOrComment(script, i); skipped != i) {
+            current.append(script.substr(i, skipped - i));
+            i = skipped;
         } else if (script.compare(i, terminator.size(), terminator) == 0) {
             i += terminator.size();
             flush();

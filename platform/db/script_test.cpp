@@ -30,10 +30,7 @@ class Scripts : public ::testing::Test {
 protected:
     Scripts() : file_(testing::CreateTestDatabase(dir_.path())), c_(file_) {}
     std::int64_t Count(const std::string& sql) {
-        Query q(c_.database, c_.transaction);
-        q.SetSQL(sql);
-        q.Open();
-        return q.FieldAt(0).AsInteger();
+        return Value::String(testing::QueryScalar(c_.database, c_.transaction, sql)).AsInteger();
     }
     testing::TempDir dir_;
     std::filesystem::path file_;

@@ -43,37 +43,44 @@ void Store(char* p, T v) {
 
 }  // namespace
 
+std::size_t SkipQuotedOrComment(std::string_view sql, std::size_t pos) {
+    if (pos >= sql.size()) {
+        return pos;
+    }
+    const char c = sql[pos];
+    if (c == '\'' || c == '"') {
+        std::size_t i = pos + 1;
+        while (i < sql.size()) {
+            if (sql[i] == c) {
+                if (i + 1 < sql.size() && sql[i + 1] == c) {
+                    i += 2;
+                    continue;
+                }
+                return i + 1;
+            }
+            ++i;
+        }
+        return sql.size();
+    }
+    if (sql.compare(pos, 2, "--") == 0) {
+        return std::min(sql.find('\n', pos), sql.size());
+    }
+    if (sql.compare(pos, 2, "/*") == 0) {
+        const std::size_t end = sql.find("*/", pos + 2);
+        return end == std::string_view::npos ? sql.size() : end + 2;
+    }
+    return pos;
+}
+
 ParsedSql ParseParams(std::string_view sql) {
     ParsedSql out;
     out.sql.reserve(sql.size());
     std::size_t i = 0;
     while (i < sql.size()) {
         const char c = sql[i];
-        if (c == '\'' || c == '"') {
-            // A quoted literal or identifier; a doubled quote stays inside it.
-            const std::size_t start = i++;
-            while (i < sql.size()) {
-                if (sql[i] == c) {
-                    if (i + 1 < sql.size() && sql[i + 1] == c) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            out.sql.append(sql.substr(start, i - start));
-        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
-            const std::size_t end = sql.find('\n', i);
-            const std::size_t stop = end == std::string_view::npos ? sql.size() : end;
-            out.sql.append(sql.substr(i, stop - i));
-            i = stop;
-        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
-            const std::size_t end = sql.find("*/", i + 2);
-            const std::size_t stop = end == std::string_view::npos ? sql.size() : end + 2;
-            out.sql.append(sql.substr(i, stop - i));
-            i = stop;
+        if (const std::size_t skipped = SkipQuotedOrComment(sql, i); skipped != i) {
+            out.sql.append(sql.substr(i, skipped - i));
+            i = skipped;
         } else if (c == ':' && i + 1 < sql.size() && IsNameChar(sql[i + 1])) {
             std::size_t end = i + 1;
             while (end < sql.size() && IsNameChar(sql[end])) {

@@ -24,6 +24,11 @@ struct ParsedSql {
 };
 ParsedSql ParseParams(std::string_view sql);
 
+// When a quoted literal or identifier ('...' or "...", a doubled quote staying inside), a line
+// comment (-- to the end of the line) or a block comment (/* */) starts at pos, the position
+// just past it (the end of the text when it is not closed); otherwise pos itself.
+std::size_t SkipQuotedOrComment(std::string_view sql, std::size_t pos);
+
 // A result column as the engine describes it.
 struct ColumnInfo {
     std::string name;  // the alias, as the select names it

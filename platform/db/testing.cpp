@@ -6,6 +6,7 @@
 
 #include "platform/db/client_library.h"
 #include "platform/db/engine_setup.h"
+#include "platform/db/query.h"
 
 namespace platform::db::testing {
 
@@ -45,6 +46,13 @@ std::filesystem::path CreateTestDatabase(const std::filesystem::path& folder, co
     const auto file = folder / name;
     Database::Create(file, TestConnectParams());
     return file;
+}
+
+std::string QueryScalar(Database& database, Transaction& transaction, const std::string& sql) {
+    Query q(database, transaction);
+    q.SetSQL(sql);
+    q.Open();
+    return q.IsEmpty() ? std::string() : q.FieldAt(0).AsString();
 }
 
 Connection::Connection(const std::filesystem::path& file) {

@@ -38,4 +38,7 @@ struct Connection {
     Transaction transaction{database, {"read_committed", "rec_version", "nowait"}};
 };
 
+// The first column of the first row of a select, as text ("" for null or no row).
+std::string QueryScalar(Database& database, Transaction& transaction, const std::string& sql);
+
 }  // namespace platform::db::testing
