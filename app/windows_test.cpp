@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -313,6 +314,17 @@ TEST_F(Program, AFailedStartShowsTheErrorAndEnds) {
     EXPECT_TRUE(prompter_.Messages()[0].text.contains("NO_SUCH_TABLE"));
     EXPECT_EQ(folder_.Scalar("select count(*) from IMPOSTAZIONI"), "1");
     EXPECT_EQ(folder_.Scalar("select VAL_S from IMPOSTAZIONI where SIGLA = 'CITTA'"), "Roma");
+}
+
+TEST(WaitMilliseconds, KeepsAnsweringWhileItWaits) {
+    testing::EnsureApplication();
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = true; });
+    QElapsedTimer clock;
+    clock.start();
+    WaitMilliseconds(30);
+    EXPECT_GE(clock.elapsed(), 30);
+    EXPECT_TRUE(answered);
 }
 
 TEST(PlaceholderDialogs, SayTheyAreNotThereYet) {
