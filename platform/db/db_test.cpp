@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "platform/db/client_library.h"
+#include "platform/db/engine_setup.h"
 #include "platform/db/error.h"
 #include "platform/db/query.h"
 #include "platform/db/statement.h"
@@ -41,7 +44,29 @@ TEST(ClientLibrary, LoadsOnceForTheProcess) {
     const ClientApi& first = Client();
     const ClientApi& again = LoadClientLibrary(elsewhere.path());
     EXPECT_EQ(&first, &again);
+    // The engine took its configuration from the folder named first, not from the later one.
+    ASSERT_NE(std::getenv("FIREBIRD"), nullptr);
+    EXPECT_EQ(std::filesystem::path(std::getenv("FIREBIRD")),
+              std::filesystem::temp_directory_path() / "selvanto-test-firebird");
     EXPECT_NE(first.attach_database, nullptr);
+}
+
+TEST(EngineConfiguration, ShipsTheSharedServerModeAndTheCharacterSets) {
+    testing::TempDir dir;
+    InstallEngineConfiguration(dir.path());
+    std::ifstream in(dir.path() / "firebird.conf");
+    const std::string conf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(conf.find("ServerMode = SuperClassic"), std::string::npos);
+    if (std::filesystem::exists(SystemIntlFolder() / "libfbintl.so")) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "intl" / "libfbintl.so"));
+        EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / "intl" / "libfbintl.so"));
+    }
+    // A configuration someone changed is put back; running again changes nothing else.
+    std::ofstream(dir.path() / "firebird.conf") << "ServerMode = Super\n";
+    InstallEngineConfiguration(dir.path());
+    std::ifstream again(dir.path() / "firebird.conf");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), conf);
+    EXPECT_EQ(ChooseClientLibrary(dir.path()).firebirdRoot, dir.path());
 }
 
 TEST(ParseParams, RewritesNamesToPositions) {
