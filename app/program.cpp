@@ -84,11 +84,18 @@ int RunProgram(const std::filesystem::path& programDir, ProgramSeams seams,
     QCoreApplication::processEvents();
 
     Tdm data(programDir, seams.prompter);
+    QString failure;
     try {
         data.DataModuleCreate();
     } catch (const std::exception& e) {
+        failure = QStringLiteral("Impossibile avviare il programma.\n\n") + QString::fromUtf8(e.what());
+    }
+    // Installed after the engine attached (it puts handlers of its own in place then), and
+    // before anything waits for the user, the error message included.
+    TerminationHandler termination;
+    if (!failure.isEmpty()) {
         splash.reset();
-        seams.prompter.Error(QStringLiteral("Impossibile avviare il programma.\n\n") + QString::fromUtf8(e.what()));
+        seams.prompter.Error(failure);
         try {
             data.DataModuleDestroy();
         } catch (const std::exception&) {
@@ -97,7 +104,6 @@ int RunProgram(const std::filesystem::path& programDir, ProgramSeams seams,
         return 1;
     }
 
-    TerminationHandler termination;
     TfrmMain main(data.ProgramDir(), seams.prompter, seams.shell, seams.dialogs);
     if (auto* boxes = dynamic_cast<platform::ui::MessageBoxPrompter*>(&seams.prompter)) {
         boxes->SetParent(&main);
