@@ -4,13 +4,13 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/today.h"
 #include "app/version.h"
 #include "platform/core/clock.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/db/script.h"
 #include "platform/text/cp1252.h"
-#include "app/today.h"
 
 namespace app {
 
@@ -86,10 +86,12 @@ void CreateProgramDatabase(const std::filesystem::path& target, std::string_view
         ScriptRunner(db, tr).Execute(schemaScript);
 
         Query insert(db, tr);
-        insert.SetSQL("insert into COMUNI (CODICE, COD_I, COMUNE, PROVINCIA, PROV, CAP, REG) "
-                      "values (?, ?, ?, ?, ?, ?, ?)");
+        insert.SetSQL(
+            "insert into COMUNI (CODICE, COD_I, COMUNE, PROVINCIA, PROV, CAP, REG) "
+            "values (?, ?, ?, ?, ?, ?, ?)");
         for (const Municipality& m : municipalities) {
-            const std::string* values[] = {&m.codice, &m.codI, &m.comune, &m.provincia, &m.prov, &m.cap, &m.reg};
+            const std::string* values[] = {&m.codice, &m.codI, &m.comune, &m.provincia,
+                                           &m.prov,   &m.cap,  &m.reg};
             for (int i = 0; i < 7; ++i) {
                 insert.SetParam(i, values[i]->empty() ? Value() : Value::String(*values[i]));
             }

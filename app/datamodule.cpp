@@ -78,10 +78,18 @@ struct SettingField {
 };
 
 constexpr SettingField kTextSettings[] = {
-    {"DENOMINAZIONE", &TEnte::DENOMINAZIONE}, {"CITTA", &TEnte::CITTA},       {"PROV", &TEnte::PROV},
-    {"PROVINCIA", &TEnte::PROVINCIA},         {"CAP", &TEnte::CAP},           {"INDIRIZZO", &TEnte::INDIRIZZO},
-    {"CIVICO", &TEnte::CIVICO},               {"TEL", &TEnte::TEL},           {"FAX", &TEnte::FAX},
-    {"EMAIL", &TEnte::EMAIL},                 {"BELFIORE", &TEnte::BELFIORE}, {"CODFISC", &TEnte::CODFISC},
+    {"DENOMINAZIONE", &TEnte::DENOMINAZIONE},
+    {"CITTA", &TEnte::CITTA},
+    {"PROV", &TEnte::PROV},
+    {"PROVINCIA", &TEnte::PROVINCIA},
+    {"CAP", &TEnte::CAP},
+    {"INDIRIZZO", &TEnte::INDIRIZZO},
+    {"CIVICO", &TEnte::CIVICO},
+    {"TEL", &TEnte::TEL},
+    {"FAX", &TEnte::FAX},
+    {"EMAIL", &TEnte::EMAIL},
+    {"BELFIORE", &TEnte::BELFIORE},
+    {"CODFISC", &TEnte::CODFISC},
     {"RESPONSABILE", &TEnte::RESPONSABILE},
 };
 
@@ -93,8 +101,9 @@ Tdm::Tdm(std::filesystem::path programDir, platform::ui::Prompter& prompter) : p
         programDir_.push_back('/');
     }
 
-    ttElezione.SetSelectSQL("select E.* , C.NOME as lkCONTESTO from ELEZIONE E\n"
-                            "join CONTESTO C on (E.CONTESTO_ID = C.CONTESTO_ID)");
+    ttElezione.SetSelectSQL(
+        "select E.* , C.NOME as lkCONTESTO from ELEZIONE E\n"
+        "join CONTESTO C on (E.CONTESTO_ID = C.CONTESTO_ID)");
     SetTableStatements(ttElezione, "ELEZIONE", "ELEZIONE_ID",
                        {"ELEZIONE_ID", "ANNO", "TIPO", "NOME", "CONTESTO_ID", "CONTESTO_DESCR", "AREE_COD",
                         "AREE_DESCRIZIONE"});
@@ -103,29 +112,34 @@ Tdm::Tdm(std::filesystem::path programDir, platform::ui::Prompter& prompter) : p
     ttElezione.SetGenerator("ELEZIONE_ID", "GEN_ELEZIONE_ID");
 
     ttListe.SetSelectSQL("select * from LISTE\nwhere (ELEZIONE_ID = :ELEZIONE_ID)\norder by NUMERO");
-    SetTableStatements(ttListe, "LISTE", "LISTE_ID", {"LISTE_ID", "ELEZIONE_ID", "NOME", "TIPO", "NUMERO", "SINDACO"});
+    SetTableStatements(ttListe, "LISTE", "LISTE_ID",
+                       {"LISTE_ID", "ELEZIONE_ID", "NOME", "TIPO", "NUMERO", "SINDACO"});
     ttListe.SetGenerator("LISTE_ID", "GEN_LISTE_ID");
     ttListe.SetMaster(&ttElezione);
 
     ttCandidati.SetSelectSQL("select * from CANDIDATI\nwhere (LISTE_ID = :LISTE_ID)\norder by NUMERO");
-    SetTableStatements(ttCandidati, "CANDIDATI", "CANDIDATI_ID", {"CANDIDATI_ID", "LISTE_ID", "NUMERO", "NOME"});
+    SetTableStatements(ttCandidati, "CANDIDATI", "CANDIDATI_ID",
+                       {"CANDIDATI_ID", "LISTE_ID", "NUMERO", "NOME"});
     ttCandidati.SetGenerator("CANDIDATI_ID", "GEN_CANDIDATI_ID");
     ttCandidati.SetMaster(&ttListe);
 
     ttListaReg.SetSelectSQL("select * from LISTAREG\nwhere ELEZIONE_ID = :ELEZIONE_ID");
-    SetTableStatements(ttListaReg, "LISTAREG", "LISTAREG_ID", {"LISTAREG_ID", "ELEZIONE_ID", "NUMERO", "NOME"});
+    SetTableStatements(ttListaReg, "LISTAREG", "LISTAREG_ID",
+                       {"LISTAREG_ID", "ELEZIONE_ID", "NUMERO", "NOME"});
     ttListaReg.SetGenerator("LISTAREG_ID", "GEN_LISTAREG_ID");
     ttListaReg.SetMaster(&ttElezione);
 
     // NUMCOL is not written: the program never changes a context's lists per page.
     ttContesto.SetSelectSQL("select * from CONTESTO");
-    SetTableStatements(ttContesto, "CONTESTO", "CONTESTO_ID", {"ANNO", "CONTESTO_ID", "MAXVOCI", "NOME", "SIGLA", "TIPO"});
+    SetTableStatements(ttContesto, "CONTESTO", "CONTESTO_ID",
+                       {"ANNO", "CONTESTO_ID", "MAXVOCI", "NOME", "SIGLA", "TIPO"});
 
     ttImpostazioni.SetSelectSQL("select * from IMPOSTAZIONI");
     SetTableStatements(ttImpostazioni, "IMPOSTAZIONI", "SIGLA", {"SIGLA", "VAL_S", "VAL_I", "VAL_F"});
 
     ttComuni.SetSelectSQL("select * from COMUNI");
-    SetTableStatements(ttComuni, "COMUNI", "CODICE", {"CAP", "COD_I", "CODICE", "COMUNE", "PROV", "PROVINCIA", "REG"});
+    SetTableStatements(ttComuni, "COMUNI", "CODICE",
+                       {"CAP", "COD_I", "CODICE", "COMUNE", "PROV", "PROVINCIA", "REG"});
 
     dm = this;
 }
@@ -166,7 +180,8 @@ void Tdm::DataModuleDestroy() {
     if (settingsLoaded_ && Database1.Connected()) {
         SaveSettings();
     }
-    for (auto* ds : {&ttComuni, &ttImpostazioni, &ttContesto, &ttListaReg, &ttCandidati, &ttListe, &ttElezione}) {
+    for (auto* ds :
+         {&ttComuni, &ttImpostazioni, &ttContesto, &ttListaReg, &ttCandidati, &ttListe, &ttElezione}) {
         ds->Close();
     }
     Database1.Close();
@@ -205,22 +220,26 @@ void Tdm::UpgradeSchema() {
         if (recorded != kDatabaseVersion) {
             RecordVersion(kDatabaseVersion);
         }
-        prompter_->Notice(QStringLiteral("Database aggiornato alla versione:") + QString::number(kDatabaseVersion),
-                          platform::ui::MessageIcon::Information);
+        prompter_->Notice(
+            QStringLiteral("Database aggiornato alla versione:") + QString::number(kDatabaseVersion),
+            platform::ui::MessageIcon::Information);
     } else if (v > kDatabaseVersion) {
-        prompter_->Notice(QString::fromUtf8("Per un corretto funzionamento questo software necessita di essere "
-                                            "aggiornato alla versione più recente"),
-                          platform::ui::MessageIcon::Information);
+        prompter_->Notice(
+            QString::fromUtf8("Per un corretto funzionamento questo software necessita di essere "
+                              "aggiornato alla versione più recente"),
+            platform::ui::MessageIcon::Information);
     }
 }
 
 void Tdm::RenameContexts() {
     auto q = NewQuery();
-    q->SetSQL("update CONTESTO set NOME = 'Elezioni del Consiglio Comunale 2016 (comuni fino a 15.000 abitanti)' "
-              "where (SIGLA = 'COM_2016_1')");
+    q->SetSQL(
+        "update CONTESTO set NOME = 'Elezioni del Consiglio Comunale 2016 (comuni fino a 15.000 abitanti)' "
+        "where (SIGLA = 'COM_2016_1')");
     q->ExecSQL();
-    q->SetSQL("update CONTESTO set NOME = 'Elezioni del Consiglio Comunale 2016 (comuni oltre 15.000 abitanti)' "
-              "where (SIGLA = 'COM_2016_2')");
+    q->SetSQL(
+        "update CONTESTO set NOME = 'Elezioni del Consiglio Comunale 2016 (comuni oltre 15.000 abitanti)' "
+        "where (SIGLA = 'COM_2016_2')");
     q->ExecSQL();
     Transaction1.CommitRetaining();
 }
@@ -284,7 +303,8 @@ void Tdm::SaveSettings() {
     struct Closer {
         platform::db::BufferedDataset& ds;
         ~Closer() {
-            if (ds.State() == platform::db::DatasetState::Edit || ds.State() == platform::db::DatasetState::Insert) {
+            if (ds.State() == platform::db::DatasetState::Edit ||
+                ds.State() == platform::db::DatasetState::Insert) {
                 ds.Cancel();
             }
             ds.Close();
@@ -300,11 +320,16 @@ void Tdm::SaveSettings() {
 }
 
 std::string Tdm::ElectionTypeLabel(std::string_view code) {
-    if (code == "COM") return "Elezioni Comunali";
-    if (code == "PRO") return "Elezioni Provinciali";
-    if (code == "REG") return "Elezioni Regionali";
-    if (code == "POL") return "Elezioni Politiche";
-    if (code == "EUR") return "Elezioni Europee";
+    if (code == "COM")
+        return "Elezioni Comunali";
+    if (code == "PRO")
+        return "Elezioni Provinciali";
+    if (code == "REG")
+        return "Elezioni Regionali";
+    if (code == "POL")
+        return "Elezioni Politiche";
+    if (code == "EUR")
+        return "Elezioni Europee";
     return {};
 }
 

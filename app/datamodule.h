@@ -52,7 +52,7 @@ extern bool RestartAfterUpdate;
 // The data module: the one connection, the one transaction, the datasets, the schema upgrade
 // and the settings store.
 class Tdm {
-public:
+  public:
     // Messages of the data module (the upgrade notices) go to the prompter.
     Tdm(std::filesystem::path programDir, platform::ui::Prompter& prompter);
     ~Tdm();
@@ -94,7 +94,7 @@ public:
     platform::db::BufferedDataset ttImpostazioni{Database1, Transaction1, "ttImpostazioni"};
     platform::db::BufferedDataset ttComuni{Database1, Transaction1, "ttComuni"};
 
-private:
+  private:
     void StoreSetting(const std::string& key, const std::string& value);
     void RecordVersion(int version);
 

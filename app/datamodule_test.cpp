@@ -1,9 +1,10 @@
+#include "app/datamodule.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "app/database_setup.h"
-#include "app/datamodule.h"
 #include "app/test_support.h"
 #include "app/today.h"
 #include "platform/core/clock.h"
@@ -23,7 +24,8 @@ const QString kNewer = QString::fromUtf8(
 
 constexpr const char* kScriptMinus1 = "create table T1 (X integer);\ninsert into T1 values (1);\n";
 constexpr const char* kScript0 = "create table T0 (X integer);\ninsert into T0 values (0);\n";
-constexpr const char* kScript0Failing = "create table T0 (X integer);\ninsert into NO_SUCH_TABLE values (0);\n";
+constexpr const char* kScript0Failing =
+    "create table T0 (X integer);\ninsert into NO_SUCH_TABLE values (0);\n";
 
 bool TableExists(const ProgramFolder& f, const std::string& name) {
     return f.Scalar("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = '" + name + "'") == "1";
@@ -80,7 +82,8 @@ TEST(SchemaUpgrade, RunsTheScriptsBetweenTheStoredAndTheProgramsVersion) {
         // A failing script keeps what its earlier statements committed.
         EXPECT_EQ(TableExists(folder, "T0"), c.t0);
         if (c.maxAfter == std::string("0") && c.stored) {
-            EXPECT_EQ(folder.Scalar("select count(*) from VERSIONE where NUMERO = 0 and DATA = current_date"), "1");
+            EXPECT_EQ(folder.Scalar("select count(*) from VERSIONE where NUMERO = 0 and DATA = current_date"),
+                      "1");
         }
     }
 }
@@ -108,8 +111,9 @@ TEST(SchemaUpgrade, AFailedUpgradeRunsAgainFromWhereItStopped) {
 
 TEST(ContextRenames, RestoreTheTwoMunicipalNamesAtEveryStart) {
     ProgramFolder folder;
-    folder.Sql("update CONTESTO set NOME = 'cambiato' where SIGLA = 'COM_2016_1';"
-               "delete from CONTESTO where SIGLA = 'COM_2016_2';");
+    folder.Sql(
+        "update CONTESTO set NOME = 'cambiato' where SIGLA = 'COM_2016_1';"
+        "delete from CONTESTO where SIGLA = 'COM_2016_2';");
     ScriptedPrompter prompter;
     Tdm data(folder.Dir(), prompter);
     ASSERT_NO_THROW(data.DataModuleCreate());
@@ -120,7 +124,7 @@ TEST(ContextRenames, RestoreTheTwoMunicipalNamesAtEveryStart) {
 }
 
 class Settings : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Ente = TEnte{}; }
     std::string Stored(const std::string& key) {
         return folder_.Scalar("select VAL_S from IMPOSTAZIONI where SIGLA = '" + key + "'");
@@ -143,14 +147,17 @@ TEST_F(Settings, AnEmptyTableGivesDefaultsAndTheExitWritesEveryKey) {
     EXPECT_EQ(Stored("TIPOCOM"), "-1");
     EXPECT_EQ(Stored("URL1"), kDefaultContentUrl);
     EXPECT_EQ(Stored("CITTA"), "Forl\xEC");
-    EXPECT_EQ(folder_.Scalar("select count(*) from IMPOSTAZIONI where VAL_I is not null or VAL_F is not null"), "0");
+    EXPECT_EQ(
+        folder_.Scalar("select count(*) from IMPOSTAZIONI where VAL_I is not null or VAL_F is not null"),
+        "0");
 }
 
 TEST_F(Settings, KeysAreFoundOnlyWithTheirExactName) {
-    folder_.Sql("insert into IMPOSTAZIONI (SIGLA, VAL_S, VAL_I) values ('Cap', '47121', 7);"
-                "insert into IMPOSTAZIONI (SIGLA, VAL_S, VAL_I) values ('CITTA', 'Roma', 9);"
-                "insert into IMPOSTAZIONI (SIGLA, VAL_S) values ('TIPOCOM', '1');"
-                "insert into IMPOSTAZIONI (SIGLA, VAL_S) values ('URL1', 'http://altro/');");
+    folder_.Sql(
+        "insert into IMPOSTAZIONI (SIGLA, VAL_S, VAL_I) values ('Cap', '47121', 7);"
+        "insert into IMPOSTAZIONI (SIGLA, VAL_S, VAL_I) values ('CITTA', 'Roma', 9);"
+        "insert into IMPOSTAZIONI (SIGLA, VAL_S) values ('TIPOCOM', '1');"
+        "insert into IMPOSTAZIONI (SIGLA, VAL_S) values ('URL1', 'http://altro/');");
     {
         Tdm data(folder_.Dir(), prompter_);
         ASSERT_NO_THROW(data.DataModuleCreate());
@@ -161,14 +168,16 @@ TEST_F(Settings, KeysAreFoundOnlyWithTheirExactName) {
         Ente.CITTA = "Milano";
     }
     // The update keeps the other columns of a stored row; the odd key stays as it was.
-    EXPECT_EQ(folder_.Scalar("select VAL_S || ':' || VAL_I from IMPOSTAZIONI where SIGLA = 'CITTA'"), "Milano:9");
+    EXPECT_EQ(folder_.Scalar("select VAL_S || ':' || VAL_I from IMPOSTAZIONI where SIGLA = 'CITTA'"),
+              "Milano:9");
     EXPECT_EQ(folder_.Scalar("select VAL_S from IMPOSTAZIONI where SIGLA = 'Cap'"), "47121");
     EXPECT_EQ(folder_.Scalar("select count(*) from IMPOSTAZIONI"), "17");
 }
 
 TEST_F(Settings, AFailedStartNeverOverwritesTheStoredSettings) {
-    folder_.Sql("insert into IMPOSTAZIONI (SIGLA, VAL_S) values ('CITTA', 'Roma');"
-                "insert into IMPOSTAZIONI (SIGLA, VAL_S) values ('TIPOCOM', 'due');");
+    folder_.Sql(
+        "insert into IMPOSTAZIONI (SIGLA, VAL_S) values ('CITTA', 'Roma');"
+        "insert into IMPOSTAZIONI (SIGLA, VAL_S) values ('TIPOCOM', 'due');");
     {
         Tdm data(folder_.Dir(), prompter_);
         try {
@@ -193,9 +202,10 @@ TEST_F(Settings, AFailedStartNeverOverwritesTheStoredSettings) {
 TEST(DataModuleDatasets, NewDetailRowsTakeTheirKeysAndTheirMastersKeys) {
     platform::db::SetCopyMasterValuesToNewDetailRows(true);
     ProgramFolder folder;
-    folder.Sql("insert into ELEZIONE (ELEZIONE_ID, ANNO, TIPO, NOME, CONTESTO_ID) values "
-               "(7, 2016, 'COM', 'Elezioni Comunali 2016', 1);"
-               "insert into ELEZIONE (ELEZIONE_ID, ANNO, TIPO, NOME) values (8, 2017, 'COM', 'senza contesto');");
+    folder.Sql(
+        "insert into ELEZIONE (ELEZIONE_ID, ANNO, TIPO, NOME, CONTESTO_ID) values "
+        "(7, 2016, 'COM', 'Elezioni Comunali 2016', 1);"
+        "insert into ELEZIONE (ELEZIONE_ID, ANNO, TIPO, NOME) values (8, 2017, 'COM', 'senza contesto');");
     ScriptedPrompter prompter;
     Tdm data(folder.Dir(), prompter);
     ASSERT_NO_THROW(data.DataModuleCreate());
@@ -237,8 +247,12 @@ TEST(DataModuleDatasets, NewDetailRowsTakeTheirKeysAndTheirMastersKeys) {
 
 TEST(DataModuleLookups, ElectionTypesAndContexts) {
     const std::pair<const char*, const char*> labels[] = {
-        {"COM", "Elezioni Comunali"},  {"PRO", "Elezioni Provinciali"}, {"REG", "Elezioni Regionali"},
-        {"POL", "Elezioni Politiche"}, {"EUR", "Elezioni Europee"},     {"com", ""},
+        {"COM", "Elezioni Comunali"},
+        {"PRO", "Elezioni Provinciali"},
+        {"REG", "Elezioni Regionali"},
+        {"POL", "Elezioni Politiche"},
+        {"EUR", "Elezioni Europee"},
+        {"com", ""},
         {"", ""},
     };
     for (const auto& [code, label] : labels) {
@@ -273,9 +287,13 @@ TEST(DatabaseCreation, ShipsTheMunicipalitiesInWindows1252AndNeverOverwrites) {
     EXPECT_THROW(CreateProgramDatabase(folder.Database(), "", {}), std::runtime_error);
 
     EXPECT_THROW(ParseMunicipalities("CODICE\tX\nA001\tonly two\n"), std::runtime_error);
-    const auto rows = ParseMunicipalities("# c\nhead\r\nA001\t1\tS\xC3\xBC" "d\tP\tPP\t1\tR\r\n");
+    const auto rows = ParseMunicipalities(
+        "# c\nhead\r\nA001\t1\tS\xC3\xBC"
+        "d\tP\tPP\t1\tR\r\n");
     ASSERT_EQ(rows.size(), 1U);
-    EXPECT_EQ(rows[0].comune, "S\xFC" "d");
+    EXPECT_EQ(rows[0].comune,
+              "S\xFC"
+              "d");
 }
 
 TEST(Today, IsTheLocalDateOfTheProgramsClock) {

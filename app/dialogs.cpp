@@ -8,13 +8,15 @@ namespace app {
 namespace {
 
 QString NotYet(const char* what) {
-    return QString::fromUtf8(what) + QString::fromUtf8(" non è ancora disponibile in questa versione del programma.");
+    return QString::fromUtf8(what) +
+           QString::fromUtf8(" non è ancora disponibile in questa versione del programma.");
 }
 
 }  // namespace
 
 bool PlaceholderDialogs::Settings(QWidget*) {
-    prompter_->Notice(NotYet("La scheda \"Impostazioni dati dell'Ente\""), platform::ui::MessageIcon::Information);
+    prompter_->Notice(NotYet("La scheda \"Impostazioni dati dell'Ente\""),
+                      platform::ui::MessageIcon::Information);
     return false;
 }
 
@@ -24,7 +26,8 @@ void PlaceholderDialogs::UpdateCheck(QWidget*, bool) {
 }
 
 void PlaceholderDialogs::ConfigureElection(const std::string&, int) {
-    prompter_->Notice(NotYet("La scheda di configurazione dell'elezione"), platform::ui::MessageIcon::Information);
+    prompter_->Notice(NotYet("La scheda di configurazione dell'elezione"),
+                      platform::ui::MessageIcon::Information);
 }
 
 void PlaceholderDialogs::OpenElectionData(const std::string&, int) {

@@ -13,7 +13,7 @@ namespace app {
 // The dialogs the main window opens. The window reaches them through this seam, so that its
 // navigation can be tested without them and the dialogs can arrive one by one.
 class MainDialogs {
-public:
+  public:
     virtual ~MainDialogs() = default;
     // The institution settings dialog; true when it closed with OK.
     virtual bool Settings(QWidget* parent) = 0;
@@ -26,14 +26,14 @@ public:
 
 // Stands in for the dialogs that are not built yet: each says so and changes nothing.
 class PlaceholderDialogs final : public MainDialogs {
-public:
+  public:
     explicit PlaceholderDialogs(platform::ui::Prompter& prompter) : prompter_(&prompter) {}
     bool Settings(QWidget* parent) override;
     void UpdateCheck(QWidget* parent, bool autoStart) override;
     void ConfigureElection(const std::string& type, int year) override;
     void OpenElectionData(const std::string& type, int year) override;
 
-private:
+  private:
     platform::ui::Prompter* prompter_;
 };
 

@@ -26,7 +26,7 @@ namespace {
 
 // The tree opens 248 pixels wide; the splitter takes its first sizes from the hint.
 class NavigationTree final : public QTreeWidget {
-public:
+  public:
     using QTreeWidget::QTreeWidget;
     QSize sizeHint() const override { return {248, QTreeWidget::sizeHint().height()}; }
 };
@@ -35,7 +35,10 @@ public:
 
 TfrmMain::TfrmMain(std::string programDir, platform::ui::Prompter& prompter, platform::ui::ShellOpener& shell,
                    MainDialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), programDir_(std::move(programDir)), prompter_(&prompter), shell_(&shell),
+    : QMainWindow(parent),
+      programDir_(std::move(programDir)),
+      prompter_(&prompter),
+      shell_(&shell),
       dialogs_(&dialogs) {
     setWindowTitle(QStringLiteral("Selvanto - Compilazione verbali per le sezioni elettorali"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -43,7 +46,8 @@ TfrmMain::TfrmMain(std::string programDir, platform::ui::Prompter& prompter, pla
 
     // Actions and menus.
     actImpostazioni_ = new QAction(imgTree_[1], QStringLiteral("Impostazioni dati dell'Ente"), this);
-    actAggiornamento_ = new QAction(imgTree_[2], QString::fromUtf8("Verifica disponibilità aggiornamenti"), this);
+    actAggiornamento_ =
+        new QAction(imgTree_[2], QString::fromUtf8("Verifica disponibilità aggiornamenti"), this);
     actManuale_ = new QAction(imgTree_[7], QString::fromUtf8("Manuale d'uso"), this);
     actAbout_ = new QAction(imgTree_[8], QStringLiteral("Informazioni sul programma"), this);
     chiudiProgramma_ = new QAction(QStringLiteral("Chiudi programma"), this);
@@ -77,7 +81,8 @@ TfrmMain::TfrmMain(std::string programDir, platform::ui::Prompter& prompter, pla
     tree1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree1_->setIndentation(19);
     tree1_->setIconSize(QSize(20, 20));
-    tree1_->setStyleSheet(QStringLiteral("QTreeWidget { background: #eeeeee; } QTreeWidget::item { height: 24px; }"));
+    tree1_->setStyleSheet(
+        QStringLiteral("QTreeWidget { background: #eeeeee; } QTreeWidget::item { height: 24px; }"));
     connect(tree1_, &QTreeWidget::itemClicked, this, [this] { tree1Click(); });
 
     pagine_ = new QTabWidget(splitter);
@@ -144,7 +149,8 @@ void TfrmMain::BuildTree() {
     tree1_->setCurrentItem(root);
 }
 
-QTreeWidgetItem* TfrmMain::AddTreeNode(QTreeWidgetItem* parent, const QString& text, int imageIndex, bool bold) {
+QTreeWidgetItem* TfrmMain::AddTreeNode(QTreeWidgetItem* parent, const QString& text, int imageIndex,
+                                       bool bold) {
     auto* node = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree1_);
     node->setText(0, text);
     if (imageIndex >= 0 && imageIndex < static_cast<int>(imgTree_.size())) {
@@ -178,9 +184,13 @@ void TfrmMain::tree1Click() {
     }
 }
 
-void TfrmMain::Opzioni1Click() { dialogs_->ConfigureElection("COM", 2016); }
+void TfrmMain::Opzioni1Click() {
+    dialogs_->ConfigureElection("COM", 2016);
+}
 
-void TfrmMain::ListeeCandidati1Click() { dialogs_->OpenElectionData("COM", 2016); }
+void TfrmMain::ListeeCandidati1Click() {
+    dialogs_->OpenElectionData("COM", 2016);
+}
 
 void TfrmMain::actImpostazioniExecute() {
     if (dialogs_->Settings(this) && dm != nullptr) {
@@ -188,7 +198,9 @@ void TfrmMain::actImpostazioniExecute() {
     }
 }
 
-void TfrmMain::actAggiornamentoExecute(bool fromMenu) { dialogs_->UpdateCheck(this, !fromMenu); }
+void TfrmMain::actAggiornamentoExecute(bool fromMenu) {
+    dialogs_->UpdateCheck(this, !fromMenu);
+}
 
 void TfrmMain::actManualeExecute() {
     // Whether a viewer shows the manual is not reported: a missing file shows nothing.
@@ -203,7 +215,9 @@ void TfrmMain::actAboutExecute() {
     about.exec();
 }
 
-void TfrmMain::Chiudiprogramma1Click() { close(); }
+void TfrmMain::Chiudiprogramma1Click() {
+    close();
+}
 
 void TfrmMain::TakeSplash(std::unique_ptr<TfrmSplash> splash, int delayMilliseconds) {
     splash_ = std::move(splash);
@@ -224,8 +238,8 @@ void TfrmMain::showEvent(QShowEvent* event) {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-    if (!RestartAfterUpdate &&
-        !prompter_->Ask(QStringLiteral("Si vuole terminare il programma ?"), platform::ui::MessageIcon::Question)) {
+    if (!RestartAfterUpdate && !prompter_->Ask(QStringLiteral("Si vuole terminare il programma ?"),
+                                               platform::ui::MessageIcon::Question)) {
         event->ignore();
         return;
     }

@@ -16,7 +16,7 @@ class QWidget;
 namespace platform::ui {
 class Prompter;
 class ShellOpener;
-}
+}  // namespace platform::ui
 
 namespace app {
 
@@ -25,7 +25,7 @@ class TfrmSplash;
 
 // The main window: the navigation tree, the home page, the menus and the status bar.
 class TfrmMain final : public QMainWindow {
-public:
+  public:
     TfrmMain(std::string programDir, platform::ui::Prompter& prompter, platform::ui::ShellOpener& shell,
              MainDialogs& dialogs, QWidget* parent = nullptr);
     ~TfrmMain() override;
@@ -64,11 +64,11 @@ public:
     QTreeWidgetItem* AddTreeNode(QTreeWidgetItem* parent, const QString& text, int imageIndex, bool bold);
     static void SetNodeBold(QTreeWidgetItem* node, bool bold);
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void FormCreate();
     QWidget* BuildHomePage();
 

@@ -1,10 +1,11 @@
 #include "app/program.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QLabel>
 #include <QSocketNotifier>
 #include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "app/datamodule.h"
 #include "app/fmain.h"
@@ -29,7 +30,7 @@ void OnTerminationSignal(int) {
 // engine installs handlers of its own when it attaches, which shut the engine down but leave the
 // program running with a dead connection; these replace them.
 class TerminationHandler {
-public:
+  public:
     TerminationHandler() {
         if (::pipe2(g_terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
             return;
@@ -63,7 +64,7 @@ public:
     TerminationHandler(const TerminationHandler&) = delete;
     TerminationHandler& operator=(const TerminationHandler&) = delete;
 
-private:
+  private:
     std::unique_ptr<QSocketNotifier> notifier_;
     struct sigaction previousTerm_ {};
     struct sigaction previousInt_ {};

@@ -7,7 +7,7 @@
 namespace platform::ui {
 class Prompter;
 class ShellOpener;
-}
+}  // namespace platform::ui
 
 namespace app {
 
@@ -32,12 +32,12 @@ int RunProgram(const std::filesystem::path& programDir, ProgramSeams seams,
 // The application object: an exception that escapes an event handler is shown to the user
 // instead of ending the program.
 class Application final : public QApplication {
-public:
+  public:
     Application(int& argc, char** argv) : QApplication(argc, argv) {}
     void SetPrompter(platform::ui::Prompter* prompter) { prompter_ = prompter; }
     bool notify(QObject* receiver, QEvent* event) override;
 
-private:
+  private:
     platform::ui::Prompter* prompter_ = nullptr;
 };
 

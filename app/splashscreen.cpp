@@ -66,9 +66,13 @@ TfrmSplash::TfrmSplash(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHin
     }
 }
 
-void TfrmSplash::SetAboutMode() { btnClose_->setVisible(true); }
+void TfrmSplash::SetAboutMode() {
+    btnClose_->setVisible(true);
+}
 
-void TfrmSplash::btnCloseClick() { accept(); }
+void TfrmSplash::btnCloseClick() {
+    accept();
+}
 
 void TfrmSplash::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);

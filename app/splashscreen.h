@@ -10,7 +10,7 @@ namespace app {
 // The splash window shown while the program starts, and again as the about box (with its
 // "Chiudi" button).
 class TfrmSplash final : public QDialog {
-public:
+  public:
     explicit TfrmSplash(QWidget* parent = nullptr);
 
     QLabel* lblVERSION() const { return lblVERSION_; }
@@ -18,10 +18,10 @@ public:
     // Shows the "Chiudi" button, which closes a modal showing with OK.
     void SetAboutMode();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void btnCloseClick();
 
     QLabel* lblVERSION_;

@@ -1,7 +1,8 @@
 #include "app/test_support.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <memory>
 
 #include "app/database_setup.h"
@@ -18,7 +19,7 @@ std::unique_ptr<QApplication> g_application;
 // Ends the application object after the last test, before the process's static objects go:
 // Qt's own globals must still be there when it is destroyed.
 class ApplicationEnvironment final : public ::testing::Environment {
-public:
+  public:
     void TearDown() override { g_application.reset(); }
 };
 
@@ -49,7 +50,9 @@ ProgramFolder::ProgramFolder(std::size_t municipalities) : dir_(temp_.path() / "
     CreateProgramDatabase(Database(), ReadFileBytes(SELVANTO_SOURCE_DIR "/app/database/schema.sql"), rows);
 }
 
-std::filesystem::path ProgramFolder::Database() const { return dir_ / kDatabaseRelativePath; }
+std::filesystem::path ProgramFolder::Database() const {
+    return dir_ / kDatabaseRelativePath;
+}
 
 void ProgramFolder::Sql(const std::string& sql) const {
     platform::db::testing::Connection c(Database());

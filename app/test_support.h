@@ -9,7 +9,9 @@
 #include "platform/db/testing.h"
 
 // Lets test failures show Qt strings as text.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace app::testing {
 
@@ -19,7 +21,7 @@ QApplication& EnsureApplication();
 // A program folder in a temporary place with a fresh database made from the shipped schema and
 // the first municipalities of the shipped list.
 class ProgramFolder {
-public:
+  public:
     explicit ProgramFolder(std::size_t municipalities = 20);
     const std::filesystem::path& Dir() const { return dir_; }
     std::filesystem::path Database() const;
@@ -30,7 +32,7 @@ public:
     std::string Scalar(const std::string& sql) const;
     void WriteFile(const std::string& name, const std::string& content) const;
 
-private:
+  private:
     platform::db::testing::TempDir temp_;
     std::filesystem::path dir_;
 };

@@ -31,7 +31,7 @@ using platform::ui::ScriptedShellOpener;
 
 // Writes down which dialog the window asked for.
 class RecordingDialogs final : public MainDialogs {
-public:
+  public:
     bool settingsResult = false;
     std::vector<std::string> calls;
     bool Settings(QWidget*) override {
@@ -55,7 +55,7 @@ struct ApplicationFirst {
 };
 
 class MainWindow : public ::testing::Test {
-protected:
+  protected:
     MainWindow() { RestartAfterUpdate = false; }
     ~MainWindow() override { RestartAfterUpdate = false; }
 
@@ -100,7 +100,8 @@ TEST_F(MainWindow, BuildsTheTreeMenusAndPages) {
     for (const Expected& e : nodes) {
         QTreeWidgetItem* node = Node(QString::fromUtf8(e.text));
         ASSERT_NE(node, nullptr) << e.text;
-        EXPECT_EQ(node->parent() ? node->parent()->text(0) : QString(), e.parent ? QString::fromUtf8(e.parent) : QString());
+        EXPECT_EQ(node->parent() ? node->parent()->text(0) : QString(),
+                  e.parent ? QString::fromUtf8(e.parent) : QString());
         EXPECT_EQ(node->data(0, Qt::UserRole).toInt(), e.image) << e.text;
         EXPECT_EQ(node->font(0).bold(), e.bold) << e.text;
         EXPECT_TRUE(node->childCount() == 0 || node->isExpanded()) << e.text;
@@ -117,9 +118,10 @@ TEST_F(MainWindow, BuildsTheTreeMenusAndPages) {
         }
         menus << top->text() + ": " + entries.join(", ");
     }
-    EXPECT_EQ(menus, QStringList({QString::fromUtf8("Principale: Impostazioni dati dell'Ente, Verifica disponibilità "
-                                                    "aggiornamenti, -, Chiudi programma"),
-                                  QString::fromUtf8("?: Informazioni sul programma, Manuale d'uso")}));
+    EXPECT_EQ(menus, QStringList(
+                         {QString::fromUtf8("Principale: Impostazioni dati dell'Ente, Verifica disponibilità "
+                                            "aggiornamenti, -, Chiudi programma"),
+                          QString::fromUtf8("?: Informazioni sul programma, Manuale d'uso")}));
 
     // SetNodeBold ignores what it cannot act on.
     TfrmMain::SetNodeBold(nullptr, true);
@@ -254,7 +256,7 @@ TEST_F(MainWindow, RendersItsParts) {
 
 // The whole program, from the splash to the orderly end, on a real program folder.
 class Program : public ::testing::Test {
-protected:
+  protected:
     Program() {
         testing::EnsureApplication();
         Ente = TEnte{};
@@ -296,19 +298,22 @@ TEST_F(Program, AFailedStartShowsTheErrorAndEnds) {
     folder_.Sql("insert into IMPOSTAZIONI (SIGLA, VAL_S) values ('CITTA', 'Roma');");
     std::filesystem::rename(folder_.Database(), folder_.Dir() / "dati" / "altro.fdb");
     bool windowOpened = false;
-    const int rc = RunProgram(folder_.Dir(), {prompter_, shell_, dialogs_}, [&](TfrmMain&) { windowOpened = true; });
+    const int rc =
+        RunProgram(folder_.Dir(), {prompter_, shell_, dialogs_}, [&](TfrmMain&) { windowOpened = true; });
     EXPECT_EQ(rc, 1);
     EXPECT_FALSE(windowOpened);
     ASSERT_EQ(prompter_.Messages().size(), 1U);
     EXPECT_EQ(prompter_.Messages()[0].kind, ScriptedPrompter::Kind::Error);
-    EXPECT_TRUE(prompter_.Messages()[0].text.contains("PELORIX.FDB")) << prompter_.Messages()[0].text.toStdString();
+    EXPECT_TRUE(prompter_.Messages()[0].text.contains("PELORIX.FDB"))
+        << prompter_.Messages()[0].text.toStdString();
 
     // A failing upgrade script ends the start the same way, and the stored settings stay.
     std::filesystem::rename(folder_.Dir() / "dati" / "altro.fdb", folder_.Database());
     folder_.Sql("delete from VERSIONE; insert into VERSIONE values (-1, current_date);");
     folder_.WriteFile("metadata0.sql", "insert into NO_SUCH_TABLE values (1);");
     prompter_.Clear();
-    EXPECT_EQ(RunProgram(folder_.Dir(), {prompter_, shell_, dialogs_}, [&](TfrmMain&) { windowOpened = true; }), 1);
+    EXPECT_EQ(
+        RunProgram(folder_.Dir(), {prompter_, shell_, dialogs_}, [&](TfrmMain&) { windowOpened = true; }), 1);
     EXPECT_FALSE(windowOpened);
     ASSERT_EQ(prompter_.Messages().size(), 1U);
     EXPECT_TRUE(prompter_.Messages()[0].text.contains("NO_SUCH_TABLE"));

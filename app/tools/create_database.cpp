@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
         const auto municipalities = app::ParseMunicipalities(app::ReadFileBytes(argv[3]));
         platform::db::LoadClientLibrary(programDir);
         app::CreateProgramDatabase(target, schema, municipalities);
-        std::cout << "Created " << target.string() << " with " << municipalities.size() << " municipalities\n";
+        std::cout << "Created " << target.string() << " with " << municipalities.size()
+                  << " municipalities\n";
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "selvanto-createdb: " << e.what() << "\n";

@@ -12,14 +12,19 @@ bool g_copyMasterValues = false;
 
 bool IsIdentifier(const std::string& name) {
     return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '$';
     });
 }
 
 }  // namespace
 
-void SetCopyMasterValuesToNewDetailRows(bool on) { g_copyMasterValues = on; }
-bool CopyMasterValuesToNewDetailRows() { return g_copyMasterValues; }
+void SetCopyMasterValuesToNewDetailRows(bool on) {
+    g_copyMasterValues = on;
+}
+bool CopyMasterValuesToNewDetailRows() {
+    return g_copyMasterValues;
+}
 
 BufferedDataset::BufferedDataset(Database& database, Transaction& transaction, std::string name)
     : RowSet(std::move(name)), database_(&database), transaction_(&transaction) {}

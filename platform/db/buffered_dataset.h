@@ -23,7 +23,7 @@ bool CopyMasterValuesToNewDetailRows();
 // States: inactive, browse, edit, insert. Moving to another row while editing posts the row, as
 // does appending another one. A failed post leaves the row in edit or insert mode.
 class BufferedDataset final : public RowSet {
-public:
+  public:
     BufferedDataset(Database& database, Transaction& transaction, std::string name);
     ~BufferedDataset() override;
 
@@ -59,11 +59,11 @@ public:
     // Reads the current row again from the database. Throws DbError when it no longer exists.
     void RefreshRow();
 
-protected:
+  protected:
     void CheckBrowseMode() override;
     void RowChanged() override;
 
-private:
+  private:
     std::vector<Value> SelectParams() const;
     void MasterRowChanged();
     void RunForRow(const std::string& sql, const std::vector<Value>& row, const std::vector<Value>& old,

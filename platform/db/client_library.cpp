@@ -1,7 +1,8 @@
 #include "platform/db/client_library.h"
 
-#include <cstdlib>
 #include <dlfcn.h>
+
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/db/error.h"

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <filesystem>
 #include <ibase.h>
+
+#include <filesystem>
 #include <string>
 
 namespace platform::db {

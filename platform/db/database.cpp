@@ -42,7 +42,8 @@ std::string BuildTpb(const std::vector<std::string>& params) {
             {"write", isc_tpb_write},
             {"autocommit", isc_tpb_autocommit},
         }};
-        const auto item = std::find_if(kItems.begin(), kItems.end(), [&](const auto& i) { return p == i.first; });
+        const auto item =
+            std::find_if(kItems.begin(), kItems.end(), [&](const auto& i) { return p == i.first; });
         if (item == kItems.end()) {
             throw DbError("Unknown transaction parameter: " + p);
         }
@@ -111,8 +112,8 @@ void Database::Close() {
 
 void Database::Create(const std::filesystem::path& file, const ConnectParams& params) {
     const ClientApi& api = Client();
-    const std::string sql = "CREATE DATABASE " + QuoteLiteral(file.string()) + " USER " + QuoteLiteral(params.user) +
-                            " PASSWORD " + QuoteLiteral(params.password) +
+    const std::string sql = "CREATE DATABASE " + QuoteLiteral(file.string()) + " USER " +
+                            QuoteLiteral(params.user) + " PASSWORD " + QuoteLiteral(params.password) +
                             " PAGE_SIZE 8192 DEFAULT CHARACTER SET " + params.charset;
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <filesystem>
 #include <ibase.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ struct ConnectParams {
 // One attachment to a database file. The client library must have been loaded
 // (LoadClientLibrary) before the first Open or Create.
 class Database {
-public:
+  public:
     Database() = default;
     ~Database();
     Database(const Database&) = delete;
@@ -39,7 +40,7 @@ public:
 
     isc_db_handle* Handle();
 
-private:
+  private:
     friend class Transaction;
     isc_db_handle handle_ = 0;
     std::filesystem::path file_;
@@ -50,7 +51,7 @@ private:
 // "rec_version", "nowait". It starts on first use. The retaining commit and rollback end the unit
 // of work but keep the transaction context, so it is never restarted in between.
 class Transaction {
-public:
+  public:
     Transaction(Database& database, std::vector<std::string> params);
     ~Transaction();
     Transaction(const Transaction&) = delete;
@@ -67,7 +68,7 @@ public:
     // The handle of the running transaction, started when needed.
     isc_tr_handle* Handle();
 
-private:
+  private:
     friend class Database;
     void Detach();
 

@@ -25,13 +25,14 @@ set generator GEN_LISTE_ID to 100;
 )";
 
 class Datasets : public ::testing::Test {
-protected:
+  protected:
     Datasets() : file_(testing::CreateTestDatabase(dir_.path())), c_(file_) {
         ScriptRunner(c_.database, c_.transaction).Execute(kSchema);
         elezione_.SetSelectSQL("select * from ELEZIONE order by ANNO");
         liste_.SetSelectSQL("select * from LISTE where ELEZIONE_ID = :ELEZIONE_ID order by NUMERO");
-        liste_.SetInsertSQL("insert into LISTE (LISTE_ID, ELEZIONE_ID, NUMERO, NOME) "
-                            "values (:LISTE_ID, :ELEZIONE_ID, :NUMERO, :NOME)");
+        liste_.SetInsertSQL(
+            "insert into LISTE (LISTE_ID, ELEZIONE_ID, NUMERO, NOME) "
+            "values (:LISTE_ID, :ELEZIONE_ID, :NUMERO, :NOME)");
         liste_.SetModifySQL("update LISTE set NUMERO = :NUMERO, NOME = :NOME where LISTE_ID = :OLD_LISTE_ID");
         liste_.SetDeleteSQL("delete from LISTE where LISTE_ID = :OLD_LISTE_ID");
         liste_.SetRefreshSQL("select * from LISTE where LISTE_ID = :LISTE_ID");

@@ -16,7 +16,9 @@ namespace {
 
 using testing::Connection;
 
-void Touch(const std::filesystem::path& file) { std::ofstream(file) << "x"; }
+void Touch(const std::filesystem::path& file) {
+    std::ofstream(file) << "x";
+}
 
 TEST(ClientLibrary, PrefersTheLibraryBesideTheProgram) {
     testing::TempDir dir;
@@ -77,10 +79,16 @@ TEST(ParseParams, RewritesNamesToPositions) {
     };
     const Case cases[] = {
         {"select * from T where A = :a and B = :B_2", "select * from T where A = ? and B = ?", {"a", "B_2"}},
-        {"insert into V (N,D) values (:verdb, :data)", "insert into V (N,D) values (?, ?)", {"verdb", "data"}},
+        {"insert into V (N,D) values (:verdb, :data)",
+         "insert into V (N,D) values (?, ?)",
+         {"verdb", "data"}},
         {"update T set X = ':no' where Y = :id", "update T set X = ':no' where Y = ?", {"id"}},
-        {"select \"A:B\" from T -- :c\nwhere /* :d */ E = :e", "select \"A:B\" from T -- :c\nwhere /* :d */ E = ?", {"e"}},
-        {"select 'it''s :x' from T where A = :a or B = :a", "select 'it''s :x' from T where A = ? or B = ?", {"a", "a"}},
+        {"select \"A:B\" from T -- :c\nwhere /* :d */ E = :e",
+         "select \"A:B\" from T -- :c\nwhere /* :d */ E = ?",
+         {"e"}},
+        {"select 'it''s :x' from T where A = :a or B = :a",
+         "select 'it''s :x' from T where A = ? or B = ?",
+         {"a", "a"}},
         {"select * from T where A = ? and B = :b", "select * from T where A = ? and B = ?", {"", "b"}},
         {"select 'unterminated :x", "select 'unterminated :x", {}},
     };
@@ -92,7 +100,7 @@ TEST(ParseParams, RewritesNamesToPositions) {
 }
 
 class Db : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { file_ = testing::CreateTestDatabase(dir_.path()); }
     void Exec(Connection& c, const std::string& sql) {
         Query q(c.database, c.transaction);
@@ -118,16 +126,18 @@ TEST_F(Db, OpeningAMissingFileFailsWithTheEngineMessage) {
 
 TEST_F(Db, ValuesOfEveryColumnTypeRoundTrip) {
     Connection c(file_);
-    Exec(c,
-         "create table T (ID integer, S varchar(40), C char(6), B bigint, N numeric(9,2), F double precision, "
-         "D date, TS timestamp, OK boolean)");
+    Exec(
+        c,
+        "create table T (ID integer, S varchar(40), C char(6), B bigint, N numeric(9,2), F double precision, "
+        "D date, TS timestamp, OK boolean)");
     c.transaction.CommitRetaining();
     Query q(c.database, c.transaction);
     q.SetSQL("insert into T values (:id, :s, :c, :b, :n, :f, :d, :ts, :ok)");
     const double date = EncodeDateTime(2016, 6, 5);
     const double stamp = EncodeDateTime(2016, 6, 5, 7, 30, 15);
     q.SetParam(0, Value::Integer(1));
-    q.SetParam("s", Value::String("Citt\xE0 \x80 \x93" "d'Ars\x94"));
+    q.SetParam("s", Value::String("Citt\xE0 \x80 \x93"
+                                  "d'Ars\x94"));
     q.SetParam("c", Value::String("AB"));
     q.SetParam("b", Value::Integer(9000000000LL));
     q.SetParam("n", Value::Float(12.34));
@@ -143,7 +153,9 @@ TEST_F(Db, ValuesOfEveryColumnTypeRoundTrip) {
     q.SetSQL("select * from T order by ID");
     q.Open();
     ASSERT_EQ(q.RecordCount(), 2);
-    EXPECT_EQ(q.FieldByName("S").AsString(), "Citt\xE0 \x80 \x93" "d'Ars\x94");
+    EXPECT_EQ(q.FieldByName("S").AsString(),
+              "Citt\xE0 \x80 \x93"
+              "d'Ars\x94");
     EXPECT_EQ(q.FieldByName("S").Type(), FieldType::String);
     EXPECT_EQ(q.FieldByName("S").Size(), 40);
     EXPECT_EQ(q.FieldByName("C").AsString(), "AB");  // without the padding

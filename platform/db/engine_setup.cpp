@@ -1,8 +1,9 @@
 #include "platform/db/engine_setup.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #ifndef SELVANTO_FIREBIRD_INTL_DIR
 #define SELVANTO_FIREBIRD_INTL_DIR "/usr/lib/x86_64-linux-gnu/firebird/3.0/intl"
@@ -41,7 +42,9 @@ void WriteAtomically(const std::filesystem::path& target, const std::string& con
 
 }  // namespace
 
-std::filesystem::path SystemIntlFolder() { return SELVANTO_FIREBIRD_INTL_DIR; }
+std::filesystem::path SystemIntlFolder() {
+    return SELVANTO_FIREBIRD_INTL_DIR;
+}
 
 void InstallEngineConfiguration(const std::filesystem::path& root) {
     std::filesystem::create_directories(root / "intl");

@@ -7,8 +7,8 @@
 namespace platform::db {
 
 bool DbError::IsLockConflict() const {
-    return gdsCode_ == isc_lock_conflict || gdsCode_ == isc_deadlock ||
-           gdsCode_ == isc_update_conflict || sqlCode_ == -913;
+    return gdsCode_ == isc_lock_conflict || gdsCode_ == isc_deadlock || gdsCode_ == isc_update_conflict ||
+           sqlCode_ == -913;
 }
 
 void CheckStatus(const ISC_STATUS* status, const char* context) {

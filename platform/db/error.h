@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ibase.h>
+
 #include <stdexcept>
 #include <string>
 
@@ -8,7 +9,7 @@ namespace platform::db {
 
 // A failure of the database layer: the engine's message, its SQL code and its first GDS code.
 class DbError : public std::runtime_error {
-public:
+  public:
     explicit DbError(const std::string& message, long sqlCode = 0, long gdsCode = 0)
         : std::runtime_error(message), sqlCode_(sqlCode), gdsCode_(gdsCode) {}
 
@@ -17,7 +18,7 @@ public:
     // Another connection holds the row (update conflict, lock conflict, deadlock).
     bool IsLockConflict() const;
 
-private:
+  private:
     long sqlCode_;
     long gdsCode_;
 };

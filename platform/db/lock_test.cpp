@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/db/buffered_dataset.h"
 #include "platform/db/error.h"
@@ -20,7 +20,7 @@ namespace {
 using testing::Connection;
 
 class RowLock : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         file_ = testing::CreateTestDatabase(dir_.path());
         Connection c(file_);
@@ -77,7 +77,7 @@ TEST_F(RowLock, SecondConnectionIsRefusedAtOnceUntilTheFirstCommits) {
 
 // A child process with a pipe to its input and one from its output.
 class Peer {
-public:
+  public:
     Peer(const std::string& file, const std::string& mode, const std::string& sql) {
         int in[2];
         int out[2];
@@ -138,7 +138,7 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int toChild_ = -1;
     FILE* fromChild_ = nullptr;

@@ -15,7 +15,7 @@ class Transaction;
 // position (or by name, for every position that name holds); a select reads its rows into
 // memory and serves them through the dataset interface.
 class Query final : public RowSet {
-public:
+  public:
     Query(Database& database, Transaction& transaction, std::string name = "Query");
     ~Query() override;
 
@@ -32,7 +32,7 @@ public:
     // Runs any other statement.
     void ExecSQL();
 
-private:
+  private:
     void Prepare();
 
     Database* database_;

@@ -15,7 +15,9 @@ const Value kNull;
 
 bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+               const auto lower = [](char c) {
+                   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+               };
                return lower(x) == lower(y);
            });
 }
@@ -143,9 +145,9 @@ bool RowSet::Locate(const std::vector<std::string>& fields, const std::vector<Va
     std::vector<int> columns;
     for (const auto& name : fields) {
         DbField& f = FieldByName(name);
-        columns.push_back(static_cast<int>(std::find_if(fields_.begin(), fields_.end(),
-                                                        [&](const auto& p) { return p.get() == &f; }) -
-                                           fields_.begin()));
+        columns.push_back(static_cast<int>(
+            std::find_if(fields_.begin(), fields_.end(), [&](const auto& p) { return p.get() == &f; }) -
+            fields_.begin()));
     }
     CheckBrowseMode();
     for (std::size_t r = 0; r < rows_.size(); ++r) {
@@ -183,8 +185,9 @@ int RowSet::AddListener(std::function<void(DatasetEvent)> listener) {
 }
 
 void RowSet::RemoveListener(int id) {
-    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(), [&](const auto& l) { return l.first == id; }),
-                     listeners_.end());
+    listeners_.erase(
+        std::remove_if(listeners_.begin(), listeners_.end(), [&](const auto& l) { return l.first == id; }),
+        listeners_.end());
 }
 
 void RowSet::Notify(DatasetEvent event) {

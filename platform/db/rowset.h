@@ -22,8 +22,9 @@ class RowSet;
 // A column of a buffered result: reads the current row and, while its dataset is in edit or
 // insert mode, writes it.
 class DbField final : public Field {
-public:
-    DbField(RowSet& owner, int index, ColumnInfo info) : owner_(&owner), index_(index), info_(std::move(info)) {}
+  public:
+    DbField(RowSet& owner, int index, ColumnInfo info)
+        : owner_(&owner), index_(index), info_(std::move(info)) {}
 
     const std::string& Name() const override { return info_.name; }
     FieldType Type() const override { return info_.type; }
@@ -43,7 +44,7 @@ public:
     void SetAsInteger(std::int64_t v) { SetValue(Value::Integer(v)); }
     void Clear() { SetValue(Value()); }
 
-private:
+  private:
     RowSet* owner_;
     int index_;
     ColumnInfo info_;
@@ -52,7 +53,7 @@ private:
 // Rows read in full into memory, with a current row, bookmarks, locate and listeners: what the
 // query and the editable dataset share.
 class RowSet : public Dataset {
-public:
+  public:
     explicit RowSet(std::string name) : name_(std::move(name)) {}
     ~RowSet() override;
     RowSet(const RowSet&) = delete;
@@ -96,7 +97,7 @@ public:
 
     virtual void Close();
 
-protected:
+  protected:
     friend class DbField;
 
     struct Row {
@@ -119,7 +120,7 @@ protected:
     bool eof_ = true;
     bool bof_ = true;
 
-private:
+  private:
     std::string name_;
     DatasetState state_ = DatasetState::Inactive;
     std::vector<std::unique_ptr<DbField>> fields_;

@@ -21,13 +21,14 @@ std::vector<std::string> SplitScript(std::string_view script);
 // script meant to be run again after a failure is written to tolerate that.
 // COMMIT statements commit; client-side SET commands (SQL DIALECT, NAMES, AUTODDL) are skipped.
 class ScriptRunner {
-public:
-    ScriptRunner(Database& database, Transaction& transaction) : database_(&database), transaction_(&transaction) {}
+  public:
+    ScriptRunner(Database& database, Transaction& transaction)
+        : database_(&database), transaction_(&transaction) {}
 
     // Returns the number of statements run.
     int Execute(std::string_view script);
 
-private:
+  private:
     Database* database_;
     Transaction* transaction_;
 };

@@ -1,8 +1,9 @@
+#include "platform/db/script.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/db/error.h"
 #include "platform/db/query.h"
-#include "platform/db/script.h"
 #include "platform/db/testing.h"
 
 namespace platform::db {
@@ -14,8 +15,10 @@ TEST(SplitScript, CutsAtTheTerminatorOutsideTextAndComments) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"create table A (X integer);\n\ninsert into A values (1) ;", {"create table A (X integer)", "insert into A values (1)"}},
-        {"insert into A values (';');-- a; comment\ninsert into A values (2)", {"insert into A values (';')", "-- a; comment\ninsert into A values (2)"}},
+        {"create table A (X integer);\n\ninsert into A values (1) ;",
+         {"create table A (X integer)", "insert into A values (1)"}},
+        {"insert into A values (';');-- a; comment\ninsert into A values (2)",
+         {"insert into A values (';')", "-- a; comment\ninsert into A values (2)"}},
         {"/* one; two */ select 1 from rdb$database;", {"/* one; two */ select 1 from rdb$database"}},
         {"set term ^ ;\ncreate procedure P as begin exit; end^\nset term ; ^\nselect 1 from rdb$database;",
          {"create procedure P as begin exit; end", "select 1 from rdb$database"}},
@@ -27,7 +30,7 @@ TEST(SplitScript, CutsAtTheTerminatorOutsideTextAndComments) {
 }
 
 class Scripts : public ::testing::Test {
-protected:
+  protected:
     Scripts() : file_(testing::CreateTestDatabase(dir_.path())), c_(file_) {}
     std::int64_t Count(const std::string& sql) {
         return Value::String(testing::QueryScalar(c_.database, c_.transaction, sql)).AsInteger();
@@ -39,7 +42,9 @@ protected:
 
 TEST_F(Scripts, DefinitionsAreThereForTheStatementsAfterThem) {
     ScriptRunner runner(c_.database, c_.transaction);
-    EXPECT_EQ(runner.Execute("set sql dialect 3;\ncreate table A (X integer);\ninsert into A values (1);\ncommit;"), 2);
+    EXPECT_EQ(
+        runner.Execute("set sql dialect 3;\ncreate table A (X integer);\ninsert into A values (1);\ncommit;"),
+        2);
     EXPECT_EQ(Count("select count(*) from A"), 1);
 }
 
@@ -47,8 +52,9 @@ TEST_F(Scripts, AFailureNamesTheStatementAndUndoesOnlyItsOwnWork) {
     ScriptRunner runner(c_.database, c_.transaction);
     runner.Execute("create table A (X integer not null primary key);");
     try {
-        runner.Execute("insert into A values (1);\ninsert into A select 2 from rdb$database union all "
-                       "select 1 from rdb$database;\ninsert into A values (3);");
+        runner.Execute(
+            "insert into A values (1);\ninsert into A select 2 from rdb$database union all "
+            "select 1 from rdb$database;\ninsert into A values (3);");
         FAIL() << "a failing script reported success";
     } catch (const DbError& e) {
         EXPECT_NE(std::string(e.what()).find("union all"), std::string::npos) << e.what();

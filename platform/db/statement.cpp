@@ -122,7 +122,9 @@ struct Statement::Sqlda {
 };
 
 Statement::Statement(Database& database, Transaction& transaction)
-    : database_(&database), transaction_(&transaction), in_(std::make_unique<Sqlda>(1)),
+    : database_(&database),
+      transaction_(&transaction),
+      in_(std::make_unique<Sqlda>(1)),
       out_(std::make_unique<Sqlda>(1)) {}
 
 Statement::~Statement() {
@@ -175,7 +177,8 @@ void Statement::Prepare(std::string_view sql) {
     for (int i = 0; i < out_->Count(); ++i) {
         XSQLVAR& var = out_->Var(i);
         ColumnInfo column;
-        column.name.assign(var.aliasname, static_cast<std::size_t>(std::max<ISC_SHORT>(var.aliasname_length, 0)));
+        column.name.assign(var.aliasname,
+                           static_cast<std::size_t>(std::max<ISC_SHORT>(var.aliasname_length, 0)));
         const int sqlType = var.sqltype & ~1;
         switch (sqlType) {
             case SQL_TEXT:
@@ -224,7 +227,9 @@ void Statement::Prepare(std::string_view sql) {
     }
 }
 
-int Statement::ParamCount() const { return in_->Count(); }
+int Statement::ParamCount() const {
+    return in_->Count();
+}
 
 void Statement::Execute(const std::vector<Value>& params) {
     if (handle_ == 0) {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <ibase.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <ibase.h>
 
 #include "platform/dataset/dataset.h"
 #include "platform/db/value.h"
@@ -40,7 +40,7 @@ struct ColumnInfo {
 // as values; the engine converts them to the declared types. Rows of a select are fetched one
 // at a time.
 class Statement {
-public:
+  public:
     Statement(Database& database, Transaction& transaction);
     ~Statement();
     Statement(const Statement&) = delete;
@@ -59,7 +59,7 @@ public:
     bool Fetch(std::vector<Value>& row);
     void CloseCursor();
 
-private:
+  private:
     struct Sqlda;
     Value ReadColumn(int index);
 

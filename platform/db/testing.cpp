@@ -1,8 +1,9 @@
 #include "platform/db/testing.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <random>
-#include <unistd.h>
 
 #include "platform/db/client_library.h"
 #include "platform/db/engine_setup.h"
@@ -14,7 +15,8 @@ TempDir::TempDir() {
     std::random_device device;
     const auto base = std::filesystem::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto candidate = base / ("selvanto-test-" + std::to_string(::getpid()) + "-" + std::to_string(device()));
+        const auto candidate =
+            base / ("selvanto-test-" + std::to_string(::getpid()) + "-" + std::to_string(device()));
         if (std::filesystem::create_directory(candidate)) {
             path_ = candidate;
             return;

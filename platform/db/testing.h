@@ -10,14 +10,14 @@ namespace platform::db::testing {
 
 // A folder of its own under the system's temporary folder, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -29,7 +29,8 @@ inline constexpr const char* kTestPassword = "quelvopar";
 ConnectParams TestConnectParams();
 
 // A fresh empty database file (WIN1252) inside the folder.
-std::filesystem::path CreateTestDatabase(const std::filesystem::path& folder, const std::string& name = "test.fdb");
+std::filesystem::path CreateTestDatabase(const std::filesystem::path& folder,
+                                         const std::string& name = "test.fdb");
 
 // A connection with the program's transaction settings.
 struct Connection {

@@ -23,7 +23,8 @@ std::string_view Trimmed(std::string_view s) {
 std::string FormatDateTime(double days) {
     using namespace std::chrono;
     const double whole = std::floor(days);
-    const auto date = year_month_day{sys_days{1899y / December / 30} + std::chrono::days{static_cast<long>(whole)}};
+    const auto date =
+        year_month_day{sys_days{1899y / December / 30} + std::chrono::days{static_cast<long>(whole)}};
     long seconds = std::lround((days - whole) * 86400.0);
     seconds = std::min(seconds, 86399L);
     char buffer[48];
@@ -31,9 +32,9 @@ std::string FormatDateTime(double days) {
         std::snprintf(buffer, sizeof buffer, "%02u/%02u/%04d", static_cast<unsigned>(date.day()),
                       static_cast<unsigned>(date.month()), static_cast<int>(date.year()));
     } else {
-        std::snprintf(buffer, sizeof buffer, "%02u/%02u/%04d %02ld:%02ld:%02ld", static_cast<unsigned>(date.day()),
-                      static_cast<unsigned>(date.month()), static_cast<int>(date.year()), seconds / 3600,
-                      (seconds / 60) % 60, seconds % 60);
+        std::snprintf(buffer, sizeof buffer, "%02u/%02u/%04d %02ld:%02ld:%02ld",
+                      static_cast<unsigned>(date.day()), static_cast<unsigned>(date.month()),
+                      static_cast<int>(date.year()), seconds / 3600, (seconds / 60) % 60, seconds % 60);
     }
     return buffer;
 }

@@ -10,7 +10,7 @@ namespace platform::db {
 // One column value as the database layer carries it: null, integer, floating point, text
 // (Windows-1252 bytes), boolean, or a date-time in days since 1899-12-30.
 class Value {
-public:
+  public:
     enum class Kind { Null, Integer, Float, String, Boolean, DateTime };
 
     Value() = default;
@@ -33,7 +33,7 @@ public:
 
     bool operator==(const Value& other) const = default;
 
-private:
+  private:
     Kind kind_ = Kind::Null;
     std::int64_t i_ = 0;
     double f_ = 0.0;

@@ -31,10 +31,17 @@ TEST(Cp1252, EncodesUtf8AndMarksWhatItCannotHold) {
     const Case cases[] = {
         {"ascii", "Comune di Roma", "Comune di Roma"},
         {"accents", "Sant'Agata de' Goti, Forl\u00EC", "Sant'Agata de' Goti, Forl\xEC"},
-        {"euro and quotes", "\u20AC \u2018a\u2019", "\x80 \x91" "a\x92"},
-        {"outside the code page", "\u0141\u00F3d\u017A \u4E2D", "?\xF3" "d? ?"},
+        {"euro and quotes", "\u20AC \u2018a\u2019",
+         "\x80 \x91"
+         "a\x92"},
+        {"outside the code page", "\u0141\u00F3d\u017A \u4E2D",
+         "?\xF3"
+         "d? ?"},
         {"astral character counts once", "a\U0001F600b", "a?b"},
-        {"overlong slash", "a\xC0\xAF" "b", "a??b"},
+        {"overlong slash",
+         "a\xC0\xAF"
+         "b",
+         "a??b"},
         {"encoded surrogate", "\xED\xA0\x80", "?"},
         {"truncated at the end", "abc\xE2\x82", "abc?"},
         {"truncated before ascii", "\xE2\x82x", "?x"},

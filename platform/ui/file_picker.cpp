@@ -5,7 +5,8 @@
 
 namespace platform::ui {
 
-std::optional<QString> DialogFilePicker::OpenFile(QWidget* parent, const QString& title, const QString& filter) {
+std::optional<QString> DialogFilePicker::OpenFile(QWidget* parent, const QString& title,
+                                                  const QString& filter) {
     const QString chosen = QFileDialog::getOpenFileName(parent, title, QString(), filter);
     if (chosen.isEmpty()) {
         return std::nullopt;

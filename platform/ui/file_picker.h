@@ -11,7 +11,7 @@ namespace platform::ui {
 
 // The file-open dialog as a seam.
 class FilePicker {
-public:
+  public:
     virtual ~FilePicker() = default;
     // The chosen file, or nothing when the user cancelled. The filter uses Qt's form
     // ("Excel (*.xls)").
@@ -19,18 +19,18 @@ public:
 };
 
 class DialogFilePicker final : public FilePicker {
-public:
+  public:
     std::optional<QString> OpenFile(QWidget* parent, const QString& title, const QString& filter) override;
 };
 
 // Hands out scripted choices in order (an empty optional is a cancel) and records the requests.
 class ScriptedFilePicker final : public FilePicker {
-public:
+  public:
     void Choose(std::optional<QString> choice) { choices_.push_back(std::move(choice)); }
     const std::vector<QString>& Titles() const { return titles_; }
     std::optional<QString> OpenFile(QWidget* parent, const QString& title, const QString& filter) override;
 
-private:
+  private:
     std::deque<std::optional<QString>> choices_;
     std::vector<QString> titles_;
 };

@@ -72,7 +72,9 @@ bool ScriptedPrompter::NextAnswer(const QString& text) {
     return answer;
 }
 
-void ScriptedPrompter::Notice(const QString& text, MessageIcon icon) { shown_.push_back({Kind::Notice, text, icon}); }
+void ScriptedPrompter::Notice(const QString& text, MessageIcon icon) {
+    shown_.push_back({Kind::Notice, text, icon});
+}
 
 bool ScriptedPrompter::Ask(const QString& text, MessageIcon icon) {
     shown_.push_back({Kind::Ask, text, icon});
@@ -84,6 +86,8 @@ bool ScriptedPrompter::Confirm(const QString& text) {
     return NextAnswer(text);
 }
 
-void ScriptedPrompter::Error(const QString& text) { shown_.push_back({Kind::Error, text, MessageIcon::Error}); }
+void ScriptedPrompter::Error(const QString& text) {
+    shown_.push_back({Kind::Error, text, MessageIcon::Error});
+}
 
 }  // namespace platform::ui

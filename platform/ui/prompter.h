@@ -13,7 +13,7 @@ enum class MessageIcon { Information, Warning, Question, Error };
 // Every message box and question of the program goes through this seam, so that tests can
 // answer questions and read what the user would have been told.
 class Prompter {
-public:
+  public:
     virtual ~Prompter() = default;
     // A notice with an OK button.
     virtual void Notice(const QString& text, MessageIcon icon) = 0;
@@ -28,7 +28,7 @@ public:
 // Modal message boxes captioned with the application's name (by default the executable's base
 // name), over the given parent window when there is one.
 class MessageBoxPrompter final : public Prompter {
-public:
+  public:
     explicit MessageBoxPrompter(QWidget* parent = nullptr) : parent_(parent) {}
     void SetParent(QWidget* parent) { parent_ = parent; }
 
@@ -37,14 +37,14 @@ public:
     bool Confirm(const QString& text) override;
     void Error(const QString& text) override;
 
-private:
+  private:
     QWidget* parent_;
 };
 
 // Records every message and answers questions from a queue. A question nobody scripted an
 // answer for is a fault of the test: it fails loudly rather than guessing.
 class ScriptedPrompter final : public Prompter {
-public:
+  public:
     enum class Kind { Notice, Ask, Confirm, Error };
     struct Shown {
         Kind kind;
@@ -64,7 +64,7 @@ public:
     bool Confirm(const QString& text) override;
     void Error(const QString& text) override;
 
-private:
+  private:
     bool NextAnswer(const QString& text);
 
     std::vector<Shown> shown_;

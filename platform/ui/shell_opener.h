@@ -8,7 +8,7 @@ namespace platform::ui {
 
 // Hands a document to the program the desktop associates with it (the shell's "open" verb).
 class ShellOpener {
-public:
+  public:
     virtual ~ShellOpener() = default;
     // True when the request was handed over; whether a program then shows the document is the
     // desktop's business.
@@ -17,17 +17,17 @@ public:
 
 // Starts xdg-open detached, so the program never waits for the viewer.
 class XdgShellOpener final : public ShellOpener {
-public:
+  public:
     explicit XdgShellOpener(QString command = QStringLiteral("xdg-open")) : command_(std::move(command)) {}
     bool Open(const QString& path, const QString& workingDirectory) override;
 
-private:
+  private:
     QString command_;
 };
 
 // Records the requests and answers with a fixed result.
 class ScriptedShellOpener final : public ShellOpener {
-public:
+  public:
     struct Request {
         QString path;
         QString workingDirectory;
@@ -36,7 +36,7 @@ public:
     const std::vector<Request>& Requests() const { return requests_; }
     bool Open(const QString& path, const QString& workingDirectory) override;
 
-private:
+  private:
     bool result_;
     std::vector<Request> requests_;
 };
