@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds the program and starts it from its program folder.
+# Installs the dependencies, builds the program and starts it from its program folder. The build
+# assembles the folder (build/app/program) and creates dati/PELORIX.FDB there when it is missing;
+# an existing database is never replaced.
 set -euo pipefail
 cd "$(dirname "$0")"
 
