@@ -1,0 +1,348 @@
+#include "app/datamodule.h"
+
+#include <QString>
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+#include "app/database_setup.h"
+#include "app/today.h"
+#include "app/version.h"
+#include "platform/db/client_library.h"
+#include "platform/db/error.h"
+#include "platform/ui/prompter.h"
+
+namespace app {
+
+Tdm* dm = nullptr;
+TEnte Ente;
+bool RestartAfterUpdate = false;
+
+namespace {
+
+using platform::db::Value;
+
+// The schema scripts beside the program: "metadata" + version + ".sql", version a signed decimal.
+std::vector<int> ScriptVersionsAbove(const std::filesystem::path& folder, std::int64_t from, int to) {
+    std::vector<int> versions;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        constexpr std::string_view prefix = "metadata";
+        constexpr std::string_view suffix = ".sql";
+        if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            continue;
+        }
+        const char* begin = name.data() + prefix.size();
+        const char* end = name.data() + name.size() - suffix.size();
+        int n = 0;
+        const auto [ptr, err] = std::from_chars(begin, end, n);
+        // Only the canonical spelling counts ("metadata-1.sql", not "metadata-01.sql").
+        if (err != std::errc() || ptr != end || std::to_string(n) != std::string(begin, end)) {
+            continue;
+        }
+        if (n > from && n <= to) {
+            versions.push_back(n);
+        }
+    }
+    std::sort(versions.begin(), versions.end());
+    return versions;
+}
+
+// The settings in the order the load reads them and the order the save writes them.
+struct SettingField {
+    const char* key;
+    std::string TEnte::*text;
+};
+
+constexpr SettingField kTextSettings[] = {
+    {"DENOMINAZIONE", &TEnte::DENOMINAZIONE}, {"CITTA", &TEnte::CITTA},       {"PROV", &TEnte::PROV},
+    {"PROVINCIA", &TEnte::PROVINCIA},         {"CAP", &TEnte::CAP},           {"INDIRIZZO", &TEnte::INDIRIZZO},
+    {"CIVICO", &TEnte::CIVICO},               {"TEL", &TEnte::TEL},           {"FAX", &TEnte::FAX},
+    {"EMAIL", &TEnte::EMAIL},                 {"BELFIORE", &TEnte::BELFIORE}, {"CODFISC", &TEnte::CODFISC},
+    {"RESPONSABILE", &TEnte::RESPONSABILE},
+};
+
+}  // namespace
+
+Tdm::Tdm(std::filesystem::path programDir, platform::ui::Prompter& prompter) : prompter_(&prompter) {
+    programDir_ = programDir.string();
+    if (programDir_.empty() || programDir_.back() != '/') {
+        programDir_.push_back('/');
+    }
+
+    ttElezione.SetSelectSQL("select E.* , C.NOME as lkCONTESTO from ELEZIONE E\n"
+                            "join CONTESTO C on (E.CONTESTO_ID = C.CONTESTO_ID)");
+    ttElezione.SetInsertSQL(
+        "insert into ELEZIONE (ELEZIONE_ID, ANNO, TIPO, NOME, CONTESTO_ID, CONTESTO_DESCR, AREE_COD, "
+        "AREE_DESCRIZIONE) values (:ELEZIONE_ID, :ANNO, :TIPO, :NOME, :CONTESTO_ID, :CONTESTO_DESCR, :AREE_COD, "
+        ":AREE_DESCRIZIONE)");
+    ttElezione.SetModifySQL(
+        "update ELEZIONE set ELEZIONE_ID = :ELEZIONE_ID, ANNO = :ANNO, TIPO = :TIPO, NOME = :NOME, "
+        "CONTESTO_ID = :CONTESTO_ID, CONTESTO_DESCR = :CONTESTO_DESCR, AREE_COD = :AREE_COD, "
+        "AREE_DESCRIZIONE = :AREE_DESCRIZIONE where ELEZIONE_ID = :OLD_ELEZIONE_ID");
+    ttElezione.SetDeleteSQL("delete from ELEZIONE where ELEZIONE_ID = :OLD_ELEZIONE_ID");
+    ttElezione.SetRefreshSQL("select E.* , C.NOME as lkCONTESTO from ELEZIONE E\n"
+                             "join CONTESTO C on (E.CONTESTO_ID = C.CONTESTO_ID)\n"
+                             "where ELEZIONE_ID = :ELEZIONE_ID");
+    ttElezione.SetGenerator("ELEZIONE_ID", "GEN_ELEZIONE_ID");
+
+    ttListe.SetSelectSQL("select * from LISTE\nwhere (ELEZIONE_ID = :ELEZIONE_ID)\norder by NUMERO");
+    ttListe.SetInsertSQL("insert into LISTE (LISTE_ID, ELEZIONE_ID, NOME, TIPO, NUMERO, SINDACO) "
+                         "values (:LISTE_ID, :ELEZIONE_ID, :NOME, :TIPO, :NUMERO, :SINDACO)");
+    ttListe.SetModifySQL("update LISTE set LISTE_ID = :LISTE_ID, ELEZIONE_ID = :ELEZIONE_ID, NOME = :NOME, "
+                         "TIPO = :TIPO, NUMERO = :NUMERO, SINDACO = :SINDACO where LISTE_ID = :OLD_LISTE_ID");
+    ttListe.SetDeleteSQL("delete from LISTE where LISTE_ID = :OLD_LISTE_ID");
+    ttListe.SetRefreshSQL("select * from LISTE where LISTE_ID = :LISTE_ID");
+    ttListe.SetGenerator("LISTE_ID", "GEN_LISTE_ID");
+    ttListe.SetMaster(&ttElezione);
+
+    ttCandidati.SetSelectSQL("select * from CANDIDATI\nwhere (LISTE_ID = :LISTE_ID)\norder by NUMERO");
+    ttCandidati.SetInsertSQL("insert into CANDIDATI (CANDIDATI_ID, LISTE_ID, NUMERO, NOME) "
+                             "values (:CANDIDATI_ID, :LISTE_ID, :NUMERO, :NOME)");
+    ttCandidati.SetModifySQL("update CANDIDATI set CANDIDATI_ID = :CANDIDATI_ID, LISTE_ID = :LISTE_ID, "
+                             "NUMERO = :NUMERO, NOME = :NOME where CANDIDATI_ID = :OLD_CANDIDATI_ID");
+    ttCandidati.SetDeleteSQL("delete from CANDIDATI where CANDIDATI_ID = :OLD_CANDIDATI_ID");
+    ttCandidati.SetRefreshSQL("select * from CANDIDATI where CANDIDATI_ID = :CANDIDATI_ID");
+    ttCandidati.SetGenerator("CANDIDATI_ID", "GEN_CANDIDATI_ID");
+    ttCandidati.SetMaster(&ttListe);
+
+    ttListaReg.SetSelectSQL("select * from LISTAREG\nwhere ELEZIONE_ID = :ELEZIONE_ID");
+    ttListaReg.SetInsertSQL("insert into LISTAREG (LISTAREG_ID, ELEZIONE_ID, NUMERO, NOME) "
+                            "values (:LISTAREG_ID, :ELEZIONE_ID, :NUMERO, :NOME)");
+    ttListaReg.SetModifySQL("update LISTAREG set LISTAREG_ID = :LISTAREG_ID, ELEZIONE_ID = :ELEZIONE_ID, "
+                            "NUMERO = :NUMERO, NOME = :NOME where LISTAREG_ID = :OLD_LISTAREG_ID");
+    ttListaReg.SetDeleteSQL("delete from LISTAREG where LISTAREG_ID = :OLD_LISTAREG_ID");
+    ttListaReg.SetRefreshSQL("select * from LISTAREG where LISTAREG_ID = :LISTAREG_ID");
+    ttListaReg.SetGenerator("LISTAREG_ID", "GEN_LISTAREG_ID");
+    ttListaReg.SetMaster(&ttElezione);
+
+    ttContesto.SetSelectSQL("select * from CONTESTO");
+    ttContesto.SetInsertSQL("insert into CONTESTO (ANNO, CONTESTO_ID, MAXVOCI, NOME, SIGLA, TIPO) "
+                            "values (:ANNO, :CONTESTO_ID, :MAXVOCI, :NOME, :SIGLA, :TIPO)");
+    ttContesto.SetModifySQL("update CONTESTO set ANNO = :ANNO, CONTESTO_ID = :CONTESTO_ID, MAXVOCI = :MAXVOCI, "
+                            "NOME = :NOME, SIGLA = :SIGLA, TIPO = :TIPO where CONTESTO_ID = :OLD_CONTESTO_ID");
+    ttContesto.SetDeleteSQL("delete from CONTESTO where CONTESTO_ID = :OLD_CONTESTO_ID");
+    ttContesto.SetRefreshSQL("select * from CONTESTO where CONTESTO_ID = :CONTESTO_ID");
+
+    ttImpostazioni.SetSelectSQL("select * from IMPOSTAZIONI");
+    ttImpostazioni.SetInsertSQL("insert into IMPOSTAZIONI (SIGLA, VAL_S, VAL_I, VAL_F) "
+                                "values (:SIGLA, :VAL_S, :VAL_I, :VAL_F)");
+    ttImpostazioni.SetModifySQL("update IMPOSTAZIONI set SIGLA = :SIGLA, VAL_S = :VAL_S, VAL_I = :VAL_I, "
+                                "VAL_F = :VAL_F where SIGLA = :OLD_SIGLA");
+    ttImpostazioni.SetDeleteSQL("delete from IMPOSTAZIONI where SIGLA = :OLD_SIGLA");
+    ttImpostazioni.SetRefreshSQL("select * from IMPOSTAZIONI where SIGLA = :SIGLA");
+
+    ttComuni.SetSelectSQL("select * from COMUNI");
+    ttComuni.SetInsertSQL("insert into COMUNI (CAP, COD_I, CODICE, COMUNE, PROV, PROVINCIA, REG) "
+                          "values (:CAP, :COD_I, :CODICE, :COMUNE, :PROV, :PROVINCIA, :REG)");
+    ttComuni.SetModifySQL("update COMUNI set CAP = :CAP, COD_I = :COD_I, CODICE = :CODICE, COMUNE = :COMUNE, "
+                          "PROV = :PROV, PROVINCIA = :PROVINCIA, REG = :REG where CODICE = :OLD_CODICE");
+    ttComuni.SetDeleteSQL("delete from COMUNI where CODICE = :OLD_CODICE");
+    ttComuni.SetRefreshSQL("select * from COMUNI where CODICE = :CODICE");
+
+    dm = this;
+}
+
+Tdm::~Tdm() {
+    try {
+        DataModuleDestroy();
+    } catch (const std::exception&) {
+        // The program is ending and its caller did not run the orderly end: what was not
+        // committed is rolled back by the engine.
+    }
+    if (dm == this) {
+        dm = nullptr;
+    }
+}
+
+void Tdm::DataModuleCreate() {
+    const std::filesystem::path dir(programDir_);
+    platform::db::LoadClientLibrary(dir);
+    Database1.Close();
+    platform::db::ConnectParams params;
+    params.user = "sysdba";
+    params.password = kDatabasePassword;
+    Database1.Open(dir / kDatabaseRelativePath, params);
+    UpgradeSchema();
+    RenameContexts();
+    OpenDataSets();
+    LoadSettings();
+}
+
+void Tdm::DataModuleDestroy() {
+    if (destroyed_) {
+        return;
+    }
+    destroyed_ = true;
+    // Settings that were never loaded are not saved: that would overwrite the stored ones
+    // with empty values.
+    if (settingsLoaded_ && Database1.Connected()) {
+        SaveSettings();
+    }
+    for (auto* ds : {&ttComuni, &ttImpostazioni, &ttContesto, &ttListaReg, &ttCandidati, &ttListe, &ttElezione}) {
+        ds->Close();
+    }
+    Database1.Close();
+}
+
+std::unique_ptr<platform::db::Query> Tdm::NewQuery() {
+    return std::make_unique<platform::db::Query>(Database1, Transaction1);
+}
+
+void Tdm::RecordVersion(int version) {
+    auto q = NewQuery();
+    q->SetSQL("insert into VERSIONE (NUMERO,DATA) values (:verdb, :data)");
+    q->SetParam(0, Value::Integer(version));
+    q->SetParam(1, Value::DateTime(TodayAsDateTime()));
+    q->ExecSQL();
+    Transaction1.CommitRetaining();
+}
+
+void Tdm::UpgradeSchema() {
+    auto q = NewQuery();
+    q->SetSQL("select max(NUMERO) from VERSIONE");
+    q->Open();
+    const std::int64_t v = q->FieldAt(0).AsInteger();
+    q->Close();
+
+    if (v < kDatabaseVersion) {
+        // Each script that ran is recorded at once, so a failure in a later one does not run the
+        // earlier ones again at the next start.
+        int recorded = static_cast<int>(std::max<std::int64_t>(v, INT32_MIN));
+        for (const int n : ScriptVersionsAbove(std::filesystem::path(programDir_), v, kDatabaseVersion)) {
+            const std::string file = programDir_ + "metadata" + std::to_string(n) + ".sql";
+            IBScript1.Execute(ReadFileBytes(file));
+            RecordVersion(n);
+            recorded = n;
+        }
+        if (recorded != kDatabaseVersion) {
+            RecordVersion(kDatabaseVersion);
+        }
+        prompter_->Notice(QStringLiteral("Database aggiornato alla versione:") + QString::number(kDatabaseVersion),
+                          platform::ui::MessageIcon::Information);
+    } else if (v > kDatabaseVersion) {
+        prompter_->Notice(QString::fromUtf8("Per un corretto funzionamento questo software necessita di essere "
+                                            "aggiornato alla versione più recente"),
+                          platform::ui::MessageIcon::Information);
+    }
+}
+
+void Tdm::RenameContexts() {
+    auto q = NewQuery();
+    q->SetSQL("update CONTESTO set NOME = 'Elezioni del Consiglio Comunale 2016 (comuni fino a 15.000 abitanti)' "
+              "where (SIGLA = 'COM_2016_1')");
+    q->ExecSQL();
+    q->SetSQL("update CONTESTO set NOME = 'Elezioni del Consiglio Comunale 2016 (comuni oltre 15.000 abitanti)' "
+              "where (SIGLA = 'COM_2016_2')");
+    q->ExecSQL();
+    Transaction1.CommitRetaining();
+}
+
+void Tdm::OpenDataSets() {
+    ttElezione.Open();
+    ttListe.Open();
+    ttCandidati.Open();
+    ttListaReg.Open();
+}
+
+void Tdm::LoadSettings() {
+    settingsLoaded_ = false;
+    ttImpostazioni.Open();
+    struct Closer {
+        platform::db::BufferedDataset& ds;
+        ~Closer() { ds.Close(); }
+    } closer{ttImpostazioni};
+
+    const auto lookup = [&](const char* key, std::string& out) {
+        if (ttImpostazioni.Locate({"SIGLA"}, {Value::String(key)})) {
+            out = ttImpostazioni.FieldByName("VAL_S").AsString();
+            return true;
+        }
+        out.clear();
+        return false;
+    };
+    for (const SettingField& f : kTextSettings) {
+        lookup(f.key, Ente.*(f.text));
+    }
+    if (!lookup("URL1", Ente.URL1)) {
+        Ente.URL1 = kDefaultContentUrl;
+    }
+    lookup("URL2", Ente.URL2);
+    std::string tipocom;
+    if (lookup("TIPOCOM", tipocom)) {
+        const std::int64_t n = Value::String(tipocom).AsInteger();
+        if (n < INT32_MIN || n > INT32_MAX) {
+            throw platform::db::DbError("'" + tipocom + "' is not a valid integer value");
+        }
+        Ente.TIPOCOM = static_cast<std::int32_t>(n);
+    } else {
+        Ente.TIPOCOM = -1;
+    }
+    settingsLoaded_ = true;
+}
+
+void Tdm::StoreSetting(const std::string& key, const std::string& value) {
+    if (ttImpostazioni.Locate({"SIGLA"}, {Value::String(key)})) {
+        ttImpostazioni.Edit();
+    } else {
+        ttImpostazioni.Append();
+    }
+    ttImpostazioni.FieldByName("SIGLA").SetAsString(key);
+    ttImpostazioni.FieldByName("VAL_S").SetAsString(value);
+    ttImpostazioni.Post();
+}
+
+void Tdm::SaveSettings() {
+    ttImpostazioni.Open();
+    struct Closer {
+        platform::db::BufferedDataset& ds;
+        ~Closer() {
+            if (ds.State() == platform::db::DatasetState::Edit || ds.State() == platform::db::DatasetState::Insert) {
+                ds.Cancel();
+            }
+            ds.Close();
+        }
+    } closer{ttImpostazioni};
+    for (const SettingField& f : kTextSettings) {
+        StoreSetting(f.key, Ente.*(f.text));
+    }
+    StoreSetting("TIPOCOM", std::to_string(Ente.TIPOCOM));
+    StoreSetting("URL1", Ente.URL1);
+    StoreSetting("URL2", Ente.URL2);
+    Transaction1.CommitRetaining();
+}
+
+std::string Tdm::ElectionTypeLabel(std::string_view code) {
+    if (code == "COM") return "Elezioni Comunali";
+    if (code == "PRO") return "Elezioni Provinciali";
+    if (code == "REG") return "Elezioni Regionali";
+    if (code == "POL") return "Elezioni Politiche";
+    if (code == "EUR") return "Elezioni Europee";
+    return {};
+}
+
+bool Tdm::GetContextInfo(std::int64_t contextId, std::string& sigla, int& maxVoci, int& numCol) {
+    auto q = NewQuery();
+    q->SetSQL("select SIGLA, MAXVOCI, NUMCOL from CONTESTO where CONTESTO_ID = :id");
+    q->SetParam(0, Value::Integer(contextId));
+    q->Open();
+    if (q->IsEmpty()) {
+        return false;
+    }
+    sigla = q->FieldAt(0).AsString();
+    maxVoci = static_cast<int>(q->FieldAt(1).AsInteger());
+    numCol = static_cast<int>(q->FieldAt(2).AsInteger());
+    return true;
+}
+
+std::string Tdm::GetContextName(std::int64_t contextId) {
+    auto q = NewQuery();
+    q->SetSQL("select NOME from CONTESTO where CONTESTO_ID = :id");
+    q->SetParam(0, Value::Integer(contextId));
+    q->Open();
+    return q->IsEmpty() ? std::string() : q->FieldAt(0).AsString();
+}
+
+}  // namespace app

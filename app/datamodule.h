@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/db/buffered_dataset.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/script.h"
+
+namespace platform::ui {
+class Prompter;
+}
+
+namespace app {
+
+// The institution settings, one IMPOSTAZIONI row per field (SIGLA = the field's name, value in
+// VAL_S). Text is Windows-1252.
+struct TEnte {
+    std::string DENOMINAZIONE;
+    std::string CITTA;
+    std::string PROVINCIA;
+    std::string PROV;
+    std::string CAP;
+    std::string INDIRIZZO;
+    std::string CIVICO;
+    std::string TEL;
+    std::string FAX;
+    std::string EMAIL;
+    std::string BELFIORE;
+    std::string CODFISC;
+    std::string RESPONSABILE;
+    std::int32_t TIPOCOM = -1;  // -1 not set, 0 up to 15,000 inhabitants, 1 over
+    std::string URL1;
+    std::string URL2;
+};
+
+// The base URL of the content server when the settings name none.
+inline constexpr const char* kDefaultContentUrl = "http://aggiornamenti.selvanto.it/swupdates/pelorix/";
+
+class Tdm;
+
+// The program's shared state: the data module, the institution settings, and whether the user
+// accepted a restart after an update (the main window then closes without asking).
+extern Tdm* dm;
+extern TEnte Ente;
+extern bool RestartAfterUpdate;
+
+// The data module: the one connection, the one transaction, the datasets, the schema upgrade
+// and the settings store.
+class Tdm {
+public:
+    // Messages of the data module (the upgrade notices) go to the prompter.
+    Tdm(std::filesystem::path programDir, platform::ui::Prompter& prompter);
+    ~Tdm();
+    Tdm(const Tdm&) = delete;
+    Tdm& operator=(const Tdm&) = delete;
+
+    // Opens the database, upgrades the schema, renames the contexts, opens the datasets and
+    // loads the settings, in this order. Throws on the first failure; the caller reports it and
+    // ends the program.
+    void DataModuleCreate();
+    // Saves the settings (only when they were loaded), commits, closes the datasets and the
+    // connection. Runs once; the destructor runs it when nobody did.
+    void DataModuleDestroy();
+
+    // The program folder with its trailing separator.
+    const std::string& ProgramDir() const { return programDir_; }
+
+    std::unique_ptr<platform::db::Query> NewQuery();
+    void UpgradeSchema();
+    void RenameContexts();
+    void OpenDataSets();
+    void LoadSettings();
+    void SaveSettings();
+    bool SettingsLoaded() const { return settingsLoaded_; }
+
+    static std::string ElectionTypeLabel(std::string_view code);
+    // SIGLA, MAXVOCI and NUMCOL of a context; false (outputs untouched) when there is none.
+    bool GetContextInfo(std::int64_t contextId, std::string& sigla, int& maxVoci, int& numCol);
+    std::string GetContextName(std::int64_t contextId);
+
+    platform::db::Database Database1;
+    platform::db::Transaction Transaction1{Database1, {"read_committed", "rec_version", "nowait"}};
+    platform::db::ScriptRunner IBScript1{Database1, Transaction1};
+    platform::db::BufferedDataset ttElezione{Database1, Transaction1, "ttElezione"};
+    platform::db::BufferedDataset ttListe{Database1, Transaction1, "ttListe"};
+    platform::db::BufferedDataset ttCandidati{Database1, Transaction1, "ttCandidati"};
+    platform::db::BufferedDataset ttListaReg{Database1, Transaction1, "ttListaReg"};
+    platform::db::BufferedDataset ttContesto{Database1, Transaction1, "ttContesto"};
+    platform::db::BufferedDataset ttImpostazioni{Database1, Transaction1, "ttImpostazioni"};
+    platform::db::BufferedDataset ttComuni{Database1, Transaction1, "ttComuni"};
+
+private:
+    void StoreSetting(const std::string& key, const std::string& value);
+    void RecordVersion(int version);
+
+    std::string programDir_;
+    platform::ui::Prompter* prompter_;
+    bool settingsLoaded_ = false;
+    bool destroyed_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QApplication>
+#include <filesystem>
+#include <functional>
+
+namespace platform::ui {
+class Prompter;
+class ShellOpener;
+}
+
+namespace app {
+
+class MainDialogs;
+class TfrmMain;
+
+struct ProgramSeams {
+    platform::ui::Prompter& prompter;
+    platform::ui::ShellOpener& shell;
+    MainDialogs& dialogs;
+};
+
+// The program from the splash to the orderly end: shows the splash, creates the data module,
+// opens the main window and runs the message loop until it closes, then ends the data module.
+// A start that fails (database missing or unreadable, a failing upgrade script, settings that
+// cannot be read) shows the error and ends the program with exit code 1, saving nothing.
+// onMainWindow, when given, is called once the main window exists (tests drive the window
+// through it).
+int RunProgram(const std::filesystem::path& programDir, ProgramSeams seams,
+               const std::function<void(TfrmMain&)>& onMainWindow = {});
+
+// The application object: an exception that escapes an event handler is shown to the user
+// instead of ending the program.
+class Application final : public QApplication {
+public:
+    Application(int& argc, char** argv) : QApplication(argc, argv) {}
+    void SetPrompter(platform::ui::Prompter* prompter) { prompter_ = prompter; }
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    platform::ui::Prompter* prompter_ = nullptr;
+};
+
+}  // namespace app

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace app {
+
+// The program's version, shown by the splash and compared by the update check.
+inline constexpr const char* kProgramVersion = "2.03";
+// The schema version this program expects in VERSIONE.
+inline constexpr int kDatabaseVersion = 0;
+// The database password; the user never types it.
+inline constexpr const char* kDatabasePassword = "quelvopar";
+// Where the database lies below the program folder.
+inline constexpr const char* kDatabaseRelativePath = "dati/PELORIX.FDB";
+
+}  // namespace app

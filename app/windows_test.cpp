@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "app/datamodule.h"
+#include "app/dialogs.h"
+#include "app/fmain.h"
+#include "app/program.h"
+#include "app/splashscreen.h"
+#include "app/test_support.h"
+#include "platform/ui/prompter.h"
+#include "platform/ui/shell_opener.h"
+
+namespace app {
+namespace {
+
+using platform::ui::ScriptedPrompter;
+using platform::ui::ScriptedShellOpener;
+
+// Writes down which dialog the window asked for.
+class RecordingDialogs final : public MainDialogs {
+public:
+    bool settingsResult = false;
+    std::vector<std::string> calls;
+    bool Settings(QWidget*) override {
+        calls.emplace_back("settings");
+        return settingsResult;
+    }
+    void UpdateCheck(QWidget*, bool autoStart) override {
+        calls.emplace_back(autoStart ? "update auto" : "update wait");
+    }
+    void ConfigureElection(const std::string& type, int year) override {
+        calls.push_back("configure " + type + " " + std::to_string(year));
+    }
+    void OpenElectionData(const std::string& type, int year) override {
+        calls.push_back("lists " + type + " " + std::to_string(year));
+    }
+};
+
+// Makes the application object before any widget of the fixture.
+struct ApplicationFirst {
+    ApplicationFirst() { testing::EnsureApplication(); }
+};
+
+class MainWindow : public ::testing::Test {
+protected:
+    MainWindow() { RestartAfterUpdate = false; }
+    ~MainWindow() override { RestartAfterUpdate = false; }
+
+    void Click(QTreeWidgetItem* node) {
+        QTreeWidget* tree = window_.tree1();
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+    }
+    QTreeWidgetItem* Node(const QString& text) {
+        const auto found = window_.tree1()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+
+    ApplicationFirst application_;
+    ScriptedPrompter prompter_;
+    ScriptedShellOpener shell_{false};
+    RecordingDialogs dialogs_;
+    TfrmMain window_{"/opt/selvanto/", prompter_, shell_, dialogs_};
+};
+
+TEST_F(MainWindow, BuildsTheTreeMenusAndPages) {
+    window_.show();
+    QTreeWidget* tree = window_.tree1();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    EXPECT_EQ(root->text(0), "Selvanto");
+    EXPECT_EQ(tree->currentItem(), root);
+    struct Expected {
+        const char* text;
+        const char* parent;
+        int image;
+        bool bold;
+    };
+    const Expected nodes[] = {
+        {"Selvanto", nullptr, 0, true},
+        {"Impostazione dati dell'Ente", "Selvanto", 1, false},
+        {"Verifica aggiornamenti", "Selvanto", 2, false},
+        {"Annualità", "Selvanto", 0, true},
+        {"Anno 2016", "Annualità", 5, false},
+        {"Comunali ...", "Anno 2016", 5, false},
+    };
+    for (const Expected& e : nodes) {
+        QTreeWidgetItem* node = Node(QString::fromUtf8(e.text));
+        ASSERT_NE(node, nullptr) << e.text;
+        EXPECT_EQ(node->parent() ? node->parent()->text(0) : QString(), e.parent ? QString::fromUtf8(e.parent) : QString());
+        EXPECT_EQ(node->data(0, Qt::UserRole).toInt(), e.image) << e.text;
+        EXPECT_EQ(node->font(0).bold(), e.bold) << e.text;
+        EXPECT_TRUE(node->childCount() == 0 || node->isExpanded()) << e.text;
+    }
+    EXPECT_EQ(window_.windowTitle(), "Selvanto - Compilazione verbali per le sezioni elettorali");
+    EXPECT_FALSE(window_.pagine()->tabBar()->isVisible());
+    EXPECT_EQ(window_.pagine()->currentWidget()->objectName(), "pgHome");
+
+    QStringList menus;
+    for (QAction* top : window_.menuBar()->actions()) {
+        QStringList entries;
+        for (QAction* a : top->menu()->actions()) {
+            entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        }
+        menus << top->text() + ": " + entries.join(", ");
+    }
+    EXPECT_EQ(menus, QStringList({QString::fromUtf8("Principale: Impostazioni dati dell'Ente, Verifica disponibilità "
+                                                    "aggiornamenti, -, Chiudi programma"),
+                                  QString::fromUtf8("?: Informazioni sul programma, Manuale d'uso")}));
+
+    // SetNodeBold ignores what it cannot act on.
+    TfrmMain::SetNodeBold(nullptr, true);
+    QTreeWidgetItem loose;
+    TfrmMain::SetNodeBold(&loose, true);
+    EXPECT_FALSE(loose.font(0).bold());
+}
+
+TEST_F(MainWindow, TreeClicksReachTheirActions) {
+    window_.resize(1024, 700);
+    window_.show();
+    EXPECT_EQ(window_.tree1()->width(), 248);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    struct Case {
+        const char* node;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"Impostazione dati dell'Ente", {"settings"}},
+        {"Verifica aggiornamenti", {"update auto"}},
+        {"Selvanto", {}},
+        {"Annualità", {}},
+        {"Anno 2016", {}},
+    };
+    for (const Case& c : cases) {
+        dialogs_.calls.clear();
+        Click(Node(QString::fromUtf8(c.node)));
+        EXPECT_EQ(window_.tree1()->currentItem()->text(0), QString::fromUtf8(c.node));
+        EXPECT_EQ(dialogs_.calls, c.calls) << c.node;
+        EXPECT_FALSE(window_.mnuEle()->isVisible()) << c.node;
+    }
+    // A click on the node that is already selected repeats its action.
+    dialogs_.calls.clear();
+    Click(window_.SettingsNode());
+    Click(window_.SettingsNode());
+    EXPECT_EQ(dialogs_.calls, (std::vector<std::string>{"settings", "settings"}));
+
+    // The election node pops up its menu; its entries open the 2016 municipal election.
+    dialogs_.calls.clear();
+    Click(window_.ElectionNode());
+    EXPECT_TRUE(window_.mnuEle()->isVisible());
+    EXPECT_TRUE(dialogs_.calls.empty());
+    window_.mnuEle()->hide();
+    window_.Opzioni1()->trigger();
+    window_.ListeeCandidati1()->trigger();
+    EXPECT_EQ(dialogs_.calls, (std::vector<std::string>{"configure COM 2016", "lists COM 2016"}));
+
+    // The menu's update entry opens the check without starting it.
+    dialogs_.calls.clear();
+    window_.actAggiornamento()->trigger();
+    EXPECT_EQ(dialogs_.calls, std::vector<std::string>{"update wait"});
+}
+
+TEST_F(MainWindow, TheCloseQuestionCanRefuse) {
+    const QString question = QStringLiteral("Si vuole terminare il programma ?");
+    window_.show();
+    prompter_.Answer(false);
+    EXPECT_FALSE(window_.close());
+    EXPECT_TRUE(window_.isVisible());
+    prompter_.Answer(false);
+    window_.Chiudiprogramma1()->trigger();  // the menu asks the same
+    EXPECT_TRUE(window_.isVisible());
+    ASSERT_EQ(prompter_.Messages().size(), 2U);
+    EXPECT_EQ(prompter_.Messages()[1].text, question);
+    EXPECT_EQ(prompter_.Messages()[1].icon, platform::ui::MessageIcon::Question);
+
+    prompter_.Answer(true);
+    EXPECT_TRUE(window_.close());
+    EXPECT_FALSE(window_.isVisible());
+
+    // After an accepted update restart there is no question.
+    prompter_.Clear();
+    window_.show();
+    RestartAfterUpdate = true;
+    EXPECT_TRUE(window_.close());
+    EXPECT_TRUE(prompter_.Messages().empty());
+}
+
+TEST_F(MainWindow, ManualGoesToTheShellAndItsResultIsIgnored) {
+    window_.actManuale()->trigger();
+    ASSERT_EQ(shell_.Requests().size(), 1U);
+    EXPECT_EQ(shell_.Requests()[0].path, "/opt/selvanto/manuale.pdf");
+    EXPECT_EQ(shell_.Requests()[0].workingDirectory, "/opt/selvanto/");
+    EXPECT_TRUE(prompter_.Messages().empty());  // the shell failed: nothing is said
+}
+
+TEST_F(MainWindow, AboutBoxShowsTheVersionAndClosesWithItsButton) {
+    QString version;
+    bool buttonShown = false;
+    QTimer::singleShot(0, [&] {
+        auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(about, nullptr);
+        version = about->findChild<QLabel*>("lblVERSION")->text();
+        auto* close = about->findChild<QPushButton*>("btnClose");
+        buttonShown = close->isVisible();
+        close->click();
+    });
+    window_.actAbout()->trigger();  // modal until the button closes it
+    EXPECT_EQ(version, "Versione: 2.03");
+    EXPECT_TRUE(buttonShown);
+
+    TfrmSplash splash;
+    EXPECT_FALSE(splash.btnClose()->isVisibleTo(&splash));  // hidden unless it is the about box
+    EXPECT_EQ(splash.size(), QSize(602, 368));
+}
+
+TEST_F(MainWindow, SplashIsFreedAfterTheMainWindowHasBeenVisibleAWhile) {
+    auto splash = std::make_unique<TfrmSplash>();
+    splash->show();
+    window_.TakeSplash(std::move(splash), 20);
+    EXPECT_TRUE(window_.HasSplash());
+    window_.show();
+    EXPECT_TRUE(window_.HasSplash());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window_.HasSplash(); }, 5000));
+}
+
+TEST_F(MainWindow, RendersItsParts) {
+    window_.resize(1024, 700);
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    const QPixmap shot = window_.grab();
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_EQ(window_.tree1()->width() > 100, true);
+    if (const QByteArray out = qgetenv("SELVANTO_SCREENSHOT"); !out.isEmpty()) {
+        shot.save(QString::fromLocal8Bit(out));
+        TfrmSplash splash;
+        splash.lblVERSION()->setText("Versione: 2.03");
+        splash.show();
+        splash.grab().save(QString::fromLocal8Bit(out) + ".splash.png");
+    }
+}
+
+// The whole program, from the splash to the orderly end, on a real program folder.
+class Program : public ::testing::Test {
+protected:
+    Program() {
+        testing::EnsureApplication();
+        Ente = TEnte{};
+    }
+    testing::ProgramFolder folder_;
+    ScriptedPrompter prompter_;
+    ScriptedShellOpener shell_;
+    RecordingDialogs dialogs_;
+};
+
+TEST_F(Program, RunsUntilTheMainWindowClosesAndSavesTheSettings) {
+    prompter_.Answer(true);  // "Si vuole terminare il programma ?"
+    dialogs_.settingsResult = true;
+    const int rc = RunProgram(folder_.Dir(), {prompter_, shell_, dialogs_}, [&](TfrmMain& main) {
+        QTimer::singleShot(0, &main, [&] {
+            Ente.CITTA = "Cesena";
+            main.actImpostazioni()->trigger();  // OK in the settings dialog saves at once
+            main.close();
+        });
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(dialogs_.calls, std::vector<std::string>{"settings"});
+    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{"Si vuole terminare il programma ?"});
+    EXPECT_EQ(folder_.Scalar("select VAL_S from IMPOSTAZIONI where SIGLA = 'CITTA'"), "Cesena");
+    EXPECT_EQ(folder_.Scalar("select count(*) from IMPOSTAZIONI"), "16");
+    EXPECT_EQ(dm, nullptr);
+}
+
+TEST_F(Program, AFailedStartShowsTheErrorAndEnds) {
+    folder_.Sql("insert into IMPOSTAZIONI (SIGLA, VAL_S) values ('CITTA', 'Roma');");
+    std::filesystem::rename(folder_.Database(), folder_.Dir() / "dati" / "altro.fdb");
+    bool windowOpened = false;
+    const int rc = RunProgram(folder_.Dir(), {prompter_, shell_, dialogs_}, [&](TfrmMain&) { windowOpened = true; });
+    EXPECT_EQ(rc, 1);
+    EXPECT_FALSE(windowOpened);
+    ASSERT_EQ(prompter_.Messages().size(), 1U);
+    EXPECT_EQ(prompter_.Messages()[0].kind, ScriptedPrompter::Kind::Error);
+    EXPECT_TRUE(prompter_.Messages()[0].text.contains("PELORIX.FDB")) << prompter_.Messages()[0].text.toStdString();
+
+    // A failing upgrade script ends the start the same way, and the stored settings stay.
+    std::filesystem::rename(folder_.Dir() / "dati" / "altro.fdb", folder_.Database());
+    folder_.Sql("delete from VERSIONE; insert into VERSIONE values (-1, current_date);");
+    folder_.WriteFile("metadata0.sql", "insert into NO_SUCH_TABLE values (1);");
+    prompter_.Clear();
+    EXPECT_EQ(RunProgram(folder_.Dir(), {prompter_, shell_, dialogs_}, [&](TfrmMain&) { windowOpened = true; }), 1);
+    EXPECT_FALSE(windowOpened);
+    ASSERT_EQ(prompter_.Messages().size(), 1U);
+    EXPECT_TRUE(prompter_.Messages()[0].text.contains("NO_SUCH_TABLE"));
+    EXPECT_EQ(folder_.Scalar("select count(*) from IMPOSTAZIONI"), "1");
+    EXPECT_EQ(folder_.Scalar("select VAL_S from IMPOSTAZIONI where SIGLA = 'CITTA'"), "Roma");
+}
+
+TEST(PlaceholderDialogs, SayTheyAreNotThereYet) {
+    ScriptedPrompter prompter;
+    PlaceholderDialogs dialogs(prompter);
+    EXPECT_FALSE(dialogs.Settings(nullptr));
+    dialogs.UpdateCheck(nullptr, true);
+    dialogs.ConfigureElection("COM", 2016);
+    dialogs.OpenElectionData("COM", 2016);
+    ASSERT_EQ(prompter.Messages().size(), 4U);
+    for (const auto& m : prompter.Messages()) {
+        EXPECT_TRUE(m.text.contains(QString::fromUtf8("non è ancora disponibile"))) << m.text.toStdString();
+        EXPECT_EQ(m.icon, platform::ui::MessageIcon::Information);
+    }
+}
+
+}  // namespace
+}  // namespace app

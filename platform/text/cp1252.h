@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Windows-1252, the code page of every text the database and the report engine hold.
+//
+// Decoding never fails: the five bytes the code page leaves unassigned (81, 8D, 8F, 90, 9D)
+// decode to the C1 control characters of the same value, as Windows does, so that any byte
+// string survives a round trip. Encoding replaces every character outside the code page, and
+// every malformed UTF-8 sequence, with one "?".
+
+// The Unicode scalar value of one code-page byte.
+char32_t Cp1252ToUnicode(unsigned char byte);
+// The code-page byte of a character, or -1 when the code page has none.
+int UnicodeToCp1252(char32_t ch);
+
+std::string Cp1252ToUtf8(std::string_view text);
+std::string Utf8ToCp1252(std::string_view text);
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The widget boundary: database and report text (Windows-1252 bytes) to and from Qt strings.
+// Characters outside the code page become "?", a surrogate pair counting as one character.
+QString Cp1252ToQString(std::string_view text);
+std::string QStringToCp1252(const QString& text);
+
+}  // namespace platform

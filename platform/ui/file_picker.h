@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <deque>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace platform::ui {
+
+// The file-open dialog as a seam.
+class FilePicker {
+public:
+    virtual ~FilePicker() = default;
+    // The chosen file, or nothing when the user cancelled. The filter uses Qt's form
+    // ("Excel (*.xls)").
+    virtual std::optional<QString> OpenFile(QWidget* parent, const QString& title, const QString& filter) = 0;
+};
+
+class DialogFilePicker final : public FilePicker {
+public:
+    std::optional<QString> OpenFile(QWidget* parent, const QString& title, const QString& filter) override;
+};
+
+// Hands out scripted choices in order (an empty optional is a cancel) and records the requests.
+class ScriptedFilePicker final : public FilePicker {
+public:
+    void Choose(std::optional<QString> choice) { choices_.push_back(std::move(choice)); }
+    const std::vector<QString>& Titles() const { return titles_; }
+    std::optional<QString> OpenFile(QWidget* parent, const QString& title, const QString& filter) override;
+
+private:
+    std::deque<std::optional<QString>> choices_;
+    std::vector<QString> titles_;
+};
+
+}  // namespace platform::ui
