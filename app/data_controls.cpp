@@ -1,6 +1,9 @@
 #include "app/data_controls.h"
 
 #include <QAction>
+#include <QBoxLayout>
+#include <QDialog>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
@@ -140,6 +143,26 @@ void DatasetButtons::Update() {
     for (QAction* a : rowActions_) {
         a->setEnabled(browsing && !dataset_->IsEmpty());
     }
+}
+
+OkCancel AddOkCancel(QDialog& dialog, QBoxLayout& layout, std::function<void()> onOk, QWidget* leading) {
+    auto* ok = new QPushButton(QStringLiteral("Ok"), &dialog);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Annulla"), &dialog);
+    cancel->setObjectName(QStringLiteral("btnAnnulla"));
+    QObject::connect(ok, &QPushButton::clicked, &dialog, std::move(onOk));
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    auto* row = new QHBoxLayout();
+    if (leading != nullptr) {
+        row->addWidget(leading);
+    }
+    row->addStretch(1);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    layout.addStretch(1);
+    layout.addLayout(row);
+    return {ok, cancel};
 }
 
 }  // namespace app

@@ -10,6 +10,9 @@
 #include "platform/db/rowset.h"
 
 class QAction;
+class QBoxLayout;
+class QDialog;
+class QPushButton;
 
 namespace app {
 
@@ -78,5 +81,13 @@ private:
     std::vector<QAction*> rowActions_;
     int listenerId_ = 0;
 };
+
+// The "Ok" and "Annulla" buttons at the foot of an edit dialog: "Ok" runs the dialog's own check,
+// "Annulla" closes it with Cancel. The row is added to the layout; the buttons are returned.
+struct OkCancel {
+    QPushButton* ok;
+    QPushButton* cancel;
+};
+OkCancel AddOkCancel(QDialog& dialog, QBoxLayout& layout, std::function<void()> onOk, QWidget* leading = nullptr);
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <limits>
 
+#include "app/data_controls.h"
 #include "platform/text/cp1252_qt.h"
 #include "platform/ui/prompter.h"
 
@@ -43,22 +44,11 @@ TdlgElementi::TdlgElementi(platform::ui::Prompter& prompter, QWidget* parent)
     form->addWidget(eSindaco_, 2, 1);
     form->setColumnStretch(1, 1);
 
-    btnOk_ = new QPushButton(QStringLiteral("Ok"), this);
-    btnOk_->setObjectName(QStringLiteral("btnOk"));
-    btnOk_->setDefault(true);
-    btnAnnulla_ = new QPushButton(QStringLiteral("Annulla"), this);
-    btnAnnulla_->setObjectName(QStringLiteral("btnAnnulla"));
-    connect(btnOk_, &QPushButton::clicked, this, [this] { AdvGlowButton1Click(); });
-    connect(btnAnnulla_, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    buttons->addWidget(btnOk_);
-    buttons->addWidget(btnAnnulla_);
-
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addStretch(1);
-    layout->addLayout(buttons);
+    const OkCancel buttons = AddOkCancel(*this, *layout, [this] { AdvGlowButton1Click(); });
+    btnOk_ = buttons.ok;
+    btnAnnulla_ = buttons.cancel;
 }
 
 namespace {

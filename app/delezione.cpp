@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/data_controls.h"
 #include "app/datamodule.h"
 #include "platform/db/names.h"
 #include "platform/text/cp1252_qt.h"
@@ -64,31 +65,19 @@ TdlgElezione::TdlgElezione(Tdm& dm, QWidget* parent) : QDialog(parent), dm_(&dm)
     form->addWidget(eAreaDescr_, 3, 2);
     form->setColumnStretch(2, 1);
 
-    btnOk_ = new QPushButton(QStringLiteral("Ok"), this);
-    btnOk_->setObjectName(QStringLiteral("btnOk"));
-    btnOk_->setDefault(true);
-    btnAnnulla_ = new QPushButton(QStringLiteral("Annulla"), this);
-    btnAnnulla_->setObjectName(QStringLiteral("btnAnnulla"));
     btnDati_ = new QPushButton(QStringLiteral("Dati......"), this);
     btnDati_->setVisible(false);
-    connect(btnOk_, &QPushButton::clicked, this, [this] { AdvGlowButton1Click(); });
-    connect(btnAnnulla_, &QPushButton::clicked, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    const OkCancel buttons = AddOkCancel(*this, *layout, [this] { AdvGlowButton1Click(); }, btnDati_);
+    btnOk_ = buttons.ok;
+    btnAnnulla_ = buttons.cancel;
     // Choosing a context changes the election.
     connect(eArea_, &QComboBox::activated, this, [this](int) {
         if (dm_->ttElezione.State() == DatasetState::Browse && !dm_->ttElezione.IsEmpty()) {
             dm_->ttElezione.Edit();
         }
     });
-    auto* buttons = new QHBoxLayout();
-    buttons->addWidget(btnDati_);
-    buttons->addStretch(1);
-    buttons->addWidget(btnOk_);
-    buttons->addWidget(btnAnnulla_);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addStretch(1);
-    layout->addLayout(buttons);
 
     platform::db::BufferedDataset& e = dm_->ttElezione;
     eNome_->setText(platform::Cp1252ToQString(e.FieldByName("NOME").AsString()));

@@ -1,5 +1,6 @@
 #include "app/edit_pattern.h"
 
+#include <functional>
 #include <ibase.h>
 
 #include "app/datamodule.h"
@@ -122,10 +123,14 @@ void DropEdit(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string
     Drop(dm, dataset, keyField, FailureKind::Other);
 }
 
-bool ConfirmEdit(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& keyField) {
+namespace {
+
+// Writes and commits one unit of work; when either fails, tells the user why and drops it.
+bool Store(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& keyField,
+           const std::function<void()>& write) {
     FailureKind kind = FailureKind::Other;
     try {
-        dataset.Post();
+        write();
         dm.Transaction1.CommitRetaining();
         return true;
     } catch (const std::exception& e) {
@@ -136,6 +141,12 @@ bool ConfirmEdit(Tdm& dm, platform::db::BufferedDataset& dataset, const std::str
     return false;
 }
 
+}  // namespace
+
+bool ConfirmEdit(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& keyField) {
+    return Store(dm, dataset, keyField, [&] { dataset.Post(); });
+}
+
 bool DeleteCurrentRow(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& keyField,
                       const QString& question) {
     if (!dataset.Active() || dataset.IsEmpty() || dataset.State() != DatasetState::Browse) {
@@ -144,19 +155,9 @@ bool DeleteCurrentRow(Tdm& dm, platform::db::BufferedDataset& dataset, const std
     if (!dm.prompter().Confirm(question)) {
         return false;
     }
-    FailureKind kind = FailureKind::Other;
-    try {
-        dataset.Delete();
-        // A confirmed deletion is a unit of work of its own: a later cancelled edit must not
-        // bring the row back.
-        dm.Transaction1.CommitRetaining();
-        return true;
-    } catch (const std::exception& e) {
-        ReportFailure(dm, e);
-        kind = ClassifyFailure(e);
-    }
-    Drop(dm, dataset, keyField, kind);
-    return false;
+    // A confirmed deletion is a unit of work of its own: a later cancelled edit must not bring
+    // the row back.
+    return Store(dm, dataset, keyField, [&] { dataset.Delete(); });
 }
 
 int NextNumber(Tdm& dm, const char* table, const char* column, std::int64_t id) {
