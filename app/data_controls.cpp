@@ -96,9 +96,6 @@ DatasetGrid::DatasetGrid(platform::db::RowSet& dataset, std::vector<GridColumn> 
         const GridColumn& col = cols[static_cast<std::size_t>(c)];
         header->setSectionResizeMode(c, col.stretch ? QHeaderView::Stretch : QHeaderView::Fixed);
         header->resizeSection(c, col.width);
-        if (col.stretch) {
-            header->setMinimumSectionSize(std::min(header->minimumSectionSize(), col.width));
-        }
     }
     header->setHighlightSections(false);
 
