@@ -375,6 +375,14 @@ TEST_F(ListsDialog, KeepsTheRegionalListsOfARegionalElection) {
     EXPECT_EQ(Rows("select NUMERO, NOME from LISTAREG order by NUMERO"),
               (std::vector<std::string>{"3|Gamma", "7|Beta"}));
     EXPECT_TRUE(Lists().empty());
+    // The lists of any election but a municipal one have no mayor candidate.
+    runner_.Then([](QDialog& e) {
+        EXPECT_FALSE(dynamic_cast<TdlgElementi&>(e).eSindaco()->isVisible());
+        EXPECT_FALSE(dynamic_cast<TdlgElementi&>(e).lblSindaco()->isVisible());
+        Fill(1, QStringLiteral("Lista regionale"))(e);
+    });
+    d.bNuovaListaClick();
+    EXPECT_EQ(Lists(), std::vector<std::string>{"1|Lista regionale"});
 }
 
 TEST_F(ListsDialog, LooksRight) {
