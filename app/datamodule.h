@@ -43,6 +43,11 @@ inline constexpr const char* kDefaultContentUrl = "http://aggiornamenti.selvanto
 
 class Tdm;
 
+// What the row-lock test found: the row is now held by this connection (Free), another
+// connection holds it, the row is no longer in the database, or the test itself failed (the
+// user has been told why in every case but Free).
+enum class RowLock { Free, HeldByOther, Gone, Failed };
+
 // The program's shared state: the data module, the institution settings, and whether the user
 // accepted a restart after an update (the main window then closes without asking).
 extern Tdm* dm;
@@ -82,6 +87,19 @@ class Tdm {
     // SIGLA, MAXVOCI and NUMCOL of a context; false (outputs untouched) when there is none.
     bool GetContextInfo(std::int64_t contextId, std::string& sigla, int& maxVoci, int& numCol);
     std::string GetContextName(std::int64_t contextId);
+
+    // Elections and their lists (elections.cpp).
+    // Sets up the election of that year and type in the set-up dialog.
+    void ConfigureElection(const std::string& type, int year);
+    // Opens the lists-and-candidates dialog of that election, offering the set-up when there is
+    // none.
+    void OpenElectionData(const std::string& type, int year);
+    // True when the current row may not be edited: another connection holds it (or it is gone).
+    // Otherwise the row is now held by this connection until the next commit or rollback.
+    bool TestRowLock(platform::db::BufferedDataset& dataset);
+    RowLock LockCurrentRow(platform::db::BufferedDataset& dataset);
+
+    platform::ui::Prompter& prompter() const { return *prompter_; }
 
     platform::db::Database Database1;
     platform::db::Transaction Transaction1{Database1, {"read_committed", "rec_version", "nowait"}};

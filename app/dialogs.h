@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <string>
 
 class QWidget;
@@ -24,7 +25,12 @@ class MainDialogs {
     virtual void OpenElectionData(const std::string& type, int year) = 0;
 };
 
-// Stands in for the dialogs that are not built yet: each says so and changes nothing.
+// "<what> non è ancora disponibile in questa versione del programma.": what an entry whose
+// work is not built yet tells the user.
+QString NotYetAvailable(const char* what);
+
+// The program's dialogs: the election set-up and the lists go to the data module; the dialogs
+// that are not built yet say so and change nothing.
 class PlaceholderDialogs final : public MainDialogs {
   public:
     explicit PlaceholderDialogs(platform::ui::Prompter& prompter) : prompter_(&prompter) {}

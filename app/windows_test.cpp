@@ -337,9 +337,7 @@ TEST(PlaceholderDialogs, SayTheyAreNotThereYet) {
     PlaceholderDialogs dialogs(prompter);
     EXPECT_FALSE(dialogs.Settings(nullptr));
     dialogs.UpdateCheck(nullptr, true);
-    dialogs.ConfigureElection("COM", 2016);
-    dialogs.OpenElectionData("COM", 2016);
-    ASSERT_EQ(prompter.Messages().size(), 4U);
+    ASSERT_EQ(prompter.Messages().size(), 2U);
     for (const auto& m : prompter.Messages()) {
         EXPECT_TRUE(m.text.contains(QString::fromUtf8("non è ancora disponibile"))) << m.text.toStdString();
         EXPECT_EQ(m.icon, platform::ui::MessageIcon::Information);

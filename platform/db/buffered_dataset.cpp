@@ -307,7 +307,7 @@ void BufferedDataset::RefreshRow() {
     statement.Execute(params);
     std::vector<Value> fresh;
     if (!statement.Fetch(fresh)) {
-        throw DbError(Name() + ": the current row no longer exists in the database");
+        throw DbError(Name() + ": the current row no longer exists in the database", 100);
     }
     statement.CloseCursor();
     const auto& columns = statement.Columns();

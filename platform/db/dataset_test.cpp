@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/db/buffered_dataset.h"
 #include "platform/db/error.h"
 #include "platform/db/query.h"
@@ -211,6 +213,75 @@ TEST_F(Datasets, ParametersWithoutAMasterComeFromTheCaller) {
     EXPECT_EQ(byYear.RecordCount(), 1);
     EXPECT_EQ(byYear.FieldByName("ELEZIONE_ID").AsInteger(), 2);
     EXPECT_THROW(byYear.SetMaster(&byYear), DbError);
+}
+
+TEST_F(Datasets, GridsReadAnyRowAndMoveTheCurrentOne) {
+    const int nome = 3;  // LISTE_ID, ELEZIONE_ID, NUMERO, NOME
+    ASSERT_EQ(liste_.FieldAt(nome).Name(), "NOME");
+    EXPECT_EQ(liste_.CellValue(1, nome).AsString(), "Due");
+    EXPECT_EQ(liste_.RecNo(), 0);  // reading a row does not move
+    EXPECT_TRUE(liste_.CellValue(2, nome).IsNull());
+    EXPECT_TRUE(liste_.CellValue(0, 99).IsNull());
+
+    liste_.GoToRow(1);
+    EXPECT_EQ(liste_.FieldByName("NOME").AsString(), "Due");
+    liste_.GoToRow(7);  // no such row: stays
+    EXPECT_EQ(liste_.RecNo(), 1);
+    // A row being edited is posted before the move, as any move does.
+    liste_.Edit();
+    liste_.FieldByName("NOME").SetAsString("Due bis");
+    liste_.GoToRow(0);
+    EXPECT_EQ(Count("select count(*) from LISTE where NOME = 'Due bis'"), 1);
+}
+
+TEST_F(Datasets, FailedWritesCarryTheEnginesCauses) {
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        long code;  // a GDS code the error must hold; 0: none
+        bool rowNotFound;
+    };
+    const Case cases[] = {
+        {"text too long",
+         [&] {
+             liste_.Edit();
+             liste_.FieldByName("NOME").SetAsString(std::string(101, 'x'));
+             liste_.Post();
+         },
+         isc_string_truncation, false},
+        {"repeated number",
+         [&] {
+             liste_.Edit();
+             liste_.FieldByName("NUMERO").SetAsInteger(2);
+             liste_.Post();
+         },
+         isc_unique_key_violation, false},
+        {"row deleted by another connection",
+         [&] {
+             Connection other(file_);
+             Query q(other.database, other.transaction);
+             q.SetSQL("delete from LISTE where LISTE_ID = 10");
+             q.ExecSQL();
+             other.transaction.Commit();
+             liste_.RefreshRow();
+         },
+         0, true},
+    };
+    c_.transaction.CommitRetaining();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.write();
+            ADD_FAILURE() << "the write succeeded";
+        } catch (const DbError& e) {
+            if (c.code != 0) {
+                EXPECT_TRUE(e.HasGdsCode(c.code)) << e.what();
+            }
+            EXPECT_EQ(e.IsRowNotFound(), c.rowNotFound) << e.what();
+        }
+        liste_.Cancel();
+        c_.transaction.RollbackRetaining();
+    }
 }
 
 }  // namespace

@@ -3,16 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-#include <cstdio>
 #include <string>
 
 #include "platform/db/buffered_dataset.h"
 #include "platform/db/error.h"
 #include "platform/db/query.h"
 #include "platform/db/testing.h"
-
-extern char** environ;
 
 namespace platform::db {
 namespace {
@@ -75,73 +71,11 @@ TEST_F(RowLock, SecondConnectionIsRefusedAtOnceUntilTheFirstCommits) {
     b.transaction.RollbackRetaining();
 }
 
-// A child process with a pipe to its input and one from its output.
-class Peer {
+// A second program instance on the same file.
+class Peer : public testing::LockPeer {
   public:
-    Peer(const std::string& file, const std::string& mode, const std::string& sql) {
-        int in[2];
-        int out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) {
-            throw std::runtime_error("pipe");
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string program = DB_LOCK_PEER;
-        char* argv[] = {program.data(), const_cast<char*>(file.c_str()), const_cast<char*>(mode.c_str()),
-                        const_cast<char*>(sql.c_str()), nullptr};
-        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        toChild_ = in[1];
-        fromChild_ = ::fdopen(out[0], "r");
-        if (rc != 0) {
-            throw std::runtime_error("cannot start " + program);
-        }
-    }
-    ~Peer() {
-        CloseInput();
-        if (fromChild_ != nullptr) {
-            std::fclose(fromChild_);
-        }
-        if (pid_ > 0) {
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-    }
-    std::string ReadLine() {
-        char buffer[2048] = {};
-        if (std::fgets(buffer, sizeof buffer, fromChild_) == nullptr) {
-            return "<no output>";
-        }
-        std::string line = buffer;
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-            line.pop_back();
-        }
-        return line;
-    }
-    void CloseInput() {
-        if (toChild_ >= 0) {
-            ::close(toChild_);
-            toChild_ = -1;
-        }
-    }
-    int Wait() {
-        CloseInput();
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int toChild_ = -1;
-    FILE* fromChild_ = nullptr;
+    Peer(const std::string& file, const std::string& mode, const std::string& sql)
+        : LockPeer(DB_LOCK_PEER, file, mode, sql) {}
 };
 
 TEST_F(RowLock, AnotherProcessHoldsAndIsHeldOffTheSameFile) {

@@ -114,6 +114,23 @@ void RowSet::Prior() {
     eof_ = false;
 }
 
+const Value& RowSet::CellValue(int row, int column) const {
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column >= FieldCount()) {
+        return kNull;
+    }
+    return rows_[static_cast<std::size_t>(row)].values[static_cast<std::size_t>(column)];
+}
+
+void RowSet::GoToRow(int row) {
+    if (row < 0 || row >= static_cast<int>(rows_.size())) {
+        return;
+    }
+    CheckBrowseMode();
+    MoveTo(row);
+    bof_ = false;
+    eof_ = false;
+}
+
 Bookmark RowSet::GetBookmark() const {
     if (current_ < 0) {
         return {};

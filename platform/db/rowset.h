@@ -80,6 +80,13 @@ class RowSet : public Dataset {
     // 0-based index of the current row, -1 when there is none.
     int RecNo() const { return current_; }
 
+    // A value of any buffered row (0-based row and column), for views that show every row at
+    // once; null outside the rows.
+    const Value& CellValue(int row, int column) const;
+    // Makes the given 0-based row the current one, as a move by the user in a grid does (a row
+    // in edit or insert mode is posted first).
+    void GoToRow(int row);
+
     Bookmark GetBookmark() const override;
     bool GotoBookmark(const Bookmark& bookmark) override;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -41,5 +42,29 @@ struct Connection {
 
 // The first column of the first row of a select, as text ("" for null or no row).
 std::string QueryScalar(Database& database, Transaction& transaction, const std::string& sql);
+
+// Another program instance on the same database file, in a process of its own (the lock peer
+// program): "hold" runs an update and keeps it uncommitted until its input closes, printing
+// "HELD"; "try" runs one and prints "LOCKED" or "UPDATED".
+class LockPeer {
+  public:
+    LockPeer(const std::string& program, const std::string& file, const std::string& mode,
+             const std::string& sql);
+    ~LockPeer();
+    LockPeer(const LockPeer&) = delete;
+    LockPeer& operator=(const LockPeer&) = delete;
+
+    // One line of the peer's output, "<no output>" when it ended without one.
+    std::string ReadLine();
+    // Closes the peer's input (a holder then rolls back and ends) and waits for its exit code.
+    int Wait();
+
+  private:
+    void CloseInput();
+
+    int pid_ = -1;
+    int toChild_ = -1;
+    std::FILE* fromChild_ = nullptr;
+};
 
 }  // namespace platform::db::testing

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <optional>
 
+#include "platform/ui/dialog_runner.h"
 #include "platform/ui/file_picker.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/shell_opener.h"
@@ -25,6 +27,35 @@ TEST(ScriptedPrompter, RecordsMessagesAndAnswersInOrder) {
     EXPECT_EQ(p.Messages()[1].kind, ScriptedPrompter::Kind::Ask);
     EXPECT_EQ(p.Messages()[1].icon, MessageIcon::Question);
     EXPECT_THROW(p.Ask("unscripted", MessageIcon::Question), std::logic_error);
+}
+
+TEST(ScriptedDialogRunner, PlaysEachDialogsScriptAndCancelsWhatIsLeftOpen) {
+    int argc = 1;
+    char name[] = "platform_ui_tests";
+    char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    std::optional<QApplication> application;
+    if (QApplication::instance() == nullptr) {
+        application.emplace(argc, argv);
+    }
+    ScriptedDialogRunner runner;
+    ScopedDialogRunnerOverride use(runner);
+    runner.Then([](QDialog& d) {
+        EXPECT_TRUE(d.isVisible());
+        d.accept();
+    });
+    runner.Then([](QDialog&) {});  // the user closes the window
+    QDialog a;
+    a.setObjectName(QStringLiteral("a"));
+    QDialog b;
+    b.setObjectName(QStringLiteral("b"));
+    EXPECT_EQ(CurrentDialogRunner().Exec(a), QDialog::Accepted);
+    EXPECT_EQ(CurrentDialogRunner().Exec(b), QDialog::Rejected);
+    EXPECT_FALSE(b.isVisible());
+    EXPECT_THROW(CurrentDialogRunner().Exec(a), std::logic_error);  // nobody scripted it
+    EXPECT_EQ(runner.Shown(), (std::vector<std::string>{"a", "b", "a"}));
 }
 
 TEST(ScriptedFilePicker, HandsOutChoicesAndCancels) {

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <string>
+
+#include "platform/db/buffered_dataset.h"
+
+namespace app {
+
+class Tdm;
+
+// Why a write to the database failed, as far as the user can act on it.
+enum class FailureKind {
+    DuplicateNumber,  // a list number that another list of the election already has
+    HeldByOther,      // another connection holds the row
+    TooLong,          // a text longer than its column
+    ConnectionLost,   // the database connection is gone
+    RowGone,          // the row (or the one it belongs to) was deleted by another connection
+    Other,
+};
+FailureKind ClassifyFailure(const std::exception& e);
+// The message that tells the user what went wrong and that nothing was stored.
+QString FailureText(const std::exception& e);
+// Shows FailureText (a repeated number as a notice, anything else as a refusal).
+void ReportFailure(Tdm& dm, const std::exception& e);
+
+// The shared edit pattern. Every unit of work of the program ends where it starts: a confirmed
+// edit commits, a cancelled or failed one rolls back, a confirmed deletion commits at once. So
+// the retaining rollback that ends a cancelled edit only ever undoes that edit.
+
+// Ends an edit the user confirmed: posts the row and commits (retaining). When either fails, the
+// user is told the real cause and the edit is dropped. True when the row was stored.
+bool ConfirmEdit(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& keyField);
+// Ends an edit the user cancelled: cancels the row, rolls back (retaining) and reads the dataset
+// again, staying on the same row while it exists.
+void DropEdit(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& keyField);
+// Asks the question and, on OK, deletes the current row and commits at once. False when the
+// user declined, or the deletion failed (the user has been told why).
+bool DeleteCurrentRow(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& keyField,
+                      const QString& question);
+
+// "select max(NUMERO) from TABLE where (COLUMN = :par1)" + 1: the next free order number after
+// the highest one (1 when there is none).
+int NextNumber(Tdm& dm, const char* table, const char* column, std::int64_t id);
+
+}  // namespace app

@@ -1,0 +1,409 @@
+#include <QAction>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPixmap>
+
+#include "app/data_controls.h"
+#include "app/ddati.h"
+#include "app/lists_fixture.h"
+#include "platform/db/error.h"
+
+namespace app {
+namespace {
+
+using platform::db::testing::LockPeer;
+using platform::ui::MessageIcon;
+using testing::ElectionFixture;
+
+const QString kHeld = QString::fromUtf8("Il record selezionato è utilizzato da un altro utente!");
+const QString kInUse = QString::fromUtf8("L'elemento è utilizzato da un'altro utente");
+const QString kGone = QString::fromUtf8("L'elemento selezionato non esiste più: è stato eliminato da un altro utente.");
+
+class ListsDialog : public ElectionFixture {
+protected:
+    ListsDialog() {
+        Ente.CITTA = "Forl\xEC";
+        SetUpElection();
+    }
+    // Adds a list through the dialog with the number it proposes.
+    void AddList(const QString& name, const QString& sindaco = QStringLiteral("Sindaco")) {
+        runner_.Then([=](QDialog& d) {
+            auto& e = dynamic_cast<TdlgElementi&>(d);
+            Fill(e.eNumero()->value(), name, sindaco)(d);
+        });
+        dialog().bNuovaListaClick();
+    }
+    void AddCandidate(const QString& name) {
+        runner_.Then([=](QDialog& d) { Fill(dynamic_cast<TdlgElementi&>(d).eNumero()->value(), name)(d); });
+        dialog().bNuovoCandClick();
+    }
+    void SelectList(int row) { dialog().grid2()->selectRow(row); }
+    TdlgDati& dialog() {
+        if (!dialog_) {
+            dialog_ = std::make_unique<TdlgDati>(data_);
+        }
+        return *dialog_;
+    }
+    std::vector<std::string> Candidates() const {
+        return Rows("select L.NUMERO, C.NUMERO, C.NOME from CANDIDATI C join LISTE L on L.LISTE_ID = C.LISTE_ID "
+                    "order by L.NUMERO, C.NUMERO");
+    }
+
+    std::unique_ptr<TdlgDati> dialog_;
+};
+
+TEST_F(ListsDialog, ShowsTheElectionByTypeAndItsPlaceholders) {
+    TdlgDati& d = dialog();
+    EXPECT_EQ(d.windowTitle(), QString::fromUtf8("Elezioni Comunali Forlì"));
+    EXPECT_EQ(d.ElectionType, "COM");
+    EXPECT_FALSE(d.bListeReg()->isVisible());
+    EXPECT_FALSE(d.mnuImpServer()->isVisible());
+    EXPECT_FALSE(d.mnuImpFile()->isVisible());
+    EXPECT_TRUE(d.DaExcel1()->isVisible());
+    d.SetupForType("REG");
+    EXPECT_TRUE(d.bListeReg()->isVisible());
+    EXPECT_EQ(d.windowTitle(), QString::fromUtf8("Elezioni del Consiglio Comunale 2016 (comuni fino a 15.000 abitanti)"));
+    d.SetupForType("POL");
+    EXPECT_FALSE(d.bListeReg()->isVisible());
+
+    // Imports and prints are not there yet, and say so.
+    QList<QAction*> entries = d.mnuImporta()->actions();
+    for (QAction* a : d.mnuStampa()->actions()) {
+        if (a->menu() != nullptr) {
+            entries += a->menu()->actions();
+        } else {
+            entries.push_back(a);
+        }
+    }
+    int placeholders = 0;
+    for (QAction* a : entries) {
+        if (a->isSeparator()) {
+            continue;
+        }
+        prompter_.Clear();
+        a->trigger();
+        ASSERT_EQ(prompter_.Texts().size(), 1U) << a->text().toStdString();
+        EXPECT_TRUE(prompter_.Texts()[0].contains(QString::fromUtf8("non è ancora disponibile")));
+        ++placeholders;
+    }
+    EXPECT_EQ(placeholders, 7);  // four imports, the report and the two label prints
+    d.bUscita()->trigger();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+TEST_F(ListsDialog, AddsChangesRenumbersAndDeletesLists) {
+    TdlgDati& d = dialog();
+    EXPECT_TRUE(d.bNuovaLista()->isEnabled());
+    EXPECT_FALSE(d.bModLista()->isEnabled());
+    EXPECT_FALSE(d.bElimLista()->isEnabled());
+
+    runner_.Then([&](QDialog& dlg) {
+        auto& e = dynamic_cast<TdlgElementi&>(dlg);
+        EXPECT_EQ(e.windowTitle(), QStringLiteral("xxxxx"));
+        EXPECT_EQ(e.eNumero()->value(), 1);  // the first list of the election
+        EXPECT_TRUE(e.eSindaco()->isVisible());
+        EXPECT_TRUE(e.lblSindaco()->isVisible());
+        // While the row is being edited the lists' buttons are off.
+        EXPECT_FALSE(d.bNuovaLista()->isEnabled());
+        EXPECT_FALSE(d.bModLista()->isEnabled());
+        Fill(1, QString::fromUtf8("Lista Città"), QStringLiteral("Mario Rossi"))(dlg);
+    });
+    d.bNuovaListaClick();
+    EXPECT_TRUE(d.bModLista()->isEnabled());
+    // The next one gets the highest number + 1, even with a gap; the number can be changed.
+    runner_.Then(Fill(5, QStringLiteral("Quinta")));
+    d.bNuovaListaClick();
+    AddList(QStringLiteral("Sesta"));
+    EXPECT_EQ(Lists(), (std::vector<std::string>{"1|Lista Citt\xE0", "5|Quinta", "6|Sesta"}));
+    EXPECT_EQ(Rows("select SINDACO from LISTE where NUMERO = 1"), std::vector<std::string>{"Mario Rossi"});
+    EXPECT_EQ(d.grid2()->Model()->rowCount(), 3);
+    EXPECT_EQ(d.grid2()->Model()->index(0, 1).data().toString(), QString::fromUtf8("Lista Città"));
+
+    // Change: renumber the list of row 1 (5) to 2.
+    SelectList(1);
+    EXPECT_EQ(data_.ttListe.FieldByName("NUMERO").AsInteger(), 5);
+    runner_.Then([](QDialog& dlg) {
+        EXPECT_EQ(dynamic_cast<TdlgElementi&>(dlg).eNome()->text(), QStringLiteral("Quinta"));
+        Fill(2, QStringLiteral("Seconda"))(dlg);
+    });
+    d.bModListaClick();
+    EXPECT_EQ(Lists(), (std::vector<std::string>{"1|Lista Citt\xE0", "2|Seconda", "6|Sesta"}));
+
+    // Input the dialog refuses, and stays open for.
+    runner_.Then([](QDialog& dlg) {
+        auto& e = dynamic_cast<TdlgElementi&>(dlg);
+        Fill(0, QStringLiteral("Zero"))(dlg);
+        EXPECT_TRUE(e.isVisible());
+        Fill(7, QStringLiteral("   "))(dlg);
+        EXPECT_TRUE(e.isVisible());
+        e.btnAnnulla()->click();
+    });
+    d.bNuovaListaClick();
+    EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{QStringLiteral("Selezionare il numero d'ordine"),
+                                                      QStringLiteral("Inserire un nome")}));
+    EXPECT_EQ(Lists().size(), 3U);
+
+    // A repeated number: the notice, the list is not stored, the grid shows the stored rows.
+    prompter_.Clear();
+    runner_.Then(Fill(6, QStringLiteral("Doppione")));
+    d.bNuovaListaClick();
+    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{QString::fromUtf8("Il numero inserito non è unico")});
+    EXPECT_EQ(prompter_.Messages()[0].icon, MessageIcon::Information);
+    EXPECT_EQ(Lists().size(), 3U);
+    EXPECT_EQ(data_.ttListe.RecordCount(), 3);
+
+    // Deletion asks first; declining keeps the list.
+    prompter_.Clear();
+    SelectList(2);
+    prompter_.Answer(false);
+    d.bElimLista()->trigger();
+    EXPECT_EQ(Lists().size(), 3U);
+    prompter_.Answer(true);
+    d.bElimLista()->trigger();
+    EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{QStringLiteral("Si vuole eliminare la lista ?"),
+                                                      QStringLiteral("Si vuole eliminare la lista ?")}));
+    EXPECT_EQ(Lists(), (std::vector<std::string>{"1|Lista Citt\xE0", "2|Seconda"}));
+    EXPECT_EQ(d.grid2()->Model()->rowCount(), 2);
+}
+
+TEST_F(ListsDialog, KeepsTheCandidatesOfEachList) {
+    TdlgDati& d = dialog();
+    d.bNuovoCandClick();  // no list yet
+    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{QStringLiteral("Nessuna lista selezionata. ")});
+    prompter_.Clear();
+
+    AddList(QStringLiteral("Prima"));
+    AddList(QStringLiteral("Seconda"));
+    SelectList(0);
+    runner_.Then([](QDialog& dlg) {
+        auto& e = dynamic_cast<TdlgElementi&>(dlg);
+        EXPECT_FALSE(e.eSindaco()->isVisible());  // no mayor for a candidate
+        Fill(1, QStringLiteral("Anna"))(dlg);
+    });
+    d.bNuovoCandClick();
+    AddCandidate(QStringLiteral("Bruno"));
+    SelectList(1);
+    EXPECT_TRUE(data_.ttCandidati.IsEmpty());  // the candidates follow the list
+    EXPECT_FALSE(d.bModCand()->isEnabled());
+    AddCandidate(QStringLiteral("Carla"));  // numbered within its own list
+    EXPECT_EQ(Candidates(), (std::vector<std::string>{"1|1|Anna", "1|2|Bruno", "2|1|Carla"}));
+
+    // Change and delete in the first list.
+    SelectList(0);
+    EXPECT_EQ(d.grid3()->Model()->rowCount(), 2);
+    d.grid3()->selectRow(1);
+    runner_.Then(Fill(7, QStringLiteral("Bruno Bianchi")));
+    d.bModCandClick();
+    runner_.Then(Press("btnAnnulla"));
+    d.grid3DblClick();  // a double click changes too; cancelling stores nothing
+    d.grid3()->selectRow(0);
+    prompter_.Answer(true);
+    d.bElimCandClick();
+    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{QStringLiteral("Si vuole eliminare il candidato ?")});
+    EXPECT_EQ(Candidates(), (std::vector<std::string>{"1|7|Bruno Bianchi", "2|1|Carla"}));
+
+    // A list goes with its candidates.
+    SelectList(1);
+    prompter_.Answer(true);
+    d.bElimListaClick();
+    EXPECT_EQ(Candidates(), (std::vector<std::string>{"1|7|Bruno Bianchi"}));
+}
+
+TEST_F(ListsDialog, AConfirmedDeletionOutlivesALaterCancelledOrFailedEdit) {
+    TdlgDati& d = dialog();
+    AddList(QStringLiteral("Prima"));
+    AddList(QStringLiteral("Seconda"));
+    AddList(QStringLiteral("Terza"));
+    SelectList(0);
+    prompter_.Answer(true);
+    d.bElimListaClick();
+    // Another user sees the deletion at once.
+    EXPECT_EQ(Lists(), (std::vector<std::string>{"2|Seconda", "3|Terza"}));
+
+    // A cancelled change of another list rolls back only itself.
+    SelectList(0);
+    runner_.Then([](QDialog& dlg) {
+        dynamic_cast<TdlgElementi&>(dlg).eNome()->setText(QStringLiteral("Cambiata"));
+        Press("btnAnnulla")(dlg);
+    });
+    d.bModListaClick();
+    // So does a refused one (a repeated number).
+    prompter_.Answer(true);
+    d.bElimListaClick();
+    runner_.Then(Fill(3, QStringLiteral("Doppione")));
+    d.bNuovaListaClick();
+    EXPECT_EQ(Lists(), std::vector<std::string>{"3|Terza"});
+    EXPECT_EQ(data_.ttListe.RecordCount(), 1);
+    EXPECT_EQ(data_.ttListe.FieldByName("NOME").AsString(), "Terza");
+}
+
+TEST_F(ListsDialog, ARowHeldByAnotherConnectionOrProcessIsNotEdited) {
+    TdlgDati& d = dialog();
+    AddList(QStringLiteral("Prima"));
+    AddCandidate(QStringLiteral("Anna"));
+    const std::string file = folder_.Database().string();
+    struct Case {
+        const char* name;
+        const char* holdSql;
+        std::function<void()> change;
+        std::function<void()> remove;
+    };
+    const auto removeList = [&] { d.bElimListaClick(); };
+    const Case cases[] = {
+        {"list", "update LISTE set NOME = NOME", [&] { d.bModListaClick(); }, removeList},
+        {"list by double click", "update LISTE set NOME = NOME", [&] { d.grid2DblClick(); }, removeList},
+        {"candidate", "update CANDIDATI set NOME = NOME", [&] { d.bModCandClick(); }, [&] { d.bElimCandClick(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Another process holds the row: two notices and no edit dialog.
+        {
+            prompter_.Clear();
+            LockPeer holder(DB_LOCK_PEER, file, "hold", c.holdSql);
+            ASSERT_EQ(holder.ReadLine(), "HELD");
+            c.change();
+            EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kHeld, kInUse}));
+            EXPECT_EQ(prompter_.Messages()[0].icon, MessageIcon::Warning);
+            EXPECT_EQ(holder.Wait(), 0);
+        }
+        // Another connection of this process holds it: the same.
+        {
+            prompter_.Clear();
+            platform::db::testing::Connection other(folder_.Database());
+            platform::db::Query q(other.database, other.transaction);
+            q.SetSQL(c.holdSql);
+            q.ExecSQL();
+            c.change();
+            EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kHeld, kInUse}));
+        }
+        // Nor is it deleted: the deletion is refused with the reason.
+        {
+            prompter_.Clear();
+            LockPeer holder(DB_LOCK_PEER, file, "hold", c.holdSql);
+            ASSERT_EQ(holder.ReadLine(), "HELD");
+            prompter_.Answer(true);
+            c.remove();
+            ASSERT_EQ(prompter_.Texts().size(), 2U);
+            EXPECT_TRUE(prompter_.Texts()[1].startsWith(kHeld));
+            EXPECT_EQ(holder.Wait(), 0);
+            EXPECT_EQ(Candidates().size(), 1U);
+        }
+        // This program holds it while its edit dialog is open; the other process is refused
+        // until the edit ends.
+        prompter_.Clear();
+        runner_.Then([&](QDialog& dlg) {
+            LockPeer tryer(DB_LOCK_PEER, file, "try", c.holdSql);
+            EXPECT_EQ(tryer.ReadLine(), "LOCKED");
+            EXPECT_EQ(tryer.Wait(), 0);
+            Fill(1, QStringLiteral("Cambiata"))(dlg);
+        });
+        c.change();
+        EXPECT_TRUE(prompter_.Texts().empty());
+        LockPeer tryer(DB_LOCK_PEER, file, "try", c.holdSql);
+        EXPECT_EQ(tryer.ReadLine(), "UPDATED");
+        EXPECT_EQ(tryer.Wait(), 0);
+    }
+    EXPECT_EQ(Lists(), std::vector<std::string>{"1|Cambiata"});
+    EXPECT_EQ(Candidates(), std::vector<std::string>{"1|1|Cambiata"});
+}
+
+TEST_F(ListsDialog, ARowAnotherUserDeletedIsToldAndDropped) {
+    TdlgDati& d = dialog();
+    AddList(QStringLiteral("Prima"));
+    AddList(QStringLiteral("Seconda"));
+    AddCandidate(QStringLiteral("Anna"));
+    // Another user deletes the candidate, then the list shown: both still on screen.
+    folder_.Sql("delete from CANDIDATI;");
+    d.bModCandClick();
+    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{kGone});
+    EXPECT_TRUE(data_.ttCandidati.IsEmpty());
+
+    prompter_.Clear();
+    folder_.Sql("delete from LISTE where NUMERO = 2;");
+    ASSERT_EQ(data_.ttListe.FieldByName("NUMERO").AsInteger(), 2);
+    d.bModListaClick();
+    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{kGone});
+    EXPECT_EQ(d.grid2()->Model()->rowCount(), 1);
+
+    // A new candidate for a list another user deleted meanwhile is refused with the reason.
+    prompter_.Clear();
+    folder_.Sql("delete from LISTE;");
+    AddCandidate(QStringLiteral("Orfano"));
+    ASSERT_EQ(prompter_.Texts().size(), 1U);
+    EXPECT_TRUE(prompter_.Texts()[0].startsWith(QString::fromUtf8("L'elemento non esiste più")));
+    EXPECT_TRUE(Candidates().empty());
+}
+
+TEST_F(ListsDialog, KeepsTheRegionalListsOfARegionalElection) {
+    folder_.Sql("insert into CONTESTO (CONTESTO_ID, ANNO, TIPO, SIGLA, NOME, MAXVOCI, NUMCOL) "
+                "values (3, 2016, 'REG', 'REG_2016', 'Elezioni Regionali 2016', 10, 1);");
+    SetUpElection("REG", 0);
+    TdlgDati& d = dialog();
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Elezioni Regionali 2016"));
+    EXPECT_TRUE(d.bListeReg()->isVisible());
+    runner_.Then([&](QDialog& dlg) {
+        auto& reg = dynamic_cast<TdlgListaReg&>(dlg);
+        EXPECT_EQ(reg.windowTitle(), QStringLiteral("Liste Regionali"));
+        EXPECT_FALSE(reg.bEdit()->isEnabled());
+        for (const char* name : {"Alfa", "Beta", "Gamma"}) {
+            runner_.Then([=](QDialog& e) {
+                EXPECT_FALSE(dynamic_cast<TdlgElementi&>(e).eSindaco()->isVisible());
+                Fill(dynamic_cast<TdlgElementi&>(e).eNumero()->value(), QString::fromLatin1(name))(e);
+            });
+            reg.bNuovaClick();
+        }
+        // Renumber Beta to 7, then a repeated number.
+        ASSERT_TRUE(data_.ttListaReg.Locate({"NOME"}, {platform::db::Value::String("Beta")}));
+        runner_.Then(Fill(7, QStringLiteral("Beta")));
+        reg.bEditClick();
+        runner_.Then(Fill(7, QStringLiteral("Delta")));
+        reg.bNuovaClick();
+        EXPECT_EQ(prompter_.Texts(), std::vector<QString>{QString::fromUtf8("Il numero inserito non è unico")});
+        runner_.Then([](QDialog& e) {
+            EXPECT_EQ(dynamic_cast<TdlgElementi&>(e).eNumero()->value(), 8);
+            Press("btnAnnulla")(e);
+        });
+        reg.bNuovaClick();
+        ASSERT_TRUE(data_.ttListaReg.Locate({"NOME"}, {platform::db::Value::String("Alfa")}));
+        prompter_.Answer(true);
+        reg.bElim()->trigger();
+        EXPECT_EQ(prompter_.Texts().back(), QStringLiteral("Si vuole eliminare la lista selezionata ?"));
+        EXPECT_EQ(reg.grid()->Model()->rowCount(), 2);
+    });
+    d.bListeRegClick();
+    EXPECT_EQ(Rows("select NUMERO, NOME from LISTAREG order by NUMERO"),
+              (std::vector<std::string>{"3|Gamma", "7|Beta"}));
+    EXPECT_TRUE(Lists().empty());
+    // The lists of any election but a municipal one have no mayor candidate.
+    runner_.Then([](QDialog& e) {
+        EXPECT_FALSE(dynamic_cast<TdlgElementi&>(e).eSindaco()->isVisible());
+        EXPECT_FALSE(dynamic_cast<TdlgElementi&>(e).lblSindaco()->isVisible());
+        Fill(1, QStringLiteral("Lista regionale"))(e);
+    });
+    d.bNuovaListaClick();
+    EXPECT_EQ(Lists(), std::vector<std::string>{"1|Lista regionale"});
+}
+
+TEST_F(ListsDialog, LooksRight) {
+    TdlgDati& d = dialog();
+    for (const char* name : {"Insieme per la Citt\xE0", "Lista Civica Futuro", "Partito del Lavoro"}) {
+        AddList(QString::fromLatin1(name));
+    }
+    SelectList(0);
+    for (const char* name : {"Rossi Mario", "Bianchi Anna", "Verdi Giuseppe", "Esposito Lucia"}) {
+        AddCandidate(QString::fromLatin1(name));
+    }
+    d.show();
+    const QImage image = d.grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GE(image.width(), 900);
+    // Look at it: SELVANTO_SCREENSHOT names where to keep the picture.
+    const QByteArray where = qgetenv("SELVANTO_SCREENSHOT");
+    if (!where.isEmpty()) {
+        EXPECT_TRUE(image.save(QString::fromLocal8Bit(where)));
+    }
+}
+
+}  // namespace
+}  // namespace app
