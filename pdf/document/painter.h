@@ -233,6 +233,8 @@ class TPDFPainter {
         std::size_t spaces = 0;
     };
     void MeterAdd(LineMeter& meter, char16_t unit) const;
+    // MeasureText of the units added, and the same without the spacing after the last one.
+    [[nodiscard]] double MeterMeasure(const LineMeter& meter) const;
     [[nodiscard]] double MeterWidth(const LineMeter& meter) const;
     [[nodiscard]] bool NeedsLineWidth() const;
     // One line of text at (x, y) aligned by its width w, with its decorations; `show` is the

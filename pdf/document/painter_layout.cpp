@@ -54,27 +54,6 @@ std::int64_t CheckedTrunc(double v) {
 
 }  // namespace
 
-void TPDFPainter::MeterAdd(LineMeter& meter, char16_t unit) const {
-    if (font_ != nullptr)
-        meter.sum += font_->CharWidth(unit == 0xA0 ? 0x20 : unit);
-    ++meter.units;
-    if (unit == 0x20 || unit == 0xA0)
-        ++meter.spaces;
-}
-
-double TPDFPainter::MeterWidth(const LineMeter& meter) const {
-    double w = 0;
-    if (font_ != nullptr) {
-        w = font_size_ * meter.sum / 1000;
-        if (char_spacing_ != 0)
-            w += static_cast<double>(meter.units) * char_spacing_;
-        if (word_spacing_ != 0)
-            w += static_cast<double>(meter.spaces) * word_spacing_;
-        w = horizontal_scaling_ / 100 * w;
-    }
-    return w - horizontal_scaling_ / 100 * char_spacing_;
-}
-
 namespace {
 
 // The next occurrence of a needle at or after a position. The text is only ever read forward
