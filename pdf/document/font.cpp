@@ -374,8 +374,10 @@ void TPDFFont::LoadFromDictionary(TPDFObject* object) {
     if (const TPDFNumeric* n = NumberEntry(dict, "LastChar"))
         last_char_ = n->GetInteger();
 
+    const std::int32_t own_first = first_char_;
     TPDFDictionary* descriptor = DictEntry(dict, "FontDescriptor");
     const std::string normalised = NormalisedFontName(base_font_);
+    bool recognised = false;
     if (descriptor == nullptr && dict->GetValue("FontDescriptor") == nullptr && subtype == "Type1") {
         if (const int index = StandardIndexOf(normalised); index > 0) {
             const TStandardFontMetrics& row = kStandardFonts[static_cast<std::size_t>(index - 1)];
@@ -389,6 +391,7 @@ void TPDFFont::LoadFromDictionary(TPDFObject* object) {
             box_right_ = row.right;
             box_top_ = row.top;
             kind_ = kFontKindStandard;
+            recognised = true;
         }
     }
     if (kind_ == kFontKindUnknown) {
@@ -426,7 +429,20 @@ void TPDFFont::LoadFromDictionary(TPDFObject* object) {
         }
     }
 
-    if (const TPDFArray* widths = ArrayEntry(dict, "Widths")) {
+    const TPDFArray* widths = ArrayEntry(dict, "Widths");
+    if (widths != nullptr && recognised && NumberEntry(dict, "FirstChar") != nullptr) {
+        // A standard font's table runs from code 24 while its own /Widths start at its
+        // /FirstChar: each width goes to its code and the built-in widths stay for the rest,
+        // instead of the table being emptied and the widths shifted onto other codes.
+        for (int i = 0; i < widths->Count(); ++i) {
+            const std::int64_t code = static_cast<std::int64_t>(own_first) + i;
+            if (code > last_char_)
+                break;
+            const TPDFNumeric* w = NumberOf(widths->GetItem(i));
+            if (w != nullptr && code >= first_char_)
+                widths_[static_cast<std::size_t>(code - first_char_)] = w->GetInteger();
+        }
+    } else if (widths != nullptr) {
         const std::int64_t length = std::clamp<std::int64_t>(
             static_cast<std::int64_t>(last_char_) - first_char_ + 1, 0, kMaxSimpleWidths);
         widths_.assign(static_cast<std::size_t>(length), 0);

@@ -69,6 +69,22 @@ TEST_F(FontDictionaryTest, UsualFormResourceLoadsAsStandardHelvetica) {
     EXPECT_EQ(font.EncodeText(u"\u20AC"), "\x80");
 }
 
+TEST_F(FontDictionaryTest, StandardFontWithItsOwnWidthsKeepsThemAtTheirCodes) {
+    // A standard font given with /Widths from /FirstChar 32 (no descriptor): the widths belong
+    // to codes 32.. even though the recognised font's table starts at code 24.
+    TPDFFont font(pool, "Helv");
+    font.LoadFromDictionary(
+        Parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+              "/FirstChar 32 /LastChar 34 /Widths [ 300 301 /x ] >>"));
+    EXPECT_EQ(font.Kind(), kFontKindStandard);
+    EXPECT_EQ(font.FirstChar(), 24);
+    EXPECT_EQ(font.LastChar(), 255);
+    EXPECT_EQ(font.CharWidth(u' '), 300);
+    EXPECT_EQ(font.CharWidth(u'!'), 301);
+    EXPECT_EQ(font.CharWidth(u'"'), 355);  // not a number: the built-in width stays
+    EXPECT_EQ(font.CharWidth(u'A'), 667);
+}
+
 TEST_F(FontDictionaryTest, StandardRecognitionByAlias) {
     struct Case {
         const char* base;

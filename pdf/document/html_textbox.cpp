@@ -279,8 +279,11 @@ double TPDFHTMLTextBox::Render(std::string_view bytes) {
         }
         char16_t ch = c;
         if (c == u'&') {
-            const std::size_t semi = text.find(u';', i + 1);
-            if (semi != std::u16string::npos && semi - i <= 10) {
+            // Entity names are short: the ";" is looked for in the next ten characters only,
+            // so a text full of "&" is not searched to its end once per character.
+            const std::size_t semi =
+                std::u16string_view(text).substr(0, std::min(text.size(), i + 11)).find(u';', i + 1);
+            if (semi != std::u16string::npos) {
                 if (auto e = Entity(std::u16string_view(text).substr(i + 1, semi - i - 1))) {
                     start_word();
                     current.text.push_back(*e);

@@ -87,6 +87,12 @@ TEST_F(HtmlTextBoxTest, HostileMarkupStaysBounded) {
     deep += u"x</b></b></span>&#999999999;&bogus; <unclosed";
     const std::string text = Draw(deep);
     EXPECT_NE(text.find("(x)Tj"), std::string::npos);
+    // A long run of "&" without ";" is plain text, read in one pass (it was searched to its
+    // end once per character, beyond any test timeout at this length).
+    TPDFPainter amp;
+    amp.SetFont(&regular, 10);
+    amp.DrawHTMLText(std::u16string(4000000, u'&') + u"&amp;", 0, 700, 100);
+    EXPECT_NE(amp.GetContent().find("&&&)Tj"), std::string::npos);
     TPDFPainter none;  // no font anywhere: nothing drawn
     none.DrawHTMLText(u"text", 0, 0, 100);
     EXPECT_EQ(none.GetContent(), "\n");

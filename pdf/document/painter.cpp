@@ -398,21 +398,33 @@ void TPDFPainter::DrawCapturedPage(const TPDFCapturedPage& page, double left, do
 // ---- text ----
 
 double TPDFPainter::MeasureText(std::u16string_view text) const {
+    LineMeter meter;
+    for (const char16_t unit : text)
+        MeterAdd(meter, unit);
+    return MeterMeasure(meter);
+}
+
+void TPDFPainter::MeterAdd(LineMeter& meter, char16_t unit) const {
+    if (font_ != nullptr)
+        meter.sum += font_->CharWidth(unit == 0xA0 ? 0x20 : unit);
+    ++meter.units;
+    if (unit == 0x20 || unit == 0xA0)
+        ++meter.spaces;
+}
+
+double TPDFPainter::MeterMeasure(const LineMeter& meter) const {
     if (font_ == nullptr)
         return 0;
-    double sum = 0;
-    std::size_t spaces = 0;
-    for (const char16_t unit : text) {
-        sum += font_->CharWidth(unit == 0xA0 ? 0x20 : unit);
-        if (unit == 0x20 || unit == 0xA0)
-            ++spaces;
-    }
-    double w = font_size_ * sum / 1000;
+    double w = font_size_ * meter.sum / 1000;
     if (char_spacing_ != 0)
-        w += static_cast<double>(text.size()) * char_spacing_;
+        w += static_cast<double>(meter.units) * char_spacing_;
     if (word_spacing_ != 0)
-        w += static_cast<double>(spaces) * word_spacing_;
+        w += static_cast<double>(meter.spaces) * word_spacing_;
     return horizontal_scaling_ / 100 * w;
+}
+
+double TPDFPainter::MeterWidth(const LineMeter& meter) const {
+    return MeterMeasure(meter) - horizontal_scaling_ / 100 * char_spacing_;
 }
 
 double TPDFPainter::MeasureBytes(std::string_view bytes) const {

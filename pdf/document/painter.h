@@ -225,6 +225,17 @@ class TPDFPainter {
     void RebuildLineStyle();
     void RebuildSpacing();
     [[nodiscard]] double TextWidthNoTrailingSpacing(std::u16string_view text) const;
+    // A line measured one unit at a time: MeterWidth gives what TextWidthNoTrailingSpacing gives
+    // for the units added so far, summed in the same order, so both agree to the last bit.
+    struct LineMeter {
+        double sum = 0;
+        std::size_t units = 0;
+        std::size_t spaces = 0;
+    };
+    void MeterAdd(LineMeter& meter, char16_t unit) const;
+    // MeasureText of the units added, and the same without the spacing after the last one.
+    [[nodiscard]] double MeterMeasure(const LineMeter& meter) const;
+    [[nodiscard]] double MeterWidth(const LineMeter& meter) const;
     [[nodiscard]] bool NeedsLineWidth() const;
     // One line of text at (x, y) aligned by its width w, with its decorations; `show` is the
     // text-showing operator.

@@ -54,65 +54,130 @@ std::int64_t CheckedTrunc(double v) {
 
 }  // namespace
 
+namespace {
+
+// The next occurrence of a needle at or after a position. The text is only ever read forward
+// from the last position asked for (a token given back starts no earlier), so an answer stays
+// good until the position passes it and no part of the text is searched twice.
+class NextOccurrence {
+  public:
+    explicit NextOccurrence(std::u16string_view needle) : needle_(needle) {}
+    std::size_t Find(std::u16string_view text, std::size_t pos) {
+        if (needle_.empty())
+            return std::u16string_view::npos;
+        if (!known_ || pos < from_ || pos > at_) {
+            at_ = text.find(needle_, pos);
+            from_ = pos;
+            known_ = true;
+        }
+        return at_;
+    }
+
+  private:
+    std::u16string_view needle_;
+    bool known_ = false;
+    std::size_t from_ = 0;
+    std::size_t at_ = 0;
+};
+
+}  // namespace
+
+// Each unit of the text is measured a bounded number of times: a line grows by its tokens'
+// widths instead of being measured again from its start, and a token that has to be cut is
+// measured once from its front. A long text without blanks would otherwise cost the cube of
+// its length (every cut measured each shorter prefix again).
 void TPDFPainter::WrapText(std::u16string_view text, TPDFTextLines& lines, TPDFTextBlockFlags& flags,
                            std::u16string_view separator, double width) const {
     lines.clear();
     flags.clear();
-    std::u16string rest(text);
-    std::size_t pos = 0;  // the unread text is rest.substr(pos)
+    constexpr std::size_t npos = std::u16string_view::npos;
+    std::size_t pos = 0;  // the unread text is text.substr(pos)
     std::u16string line;
-    std::u16string blanks;
+    LineMeter line_meter;
+    std::size_t blanks = 0;  // pending blanks, all U+0020
     auto append = [&](std::u16string value, std::uint8_t break_flag, std::uint8_t split_flag) {
         const std::int32_t words = WordCount(value);
         lines.push_back({std::move(value), words});
         flags.push_back({words, break_flag, split_flag});
     };
-    while (pos < rest.size()) {
-        const std::u16string_view view = std::u16string_view(rest).substr(pos);
-        if (!separator.empty() && view.substr(0, separator.size()) == separator) {
+    // Without negative spacing or scaling a line only widens as units are added, so a prefix
+    // that is too wide already decides; otherwise every unit has to be measured.
+    const bool widening = char_spacing_ >= 0 && word_spacing_ >= 0 && horizontal_scaling_ >= 0;
+    NextOccurrence next_blank(u" ");
+    NextOccurrence next_separator(separator);
+    NextOccurrence next_semicolon(u";");
+    while (pos < text.size()) {
+        if (!separator.empty() && text.substr(pos, separator.size()) == separator) {
             pos += separator.size();
             append(std::move(line), 1, 0);
             line.clear();
+            line_meter = {};
             continue;
         }
-        while (pos < rest.size() && rest[pos] == u' ') {
-            blanks.push_back(u' ');
+        while (pos < text.size() && text[pos] == u' ') {
+            ++blanks;
             ++pos;
         }
-        const std::u16string_view tail = std::u16string_view(rest).substr(pos);
-        const std::size_t blank = tail.find(u' ');
-        const std::size_t sep = separator.empty() ? std::u16string_view::npos : tail.find(separator);
-        std::size_t end = std::min(blank, sep);
-        if (blank != std::u16string_view::npos) {
-            const std::size_t semi = tail.find(u';');
-            if (semi != std::u16string_view::npos && semi > 0 && semi < blank)
+        const std::size_t blank = next_blank.Find(text, pos);
+        std::size_t end = std::min(blank, next_separator.Find(text, pos));
+        if (blank != npos) {
+            const std::size_t semi = next_semicolon.Find(text, pos);
+            if (semi != npos && semi > pos && semi < blank)
                 end = std::min(end, semi + 1);
         }
-        if (end == std::u16string_view::npos)
-            end = tail.size();
-        std::u16string token(tail.substr(0, end));
-        pos += end;
+        if (end == npos)
+            end = text.size();
+        const std::u16string_view token = text.substr(pos, end - pos);
+        pos = end;
 
-        std::u16string candidate = line.empty() ? token : line + blanks + token;
-        if (candidate.size() <= 1 || TextWidthNoTrailingSpacing(candidate) <= width) {
-            line = std::move(candidate);
+        // The candidate is the line, the pending blanks (only after a non-empty line) and the token.
+        const std::size_t added_blanks = line.empty() ? 0 : blanks;
+        const std::size_t candidate_size = line.size() + added_blanks + token.size();
+        LineMeter meter = line_meter;
+        bool too_wide = false;
+        auto add = [&](char16_t unit) {
+            MeterAdd(meter, unit);
+            too_wide = widening && candidate_size > 1 && MeterWidth(meter) > width;
+        };
+        for (std::size_t i = 0; i < added_blanks && !too_wide; ++i)
+            add(u' ');
+        for (std::size_t i = 0; i < token.size() && !too_wide; ++i)
+            add(token[i]);
+        if (candidate_size <= 1 || (!too_wide && MeterWidth(meter) <= width)) {
+            line.append(added_blanks, u' ');
+            line.append(token);
+            line_meter = meter;
         } else if (!line.empty()) {
             append(std::move(line), 0, 0);
             line.clear();
+            line_meter = {};
             pos -= token.size();  // the token starts the next line
         } else {
             // One token wider than the box: cut it where it fits (at least one character).
-            std::size_t keep = token.size();
-            while (keep > 1 &&
-                   TextWidthNoTrailingSpacing(std::u16string_view(token).substr(0, keep)) > width) {
-                --keep;
+            std::size_t keep = 0;
+            LineMeter cut;
+            if (widening) {
+                while (keep < token.size()) {
+                    MeterAdd(cut, token[keep]);
+                    if (MeterWidth(cut) > width)
+                        break;
+                    ++keep;
+                }
+            } else {
+                std::vector<double> prefix(token.size());
+                for (std::size_t i = 0; i < token.size(); ++i) {
+                    MeterAdd(cut, token[i]);
+                    prefix[i] = MeterWidth(cut);
+                }
+                keep = token.size();
+                while (keep > 1 && prefix[keep - 1] > width)
+                    --keep;
             }
+            keep = std::max<std::size_t>(keep, 1);
             pos -= token.size() - keep;
-            token.resize(keep);
-            append(std::move(token), 0, 1);
-            line.clear();
+            append(std::u16string(token.substr(0, keep)), 0, 1);
         }
-        blanks.clear();
+        blanks = 0;
     }
     if (!line.empty())
         append(std::move(line), 0, 0);

@@ -71,6 +71,29 @@ TEST_F(LayoutTest, WrapTextTokensAndBreaks) {
     EXPECT_EQ(Wrap(u"ab", 1), (V{u"a", u"b"}));
 }
 
+TEST_F(LayoutTest, LongWordsAndLongLinesWrap) {
+    // A value without blanks is cut into lines of the box's width; each cut measures the rest
+    // of the word only once, so a long value does not stall the fitting loop that re-wraps it.
+    const std::u16string word(20000, u'x');
+    Wrap(word, 60);  // ten 6 pt characters per line
+    ASSERT_EQ(lines.size(), 2000U);
+    EXPECT_EQ(lines.front().text, std::u16string(10, u'x'));
+    EXPECT_EQ(flags.front().split_flag, 1);
+    EXPECT_EQ(flags.back().split_flag, 0);  // the last ten fit without a cut
+
+    // Many words on one wide line.
+    std::u16string words;
+    for (int i = 0; i < 20000; ++i)
+        words += u"abcd ";
+    Wrap(words, 1e9);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0].word_count, 20001);  // the trailing blank counts as a word break
+
+    // Negative character spacing: every prefix is measured (each character adds 6 - 1 pt).
+    painter.SetCharSpacing(-1);
+    EXPECT_EQ(Wrap(u"abcdefgh", 30), (std::vector<std::u16string>{u"abcde", u"fgh"}));
+}
+
 TEST_F(LayoutTest, BlockHeight) {
     const double lh = painter.LineHeight();
     EXPECT_DOUBLE_EQ(painter.TextBlockHeight(u"abc def", u"\r\n", 20), 2 * lh);
