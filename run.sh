@@ -12,7 +12,7 @@ scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 program=build/app/program/selvanto
 if [ ! -x "$program" ]; then
-    echo "Built the engines and their tests; the desktop program is not part of this build yet."
-    exit 0
+    echo "The build did not produce $program." >&2
+    exit 1
 fi
 exec "$program"
