@@ -18,6 +18,10 @@ constexpr std::size_t kMaxSections = 10000;
 constexpr std::size_t kMaxGapBeforeStream = 1024;
 // Field widths of a cross-reference stream beyond this are damaged, not wide.
 constexpr std::int64_t kMaxFieldWidth = 32;
+// A trailer or cross-reference stream dictionary is parsed from at most this many bytes. Real
+// ones take a few hundred; without a bound, a string left open in each section of a long chain
+// would have every section's parse run on to the end of the file.
+constexpr std::size_t kMaxDictionaryText = 64 * 1024;
 
 bool Contains(std::string_view text, std::string_view what) { return text.find(what) != std::string_view::npos; }
 
@@ -258,7 +262,7 @@ bool TPDFXRefReader::ReadXRefTable(std::int64_t position, Followers& next) {
     if (keyword == std::string_view::npos) {
         return false;
     }
-    const std::string_view text = rest.substr(keyword + 7);
+    const std::string_view text = rest.substr(keyword + 7, kMaxDictionaryText);
     if (!Contains(text, "<<") || !Contains(text, ">>")) {
         return false;
     }
@@ -290,7 +294,7 @@ bool TPDFXRefReader::ReadXRefStream(std::int64_t position, Followers& next) {
     const std::string_view text = ReadAt(std::numeric_limits<std::int64_t>::max(), position);
     TPDFStructure pool;
     std::int64_t consumed = 0;
-    TPDFObject* parsed = pool.ParseObjectAt(text, consumed, 1);
+    TPDFObject* parsed = pool.ParseObjectAt(text.substr(0, kMaxDictionaryText), consumed, 1);
     if (parsed == nullptr || parsed->Tag() != TPDFObject::kTagDictionary) {
         return false;
     }
@@ -352,9 +356,10 @@ bool TPDFXRefReader::ReadXRefStream(std::int64_t position, Followers& next) {
                     haveData = true;
                 } else {
                     // An indirect /Length cannot be resolved here: the data ends at "endstream".
-                    const std::size_t end = rest.find("endstream");
+                    const std::size_t from = static_cast<std::size_t>(rest.data() - file_.data());
+                    const std::size_t end = NextEndstream(from);
                     if (end != std::string_view::npos) {
-                        data = rest.substr(0, end);
+                        data = rest.substr(0, end - from);
                         haveData = true;
                     }
                 }
@@ -412,6 +417,19 @@ bool TPDFXRefReader::ReadXRefStream(std::int64_t position, Followers& next) {
         next.prev = prev;
     }
     return true;
+}
+
+std::size_t TPDFXRefReader::NextEndstream(std::size_t from) {
+    // Every "endstream" of the file, found in one pass: searching the rest of the file again for
+    // each section would cost a long chain of sections time quadratic in the file's size.
+    if (!endstreamsIndexed_) {
+        endstreamsIndexed_ = true;
+        for (std::size_t p = file_.find("endstream"); p != std::string_view::npos; p = file_.find("endstream", p + 1)) {
+            endstreams_.push_back(p);
+        }
+    }
+    const auto it = std::lower_bound(endstreams_.begin(), endstreams_.end(), from);
+    return it == endstreams_.end() ? std::string_view::npos : *it;
 }
 
 void TPDFXRefReader::ReportEntry(std::int32_t number, std::int32_t generation, std::int64_t offset, char kind) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace pdf {
 
@@ -56,6 +57,8 @@ private:
     bool ReadXRefTable(std::int64_t position, Followers& next);
     bool ReadXRefStream(std::int64_t position, Followers& next);
     bool ReadSubsectionHeader(std::int64_t& position, std::int32_t& first, std::int32_t& count) const;
+    // The offset in the file of the first "endstream" at or after from; npos when there is none.
+    std::size_t NextEndstream(std::size_t from);
     void ReportEntry(std::int32_t number, std::int32_t generation, std::int64_t offset, char kind);
 
     std::string_view file_;
@@ -64,6 +67,8 @@ private:
     std::int64_t lastPrev_ = -1;
     std::unordered_set<std::int64_t> visited_;
     std::size_t sectionsRead_ = 0;
+    std::vector<std::size_t> endstreams_;
+    bool endstreamsIndexed_ = false;
 };
 
 }  // namespace pdf

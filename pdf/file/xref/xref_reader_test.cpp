@@ -246,6 +246,36 @@ TEST(XRefReader, LongChainsCostLinearTime) {
     EXPECT_EQ(rec.sections.back(), -broken);
 }
 
+TEST(XRefReader, OpenStringsInLongChainsCostLinearTime) {
+    // Every section of a long chain leaves a string open in its dictionary (or, for streams with
+    // an indirect /Length, has no "endstream"), and a long tail follows: no section may make the
+    // reader parse or search on to the end of the file.
+    for (const char* kind : {"tables", "streams", "indirect lengths"}) {
+        SCOPED_TRACE(kind);
+        const std::string k = kind;
+        std::string file = "%PDF-1.5\n";
+        long long prev = 0;
+        for (int i = 0; i < 4000; ++i) {
+            const long long here = static_cast<long long>(file.size());
+            const std::string entries = i == 0 ? "/Size 1" : "/Size 1 /Prev " + std::to_string(prev);
+            if (k == "tables") {
+                file += "xref\n0 1\n" + Entry20(9, 0, 'n') + "trailer\n<< " + entries + " /Z (>>\n";
+            } else if (k == "streams") {
+                file += "9 0 obj\n<< /Type /XRef " + entries + " /Z (";
+            } else {
+                file += "9 0 obj\n<< /Type /XRef " + entries + " /W [ 1 2 1 ] /Length 8 0 R >>\nstream\n\x01";
+            }
+            prev = here;
+        }
+        file += std::string(8 << 20, ' ');
+        TPDFXRefReader reader(file);
+        Recorder rec;
+        rec.Attach(reader);
+        reader.ReadSection(prev);
+        EXPECT_EQ(rec.trailers.size(), 4000u);  // every section's dictionary was still read
+    }
+}
+
 TEST(XRefReader, ReadsCrossReferenceStreams) {
     const std::string twoRows = "\x01" + Field(100, 2) + Field(0, 1) + "\x02" + Field(8, 2) + Field(3, 1);
     struct Case {
