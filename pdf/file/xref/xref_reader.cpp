@@ -132,7 +132,14 @@ bool TPDFXRefReader::ReadSection(std::int64_t offset) {
     while (!pending.empty()) {
         const Pending section = pending.back();
         pending.pop_back();
-        if (!visited_.insert(section.offset).second || sectionsRead_ >= kMaxSections) {
+        // A section met again loops, unless it was so far read only on the way of a hybrid
+        // file's /XRefStm: the /Prev chain that decides the result then reads it for itself.
+        const auto [seen, fresh] = visited_.try_emplace(section.offset, section.decides);
+        const bool again = !fresh && section.decides && !seen->second;
+        if (again) {
+            seen->second = true;
+        }
+        if ((!fresh && !again) || sectionsRead_ >= kMaxSections) {
             // A chain that comes back to a section it has read loops: it ends here, as a failure.
             if (OnSectionStart) {
                 OnSectionStart(section.offset);

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace pdf {
@@ -65,7 +65,8 @@ private:
     bool xrefStream_ = false;
     bool hybrid_ = false;
     std::int64_t lastPrev_ = -1;
-    std::unordered_set<std::int64_t> visited_;
+    // Every section offset met, and whether the /Prev chain that decides the result met it.
+    std::unordered_map<std::int64_t, bool> visited_;
     std::size_t sectionsRead_ = 0;
     std::vector<std::size_t> endstreams_;
     bool endstreamsIndexed_ = false;

@@ -192,6 +192,27 @@ TEST(XRefReader, HybridFileOrder) {
     EXPECT_EQ(reader.LastPrev(), old);
 }
 
+TEST(XRefReader, HybridStreamSharingTheTablesPrevIsNoLoop) {
+    // The /XRefStm stream names the same earlier section as the table's /Prev: that section is
+    // read on both ways and the read succeeds; only a /Prev chain that comes back loops.
+    std::string file = "%PDF-1.5\n";
+    const long long old = static_cast<long long>(file.size());
+    file += "xref\n0 2\n" + Entry20(0, 65535, 'f') + Entry20(10, 0, 'n') + "trailer\n<< /Size 2 >>\n";
+    const long long stm = AppendXRefStream(file, "/Size 5 /Index [ 4 1 ] /W [ 1 2 1 ] /Prev " + std::to_string(old),
+                                           "\x02" + Field(7, 2) + Field(0, 1));
+    const long long table = static_cast<long long>(file.size());
+    file += "xref\n3 1\n" + Entry20(30, 0, 'n') + "trailer\n<< /Size 5 /XRefStm " + std::to_string(stm) +
+            " /Prev " + std::to_string(old) + " >>\n";
+    TPDFXRefReader reader(file);
+    Recorder rec;
+    rec.Attach(reader);
+    EXPECT_TRUE(reader.ReadSection(table));
+    const std::string o = std::to_string(old);
+    const std::vector<std::string> order = {"s" + std::to_string(table), "e3", "t", "s" + std::to_string(stm), "e4",
+                                            "t", "s" + o, "e0", "e1", "t", "s" + o, "e0", "e1", "t"};
+    EXPECT_EQ(rec.order, order);
+}
+
 TEST(XRefReader, LoopingChainsEndCleanly) {
     // A table whose /Prev is its own offset.
     const std::string self = "xref\n0 1\n" + Entry20(0, 65535, 'f') + "trailer\n<< /Size 1 /Prev 0 >>\n";
