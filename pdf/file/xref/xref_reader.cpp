@@ -79,8 +79,7 @@ std::int64_t TPDFXRefReader::FindStartXRef() const {
     const std::size_t damaged = tail.find("%%E");
     if (damaged != std::string_view::npos && tail.compare(damaged, 5, "%%EOF") != 0) {
         // A cut "%%EOF": the last "%%E" ends the file's text.
-        const std::size_t e = file.rfind("%%E");
-        end = e > 0 ? e - 1 : 0;
+        end = file.rfind("%%E");
     } else {
         end = file.rfind("%%EOF");
     }

@@ -80,6 +80,7 @@ TEST(XRefReader, FindStartXRef) {
         {"plain", "startxref\n1234\n%%EOF", 1234},
         {"CR LF after %%EOF", "startxref\r\n1234\r\n%%EOF\r\n", 1234},
         {"cut %%E", "startxref\n1234\n%%E", 1234},
+        {"cut %%E right after the number", "startxref\n1234%%E", 1234},
         {"number then a comment line", "startxref\n1234\n% note\n%%EOF", 0},
         {"number with a trailing comment", "startxref\n1234 % note\n%%EOF", 1234},
         {"last startxref wins", "startxref\n1\n%%EOF\nstartxref\n2\n%%EOF\n", 2},
