@@ -22,6 +22,12 @@ constexpr std::int64_t kMaxFieldWidth = 32;
 // ones take a few hundred; without a bound, a string left open in each section of a long chain
 // would have every section's parse run on to the end of the file.
 constexpr std::size_t kMaxDictionaryText = 64 * 1024;
+// Cross-reference streams may report at most this many entries per byte of the file (and at
+// least kMinStreamEntries in all). Real files need a few bytes of file for each object; a few
+// hundred bytes of compressed zeros, though, decode to millions of entries, which an owner that
+// keeps one record per object would hold in memory.
+constexpr std::size_t kMaxStreamEntriesPerFileByte = 8;
+constexpr std::size_t kMinStreamEntries = std::size_t{1} << 20;
 
 bool Contains(std::string_view text, std::string_view what) { return text.find(what) != std::string_view::npos; }
 
@@ -382,7 +388,8 @@ bool TPDFXRefReader::ReadXRefStream(std::int64_t position, Followers& next) {
                 for (std::int64_t k = 0; k < count; ++k) {
                     const std::int64_t number = firstNumber + k;
                     // Entries are only read where the data holds them whole.
-                    if (fields.Remaining() < entryWidth || number < 0 || number > kInt32Max) {
+                    if (fields.Remaining() < entryWidth || number < 0 || number > kInt32Max ||
+                        streamEntries_ >= StreamEntryBudget()) {
                         break;
                     }
                     const std::uint64_t entryType = w1 > 0 ? fields.Read(w1) : 1;
@@ -410,6 +417,7 @@ bool TPDFXRefReader::ReadXRefStream(std::int64_t position, Followers& next) {
                         default:
                             break;
                     }
+                    ++streamEntries_;
                     ReportEntry(static_cast<std::int32_t>(number), generation, offset, kind);
                 }
             }
@@ -423,6 +431,10 @@ bool TPDFXRefReader::ReadXRefStream(std::int64_t position, Followers& next) {
         next.prev = prev;
     }
     return true;
+}
+
+std::size_t TPDFXRefReader::StreamEntryBudget() const {
+    return std::max(kMinStreamEntries, file_.size() * kMaxStreamEntriesPerFileByte);
 }
 
 std::size_t TPDFXRefReader::NextEndstream(std::size_t from) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -338,6 +339,23 @@ TEST(XRefReader, ReadsCrossReferenceStreams) {
         EXPECT_EQ(rec.trailers.size(), 1u);
         EXPECT_TRUE(reader.IsXRefStream());
     }
+}
+
+TEST(XRefReader, CompressedZerosCannotPromiseMillionsOfEntries) {
+    // 64 MB of zero rows compress to a few dozen kilobytes; read as /W [ 0 0 1 ] each byte is an
+    // in-use entry. The reader stops long before an owner would hold tens of millions of them.
+    const std::string rows(std::size_t{64} << 20, '\0');
+    std::string file = "%PDF-1.5\n";
+    const long long at = AppendXRefStream(file, "/Size 67108864 /W [ 0 0 1 ]", rows);
+    TPDFXRefReader reader(file);
+    std::size_t entries = 0;
+    int trailers = 0;
+    reader.OnEntryFound = [&](std::int32_t, std::int32_t, std::int64_t, char) { ++entries; };
+    reader.OnTrailerFound = [&](const std::string&) { ++trailers; };
+    EXPECT_TRUE(reader.ReadSection(at));
+    EXPECT_EQ(trailers, 1);
+    EXPECT_GT(entries, 0u);
+    EXPECT_LE(entries, std::max<std::size_t>(std::size_t{1} << 20, 8 * file.size()));
 }
 
 TEST(XRefReader, StreamWithIndirectLengthStillGivesItsEntries) {
