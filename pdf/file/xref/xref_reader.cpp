@@ -18,6 +18,16 @@ constexpr std::size_t kMaxSections = 10000;
 constexpr std::size_t kMaxGapBeforeStream = 1024;
 // Field widths of a cross-reference stream beyond this are damaged, not wide.
 constexpr std::int64_t kMaxFieldWidth = 32;
+// A trailer or cross-reference stream dictionary is parsed from at most this many bytes. Real
+// ones take a few hundred; without a bound, a string left open in each section of a long chain
+// would have every section's parse run on to the end of the file.
+constexpr std::size_t kMaxDictionaryText = 64 * 1024;
+// Cross-reference streams may report at most this many entries per byte of the file (and at
+// least kMinStreamEntries in all). Real files need a few bytes of file for each object; a few
+// hundred bytes of compressed zeros, though, decode to millions of entries, which an owner that
+// keeps one record per object would hold in memory.
+constexpr std::size_t kMaxStreamEntriesPerFileByte = 8;
+constexpr std::size_t kMinStreamEntries = std::size_t{1} << 20;
 
 bool Contains(std::string_view text, std::string_view what) { return text.find(what) != std::string_view::npos; }
 
@@ -75,8 +85,7 @@ std::int64_t TPDFXRefReader::FindStartXRef() const {
     const std::size_t damaged = tail.find("%%E");
     if (damaged != std::string_view::npos && tail.compare(damaged, 5, "%%EOF") != 0) {
         // A cut "%%EOF": the last "%%E" ends the file's text.
-        const std::size_t e = file.rfind("%%E");
-        end = e > 0 ? e - 1 : 0;
+        end = file.rfind("%%E");
     } else {
         end = file.rfind("%%EOF");
     }
@@ -128,7 +137,14 @@ bool TPDFXRefReader::ReadSection(std::int64_t offset) {
     while (!pending.empty()) {
         const Pending section = pending.back();
         pending.pop_back();
-        if (!visited_.insert(section.offset).second || sectionsRead_ >= kMaxSections) {
+        // A section met again loops, unless it was so far read only on the way of a hybrid
+        // file's /XRefStm: the /Prev chain that decides the result then reads it for itself.
+        const auto [seen, fresh] = visited_.try_emplace(section.offset, section.decides);
+        const bool again = !fresh && section.decides && !seen->second;
+        if (again) {
+            seen->second = true;
+        }
+        if ((!fresh && !again) || sectionsRead_ >= kMaxSections) {
             // A chain that comes back to a section it has read loops: it ends here, as a failure.
             if (OnSectionStart) {
                 OnSectionStart(section.offset);
@@ -258,7 +274,7 @@ bool TPDFXRefReader::ReadXRefTable(std::int64_t position, Followers& next) {
     if (keyword == std::string_view::npos) {
         return false;
     }
-    const std::string_view text = rest.substr(keyword + 7);
+    const std::string_view text = rest.substr(keyword + 7, kMaxDictionaryText);
     if (!Contains(text, "<<") || !Contains(text, ">>")) {
         return false;
     }
@@ -290,7 +306,7 @@ bool TPDFXRefReader::ReadXRefStream(std::int64_t position, Followers& next) {
     const std::string_view text = ReadAt(std::numeric_limits<std::int64_t>::max(), position);
     TPDFStructure pool;
     std::int64_t consumed = 0;
-    TPDFObject* parsed = pool.ParseObjectAt(text, consumed, 1);
+    TPDFObject* parsed = pool.ParseObjectAt(text.substr(0, kMaxDictionaryText), consumed, 1);
     if (parsed == nullptr || parsed->Tag() != TPDFObject::kTagDictionary) {
         return false;
     }
@@ -352,9 +368,10 @@ bool TPDFXRefReader::ReadXRefStream(std::int64_t position, Followers& next) {
                     haveData = true;
                 } else {
                     // An indirect /Length cannot be resolved here: the data ends at "endstream".
-                    const std::size_t end = rest.find("endstream");
+                    const std::size_t from = static_cast<std::size_t>(rest.data() - file_.data());
+                    const std::size_t end = NextEndstream(from);
                     if (end != std::string_view::npos) {
-                        data = rest.substr(0, end);
+                        data = rest.substr(0, end - from);
                         haveData = true;
                     }
                 }
@@ -371,7 +388,8 @@ bool TPDFXRefReader::ReadXRefStream(std::int64_t position, Followers& next) {
                 for (std::int64_t k = 0; k < count; ++k) {
                     const std::int64_t number = firstNumber + k;
                     // Entries are only read where the data holds them whole.
-                    if (fields.Remaining() < entryWidth || number < 0 || number > kInt32Max) {
+                    if (fields.Remaining() < entryWidth || number < 0 || number > kInt32Max ||
+                        streamEntries_ >= StreamEntryBudget()) {
                         break;
                     }
                     const std::uint64_t entryType = w1 > 0 ? fields.Read(w1) : 1;
@@ -399,6 +417,7 @@ bool TPDFXRefReader::ReadXRefStream(std::int64_t position, Followers& next) {
                         default:
                             break;
                     }
+                    ++streamEntries_;
                     ReportEntry(static_cast<std::int32_t>(number), generation, offset, kind);
                 }
             }
@@ -412,6 +431,23 @@ bool TPDFXRefReader::ReadXRefStream(std::int64_t position, Followers& next) {
         next.prev = prev;
     }
     return true;
+}
+
+std::size_t TPDFXRefReader::StreamEntryBudget() const {
+    return std::max(kMinStreamEntries, file_.size() * kMaxStreamEntriesPerFileByte);
+}
+
+std::size_t TPDFXRefReader::NextEndstream(std::size_t from) {
+    // Every "endstream" of the file, found in one pass: searching the rest of the file again for
+    // each section would cost a long chain of sections time quadratic in the file's size.
+    if (!endstreamsIndexed_) {
+        endstreamsIndexed_ = true;
+        for (std::size_t p = file_.find("endstream"); p != std::string_view::npos; p = file_.find("endstream", p + 1)) {
+            endstreams_.push_back(p);
+        }
+    }
+    const auto it = std::lower_bound(endstreams_.begin(), endstreams_.end(), from);
+    return it == endstreams_.end() ? std::string_view::npos : *it;
 }
 
 void TPDFXRefReader::ReportEntry(std::int32_t number, std::int32_t generation, std::int64_t offset, char kind) {

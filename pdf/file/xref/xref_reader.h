@@ -7,7 +7,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
+#include <vector>
 
 namespace pdf {
 
@@ -56,14 +57,22 @@ private:
     bool ReadXRefTable(std::int64_t position, Followers& next);
     bool ReadXRefStream(std::int64_t position, Followers& next);
     bool ReadSubsectionHeader(std::int64_t& position, std::int32_t& first, std::int32_t& count) const;
+    // How many entries the cross-reference streams of one read may report in all.
+    std::size_t StreamEntryBudget() const;
+    // The offset in the file of the first "endstream" at or after from; npos when there is none.
+    std::size_t NextEndstream(std::size_t from);
     void ReportEntry(std::int32_t number, std::int32_t generation, std::int64_t offset, char kind);
 
     std::string_view file_;
     bool xrefStream_ = false;
     bool hybrid_ = false;
     std::int64_t lastPrev_ = -1;
-    std::unordered_set<std::int64_t> visited_;
+    // Every section offset met, and whether the /Prev chain that decides the result met it.
+    std::unordered_map<std::int64_t, bool> visited_;
     std::size_t sectionsRead_ = 0;
+    std::size_t streamEntries_ = 0;
+    std::vector<std::size_t> endstreams_;
+    bool endstreamsIndexed_ = false;
 };
 
 }  // namespace pdf

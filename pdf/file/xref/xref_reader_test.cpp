@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -80,6 +81,7 @@ TEST(XRefReader, FindStartXRef) {
         {"plain", "startxref\n1234\n%%EOF", 1234},
         {"CR LF after %%EOF", "startxref\r\n1234\r\n%%EOF\r\n", 1234},
         {"cut %%E", "startxref\n1234\n%%E", 1234},
+        {"cut %%E right after the number", "startxref\n1234%%E", 1234},
         {"number then a comment line", "startxref\n1234\n% note\n%%EOF", 0},
         {"number with a trailing comment", "startxref\n1234 % note\n%%EOF", 1234},
         {"last startxref wins", "startxref\n1\n%%EOF\nstartxref\n2\n%%EOF\n", 2},
@@ -192,6 +194,27 @@ TEST(XRefReader, HybridFileOrder) {
     EXPECT_EQ(reader.LastPrev(), old);
 }
 
+TEST(XRefReader, HybridStreamSharingTheTablesPrevIsNoLoop) {
+    // The /XRefStm stream names the same earlier section as the table's /Prev: that section is
+    // read on both ways and the read succeeds; only a /Prev chain that comes back loops.
+    std::string file = "%PDF-1.5\n";
+    const long long old = static_cast<long long>(file.size());
+    file += "xref\n0 2\n" + Entry20(0, 65535, 'f') + Entry20(10, 0, 'n') + "trailer\n<< /Size 2 >>\n";
+    const long long stm = AppendXRefStream(file, "/Size 5 /Index [ 4 1 ] /W [ 1 2 1 ] /Prev " + std::to_string(old),
+                                           "\x02" + Field(7, 2) + Field(0, 1));
+    const long long table = static_cast<long long>(file.size());
+    file += "xref\n3 1\n" + Entry20(30, 0, 'n') + "trailer\n<< /Size 5 /XRefStm " + std::to_string(stm) +
+            " /Prev " + std::to_string(old) + " >>\n";
+    TPDFXRefReader reader(file);
+    Recorder rec;
+    rec.Attach(reader);
+    EXPECT_TRUE(reader.ReadSection(table));
+    const std::string o = std::to_string(old);
+    const std::vector<std::string> order = {"s" + std::to_string(table), "e3", "t", "s" + std::to_string(stm), "e4",
+                                            "t", "s" + o, "e0", "e1", "t", "s" + o, "e0", "e1", "t"};
+    EXPECT_EQ(rec.order, order);
+}
+
 TEST(XRefReader, LoopingChainsEndCleanly) {
     // A table whose /Prev is its own offset.
     const std::string self = "xref\n0 1\n" + Entry20(0, 65535, 'f') + "trailer\n<< /Size 1 /Prev 0 >>\n";
@@ -246,6 +269,36 @@ TEST(XRefReader, LongChainsCostLinearTime) {
     EXPECT_EQ(rec.sections.back(), -broken);
 }
 
+TEST(XRefReader, OpenStringsInLongChainsCostLinearTime) {
+    // Every section of a long chain leaves a string open in its dictionary (or, for streams with
+    // an indirect /Length, has no "endstream"), and a long tail follows: no section may make the
+    // reader parse or search on to the end of the file.
+    for (const char* kind : {"tables", "streams", "indirect lengths"}) {
+        SCOPED_TRACE(kind);
+        const std::string k = kind;
+        std::string file = "%PDF-1.5\n";
+        long long prev = 0;
+        for (int i = 0; i < 4000; ++i) {
+            const long long here = static_cast<long long>(file.size());
+            const std::string entries = i == 0 ? "/Size 1" : "/Size 1 /Prev " + std::to_string(prev);
+            if (k == "tables") {
+                file += "xref\n0 1\n" + Entry20(9, 0, 'n') + "trailer\n<< " + entries + " /Z (>>\n";
+            } else if (k == "streams") {
+                file += "9 0 obj\n<< /Type /XRef " + entries + " /Z (";
+            } else {
+                file += "9 0 obj\n<< /Type /XRef " + entries + " /W [ 1 2 1 ] /Length 8 0 R >>\nstream\n\x01";
+            }
+            prev = here;
+        }
+        file += std::string(8 << 20, ' ');
+        TPDFXRefReader reader(file);
+        Recorder rec;
+        rec.Attach(reader);
+        reader.ReadSection(prev);
+        EXPECT_EQ(rec.trailers.size(), 4000u);  // every section's dictionary was still read
+    }
+}
+
 TEST(XRefReader, ReadsCrossReferenceStreams) {
     const std::string twoRows = "\x01" + Field(100, 2) + Field(0, 1) + "\x02" + Field(8, 2) + Field(3, 1);
     struct Case {
@@ -286,6 +339,23 @@ TEST(XRefReader, ReadsCrossReferenceStreams) {
         EXPECT_EQ(rec.trailers.size(), 1u);
         EXPECT_TRUE(reader.IsXRefStream());
     }
+}
+
+TEST(XRefReader, CompressedZerosCannotPromiseMillionsOfEntries) {
+    // 64 MB of zero rows compress to a few dozen kilobytes; read as /W [ 0 0 1 ] each byte is an
+    // in-use entry. The reader stops long before an owner would hold tens of millions of them.
+    const std::string rows(std::size_t{64} << 20, '\0');
+    std::string file = "%PDF-1.5\n";
+    const long long at = AppendXRefStream(file, "/Size 67108864 /W [ 0 0 1 ]", rows);
+    TPDFXRefReader reader(file);
+    std::size_t entries = 0;
+    int trailers = 0;
+    reader.OnEntryFound = [&](std::int32_t, std::int32_t, std::int64_t, char) { ++entries; };
+    reader.OnTrailerFound = [&](const std::string&) { ++trailers; };
+    EXPECT_TRUE(reader.ReadSection(at));
+    EXPECT_EQ(trailers, 1);
+    EXPECT_GT(entries, 0u);
+    EXPECT_LE(entries, std::max<std::size_t>(std::size_t{1} << 20, 8 * file.size()));
 }
 
 TEST(XRefReader, StreamWithIndirectLengthStillGivesItsEntries) {
