@@ -279,15 +279,22 @@ void TTovrBaseRTFReport::WriteBitmap(const TTovrBitmap& picture, const TTovrForm
         WriteText("\\bin" + std::to_string(data.size()) + " ");
         WriteText(data);
     } else {
+        // Written in slices, so a large picture never needs a second copy of twice its size.
         static const char kHex[] = "0123456789ABCDEF";
+        constexpr std::size_t kSlice = 32768;
         std::string hex;
-        hex.reserve(data.size() * 2 + 1);
+        hex.reserve(2 * kSlice + 1);
         hex.push_back(' ');
-        for (char c : data) {
-            hex.push_back(kHex[Byte(c) >> 4]);
-            hex.push_back(kHex[Byte(c) & 0xF]);
+        for (std::size_t at = 0; at < data.size(); at += kSlice) {
+            const std::size_t end = std::min(data.size(), at + kSlice);
+            for (std::size_t i = at; i < end; ++i) {
+                hex.push_back(kHex[Byte(data[i]) >> 4]);
+                hex.push_back(kHex[Byte(data[i]) & 0xF]);
+            }
+            WriteText(hex);
+            hex.clear();
         }
-        WriteText(hex);
+        if (!hex.empty()) WriteText(hex);
     }
     WriteText("\r}");
 }
