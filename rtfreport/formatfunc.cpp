@@ -41,7 +41,9 @@ std::string Hex2(unsigned v) {
     return {kHex[(v >> 4) & 0xF], kHex[v & 0xF]};
 }
 
+// An empty value is a date not given, not a malformed one: it shows as nothing.
 std::string FormatDateTimeText(const std::string& value, const std::string& format) {
+    if (Trim(value).empty()) return {};
     const platform::DateTime dt = platform::StrToDateTime(value);
     return platform::FormatDateTime(format, dt);
 }
@@ -153,6 +155,8 @@ std::string TTovrBaseRTFReport::FieldToText(platform::Field& field, const TTovrF
         case platform::FieldType::Boolean: return field.AsBoolean() ? TrueValue() : FalseValue();
         case platform::FieldType::Date:
         case platform::FieldType::DateTime: {
+            // A null date would otherwise show as day 0, 30/12/1899.
+            if (id == fmtid::FDTM && field.IsNull()) return {};
             if (id == fmtid::FDTM) return platform::FormatDateTime(DateTimeFormat(settings.Precision), field.AsDateTime());
             std::string text = field.AsString();
             // The time part of a date-time is not shown.

@@ -101,6 +101,7 @@ TEST(FormatFunctions, ValuesUnderTheItalianLocale) {
                       {"1", Fmt(FBOOL), false, "\\lang0 False"},
                       {"25/12/2026", Fmt(FDTM, -1), false, "\\lang0 25/12/2026"},
                       {"25/12/2026 10:30", Fmt(FDTM, -1), false, "\\lang0 25/12/2026 10:30:00"},
+                      {" ", Fmt(FDTM, -1), false, "\\lang0 "},
                   });
 }
 
@@ -270,6 +271,11 @@ TEST_F(FieldValues, FieldToText) {
     EXPECT_EQ(Text("DT", Fmt(0)), "25/12/2026");
     const std::int32_t fmt = w_.report.InternText("'hh:nn'");
     EXPECT_EQ(Text("DT", Fmt(fmtid::FDTM, fmt)), "10:30");
+    data_.AppendRow({std::string(), 0.0, false, std::monostate{}, std::monostate{}, std::string()});
+    data_.Next();
+    EXPECT_EQ(Text("DT", Fmt(fmtid::FDTM, fmt)), "");
+    EXPECT_EQ(Text("D", Fmt(0)), "");
+    data_.First();
     EXPECT_EQ(Text("S", Fmt(fmtid::FBOOL)), "False");
     EXPECT_THROW(Text("S", Fmt(fmtid::FLNK)), EIllegalFunctionUse);
 }
