@@ -426,6 +426,11 @@ TEST(Pictures, PictureFilesAndFields) {
     w.report.WriteFormattedValue(missing, Fmt(fmtid::FIMG, 0), "T");
     EXPECT_EQ(w.Take(), TTovrBaseRTFReport::EscapeText("#Can't load file " + missing) + "T");
     EXPECT_NE(TTovrBaseRTFReport::EscapeText(missing).find("\\'E0"), std::string::npos);
+    // A folder named like a picture is not read.
+    const std::string folder = (dir / "folder.bmp").string();
+    std::filesystem::create_directories(folder);
+    w.report.WritePictureFile(folder, Fmt(fmtid::FIMG, 0), "");
+    EXPECT_EQ(w.Take(), TTovrBaseRTFReport::EscapeText("#Can't load file " + folder));
 
     platform::MemoryDataset data("P", {{"IMG", platform::FieldType::Blob}, {"JPG", platform::FieldType::Blob}});
     data.AppendRow({Bmp(2, 2, 9, 9, 9), std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00 rest")});

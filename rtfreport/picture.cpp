@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -87,6 +88,9 @@ std::optional<TTovrBitmap> TTovrBitmap::LoadFromFile(const std::string& file_nam
     const auto dot = file_name.rfind('.');
     const std::string ext = dot == std::string::npos ? std::string() : LowerCase(file_name.substr(dot));
     if (ext != ".bmp" && ext != ".dib") return std::nullopt;
+    // Only a plain file: a device or a pipe named like a picture must not hang the run.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file_name, ec)) return std::nullopt;
     std::ifstream in(file_name, std::ios::binary);
     if (!in) return std::nullopt;
     // Read no more than the largest picture accepted, plus its headers.
