@@ -223,7 +223,7 @@ void TTovrBaseRTFReport::WriteHyperlink(const std::string& text, const std::stri
 }
 
 void TTovrBaseRTFReport::InsertRTFFragment(std::string_view, bool) {
-    throw EIllegalFunctionUse("Unknown format function FRTF");
+    throw EIllegalFunctionUse("Cannot insert an RTF fragment without the fragment rewriter: FRTF");
 }
 
 void TTovrBaseRTFReport::WritePicture(const TTovrPicture& picture, const TTovrFormatSettings& settings) {

@@ -455,8 +455,8 @@ TEST(Pictures, OpenInLibreOffice) {
     ASSERT_TRUE(picture);
     for (const bool wmf : {false, true}) {
         Writer w;
-        w.report.Options = {eoGraphicsBinary};
-        if (wmf) w.report.Options.Include(eoGraphicsWmfCompatible);
+        // The enhanced metafile as binary data, the Windows metafile as hex digits.
+        w.report.Options = wmf ? TTovrRTFOptions{eoGraphicsWmfCompatible} : TTovrRTFOptions{eoGraphicsBinary};
         w.report.WriteText("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard ");
         w.report.WriteBitmap(*picture, Fmt(fmtid::FIMG, 0));
         w.report.WriteText("\\par }");
