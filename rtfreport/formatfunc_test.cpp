@@ -484,5 +484,30 @@ TEST(Pictures, OpenInLibreOffice) {
     std::filesystem::remove_all(dir);
 }
 
+// A hyperlink field opens in a word processor as a link with its address and shown text.
+TEST(FormatFunctions, HyperlinkOpensInLibreOffice) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0 || std::system("command -v unzip >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "soffice or unzip is not installed";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "selvanto_fmt_link";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    Writer w;
+    w.report.WriteText("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard ");
+    w.report.WriteHyperlink("http://www.comune.it/liste?a=1|Liste {2026} citt\xE0", "\\par }");
+    std::ofstream((dir / "link.rtf").string(), std::ios::binary) << w.out.Data();
+    const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() +
+                            "' timeout 120 soffice --headless --convert-to odt link.rtf >/dev/null 2>&1 && "
+                            "unzip -p link.odt content.xml > content.xml";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream in((dir / "content.xml").string(), std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(xml.find("xlink:href=\"http://www.comune.it/liste?a=1\""), std::string::npos) << xml;
+    const std::size_t shown = xml.find(">Liste {2026} citt\xC3\xA0<");
+    ASSERT_NE(shown, std::string::npos) << xml;
+    EXPECT_LT(xml.find("xlink:href"), shown);
+    EXPECT_LT(shown, xml.find("</text:a>"));
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace rtf
