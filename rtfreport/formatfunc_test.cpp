@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -401,6 +402,16 @@ TEST(Pictures, PictureGroupHeads) {
     const std::size_t blank = out.find(' ', size_at);
     const std::size_t size = std::stoul(out.substr(size_at, blank - size_at));
     EXPECT_EQ(out.size(), blank + 1 + size + 2);
+
+    // A printed size that is no size at all falls back to the picture's own.
+    w.report.OnImageFormat = [](int, TTovrImageFormat& f) {
+        f.WidthMM = std::nan("");
+        f.HeightMM = -3;
+    };
+    w.report.Options = {};
+    w.report.WriteBitmap(*picture, Fmt(fmtid::FIMG, 0));
+    out = w.Take();
+    EXPECT_NE(out.find("\\picw1500\\pich750\\picwgoal1500\\pichgoal750\\emfblip "), std::string::npos);
 
     w.report.OnImageFormat = nullptr;
     w.report.Options = {eoGraphicsWmfCompatible};
