@@ -130,6 +130,9 @@ public:
     // one that is not a picture this reader takes.
     void WritePicture(const TTovrPicture& picture, const TTovrFormatSettings& settings);
     void WriteBitmap(const TTovrBitmap& bitmap, const TTovrFormatSettings& settings);
+    // False, with nothing written, for a metafile of the other kind than the one the options
+    // ask for: metafiles are not converted.
+    bool WriteGraphic(const TTovrGraphic& graphic, const TTovrFormatSettings& settings);
     void WritePictureFile(const std::string& file_name, const TTovrFormatSettings& settings, const std::string& tail);
     void WriteFieldPicture(platform::Field& field, const TTovrFormatSettings& settings, const std::string& tail);
     void WriteHyperlink(const std::string& text, const std::string& tail);
@@ -206,6 +209,10 @@ private:
     std::int64_t par_cache_at_ = 0;
     std::int64_t par_search_bytes_ = 0;
     std::string language_text_ = "0";
+    // Writes the picture group of a picture of the given pixel size: head, the metafile made
+    // for the printed size in hundredths of a millimetre, end.
+    void WritePictureGroup(int width_px, int height_px, const TTovrFormatSettings& settings,
+                           const std::function<std::string(int width_hmm, int height_hmm)>& metafile);
 };
 
 }  // namespace rtf

@@ -227,20 +227,42 @@ void TTovrBaseRTFReport::InsertRTFFragment(std::string_view, bool) {
 }
 
 void TTovrBaseRTFReport::WritePicture(const TTovrPicture& picture, const TTovrFormatSettings& settings) {
-    if (const std::optional<TTovrBitmap> bitmap = TTovrBitmap::FromBmp(picture.Data)) WriteBitmap(*bitmap, settings);
+    if (const std::optional<TTovrGraphic> graphic = ReadGraphic(picture.Data)) WriteGraphic(*graphic, settings);
+}
+
+bool TTovrBaseRTFReport::WriteGraphic(const TTovrGraphic& graphic, const TTovrFormatSettings& settings) {
+    if (graphic.Bitmap) {
+        WriteBitmap(*graphic.Bitmap, settings);
+        return true;
+    }
+    if (!graphic.Metafile) return false;
+    // A metafile is written in its own kind; it is not converted to the other.
+    const TTovrMetafile& m = *graphic.Metafile;
+    if (m.Enhanced == Options.Has(eoGraphicsWmfCompatible)) return false;
+    WritePictureGroup(m.Width, m.Height, settings,
+                      [&](int width_hmm, int height_hmm) { return ResizedMetafile(m, width_hmm, height_hmm); });
+    return true;
 }
 
 void TTovrBaseRTFReport::WriteBitmap(const TTovrBitmap& picture, const TTovrFormatSettings& settings) {
     if (picture.Empty()) return;
-    const bool wmf = Options.Has(eoGraphicsWmfCompatible);
     const int ppi = ScreenPPI > 0 ? ScreenPPI : 96;
     const auto scaled = [&](int px) {
         return static_cast<int>(std::clamp<long>(std::lround(px * static_cast<double>(ppi) / 96.0), 1, kMaxPictureSide));
     };
     const int width = scaled(picture.Width());
     const int height = scaled(picture.Height());
+    const bool wmf = Options.Has(eoGraphicsWmfCompatible);
+    WritePictureGroup(picture.Width(), picture.Height(), settings, [&](int width_hmm, int height_hmm) {
+        return wmf ? MakeWindowsMetafile(picture, width, height)
+                   : MakeEnhancedMetafile(picture, width, height, width_hmm, height_hmm);
+    });
+}
 
-    TTovrImageFormat format(static_cast<std::uint16_t>(picture.Width()), static_cast<std::uint16_t>(picture.Height()));
+void TTovrBaseRTFReport::WritePictureGroup(int width_px, int height_px, const TTovrFormatSettings& settings,
+                                           const std::function<std::string(int, int)>& metafile) {
+    const bool wmf = Options.Has(eoGraphicsWmfCompatible);
+    TTovrImageFormat format(static_cast<std::uint16_t>(width_px), static_cast<std::uint16_t>(height_px));
     if (OnImageFormat) OnImageFormat(settings.Precision, format);
     if (format.BorderColor >= BorderColors.size()) format.SetBorder(format.BorderStyle, 0, format.BorderWidth);
     // The handler sets the printed size; a size that is not a finite, positive number of
@@ -277,8 +299,7 @@ void TTovrBaseRTFReport::WriteBitmap(const TTovrBitmap& picture, const TTovrForm
     if (border) head += "\\brdrw" + std::to_string(format.BorderWidthTwips) + "\\brdrcf" + std::to_string(color_index);
     WriteText(head);
 
-    const std::string data = wmf ? MakeWindowsMetafile(picture, width, height)
-                                 : MakeEnhancedMetafile(picture, width, height, width_hmm, height_hmm);
+    const std::string data = metafile(width_hmm, height_hmm);
     if (Options.Has(eoGraphicsBinary)) {
         WriteText("\\bin" + std::to_string(data.size()) + " ");
         WriteText(data);
@@ -305,23 +326,22 @@ void TTovrBaseRTFReport::WriteBitmap(const TTovrBitmap& picture, const TTovrForm
 
 void TTovrBaseRTFReport::WritePictureFile(const std::string& file_name, const TTovrFormatSettings& settings,
                                           const std::string& tail) {
-    const std::optional<TTovrBitmap> picture = TTovrBitmap::LoadFromFile(file_name);
-    if (!picture) {
+    const std::optional<TTovrGraphic> picture = LoadGraphicFile(file_name);
+    if (!picture || !WriteGraphic(*picture, settings)) {
         WriteText(EscapeText("#Can't load file " + file_name) + tail);
         return;
     }
-    WriteBitmap(*picture, settings);
     WriteText(tail);
 }
 
 void TTovrBaseRTFReport::WriteFieldPicture(platform::Field& field, const TTovrFormatSettings& settings,
                                            const std::string& tail) {
     const std::string content = field.AsString();
-    // Only bitmaps are decoded; JPEG and GIF content is recognised and left out.
+    // Bitmaps and metafiles are read; JPEG and GIF content is recognised and left out.
     const std::string_view head = std::string_view(content).substr(0, 20);
     const bool jpeg = head.find("GIF8") != std::string_view::npos || head.find("JFIF") != std::string_view::npos;
     if (!jpeg) {
-        if (const std::optional<TTovrBitmap> picture = TTovrBitmap::FromBmp(content)) WriteBitmap(*picture, settings);
+        if (const std::optional<TTovrGraphic> graphic = ReadGraphic(content)) WriteGraphic(*graphic, settings);
     }
     WriteText(tail);
 }

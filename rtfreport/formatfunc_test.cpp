@@ -315,6 +315,67 @@ std::string Bmp(int w, int h, unsigned char r, unsigned char g, unsigned char b)
     return s;
 }
 
+// A placeable Windows metafile file: the 22-byte header with its box in twips, then `body`.
+std::string Placeable(const std::string& body, int width_px, int height_px) {
+    std::string s;
+    const auto u16 = [&](unsigned v) {
+        s.push_back(static_cast<char>(v & 0xFF));
+        s.push_back(static_cast<char>((v >> 8) & 0xFF));
+    };
+    u16(0xCDD7), u16(0x9AC6), u16(0);
+    u16(0), u16(0), u16(static_cast<unsigned>(width_px * 15)), u16(static_cast<unsigned>(height_px * 15));
+    u16(1440), u16(0), u16(0), u16(0);
+    return s + body;
+}
+
+TEST(Pictures, Metafiles) {
+    const auto bitmap = TTovrBitmap::FromBmp(Bmp(10, 10, 1, 2, 3));
+    ASSERT_TRUE(bitmap);
+    const std::string emf = MakeEnhancedMetafile(*bitmap, 10, 10, 5080, 2540);
+    const auto e = ReadMetafile(emf);
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->Enhanced);
+    EXPECT_EQ(e->Width, 192);
+    EXPECT_EQ(e->Height, 96);
+    const auto resized = ReadMetafile(ResizedMetafile(*e, 2540, 2540));
+    ASSERT_TRUE(resized);
+    EXPECT_EQ(resized->Width, 96);
+
+    const std::string wmf = MakeWindowsMetafile(*bitmap, 10, 10);
+    const auto m = ReadMetafile(Placeable(wmf, 96, 48));
+    ASSERT_TRUE(m);
+    EXPECT_FALSE(m->Enhanced);
+    EXPECT_EQ(m->Bytes, wmf);
+    EXPECT_EQ(m->Width, 96);
+    EXPECT_EQ(m->Height, 48);
+    EXPECT_FALSE(ReadMetafile(wmf));  // no placeable header, no size
+
+    std::string huge = emf;
+    huge[34] = 0x7F;  // a frame some kilometres wide
+    EXPECT_FALSE(ReadMetafile(huge));
+    std::string no_inch = Placeable(wmf, 96, 48);
+    no_inch[14] = no_inch[15] = 0;
+    EXPECT_FALSE(ReadMetafile(no_inch));
+
+    // Each kind is written only in its own mode; in the other the picture is left out.
+    Writer w;
+    w.report.Options = {};
+    EXPECT_TRUE(w.report.WriteGraphic(TTovrGraphic{std::nullopt, e}, Fmt(fmtid::FIMG, 0)));
+    std::string out = w.Take();
+    EXPECT_EQ(out.substr(0, out.find(' ')),
+              "{\\pict\\picscalex100\\picscaley100\\piccropl0\\piccropr0\\piccropt0\\piccropb0"
+              "\\picw2880\\pich1440\\picwgoal2880\\pichgoal1440\\emfblip");
+    EXPECT_FALSE(w.report.WriteGraphic(TTovrGraphic{std::nullopt, m}, Fmt(fmtid::FIMG, 0)));
+    EXPECT_EQ(w.Take(), "");
+    w.report.Options = {eoGraphicsWmfCompatible};
+    EXPECT_FALSE(w.report.WriteGraphic(TTovrGraphic{std::nullopt, e}, Fmt(fmtid::FIMG, 0)));
+    EXPECT_TRUE(w.report.WriteGraphic(TTovrGraphic{std::nullopt, m}, Fmt(fmtid::FIMG, 0)));
+    out = w.Take();
+    EXPECT_EQ(out.substr(0, out.find(' ')),
+              "{\\pict\\picscalex100\\picscaley100\\piccropl0\\piccropr0\\piccropt0\\piccropb0"
+              "\\picw2540\\pich1270\\wmetafile8");
+}
+
 TEST(Pictures, BitmapHeadersAreChecked) {
     const std::string good = Bmp(3, 2, 255, 0, 0);
     const auto p = TTovrBitmap::FromBmp(good);
@@ -437,6 +498,11 @@ TEST(Pictures, PictureFilesAndFields) {
     w.report.WriteFormattedValue(missing, Fmt(fmtid::FIMG, 0), "T");
     EXPECT_EQ(w.Take(), TTovrBaseRTFReport::EscapeText("#Can't load file " + missing) + "T");
     EXPECT_NE(TTovrBaseRTFReport::EscapeText(missing).find("\\'E0"), std::string::npos);
+    // A file whose content is not of the kind its name says is not loaded.
+    const std::string mislabelled = (dir / "wrong.emf").string();
+    std::ofstream(mislabelled, std::ios::binary) << Bmp(4, 4, 0, 128, 0);
+    w.report.WritePictureFile(mislabelled, Fmt(fmtid::FIMG, 0), "");
+    EXPECT_EQ(w.Take(), TTovrBaseRTFReport::EscapeText("#Can't load file " + mislabelled));
     // A folder named like a picture is not read.
     const std::string folder = (dir / "folder.bmp").string();
     std::filesystem::create_directories(folder);
@@ -464,14 +530,23 @@ TEST(Pictures, OpenInLibreOffice) {
     std::filesystem::create_directories(dir);
     const auto picture = TTovrBitmap::FromBmp(Bmp(192, 96, 255, 0, 0));
     ASSERT_TRUE(picture);
-    for (const bool wmf : {false, true}) {
+    // Metafile files as a drawing program leaves them: the same picture, 2 × 1 inches.
+    std::ofstream((dir / "pic.emf").string(), std::ios::binary) << MakeEnhancedMetafile(*picture, 192, 96, 5080, 2540);
+    std::ofstream((dir / "pic.wmf").string(), std::ios::binary) << Placeable(MakeWindowsMetafile(*picture, 192, 96), 192, 96);
+    for (int k = 0; k < 4; ++k) {
+        const bool wmf = k % 2 == 1;
+        const bool file = k >= 2;
         Writer w;
         // The enhanced metafile as binary data, the Windows metafile as hex digits.
         w.report.Options = wmf ? TTovrRTFOptions{eoGraphicsWmfCompatible} : TTovrRTFOptions{eoGraphicsBinary};
         w.report.WriteText("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard ");
-        w.report.WriteBitmap(*picture, Fmt(fmtid::FIMG, 0));
+        if (file)
+            w.report.WritePictureFile((dir / (wmf ? "pic.wmf" : "pic.emf")).string(), Fmt(fmtid::FIMG, 0), "");
+        else
+            w.report.WriteBitmap(*picture, Fmt(fmtid::FIMG, 0));
+        ASSERT_EQ(w.out.Data().find("#Can't"), std::string::npos);
         w.report.WriteText("\\par }");
-        const std::string name = wmf ? "wmf" : "emf";
+        const std::string name = std::string(wmf ? "wmf" : "emf") + (file ? "file" : "");
         std::ofstream((dir / (name + ".rtf")).string(), std::ios::binary) << w.out.Data();
         const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() +
                                 "' timeout 120 soffice --headless --convert-to pdf " + name +

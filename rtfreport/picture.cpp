@@ -84,10 +84,50 @@ std::optional<TTovrBitmap> TTovrBitmap::FromBmp(std::string_view b) {
     return p;
 }
 
-std::optional<TTovrBitmap> TTovrBitmap::LoadFromFile(const std::string& file_name) {
+std::optional<TTovrMetafile> ReadMetafile(std::string_view b) {
+    const auto pixels = [](double v) { return v >= 1 && v <= kMaxPictureSide; };
+    if (b.size() > kMaxPictureBytes) return std::nullopt;
+    // Enhanced metafile: the header record with its frame in hundredths of a millimetre.
+    if (b.size() >= 88 && U32(b, 0) == 1 && U32(b, 40) == 0x464D4520) {
+        const double w = (static_cast<double>(I32(b, 32)) - I32(b, 24) + 1) / 100.0 / kMillimetresPerPixel;
+        const double h = (static_cast<double>(I32(b, 36)) - I32(b, 28) + 1) / 100.0 / kMillimetresPerPixel;
+        if (U32(b, 4) < 88 || U32(b, 4) > b.size() || !pixels(w) || !pixels(h)) return std::nullopt;
+        return TTovrMetafile{true, std::string(b), static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))};
+    }
+    // Placeable Windows metafile: its bounding box in units of 1/inch inch, then the metafile.
+    if (b.size() >= 22 + 18 && U32(b, 0) == 0x9AC6CDD7U) {
+        const auto box = [&](std::size_t at) { return static_cast<std::int16_t>(U16(b, at)); };
+        const double inch = U16(b, 14);
+        if (inch == 0) return std::nullopt;
+        const double w = std::abs(box(10) - box(6)) * 96.0 / inch;
+        const double h = std::abs(box(12) - box(8)) * 96.0 / inch;
+        const std::string_view body = b.substr(22);
+        if (!pixels(w) || !pixels(h) || (U16(body, 0) != 1 && U16(body, 0) != 2) || U16(body, 2) != 9) return std::nullopt;
+        return TTovrMetafile{false, std::string(body), static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))};
+    }
+    return std::nullopt;
+}
+
+std::string ResizedMetafile(const TTovrMetafile& metafile, int width_hmm, int height_hmm) {
+    std::string out = metafile.Bytes;
+    if (metafile.Enhanced) {
+        Set32(out, 32, static_cast<std::uint32_t>(I32(out, 24) + width_hmm - 1));
+        Set32(out, 36, static_cast<std::uint32_t>(I32(out, 28) + height_hmm - 1));
+    }
+    return out;
+}
+
+std::optional<TTovrGraphic> ReadGraphic(std::string_view bytes) {
+    TTovrGraphic g;
+    if ((g.Bitmap = TTovrBitmap::FromBmp(bytes)) || (g.Metafile = ReadMetafile(bytes))) return g;
+    return std::nullopt;
+}
+
+std::optional<TTovrGraphic> LoadGraphicFile(const std::string& file_name) {
     const auto dot = file_name.rfind('.');
     const std::string ext = dot == std::string::npos ? std::string() : LowerCase(file_name.substr(dot));
-    if (ext != ".bmp" && ext != ".dib") return std::nullopt;
+    const bool bitmap = ext == ".bmp" || ext == ".dib";
+    if (!bitmap && ext != ".emf" && ext != ".wmf") return std::nullopt;
     // Only a plain file: a device or a pipe named like a picture must not hang the run.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file_name, ec)) return std::nullopt;
@@ -102,7 +142,13 @@ std::optional<TTovrBitmap> TTovrBitmap::LoadFromFile(const std::string& file_nam
         bytes.append(buf, static_cast<std::size_t>(in.gcount()));
         if (bytes.size() > kMaxFile) return std::nullopt;
     }
-    return FromBmp(bytes);
+    TTovrGraphic g;
+    if (bitmap)
+        g.Bitmap = TTovrBitmap::FromBmp(bytes);
+    else if (const auto m = ReadMetafile(bytes); m && m->Enhanced == (ext == ".emf"))
+        g.Metafile = m;
+    if (!g.Bitmap && !g.Metafile) return std::nullopt;
+    return g;
 }
 
 TTovrImageFormat::TTovrImageFormat(std::uint16_t width_px, std::uint16_t height_px)

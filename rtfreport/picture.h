@@ -25,9 +25,6 @@ public:
     // The bitmap in the bytes of a BMP file; nullopt when they are not one this reader takes
     // (BI_RGB or BI_BITFIELDS, 1 to 32 bits per pixel, sizes within the limits above).
     static std::optional<TTovrBitmap> FromBmp(std::string_view bytes);
-    // Loads a picture file, choosing the reader by the file name's extension (".bmp", ".dib");
-    // nullopt when the file cannot be read or is not a picture this reader takes.
-    static std::optional<TTovrBitmap> LoadFromFile(const std::string& file_name);
 
     bool Empty() const { return width_ == 0 || height_ == 0; }
     int Width() const { return width_; }
@@ -41,6 +38,34 @@ private:
     std::string info_;
     std::string bits_;
 };
+
+// A metafile read from a file: an enhanced metafile as it stands, or a Windows metafile
+// without its placeable header. The size is in pixels at 96 per inch.
+struct TTovrMetafile {
+    bool Enhanced = true;
+    std::string Bytes;
+    int Width = 0;
+    int Height = 0;
+};
+
+// The metafile in the bytes of an .emf file, or of a placeable .wmf file; nullopt when they
+// are not one, or their size is none or beyond the limits above.
+std::optional<TTovrMetafile> ReadMetafile(std::string_view bytes);
+// The same metafile with its frame set to `width_hmm` × `height_hmm` hundredths of a
+// millimetre (enhanced metafiles; a Windows metafile carries no size of its own).
+std::string ResizedMetafile(const TTovrMetafile& metafile, int width_hmm, int height_hmm);
+
+// A picture as the platform's loader gives it: a bitmap or a metafile.
+struct TTovrGraphic {
+    std::optional<TTovrBitmap> Bitmap;
+    std::optional<TTovrMetafile> Metafile;
+};
+// Loads a picture file, choosing the reader by the file name's extension (".bmp", ".dib",
+// ".emf", ".wmf"); nullopt when the file cannot be read or is not a picture this reader takes.
+std::optional<TTovrGraphic> LoadGraphicFile(const std::string& file_name);
+// The picture in a field's or a picture value's bytes: a BMP, an enhanced or a placeable
+// Windows metafile.
+std::optional<TTovrGraphic> ReadGraphic(std::string_view bytes);
 
 // Picture settings handed to the report's OnImageFormat handler before a picture is written.
 class TTovrImageFormat {
