@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/dataset/dataset.h"
 #include "platform/format/date_time.h"
@@ -36,10 +35,9 @@ bool ContainsNonZeroDigit(std::string_view s) {
     return false;
 }
 
-std::string Hex2(unsigned v) {
-    static const char kHex[] = "0123456789ABCDEF";
-    return {kHex[(v >> 4) & 0xF], kHex[v & 0xF]};
-}
+constexpr char kHex[] = "0123456789ABCDEF";
+
+std::string Hex2(unsigned v) { return {kHex[(v >> 4) & 0xF], kHex[v & 0xF]}; }
 
 // An empty value is a date not given, not a malformed one: it shows as nothing.
 std::string FormatDateTimeText(const std::string& value, const std::string& format) {
@@ -305,7 +303,6 @@ void TTovrBaseRTFReport::WritePictureGroup(int width_px, int height_px, const TT
         WriteText(data);
     } else {
         // Written in slices, so a large picture never needs a second copy of twice its size.
-        static const char kHex[] = "0123456789ABCDEF";
         constexpr std::size_t kSlice = 32768;
         std::string hex;
         hex.reserve(2 * kSlice + 1);
