@@ -175,6 +175,7 @@ void TTovrBaseRTFReport::ResetScanState() {
     StyleList.clear();
     InfoList.clear();
     DocumentColors.clear();
+    RememberLanguageText();
     alone_cache_para_ = -1;
     alone_cache_scanned_ = 0;
     alone_cache_text_ = 0;

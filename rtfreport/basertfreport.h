@@ -7,11 +7,17 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "rtfreport/basereport.h"
+#include "rtfreport/picture.h"
+
+namespace platform {
+class Field;
+}
 
 namespace rtf {
 
@@ -101,6 +107,45 @@ public:
     void WriteStylesheet();
     void OutputTextItem();
 
+    // ---- Writing values into the report (formatfunc.cpp)
+    // Called with the picture format index and the settings, which the handler may change,
+    // before each picture is written.
+    std::function<void(int format_index, TTovrImageFormat& image_format)> OnImageFormat;
+    // Pixels per inch of the screen the pictures are measured on.
+    int ScreenPPI = 96;
+    // The decimal text of Lang that the value writers put after "\lang"; taken once per run.
+    const std::string& LanguageText() const { return language_text_; }
+    void RememberLanguageText() { language_text_ = std::to_string(Lang); }
+
+    // Tab, vertical tab, form feed and carriage return as RTF words; "\", "{" and "}"
+    // escaped; every byte from 128 up as "\'xx".
+    static std::string EscapeText(std::string_view text);
+    void WriteFormattedValue(std::string text, const TTovrFormatSettings& settings, const std::string& tail);
+    void WriteFieldValue(platform::Field& field, const TTovrFormatSettings& settings, const std::string& tail);
+    std::string FieldToText(platform::Field& field, const TTovrFormatSettings& settings);
+    void ApplyNumericFormat(std::string& text, const TTovrFormatSettings& settings) const;
+    // {YYYY-MM-DD} as the locale's short date.
+    static std::string DateLiteralToText(std::string_view literal);
+    // A picture value (the bytes of an image file); nothing is written for an empty one or
+    // one that is not a picture this reader takes.
+    void WritePicture(const TTovrPicture& picture, const TTovrFormatSettings& settings);
+    void WriteBitmap(const TTovrBitmap& bitmap, const TTovrFormatSettings& settings);
+    // False, with nothing written, for a metafile of the other kind than the one the options
+    // ask for: metafiles are not converted.
+    bool WriteGraphic(const TTovrGraphic& graphic, const TTovrFormatSettings& settings);
+    void WritePictureFile(const std::string& file_name, const TTovrFormatSettings& settings, const std::string& tail);
+    void WriteFieldPicture(platform::Field& field, const TTovrFormatSettings& settings, const std::string& tail);
+    void WriteHyperlink(const std::string& text, const std::string& tail);
+    // The date-time format of an FDTM field: its interned text, a quoted text, or the value of
+    // the report variable it names.
+    std::string DateTimeFormat(std::int32_t text_index);
+
+    // Inserts an RTF fragment (FRTF) into the current output, merging its font, colour and
+    // style tables into the report's; without `keep_last_par` its last paragraph break is
+    // dropped so the text runs on in the template's paragraph. The fragment rewriter overrides
+    // this; the base refuses, so that raw fragment RTF never lands in a report unrewritten.
+    virtual void InsertRTFFragment(std::string_view fragment, bool keep_last_par);
+
     // ---- Scanner state, read by the passes
     bool FontTableRead = false;
     bool ColorTableRead = false;
@@ -163,6 +208,11 @@ private:
     std::int64_t par_cache_from_ = -1;
     std::int64_t par_cache_at_ = 0;
     std::int64_t par_search_bytes_ = 0;
+    std::string language_text_ = "0";
+    // Writes the picture group of a picture of the given pixel size: head, the metafile made
+    // for the printed size in hundredths of a millimetre, end.
+    void WritePictureGroup(int width_px, int height_px, const TTovrFormatSettings& settings,
+                           const std::function<std::string(int width_hmm, int height_hmm)>& metafile);
 };
 
 }  // namespace rtf
