@@ -61,6 +61,15 @@ std::u16string WidenName(std::string_view bytes) {
     return out;
 }
 
+// A text string as PDF 2.0 writes it: UTF-8 behind EF BB BF, else UTF-16 or PDFDocEncoding.
+std::u16string FieldText(std::string_view bytes) {
+    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
+        static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF) {
+        return UTF8ToWide(bytes);
+    }
+    return PDFTextToWide(bytes);
+}
+
 // A choice value or option as text. Strings written with a byte-order mark, or that are not
 // UTF-8, are PDF text strings; other strings are read as UTF-8, as older writers stored them.
 std::u16string ChoiceText(std::string_view bytes) {
@@ -166,7 +175,7 @@ void TPDFField::LoadFromDictionary(TPDFObject* reference) {
         top_ = std::max(v[1], v[3]);
     }
     if (const TPDFString* t = AsString(Resolve(dictionary_->GetValue("T", false)))) {
-        partialName_ = PDFTextToWide(t->GetValue());
+        partialName_ = FieldText(t->GetValue());
     }
 }
 
@@ -180,14 +189,36 @@ TPDFObject* TPDFField::InheritedEntry(TPDFDictionary* dictionary, std::string_vi
     return nullptr;
 }
 
+void TPDFField::SetParent(TPDFField* parent) {
+    parent_ = parent;
+    if (parent != nullptr && dictionary_ != nullptr && dictionary_->GetValue("Parent", false) == nullptr) {
+        hasKids_ = false;
+        kind_ = ComputeKind();
+    }
+}
+
+TPDFObject* TPDFField::OwnOrInherited(std::string_view key) const {
+    // A kid without /Parent (written so by some producers) inherits from the node it was found
+    // under; the walk is finite because the list's parents are.
+    for (const TPDFField* field = this; field != nullptr; field = field->parent_) {
+        if (TPDFObject* value = InheritedEntry(field->dictionary_, key)) {
+            return value;
+        }
+        if (field->dictionary_ == nullptr || field->dictionary_->GetValue("Parent", false) != nullptr) {
+            break;
+        }
+    }
+    return nullptr;
+}
+
 std::int32_t TPDFField::Flags() const {
-    const TPDFObject* ff = Resolve(InheritedEntry(dictionary_, "Ff"));
+    const TPDFObject* ff = Resolve(OwnOrInherited("Ff"));
     return ff != nullptr && ff->Tag() == TPDFObject::kTagNumeric ? static_cast<const TPDFNumeric*>(ff)->GetInteger()
                                                                   : 0;
 }
 
 int TPDFField::ComputeKind() {
-    const TPDFName* ft = AsName(Resolve(InheritedEntry(dictionary_, "FT")));
+    const TPDFName* ft = AsName(Resolve(OwnOrInherited("FT")));
     if (ft == nullptr) {
         return kOther;
     }
@@ -238,18 +269,18 @@ std::u16string TPDFField::FullName() const {
 }
 
 std::u16string TPDFField::GetValue() const {
-    TPDFObject* value = Resolve(InheritedEntry(dictionary_, "V"));
+    TPDFObject* value = Resolve(OwnOrInherited("V"));
     const TPDFString* str = AsString(value);
     const TPDFName* name = AsName(value);
     switch (kind_) {
         case kText:
             if (str != nullptr) {
-                return PDFTextToWide(str->GetValue());
+                return FieldText(str->GetValue());
             }
             if (value != nullptr && value->Tag() == TPDFObject::kTagStream) {
                 std::string data;
                 if (static_cast<TPDFStream*>(value)->GetDecodedData(data)) {
-                    return PDFTextToWide(data);
+                    return FieldText(data);
                 }
             }
             return {};
@@ -462,7 +493,7 @@ std::unique_ptr<TPDFField> TPDFField::Kid(int index) {
     auto kid = std::make_unique<TPDFField>();
     kid->resolver_ = resolver_;
     kid->LoadFromDictionary(kids->GetItem(index - 1));
-    kid->parent_ = this;
+    kid->SetParent(this);
     kid->temporary_ = true;
     kid->form_ = form_;
     return kid;
@@ -609,7 +640,7 @@ void TPDFForm::AddField(TPDFField* parent, TPDFObject* reference, int depth,
     field->resolver_ = Resolver;
     field->LoadFromDictionary(reference);
     field->form_ = this;
-    field->parent_ = parent;
+    field->SetParent(parent);
     fields_.push_back(std::move(owned));
     if (parent == nullptr) {
         dictionary->RemoveKey("Parent");

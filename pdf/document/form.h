@@ -102,6 +102,8 @@ class TPDFField {
 
     TPDFObject* Resolve(TPDFObject* object) const;
     int ComputeKind();
+    void SetParent(TPDFField* parent);
+    TPDFObject* OwnOrInherited(std::string_view key) const;
     void SetValueEntry(std::u16string_view text, std::string_view key);
     void SetButtonEntry(const std::string& state, std::string_view key);
     void SetChoiceEntry(std::u16string_view text, std::string_view key);

@@ -146,6 +146,18 @@ TEST(FormTree, CheckBoxWithRadioWidgetsIsARadioGroupAndItsWidgetsAreNotListed) {
     EXPECT_EQ(f->form.Field(0)->Kid(0), nullptr);
 }
 
+TEST(FormTree, KidWithoutParentLinkInheritsFromTheNodeItWasFoundUnder) {
+    auto f = LoadForm({{2, "<< /Fields [3 0 R] >>"},
+                       {3, "<< /FT /Tx /T (a) /V (x) /Kids [4 0 R] >>"},
+                       {4, "<< /Subtype /Widget >>"}});
+    ASSERT_EQ(f->form.FieldCount(), 2);
+    const TPDFField& kid = *f->form.Field(1);
+    EXPECT_EQ(kid.Kind(), TPDFField::kText);
+    EXPECT_EQ(kid.GetValue(), u"x");
+    EXPECT_EQ(kid.FullName(), u"a.");
+    EXPECT_EQ(f->form.Field(0)->Kid(1)->Kind(), TPDFField::kText);
+}
+
 TEST(FormTree, RectangleIsNormalised) {
     struct Case {
         const char* rect;
@@ -217,6 +229,7 @@ TEST(FormValues, ReadingValuesByKind) {
         {"/FT /Tx /V <FEFF00E80020>", u"\u00e8 "},
         {"/FT /Tx /V 7 0 R", u"dal flusso"},
         {"/FT /Tx /V /Name", u""},
+        {"/FT /Tx /V (\xEF\xBB\xBFCitt\xC3\xA0)", u"Citt\u00e0"},  // a UTF-8 text string
         {"/FT /Btn /V /S#C3#AC", u"S\uFFFD\uFFFD"},
         {"/FT /Btn /V (Yes)", u"Off"},
         {"/FT /Ch /V (Citt\xC3\xA0)", u"Citt\u00e0"},                 // UTF-8 as stored by older writers
