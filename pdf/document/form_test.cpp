@@ -229,7 +229,7 @@ TEST(FormValues, ReadingValuesByKind) {
         {"/FT /Tx /V <FEFF00E80020>", u"\u00e8 "},
         {"/FT /Tx /V 7 0 R", u"dal flusso"},
         {"/FT /Tx /V /Name", u""},
-        {"/FT /Tx /V (\xEF\xBB\xBFCitt\xC3\xA0)", u"Citt\u00e0"},  // a UTF-8 text string
+        {"/FT /Tx /V (\xEF\xBB\xBF" "Citt\xC3\xA0)", u"Citt\u00e0"},  // a UTF-8 text string
         {"/FT /Btn /V /S#C3#AC", u"S\uFFFD\uFFFD"},
         {"/FT /Btn /V (Yes)", u"Off"},
         {"/FT /Ch /V (Citt\xC3\xA0)", u"Citt\u00e0"},                 // UTF-8 as stored by older writers
