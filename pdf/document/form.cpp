@@ -578,8 +578,12 @@ void TPDFField::DetachFromParent() {
         if (kids == nullptr) {
             return;
         }
-        const int index = kids->IndexOfValue(field->reference_);
-        if (index < 0) {
+        // The very object, not the first item written the same way.
+        int index = 0;
+        while (index < kids->Count() && kids->GetItem(index) != field->reference_) {
+            ++index;
+        }
+        if (index == kids->Count()) {
             return;
         }
         kids->Delete(index);
