@@ -777,6 +777,42 @@ TPDFIndRef* TPDFForm::RegisterIndirect(TPDFObject* object) {
     return pool_->NewIndRef(number, generation);
 }
 
+void TPDFForm::WriteXFAPacket(std::string_view packetName, std::string_view data) {
+    if (acroForm_ == nullptr) {
+        return;
+    }
+    TPDFObject* xfa = Resolve(acroForm_->GetValue("XFA", false));
+    const auto newStreamRef = [&]() -> TPDFObject* {
+        TPDFStream* stream = pool_->NewStream(data, true);
+        TPDFIndRef* ref = RegisterIndirect(stream);
+        return ref != nullptr ? static_cast<TPDFObject*>(ref) : stream;
+    };
+    if (packetName.empty()) {
+        if (xfa != nullptr && xfa->Tag() == TPDFObject::kTagStream) {
+            static_cast<TPDFStream*>(xfa)->SetData(data, true);
+        } else {
+            Replace(*acroForm_, "XFA", newStreamRef());
+        }
+        return;
+    }
+    TPDFArray* packets = AsArray(xfa);
+    if (packets == nullptr) {
+        packets = pool_->NewArray();
+        Replace(*acroForm_, "XFA", packets);
+    }
+    for (int i = 0; i + 1 < packets->Count(); i += 2) {
+        const TPDFString* name = AsString(Resolve(packets->GetItem(i)));
+        TPDFObject* stream = AsRef(packets->GetItem(i + 1)) != nullptr ? Resolve(packets->GetItem(i + 1)) : nullptr;
+        if (name != nullptr && name->GetValue() == packetName && stream != nullptr &&
+            stream->Tag() == TPDFObject::kTagStream) {
+            static_cast<TPDFStream*>(stream)->SetData(data, true);
+            return;
+        }
+    }
+    packets->Add(pool_->NewString(std::string(packetName), TPDFString::kLiteral));
+    packets->Add(newStreamRef());
+}
+
 int TPDFForm::StandardFontIndex(std::string_view name) {
     const auto it = std::find(kShortNames.begin(), kShortNames.end(), name);
     return it == kShortNames.end() ? -1 : static_cast<int>(it - kShortNames.begin());

@@ -175,6 +175,10 @@ class TPDFForm {
     // Writes changed XFA packets back before a save. Nothing in this system edits XFA, so /XFA is
     // saved as it was read.
     void WriteBackXFA() {}
+    // Stores Flate-compressed packet data: under /XFA's (name, stream) pair of that name (a new
+    // pair when none, /XFA made an array first when it is not one); without a name, as the
+    // single /XFA stream.
+    void WriteXFAPacket(std::string_view packetName, std::string_view data);
 
     // Index 0-13 of a standard short resource name (Helv, ZaDb...), -1 for any other name.
     static int StandardFontIndex(std::string_view name);

@@ -451,6 +451,33 @@ TEST(FormFonts, ResourcesAndStandardShortNames) {
     EXPECT_NE(f->doc.ResolveObject(ref->RefNumber()), nullptr);
 }
 
+TEST(FormXFA, PacketsAreStoredCompressedUnderTheirNames) {
+    auto f = LoadForm({{2, "<< /Fields [] /XFA [(template) 5 0 R (datasets) (not a stream)] >>"},
+                       {5, "<< /Length 3 >>\nstream\nold\nendstream"}});
+    const auto packetText = [&](int number) {
+        std::string data;
+        EXPECT_TRUE(static_cast<TPDFStream*>(f->doc.ResolveObject(number))->GetDecodedData(data));
+        return data;
+    };
+    f->form.WriteXFAPacket("template", "<template/>");
+    EXPECT_EQ(packetText(5), "<template/>");
+    EXPECT_NE(f->doc.ResolveObject(5)->SaveToString().find("/FlateDecode"), std::string::npos);
+    // "datasets" has no stream in its pair: a new pair is appended.
+    f->form.WriteXFAPacket("datasets", "<data/>");
+    const auto* xfa = static_cast<TPDFArray*>(f->form.AcroForm()->GetValue("XFA", true));
+    ASSERT_EQ(xfa->Count(), 6);
+    EXPECT_EQ(xfa->GetItem(4)->SaveToString(), "(datasets)");
+    EXPECT_EQ(packetText(static_cast<TPDFIndRef*>(xfa->GetItem(5))->RefNumber()), "<data/>");
+
+    // Without a name the whole XFA becomes one stream.
+    f->form.WriteXFAPacket("", "<xdp/>");
+    const auto* whole = f->form.AcroForm()->GetValue("XFA", false);
+    ASSERT_EQ(whole->Tag(), TPDFObject::kTagIndRef);
+    EXPECT_EQ(packetText(static_cast<const TPDFIndRef*>(whole)->RefNumber()), "<xdp/>");
+    f->form.WriteXFAPacket("", "<xdp2/>");
+    EXPECT_EQ(packetText(static_cast<const TPDFIndRef*>(whole)->RefNumber()), "<xdp2/>");
+}
+
 TEST(FormLoad, MissingEntriesAreCreated) {
     auto f = LoadForm({{2, "<< >>"}});
     EXPECT_EQ(f->form.FieldCount(), 0);
