@@ -15,29 +15,34 @@ namespace pdf {
 namespace {
 
 constexpr std::array<std::string_view, TPDFForm::kStandardFontCount> kShortNames = {
-    "Cour", "CoBo", "CoBO", "CoOb", "Helv", "HeBo", "HeBO", "HeOb", "Time", "TiBo", "TiIt", "TiBI", "Symb", "ZaDb"};
+    "Cour", "CoBo", "CoBO", "CoOb", "Helv", "HeBo", "HeBO",
+    "HeOb", "Time", "TiBo", "TiIt", "TiBI", "Symb", "ZaDb"};
 
 TPDFDictionary* AsDictionary(TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagDictionary ? static_cast<TPDFDictionary*>(object)
-                                                                             : nullptr;
+    return object != nullptr && object->Tag() == TPDFObject::kTagDictionary
+               ? static_cast<TPDFDictionary*>(object)
+               : nullptr;
 }
 
 TPDFArray* AsArray(TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagArray ? static_cast<TPDFArray*>(object) : nullptr;
+    return object != nullptr && object->Tag() == TPDFObject::kTagArray ? static_cast<TPDFArray*>(object)
+                                                                       : nullptr;
 }
 
 TPDFIndRef* AsRef(TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagIndRef ? static_cast<TPDFIndRef*>(object) : nullptr;
+    return object != nullptr && object->Tag() == TPDFObject::kTagIndRef ? static_cast<TPDFIndRef*>(object)
+                                                                        : nullptr;
 }
 
 const TPDFName* AsName(const TPDFObject* object) {
     return object != nullptr && object->Tag() == TPDFObject::kTagName ? static_cast<const TPDFName*>(object)
-                                                                       : nullptr;
+                                                                      : nullptr;
 }
 
 const TPDFString* AsString(const TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagString ? static_cast<const TPDFString*>(object)
-                                                                         : nullptr;
+    return object != nullptr && object->Tag() == TPDFObject::kTagString
+               ? static_cast<const TPDFString*>(object)
+               : nullptr;
 }
 
 // Replaces the entry, giving the old value back to the pool.
@@ -73,10 +78,10 @@ std::u16string FieldText(std::string_view bytes) {
 // A choice value or option as text. Strings written with a byte-order mark, or that are not
 // UTF-8, are PDF text strings; other strings are read as UTF-8, as older writers stored them.
 std::u16string ChoiceText(std::string_view bytes) {
-    const bool bom = bytes.size() >= 2 && ((static_cast<unsigned char>(bytes[0]) == 0xFE &&
-                                            static_cast<unsigned char>(bytes[1]) == 0xFF) ||
-                                           (static_cast<unsigned char>(bytes[0]) == 0xFF &&
-                                            static_cast<unsigned char>(bytes[1]) == 0xFE));
+    const bool bom =
+        bytes.size() >= 2 &&
+        ((static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF) ||
+         (static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE));
     if (bom || !IsValidUTF8(bytes)) {
         return PDFTextToWide(bytes);
     }
@@ -104,7 +109,8 @@ bool SameReference(const TPDFObject* item, std::int32_t number, std::int32_t gen
 
 // Deletes the first item of the array that is a reference to (number, generation); true when
 // that item was the object `held`.
-bool DeleteFirstReference(TPDFArray* array, std::int32_t number, std::int32_t generation, const TPDFObject* held) {
+bool DeleteFirstReference(TPDFArray* array, std::int32_t number, std::int32_t generation,
+                          const TPDFObject* held) {
     if (array == nullptr) {
         return false;
     }
@@ -140,7 +146,9 @@ TPDFObject* ResolveWith(const TPDFResolver& resolver, TPDFObject* object) {
 // ---------------------------------------------------------------------------------------------
 // TPDFField
 
-TPDFObject* TPDFField::Resolve(TPDFObject* object) const { return ResolveWith(resolver_, object); }
+TPDFObject* TPDFField::Resolve(TPDFObject* object) const {
+    return ResolveWith(resolver_, object);
+}
 
 void TPDFField::LoadFromDictionary(TPDFObject* reference) {
     parent_ = nullptr;
@@ -213,8 +221,9 @@ TPDFObject* TPDFField::OwnOrInherited(std::string_view key) const {
 
 std::int32_t TPDFField::Flags() const {
     const TPDFObject* ff = Resolve(OwnOrInherited("Ff"));
-    return ff != nullptr && ff->Tag() == TPDFObject::kTagNumeric ? static_cast<const TPDFNumeric*>(ff)->GetInteger()
-                                                                  : 0;
+    return ff != nullptr && ff->Tag() == TPDFObject::kTagNumeric
+               ? static_cast<const TPDFNumeric*>(ff)->GetInteger()
+               : 0;
 }
 
 int TPDFField::ComputeKind() {
@@ -240,7 +249,8 @@ int TPDFField::ComputeKind() {
         // A check box with kids: its first widget tells what it really is.
         hasKids_ = true;
         if (TPDFArray* kids = AsArray(Resolve(dictionary_->GetValue("Kids", false)))) {
-            if (TPDFDictionary* first = kids->Count() > 0 ? AsDictionary(Resolve(kids->GetItem(0))) : nullptr) {
+            if (TPDFDictionary* first =
+                    kids->Count() > 0 ? AsDictionary(Resolve(kids->GetItem(0))) : nullptr) {
                 const TPDFObject* ff = Resolve(first->GetValue("Ff", false));
                 if (ff != nullptr && ff->Tag() == TPDFObject::kTagNumeric) {
                     flags = static_cast<const TPDFNumeric*>(ff)->GetInteger();
@@ -355,7 +365,8 @@ void TPDFField::SetButtonEntry(const std::string& state, std::string_view key) {
     // Every widget shows the state when it has an appearance for it, else Off.
     if (TPDFArray* kids = AsArray(Resolve(dictionary_->GetValue("Kids", false)))) {
         for (int i = 0; i < kids->Count(); ++i) {
-            TPDFDictionary* kid = AsRef(kids->GetItem(i)) != nullptr ? AsDictionary(Resolve(kids->GetItem(i))) : nullptr;
+            TPDFDictionary* kid =
+                AsRef(kids->GetItem(i)) != nullptr ? AsDictionary(Resolve(kids->GetItem(i))) : nullptr;
             if (kid == nullptr) {
                 continue;
             }
@@ -400,7 +411,8 @@ const std::vector<std::u16string>& TPDFField::Options() {
     }
     optionsLoaded_ = true;
     options_.clear();
-    if (TPDFArray* opt = dictionary_ != nullptr ? AsArray(Resolve(dictionary_->GetValue("Opt", false))) : nullptr) {
+    if (TPDFArray* opt =
+            dictionary_ != nullptr ? AsArray(Resolve(dictionary_->GetValue("Opt", false))) : nullptr) {
         options_.reserve(static_cast<std::size_t>(opt->Count()));
         for (int i = 0; i < opt->Count(); ++i) {
             TPDFObject* item = Resolve(opt->GetItem(i));
@@ -480,13 +492,15 @@ void TPDFField::ValueChanged() {
         form_->SetNeedAppearances(true);
     }
     const int kind = Kind();
-    if (form_->GetNeedAppearances() == "false" && kind >= kText && kind <= kChoice && form_->OnBuildAppearance) {
+    if (form_->GetNeedAppearances() == "false" && kind >= kText && kind <= kChoice &&
+        form_->OnBuildAppearance) {
         form_->OnBuildAppearance(*this);
     }
 }
 
 std::unique_ptr<TPDFField> TPDFField::Kid(int index) {
-    TPDFArray* kids = dictionary_ != nullptr ? AsArray(Resolve(dictionary_->GetValue("Kids", false))) : nullptr;
+    TPDFArray* kids =
+        dictionary_ != nullptr ? AsArray(Resolve(dictionary_->GetValue("Kids", false))) : nullptr;
     if (kids == nullptr || index < 1 || index > kids->Count() || AsRef(kids->GetItem(index - 1)) == nullptr) {
         return nullptr;
     }
@@ -500,7 +514,8 @@ std::unique_ptr<TPDFField> TPDFField::Kid(int index) {
 }
 
 int TPDFField::KidCount() const {
-    const TPDFArray* kids = dictionary_ != nullptr ? AsArray(Resolve(dictionary_->GetValue("Kids", false))) : nullptr;
+    const TPDFArray* kids =
+        dictionary_ != nullptr ? AsArray(Resolve(dictionary_->GetValue("Kids", false))) : nullptr;
     return kids != nullptr ? kids->Count() : 0;
 }
 
@@ -519,7 +534,8 @@ int TPDFField::PageNumber() {
     if (pageNumber_ < 0) {
         if (TPDFIndRef* page = PageRef()) {
             const std::int64_t before = PagesBefore(*page);
-            pageNumber_ = static_cast<int>(std::min<std::int64_t>(before, std::numeric_limits<int>::max() - 1)) + 1;
+            pageNumber_ =
+                static_cast<int>(std::min<std::int64_t>(before, std::numeric_limits<int>::max() - 1)) + 1;
         }
     }
     return pageNumber_;
@@ -540,7 +556,8 @@ std::int64_t TPDFField::PagesBefore(TPDFIndRef& page) const {
         }
         TPDFIndRef* parentRef = AsRef(node->GetValue("Parent", false));
         const TPDFDictionary* parent = parentRef != nullptr ? AsDictionary(Resolve(parentRef)) : nullptr;
-        const TPDFArray* kids = parent != nullptr ? AsArray(Resolve(parent->GetValue("Kids", false))) : nullptr;
+        const TPDFArray* kids =
+            parent != nullptr ? AsArray(Resolve(parent->GetValue("Kids", false))) : nullptr;
         if (kids != nullptr) {
             for (int i = 0; i < kids->Count(); ++i) {
                 TPDFObject* item = kids->GetItem(i);
@@ -600,7 +617,9 @@ void TPDFField::DetachFromParent() {
 
 TPDFForm::~TPDFForm() = default;
 
-TPDFObject* TPDFForm::Resolve(TPDFObject* object) const { return ResolveWith(Resolver, object); }
+TPDFObject* TPDFForm::Resolve(TPDFObject* object) const {
+    return ResolveWith(Resolver, object);
+}
 
 void TPDFForm::LoadFromAcroForm(TPDFDictionary* acroForm) {
     if (acroForm == nullptr) {
@@ -680,7 +699,8 @@ bool TPDFForm::SetValueByName(std::u16string_view name, std::u16string_view valu
 }
 
 std::string TPDFForm::GetNeedAppearances() const {
-    const TPDFObject* value = acroForm_ != nullptr ? Resolve(acroForm_->GetValue("NeedAppearances", false)) : nullptr;
+    const TPDFObject* value =
+        acroForm_ != nullptr ? Resolve(acroForm_->GetValue("NeedAppearances", false)) : nullptr;
     return value != nullptr ? value->SaveToString() : std::string();
 }
 
@@ -749,8 +769,10 @@ void TPDFForm::AddFontResource(TPDFFont& font) {
 }
 
 TPDFObject* TPDFForm::FindFontResource(std::string_view name) {
-    const TPDFDictionary* dr = acroForm_ != nullptr ? AsDictionary(Resolve(acroForm_->GetValue("DR", false))) : nullptr;
-    const TPDFDictionary* fonts = dr != nullptr ? AsDictionary(Resolve(dr->GetValue("Font", false))) : nullptr;
+    const TPDFDictionary* dr =
+        acroForm_ != nullptr ? AsDictionary(Resolve(acroForm_->GetValue("DR", false))) : nullptr;
+    const TPDFDictionary* fonts =
+        dr != nullptr ? AsDictionary(Resolve(dr->GetValue("Font", false))) : nullptr;
     if (fonts != nullptr) {
         if (TPDFIndRef* ref = AsRef(fonts->GetValue(name, false))) {
             return ref;
@@ -802,7 +824,8 @@ void TPDFForm::WriteXFAPacket(std::string_view packetName, std::string_view data
     }
     for (int i = 0; i + 1 < packets->Count(); i += 2) {
         const TPDFString* name = AsString(Resolve(packets->GetItem(i)));
-        TPDFObject* stream = AsRef(packets->GetItem(i + 1)) != nullptr ? Resolve(packets->GetItem(i + 1)) : nullptr;
+        TPDFObject* stream =
+            AsRef(packets->GetItem(i + 1)) != nullptr ? Resolve(packets->GetItem(i + 1)) : nullptr;
         if (name != nullptr && name->GetValue() == packetName && stream != nullptr &&
             stream->Tag() == TPDFObject::kTagStream) {
             static_cast<TPDFStream*>(stream)->SetData(data, true);

@@ -56,7 +56,8 @@ std::vector<QpdfWidget> QueryQpdf(const std::string& path) {
         R"(.partialname, .fullname, )"
         R"(.fieldtype, (.fieldflags|tostring), (.value | if . == null then "null:" elif type == "string" )"
         R"(then . else tojson end)] | @tsv)";
-    const auto tool = RunTool("qpdf --json --json-key=acroform " + ShellQuote(path) + " 2>/dev/null | jq -r " + ShellQuote(filter));
+    const auto tool = RunTool("qpdf --json --json-key=acroform " + ShellQuote(path) +
+                              " 2>/dev/null | jq -r " + ShellQuote(filter));
     std::vector<QpdfWidget> out;
     std::istringstream lines(tool.output);
     std::string line;
@@ -122,7 +123,8 @@ std::string QpdfStyleName(const std::u16string& fullName) {
     for (std::string::size_type start = 0;;) {
         const std::string name = WideToUTF8(fullName);
         const auto dot = name.find('.', start);
-        const std::string part = name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        const std::string part =
+            name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         if (!part.empty()) {
             out += (out.empty() ? "" : ".") + part;
         }
@@ -155,7 +157,8 @@ std::set<int> WidgetsOnPages(TPDFDocument& doc) {
     std::set<int> out;
     for (TPDFIndRef* pageRef : doc.PageReferences()) {
         const auto* page = dynamic_cast<TPDFDictionary*>(pageRef->Resolve());
-        const auto* annots = page != nullptr ? dynamic_cast<TPDFArray*>(page->GetValue("Annots", true)) : nullptr;
+        const auto* annots =
+            page != nullptr ? dynamic_cast<TPDFArray*>(page->GetValue("Annots", true)) : nullptr;
         for (int i = 0; annots != nullptr && i < annots->Count(); ++i) {
             out.insert(ObjectNumber(annots->GetItem(i)));
         }
@@ -297,7 +300,8 @@ std::u16string ValueToSet(TPDFField& field, std::u16string& expected) {
                     kid = field.Kid(k);
                     widget = kid != nullptr ? kid->Dictionary() : nullptr;
                 }
-                auto* ap = widget != nullptr ? dynamic_cast<TPDFDictionary*>(widget->GetValue("AP", true)) : nullptr;
+                auto* ap =
+                    widget != nullptr ? dynamic_cast<TPDFDictionary*>(widget->GetValue("AP", true)) : nullptr;
                 auto* n = ap != nullptr ? dynamic_cast<TPDFDictionary*>(ap->GetValue("N", true)) : nullptr;
                 for (int e = 0; n != nullptr && e < n->Count(); ++e) {
                     const std::string state = n->GetEntry(e).key->GetValue();
@@ -332,9 +336,16 @@ TEST(FormPeer, ValuesSetByNameReadBack) {
                 continue;
             }
             SCOPED_TRACE(WideToUTF8(field.FullName()));
+            const std::string before = loaded.form.GetNeedAppearances();
             EXPECT_TRUE(loaded.form.SetValueByName(field.FullName(), value));
             EXPECT_EQ(field.GetValue(), expected);
-            EXPECT_EQ(loaded.form.GetNeedAppearances() == "false", false);
+            if (field.Kind() == TPDFField::kText) {
+                // Stored on the field itself, as a PDF text string.
+                const auto* v = dynamic_cast<const TPDFString*>(field.Dictionary()->GetValue("V", false));
+                ASSERT_NE(v, nullptr);
+                EXPECT_EQ(v->GetText(), expected);
+            }
+            EXPECT_EQ(loaded.form.GetNeedAppearances(), before.empty() ? "true" : before);
             ++set;
         }
     }

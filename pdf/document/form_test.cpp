@@ -116,7 +116,7 @@ TEST(FormTree, KindsFollowTypeAndFlagsInheritedThroughParent) {
         {"/FT (Tx)", 0},
         {"", 0},
         {"/FT /Btn /Ff 99999999999", 2},  // checked conversion: saturates to 0x7FFFFFFF
-        {"/Parent 4 0 R", 4},       // /FT and /Ff from the parent
+        {"/Parent 4 0 R", 4},             // /FT and /Ff from the parent
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
@@ -171,7 +171,8 @@ TEST(FormTree, RectangleIsNormalised) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rect);
-        auto f = LoadForm({{2, "<< /Fields [3 0 R] >>"}, {3, std::string("<< /FT /Tx /T (a) /Rect ") + c.rect + " >>"}});
+        auto f = LoadForm(
+            {{2, "<< /Fields [3 0 R] >>"}, {3, std::string("<< /FT /Tx /T (a) /Rect ") + c.rect + " >>"}});
         const TPDFField& field = *f->form.Field(0);
         EXPECT_DOUBLE_EQ(field.Left(), c.left);
         EXPECT_DOUBLE_EQ(field.Top(), c.top);
@@ -210,9 +211,8 @@ TEST(FormTree, HostileTreesEnd) {
 }
 
 TEST(FormValues, DuplicateNamesAreAllSet) {
-    auto f = LoadForm({{2, "<< /Fields [3 0 R 4 0 R] >>"},
-                       {3, "<< /FT /Tx /T (n) >>"},
-                       {4, "<< /FT /Tx /T (n) >>"}});
+    auto f = LoadForm(
+        {{2, "<< /Fields [3 0 R 4 0 R] >>"}, {3, "<< /FT /Tx /T (n) >>"}, {4, "<< /FT /Tx /T (n) >>"}});
     EXPECT_TRUE(f->form.SetValueByName(u"n", u"Perù Ω"));
     // Characters outside PDFDocEncoding make the string UTF-16 with its mark.
     EXPECT_EQ(f->form.Field(0)->GetValue(), u"Perù Ω");
@@ -229,11 +229,13 @@ TEST(FormValues, ReadingValuesByKind) {
         {"/FT /Tx /V <FEFF00E80020>", u"\u00e8 "},
         {"/FT /Tx /V 7 0 R", u"dal flusso"},
         {"/FT /Tx /V /Name", u""},
-        {"/FT /Tx /V (\xEF\xBB\xBF" "Citt\xC3\xA0)", u"Citt\u00e0"},  // a UTF-8 text string
+        {"/FT /Tx /V (\xEF\xBB\xBF"
+         "Citt\xC3\xA0)",
+         u"Citt\u00e0"},  // a UTF-8 text string
         {"/FT /Btn /V /S#C3#AC", u"S\uFFFD\uFFFD"},
         {"/FT /Btn /V (Yes)", u"Off"},
-        {"/FT /Ch /V (Citt\xC3\xA0)", u"Citt\u00e0"},                 // UTF-8 as stored by older writers
-        {"/FT /Ch /V <FEFF0043006900740074> ", u"Citt"},                // a PDF text string with its mark
+        {"/FT /Ch /V (Citt\xC3\xA0)", u"Citt\u00e0"},     // UTF-8 as stored by older writers
+        {"/FT /Ch /V <FEFF0043006900740074> ", u"Citt"},  // a PDF text string with its mark
         {"/FT /Ch /V [(a) 5 (b)]", u"a\rb"},
         {"/FT /Sig /V << /A 1 >>", u"<</A 1>>"},
         {"/FT /Btn /Ff 65536 /V (x)", u""},
@@ -300,10 +302,10 @@ TEST(FormValues, ChoiceSelections) {
         const char* i;
     };
     const Case cases[] = {
-        {"0", u"ROMA", "(Roma)", "[ 1 ]"},                    // case ignored, /Opt's spelling stored
-        {"0", u"Napoli\rRoma", "(Roma)", "[ 1 ]"},            // single selection takes the first found
-        {"0", u"Parigi", "<none>", "<none>"},               // no match removes /V and /I
-        {"262144", u"Parigi", "(Parigi)", "<none>"},        // an editable combo keeps the text
+        {"0", u"ROMA", "(Roma)", "[ 1 ]"},            // case ignored, /Opt's spelling stored
+        {"0", u"Napoli\rRoma", "(Roma)", "[ 1 ]"},    // single selection takes the first found
+        {"0", u"Parigi", "<none>", "<none>"},         // no match removes /V and /I
+        {"262144", u"Parigi", "(Parigi)", "<none>"},  // an editable combo keeps the text
         {"2097152", u"roma\n\nMilano\0roma", "[ (Roma) (Milano) ]", "[ 1 3 ]"},
         {"2097152", u"milano", "(Milano)", "[ 3 ]"},
         {"0", u"Citt\u00e0", "(Citt\xE0)", "[ 4 ]"},  // stored as a PDF text string, not as UTF-8 bytes
@@ -340,11 +342,13 @@ TEST(FormValues, NeedAppearances) {
         const char* after;
         bool rebuilt;
     };
-    const Case cases[] = {{"", "true", false}, {"/NeedAppearances true", "true", false},
+    const Case cases[] = {{"", "true", false},
+                          {"/NeedAppearances true", "true", false},
                           {"/NeedAppearances false", "false", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
-        auto f = LoadForm({{2, std::string("<< /Fields [3 0 R] ") + c.entry + " >>"}, {3, "<< /FT /Tx /T (a) >>"}});
+        auto f = LoadForm(
+            {{2, std::string("<< /Fields [3 0 R] ") + c.entry + " >>"}, {3, "<< /FT /Tx /T (a) >>"}});
         int builds = 0;
         f->form.OnBuildAppearance = [&](TPDFField&) { ++builds; };
         f->form.SetValueByName(u"a", u"v");
@@ -405,8 +409,9 @@ TEST(FormPages, PageNumberCountsThePagesBefore) {
         const char* p;
         int page;
     };
-    const Case cases[] = {{"11 0 R", 1}, {"15 0 R", 3}, {"13 0 R", 5}, {"<< >>", -1}, {"99 0 R", 1},
-                          {"17 0 R", 2147483647}};  // a looping tree with huge counts saturates
+    const Case cases[] = {
+        {"11 0 R", 1}, {"15 0 R", 3}, {"13 0 R", 5},
+        {"<< >>", -1}, {"99 0 R", 1}, {"17 0 R", 2147483647}};  // a looping tree with huge counts saturates
     for (const Case& c : cases) {
         SCOPED_TRACE(c.p);
         auto objects = pages;
@@ -423,7 +428,8 @@ TEST(FormPages, PageNumberCountsThePagesBefore) {
 }
 
 TEST(FormFonts, ResourcesAndStandardShortNames) {
-    auto f = LoadForm({{2, "<< /Fields [] /DR << /Font << /F1 5 0 R /F2 (x) >> >> >>"}, {5, "<< /Type /Font >>"}});
+    auto f =
+        LoadForm({{2, "<< /Fields [] /DR << /Font << /F1 5 0 R /F2 (x) >> >> >>"}, {5, "<< /Type /Font >>"}});
     std::vector<int> asked;
     f->form.OnStandardFont = [&](int index) {
         asked.push_back(index);
