@@ -525,7 +525,9 @@ TPDFIndRef* TPDFField::PageRef() const {
 
 void TPDFField::SetPage(int number, TPDFIndRef* page) {
     if (dictionary_ != nullptr && page != nullptr) {
-        Replace(*dictionary_, "P", page);
+        // A reference of its own: the caller's object stays where it is (a page tree's /Kids),
+        // and no object ever sits in two containers.
+        Replace(*dictionary_, "P", pool_->NewIndRef(page->RefNumber(), page->RefGeneration()));
     }
     pageNumber_ = number;
 }
