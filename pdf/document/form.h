@@ -72,6 +72,7 @@ class TPDFField {
     // 1-based page of the widget through /P, -1 when none can be found.
     int PageNumber();
     TPDFIndRef* PageRef() const;
+    // /P := a reference to `page` (the caller keeps its object); cached number := `number`.
     void SetPage(int number, TPDFIndRef* page);
     void SetPageNumberCache(int number) { pageNumber_ = number; }
 
