@@ -403,6 +403,81 @@ TEST(ExpressionExecution, UserDefinedFunctions) {
     h.r.SetUDFList(nullptr);
 }
 
+TEST(ExpressionExecution, BracketsNeedAValueCell) {
+    Harness h;
+    TTovrReportVariable out(&h.r);
+    out.SetStandalone(true);
+    TTovrReportVariable s(&h.r);
+    s.SetName("S");
+    h.r.CallFunction(fn::BRACKETS, {&s}, "(S)", &out, 1);
+    EXPECT_EQ(out.AsString(), "abc");
+
+    TTovrReportVariable missing(&h.r);
+    missing.SetName("NOPE");
+    try {
+        h.r.CallFunction(fn::BRACKETS, {&missing}, "(NOPE)", &out, 1);
+        ADD_FAILURE();
+    } catch (const EIllegalFunctionUse& e) {
+        EXPECT_STREQ(e.what(), "Illegal expression: (NOPE) - report variable NOPE not found");
+    }
+    try {
+        h.r.CallFunction(fn::BRACKETS, {&h.lists.FieldAt(0)}, "(A:NAME)", &out, 1);
+        ADD_FAILURE();
+    } catch (const EIllegalFunctionUse& e) {
+        EXPECT_STREQ(e.what(), "Illegal brackets use in expression: (A:NAME) - result type udfrTTovrReportVariable "
+                               "expected inside the brackets");
+    }
+}
+
+// Records the pictures the execution pass hands to the picture writer.
+class PictureReport : public TTovrRTF {
+public:
+    std::string seen;
+    void WritePicture(const TTovrPicture& picture, const TTovrFormatSettings&) override { seen += picture.Data; }
+};
+
+TEST(ExpressionExecution, UserFunctionResultKinds) {
+    PictureReport r;
+    MemoryStream caller;
+    r.SetCallerStream(&caller);
+    r.SetStreamMode(true);
+    r.CreateBody();
+    r.UseBody();
+    TTovrUDFList list;
+    r.SetUDFList(&list);
+    TTovrUDF& logo = list.Functions().Add();
+    logo.SetName("LOGO");
+    logo.SetArgMaxCount(1);
+    logo.ResultType = udfrTPicture;
+    logo.OnCalculate = [](TTovrBaseReport*, const TTovrUDFArgs&, int, TTovrUDFObject result) {
+        std::get<TTovrPicture*>(result)->Data = "PNG";
+    };
+    TTovrUDF& odd = list.Functions().Add();
+    odd.SetName("ODD");
+    odd.SetArgMaxCount(1);
+    odd.ResultType = 7;
+
+    r.CreateCodeStream();
+    r.CompileCallField("LOGO(1)", "LOGO(1)", "\\par ", {});
+    r.RewindCodeStream();
+    r.ReadItemHeader();
+    r.ExecuteExpression();
+    EXPECT_EQ(r.seen, "PNG");
+    EXPECT_EQ(static_cast<MemoryStream*>(r.Body())->Data(), "\\par ");
+
+    r.CreateCodeStream();
+    r.CompileCallField("ODD(1)", "ODD(1)", "", {});
+    r.RewindCodeStream();
+    r.ReadItemHeader();
+    try {
+        r.ExecuteExpression();
+        ADD_FAILURE();
+    } catch (const EIllegalFunctionUse& e) {
+        EXPECT_STREQ(e.what(), "Result type defined in functionODD is not supported");
+    }
+    r.SetUDFList(nullptr);
+}
+
 TEST(ExpressionExecution, BuiltinsWithoutAnImplementationAreReportedByName) {
     Harness h;
     try {
