@@ -40,7 +40,9 @@ void RunField(benchmark::State& state, const std::string& field) {
     benchmark::DoNotOptimize(static_cast<rtf::MemoryStream*>(r.Body())->Data());
 }
 
-void BM_RtfExpressionArithmetic(benchmark::State& state) { RunField(state, "A:VOTES*2+X-1"); }
+void BM_RtfExpressionArithmetic(benchmark::State& state) {
+    RunField(state, "A:VOTES*2+X-1");
+}
 BENCHMARK(BM_RtfExpressionArithmetic);
 
 void BM_RtfExpressionLazyIif(benchmark::State& state) {

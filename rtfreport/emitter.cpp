@@ -15,7 +15,9 @@ void ApplySettings(TTovrRowContent& r, const TTovrFormatSettings& settings) {
 }
 
 // The field as it stood in the template: between two typed backslashes on either side.
-std::string SourceOf(const std::string& field_text) { return "\\\\" + field_text + "\\\\"; }
+std::string SourceOf(const std::string& field_text) {
+    return "\\\\" + field_text + "\\\\";
+}
 
 }  // namespace
 
@@ -34,11 +36,12 @@ TTovrRowContent TTovrRTF::MakeVariableRecord(const std::string& name, const std:
     return r;
 }
 
-TTovrRowContent TTovrRTF::MakeLiteralRecord(int cls, const std::string& literal, const std::string& formatting,
-                                            const std::string& field_text,
+TTovrRowContent TTovrRTF::MakeLiteralRecord(int cls, const std::string& literal,
+                                            const std::string& formatting, const std::string& field_text,
                                             const TTovrFormatSettings& settings) const {
     TTovrRowContent r = MakeVariableRecord(literal, formatting, field_text, settings);
-    if (cls == oc::Quoted) r.Operand = literal.size() >= 2 ? literal.substr(1, literal.size() - 2) : std::string();
+    if (cls == oc::Quoted)
+        r.Operand = literal.size() >= 2 ? literal.substr(1, literal.size() - 2) : std::string();
     return r;
 }
 
@@ -87,12 +90,14 @@ void TTovrRTF::CompileCallField(const std::string& call, const std::string& fiel
         return;
     }
     if (!FormatConforms(id, settings)) {
-        const std::string name = settings.FormatId >= 0 && settings.FormatId < kFormatCount
-                                     ? std::string(TTovrBaseFormatIDs[static_cast<std::size_t>(settings.FormatId)].Name)
-                                     : std::to_string(settings.FormatId);
+        const std::string name =
+            settings.FormatId >= 0 && settings.FormatId < kFormatCount
+                ? std::string(TTovrBaseFormatIDs[static_cast<std::size_t>(settings.FormatId)].Name)
+                : std::to_string(settings.FormatId);
         throw EIllegalFunctionUse("Format function " + name + " doesn't conform to it's expression: " + call);
     }
-    WriteExpressionStart(MakeExpressionHead(id, field_text, formatting, settings), true, false, TopBlockIndex());
+    WriteExpressionStart(MakeExpressionHead(id, field_text, formatting, settings), true, false,
+                         TopBlockIndex());
     EmitArguments(id, args, 0, 0, 0, 0);
     WriteExpressionEnd();
 }
@@ -107,34 +112,44 @@ void TTovrRTF::EmitArguments(std::int32_t id, const std::vector<std::string>& ar
         TTovrFormatSettings settings;
         const int cls = ClassifyField(text, settings, true);
         if (settings.FormatId != fmtid::NOFORMAT) {
-            throw EIllegalFunctionUse("Illegal function use: expression " + text + " has format function " +
-                                      std::string(TTovrBaseFormatIDs[static_cast<std::size_t>(settings.FormatId)].Name) +
-                                      ", which is not allowed within another expression");
+            throw EIllegalFunctionUse(
+                "Illegal function use: expression " + text + " has format function " +
+                std::string(TTovrBaseFormatIDs[static_cast<std::size_t>(settings.FormatId)].Name) +
+                ", which is not allowed within another expression");
         }
         const auto arg_index = static_cast<std::int32_t>(i);
         switch (cls) {
-            case oc::Variable: WriteValueItem(oc::Variable, MakeVariableRecord(text, "", "", none)); break;
+            case oc::Variable:
+                WriteValueItem(oc::Variable, MakeVariableRecord(text, "", "", none));
+                break;
             case oc::Number:
             case oc::Quoted:
             case oc::Boolean:
-            case oc::Date: WriteValueItem(cls, MakeLiteralRecord(cls, text, "", "", none)); break;
+            case oc::Date:
+                WriteValueItem(cls, MakeLiteralRecord(cls, text, "", "", none));
+                break;
             case oc::FieldDot:
-            case oc::FieldColon: WriteValueItem(cls, MakeFieldRecord(cls, text, "", "", none)); break;
+            case oc::FieldColon:
+                WriteValueItem(cls, MakeFieldRecord(cls, text, "", "", none));
+                break;
             case oc::Call:
             case oc::Expression: {
                 const std::string call = cls == oc::Call ? text : CompileExpression(text, true);
                 std::vector<std::string> inner;
                 std::int32_t inner_id = 0;
-                if (!ParseFunctionCall(call, inner, inner_id)) throw EIllegalFunctionUse("Function not found: " + call);
+                if (!ParseFunctionCall(call, inner, inner_id))
+                    throw EIllegalFunctionUse("Function not found: " + call);
                 EmitArguments(inner_id, inner, own_label, id, arg_index, depth + 1);
                 break;
             }
             default:
-                throw EIllegalFunctionUse("Cannot use " + (args[i].empty() ? std::string("empty string") : args[i]) +
+                throw EIllegalFunctionUse("Cannot use " +
+                                          (args[i].empty() ? std::string("empty string") : args[i]) +
                                           " as argument for another expression");
         }
         if (id == fn::IIF && i < 3) {
-            WriteFunctionItem({fn::IIF_TEST - static_cast<std::int32_t>(i), 1, own_label, arg_index, fn::IIF});
+            WriteFunctionItem(
+                {fn::IIF_TEST - static_cast<std::int32_t>(i), 1, own_label, arg_index, fn::IIF});
         }
     }
     WriteFunctionItem({id, static_cast<std::int32_t>(args.size()), label, index, parent});

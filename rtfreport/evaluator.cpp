@@ -9,27 +9,6 @@
 
 namespace rtf {
 
-namespace fn_op {
-inline constexpr std::int32_t AND = -5;
-inline constexpr std::int32_t OR = -6;
-inline constexpr std::int32_t LTEQ = -7;
-inline constexpr std::int32_t GTEQ = -8;
-inline constexpr std::int32_t NOTEQ = -9;
-inline constexpr std::int32_t UMINUS = -10;
-inline constexpr std::int32_t UPLUS = -11;
-inline constexpr std::int32_t NOT = -12;
-inline constexpr std::int32_t MULT = -13;
-inline constexpr std::int32_t DIV = -14;
-inline constexpr std::int32_t PERCENT = -15;
-inline constexpr std::int32_t ADD = -16;
-inline constexpr std::int32_t SUB = -17;
-inline constexpr std::int32_t GT = -18;
-inline constexpr std::int32_t LT = -19;
-inline constexpr std::int32_t EQ = -23;
-inline constexpr std::int32_t SET = -24;
-inline constexpr std::int32_t LET = -65;
-}  // namespace fn_op
-
 namespace {
 
 // Date-times the stored form can hold: 0001-01-01 up to the end of 9999-12-31.
@@ -38,23 +17,40 @@ constexpr double kMaxDateTime = 2958466.0;
 
 const char* OperatorName(std::int32_t id) {
     switch (id) {
-        case fn_op::AND: return "\"&&\"";
-        case fn_op::OR: return "\"||\"";
-        case fn_op::LTEQ: return "\"<=\"";
-        case fn_op::GTEQ: return "\">=\"";
-        case fn_op::NOTEQ: return "\"not equal\"";
-        case fn_op::UMINUS: return "unary \"-\"";
-        case fn_op::UPLUS: return "unary \"+\"";
-        case fn_op::NOT: return "not \"!\"";
-        case fn_op::MULT: return "\"*\"";
-        case fn_op::DIV: return "\"/\"";
-        case fn_op::PERCENT: return "\"%\"";
-        case fn_op::ADD: return "\"+\"";
-        case fn_op::SUB: return "\"-\"";
-        case fn_op::GT: return "\">\"";
-        case fn_op::LT: return "\"<\"";
-        case fn_op::EQ: return "\"=\"";
-        default: return nullptr;
+        case fn::SYS_AND:
+            return "\"&&\"";
+        case fn::SYS_OR:
+            return "\"||\"";
+        case fn::SYS_LTEQ:
+            return "\"<=\"";
+        case fn::SYS_GTEQ:
+            return "\">=\"";
+        case fn::SYS_NOTEQ:
+            return "\"not equal\"";
+        case fn::SYS_UMINUS:
+            return "unary \"-\"";
+        case fn::SYS_UPLUS:
+            return "unary \"+\"";
+        case fn::SYS_NOT:
+            return "not \"!\"";
+        case fn::SYS_MULT:
+            return "\"*\"";
+        case fn::SYS_DIV:
+            return "\"/\"";
+        case fn::SYS_PERCENT:
+            return "\"%\"";
+        case fn::SYS_ADD:
+            return "\"+\"";
+        case fn::SYS_SUB:
+            return "\"-\"";
+        case fn::SYS_GT:
+            return "\">\"";
+        case fn::SYS_LT:
+            return "\"<\"";
+        case fn::SYS_EQ:
+            return "\"=\"";
+        default:
+            return nullptr;
     }
 }
 
@@ -63,8 +59,10 @@ bool IsOperand(const TTovrUDFObject& o) {
 }
 
 std::uint8_t KindOf(const TTovrUDFObject& o) {
-    if (auto* const* f = std::get_if<platform::Field*>(&o)) return TTovrRTF::FieldValueKind((*f)->Type());
-    if (auto* const* c = std::get_if<TTovrReportVariable*>(&o)) return (*c)->ValueType();
+    if (auto* const* f = std::get_if<platform::Field*>(&o))
+        return TTovrRTF::FieldValueKind((*f)->Type());
+    if (auto* const* c = std::get_if<TTovrReportVariable*>(&o))
+        return (*c)->ValueType();
     return vk::Unknown;
 }
 
@@ -77,15 +75,16 @@ TTovrReportVariable* CellOf(const TTovrUDFObject& o) {
 // rather than written as a text that no later reading understands.
 double Finite(double value, std::int32_t id, const std::string& expr) {
     if (!std::isfinite(value)) {
-        throw Exception(std::string("Floating point overflow. Operation ") + OperatorName(id) + ", expression " + expr);
+        throw Exception(std::string("Floating point overflow. Operation ") + OperatorName(id) +
+                        ", expression " + expr);
     }
     return value;
 }
 
 double InDateRange(double value, std::int32_t id, const std::string& expr) {
     if (!(value >= kMinDateTime && value < kMaxDateTime)) {
-        throw Exception(std::string("Date-time value out of range. Operation ") + OperatorName(id) + ", expression " +
-                        expr);
+        throw Exception(std::string("Date-time value out of range. Operation ") + OperatorName(id) +
+                        ", expression " + expr);
     }
     return value;
 }
@@ -95,22 +94,30 @@ double InDateRange(double value, std::int32_t id, const std::string& expr) {
 std::uint8_t TTovrRTF::FieldValueKind(platform::FieldType type) {
     switch (type) {
         case platform::FieldType::String:
-        case platform::FieldType::Memo: return vk::Text;
+        case platform::FieldType::Memo:
+            return vk::Text;
         case platform::FieldType::Integer:
-        case platform::FieldType::Float: return vk::Number;
-        case platform::FieldType::Boolean: return vk::Boolean;
+        case platform::FieldType::Float:
+            return vk::Number;
+        case platform::FieldType::Boolean:
+            return vk::Boolean;
         case platform::FieldType::Date:
         case platform::FieldType::Time:
-        case platform::FieldType::DateTime: return vk::DateTime;
-        default: return vk::Unknown;
+        case platform::FieldType::DateTime:
+            return vk::DateTime;
+        default:
+            return vk::Unknown;
     }
 }
 
-void TTovrRTF::AssignTypedValue(const TTovrUDFObject& source, TTovrReportVariable& target, std::uint8_t kind) {
+void TTovrRTF::AssignTypedValue(const TTovrUDFObject& source, TTovrReportVariable& target,
+                                std::uint8_t kind) {
     if (auto* const* fp = std::get_if<platform::Field*>(&source)) {
         const platform::Field& f = **fp;
         switch (kind) {
-            case vk::Text: target.SetAsString(f.AsString()); break;
+            case vk::Text:
+                target.SetAsString(f.AsString());
+                break;
             case vk::Number:
                 if (f.Type() == platform::FieldType::Integer) {
                     target.SetAsInteger(f.AsInteger());
@@ -118,17 +125,31 @@ void TTovrRTF::AssignTypedValue(const TTovrUDFObject& source, TTovrReportVariabl
                     target.SetAsFloat(f.AsFloat());
                 }
                 break;
-            case vk::Boolean: target.SetAsBoolean(f.AsBoolean()); break;
-            case vk::DateTime: target.SetAsDateTime(f.AsDateTime()); break;
-            default: break;
+            case vk::Boolean:
+                target.SetAsBoolean(f.AsBoolean());
+                break;
+            case vk::DateTime:
+                target.SetAsDateTime(f.AsDateTime());
+                break;
+            default:
+                break;
         }
     } else if (const TTovrReportVariable* c = CellOf(source)) {
         switch (kind) {
-            case vk::Text: target.SetAsString(c->AsString()); break;
-            case vk::Number: target.SetAsFloat(c->AsFloat()); break;
-            case vk::Boolean: target.SetAsBoolean(c->AsBoolean()); break;
-            case vk::DateTime: target.SetAsDateTime(c->AsDateTime()); break;
-            default: break;
+            case vk::Text:
+                target.SetAsString(c->AsString());
+                break;
+            case vk::Number:
+                target.SetAsFloat(c->AsFloat());
+                break;
+            case vk::Boolean:
+                target.SetAsBoolean(c->AsBoolean());
+                break;
+            case vk::DateTime:
+                target.SetAsDateTime(c->AsDateTime());
+                break;
+            default:
+                break;
         }
     }
 }
@@ -138,7 +159,8 @@ void TTovrRTF::CheckBoundVariables(const TTovrUDFArgs& args, const std::string& 
     for (int i = from; i < count && static_cast<std::size_t>(i) < args.size(); ++i) {
         const TTovrReportVariable* c = CellOf(args[static_cast<std::size_t>(i)]);
         if (c != nullptr && !c->Standalone() && FindVariable(c->Name()) == 0) {
-            throw EIllegalFunctionUse(std::string(lead) + expr + " - report variable " + c->Name() + " not found");
+            throw EIllegalFunctionUse(std::string(lead) + expr + " - report variable " + c->Name() +
+                                      " not found");
         }
     }
 }
@@ -148,8 +170,9 @@ void TTovrRTF::CallFunction(std::int32_t id, const TTovrUDFArgs& args, const std
     if (id < 0) {
         if (id == fn::BRACKETS) {
             if (args.empty() || CellOf(args[0]) == nullptr) {
-                throw EIllegalFunctionUse("Illegal brackets use in expression: " + expr +
-                                          " - result type udfrTTovrReportVariable expected inside the brackets");
+                throw EIllegalFunctionUse(
+                    "Illegal brackets use in expression: " + expr +
+                    " - result type udfrTTovrReportVariable expected inside the brackets");
             }
             CheckBoundVariables(args, expr, 0, 1, "Illegal expression: ");
         } else if (id == fn::SUM || id == fn::CTN || id == fn::CTS) {
@@ -161,15 +184,17 @@ void TTovrRTF::CallFunction(std::int32_t id, const TTovrUDFArgs& args, const std
     }
     TTovrUDFList* list = UDFList();
     if (list == nullptr || id >= list->Count()) {
-        throw EIllegalFunctionUse("Illegal function use: " + expr + " - user-defined function " + std::to_string(id) +
-                                  " is not defined");
+        throw EIllegalFunctionUse("Illegal function use: " + expr + " - user-defined function " +
+                                  std::to_string(id) + " is not defined");
     }
     CheckBoundVariables(args, expr, 0, count, "Illegal function use: ");
     const TTovrUDF& udf = list->Functions().Items(id);
-    if (udf.OnCalculate) udf.OnCalculate(this, args, count, result);
+    if (udf.OnCalculate)
+        udf.OnCalculate(this, args, count, result);
 }
 
-void TTovrRTF::PrepareFunction(std::int32_t id, const TTovrUDFArgs& args, const std::string& expr, int count) {
+void TTovrRTF::PrepareFunction(std::int32_t id, const TTovrUDFArgs& args, const std::string& expr,
+                               int count) {
     if (id == fn::VAR) {
         for (int i = 0; i < count && static_cast<std::size_t>(i) < args.size(); ++i) {
             const TTovrReportVariable* c = CellOf(args[static_cast<std::size_t>(i)]);
@@ -180,27 +205,35 @@ void TTovrRTF::PrepareFunction(std::int32_t id, const TTovrUDFArgs& args, const 
         }
         for (int i = 0; i < count && static_cast<std::size_t>(i) < args.size(); ++i) {
             const TTovrReportVariable* c = CellOf(args[static_cast<std::size_t>(i)]);
-            if (FindVariable(c->Name()) == 0) AddStringVariable(c->Name(), "");
+            if (FindVariable(c->Name()) == 0)
+                AddStringVariable(c->Name(), "");
         }
         return;
     }
-    if (id != fn::SUM && id != fn::CTN && id != fn::CTS) return;
-    if (args.size() < 2) return;
+    if (id != fn::SUM && id != fn::CTN && id != fn::CTS)
+        return;
+    if (args.size() < 2)
+        return;
     TTovrReportVariable* acc = CellOf(args[1]);
-    if (acc == nullptr || acc->Standalone() || Trim(acc->Name()).empty()) return;
-    if (FindVariable(acc->Name()) == 0) AddNumberVariable(acc->Name(), 0);
+    if (acc == nullptr || acc->Standalone() || Trim(acc->Name()).empty())
+        return;
+    if (FindVariable(acc->Name()) == 0)
+        AddNumberVariable(acc->Name(), 0);
     if (args.size() >= 3) {
         const TTovrReportVariable* third = CellOf(args[2]);
-        if (third != nullptr && UpperCase(Trim(third->Name())) == "NORESET") return;
+        if (third != nullptr && UpperCase(Trim(third->Name())) == "NORESET")
+            return;
     }
-    if (SelectedBlock() == 0 || SelectedBlockActive()) acc->SetAsInteger(0);
+    if (SelectedBlock() == 0 || SelectedBlockActive())
+        acc->SetAsInteger(0);
 }
 
 void TTovrRTF::EvaluateExpression(std::int32_t id, const TTovrUDFArgs& args, const std::string& expr,
                                   TTovrUDFObject result) {
     TTovrReportVariable* out = CellOf(result);
     auto need_result = [&]() -> TTovrReportVariable& {
-        if (out == nullptr) throw Exception("Function without a result cell: " + expr);
+        if (out == nullptr)
+            throw Exception("Function without a result cell: " + expr);
         return *out;
     };
     if (OperatorName(id) != nullptr) {
@@ -208,8 +241,10 @@ void TTovrRTF::EvaluateExpression(std::int32_t id, const TTovrUDFArgs& args, con
         return;
     }
     switch (id) {
-        case fn_op::SET:
-        case fn_op::LET: Assign(id, args, expr); return;
+        case fn::SET:
+        case fn::SYS_LET:
+            Assign(id, args, expr);
+            return;
         case fn::IF:
         case fn::WHILE:
         case fn::ELSIF: {
@@ -218,7 +253,8 @@ void TTovrRTF::EvaluateExpression(std::int32_t id, const TTovrUDFArgs& args, con
                 platform::Dataset* owner = nullptr;
                 for (platform::Dataset* ds : datasets_) {
                     for (int i = 0; i < ds->FieldCount() && owner == nullptr; ++i) {
-                        if (&ds->FieldAt(i) == *f) owner = ds;
+                        if (&ds->FieldAt(i) == *f)
+                            owner = ds;
                     }
                 }
                 value = !(owner != nullptr && owner->Eof()) && (*f)->AsBoolean();
@@ -228,13 +264,16 @@ void TTovrRTF::EvaluateExpression(std::int32_t id, const TTovrUDFArgs& args, con
             need_result().SetAsBoolean(value);
             return;
         }
-        case fn::BRACKETS: need_result().SetAsString(CellOf(args.at(0))->AsString()); return;
+        case fn::BRACKETS:
+            need_result().SetAsString(CellOf(args.at(0))->AsString());
+            return;
         case fn::IIF_TEST: {
             if (!IsOperand(args.at(0))) {
                 throw Exception("First operand type unknown. Function \"IIF\", expression " + expr);
             }
             if (KindOf(args[0]) != vk::Boolean) {
-                throw Exception("First operand of boolean type expected in function \"IIF\", expression " + expr);
+                throw Exception("First operand of boolean type expected in function \"IIF\", expression " +
+                                expr);
             }
             TTovrReportVariable tmp(this);
             tmp.SetStandalone(true);
@@ -243,12 +282,14 @@ void TTovrRTF::EvaluateExpression(std::int32_t id, const TTovrUDFArgs& args, con
             return;
         }
         case fn::IIF_TRUE:
-        case fn::IIF_FALSE: return;
+        case fn::IIF_FALSE:
+            return;
         case fn::IIF: {
             const TTovrReportVariable* test = CellOf(args.at(0));
             const bool chosen_true = test != nullptr && test->AsBoolean();
             const TTovrUDFObject& chosen = args.at(chosen_true ? 1 : 2);
-            if (std::holds_alternative<std::monostate>(chosen)) return;
+            if (std::holds_alternative<std::monostate>(chosen))
+                return;
             if (!IsOperand(chosen)) {
                 throw Exception(std::string(chosen_true ? "Second" : "Third") +
                                 " operand type unknown. Function \"IIF\", expression " + expr);
@@ -256,7 +297,9 @@ void TTovrRTF::EvaluateExpression(std::int32_t id, const TTovrUDFArgs& args, con
             AssignTypedValue(chosen, need_result(), KindOf(chosen));
             return;
         }
-        default: EvaluateBuiltin(id, args, expr, result); return;
+        default:
+            EvaluateBuiltin(id, args, expr, result);
+            return;
     }
 }
 
@@ -269,7 +312,7 @@ void TTovrRTF::EvaluateBuiltin(std::int32_t id, const TTovrUDFArgs& /*args*/, co
 }
 
 void TTovrRTF::Assign(std::int32_t id, const TTovrUDFArgs& args, const std::string& expr) const {
-    const bool set = id == fn_op::SET;
+    const bool set = id == fn::SET;
     const TTovrUDFObject& target_obj = args.at(set ? 0 : 1);
     const TTovrUDFObject& value = args.at(set ? 1 : 0);
     TTovrReportVariable* target = CellOf(target_obj);
@@ -280,10 +323,11 @@ void TTovrRTF::Assign(std::int32_t id, const TTovrUDFArgs& args, const std::stri
                                             " - variable expected as a left argument of operation \":=\"");
     }
     if (target->Standalone() || Trim(target->Name()).empty()) {
-        throw EIllegalFunctionUse(set ? "Illegal function use: " + expr +
-                                            " - variable identifier expected as a first argument of function \"SET\""
-                                      : "Illegal expression: " + expr +
-                                            " - variable identifier expected as a left argument of operation \":=\"");
+        throw EIllegalFunctionUse(
+            set ? "Illegal function use: " + expr +
+                      " - variable identifier expected as a first argument of function \"SET\""
+                : "Illegal expression: " + expr +
+                      " - variable identifier expected as a left argument of operation \":=\"");
     }
     if (!IsOperand(value)) {
         throw Exception(set ? "Second operand type unknown. Function \"SET\", expression " + expr
@@ -302,11 +346,13 @@ void TTovrRTF::EvaluateOperator(std::int32_t id, const TTovrUDFArgs& args, const
     const std::string name = OperatorName(id);
     const std::string unknown = "Operand type unknown. Operation " + name + ", expression " + expr;
     const std::string mismatch = "Operator/operand type mismatch. Operation " + name + ", expression " + expr;
-    const bool unary = id == fn_op::UMINUS || id == fn_op::UPLUS || id == fn_op::NOT;
+    const bool unary = id == fn::SYS_UMINUS || id == fn::SYS_UPLUS || id == fn::SYS_NOT;
     const std::size_t need = unary ? 1 : 2;
-    if (args.size() < need) throw Exception(unknown);
+    if (args.size() < need)
+        throw Exception(unknown);
     for (std::size_t i = 0; i < need; ++i) {
-        if (!IsOperand(args[i])) throw Exception(unknown);
+        if (!IsOperand(args[i]))
+            throw Exception(unknown);
     }
     auto value = [this](const TTovrUDFObject& o, std::uint8_t kind) {
         auto cell = std::make_unique<TTovrReportVariable>(this);
@@ -317,14 +363,16 @@ void TTovrRTF::EvaluateOperator(std::int32_t id, const TTovrUDFArgs& args, const
 
     if (unary) {
         const std::uint8_t k = KindOf(args[0]);
-        if (k == vk::Unknown) throw Exception(unknown);
-        const std::uint8_t allowed = id == fn_op::NOT ? vk::Boolean : vk::Number;
-        if (k != allowed) throw Exception(mismatch);
+        if (k == vk::Unknown)
+            throw Exception(unknown);
+        const std::uint8_t allowed = id == fn::SYS_NOT ? vk::Boolean : vk::Number;
+        if (k != allowed)
+            throw Exception(mismatch);
         const auto v = value(args[0], k);
-        if (id == fn_op::NOT) {
+        if (id == fn::SYS_NOT) {
             result.SetAsBoolean(!v->AsBoolean());
         } else {
-            result.SetAsFloat(id == fn_op::UMINUS ? -v->AsFloat() : v->AsFloat());
+            result.SetAsFloat(id == fn::SYS_UMINUS ? -v->AsFloat() : v->AsFloat());
         }
         return;
     }
@@ -335,16 +383,20 @@ void TTovrRTF::EvaluateOperator(std::int32_t id, const TTovrUDFArgs& args, const
     const std::uint8_t lk = KindOf(left);
     const std::uint8_t rk = KindOf(right);
 
-    const bool comparison = id == fn_op::LTEQ || id == fn_op::GTEQ || id == fn_op::NOTEQ || id == fn_op::GT ||
-                            id == fn_op::LT || id == fn_op::EQ;
+    const bool comparison = id == fn::SYS_LTEQ || id == fn::SYS_GTEQ || id == fn::SYS_NOTEQ ||
+                            id == fn::SYS_GT || id == fn::SYS_LT || id == fn::SYS_EQ;
     if (comparison) {
-        if (lk != rk) throw Exception(mismatch);
-        if (lk == vk::Unknown) throw Exception(unknown);
+        if (lk != rk)
+            throw Exception(mismatch);
+        if (lk == vk::Unknown)
+            throw Exception(unknown);
         const auto l = value(left, lk);
         const auto r = value(right, rk);
         int order = 0;
         switch (lk) {
-            case vk::Boolean: order = static_cast<int>(l->AsBoolean()) - static_cast<int>(r->AsBoolean()); break;
+            case vk::Boolean:
+                order = static_cast<int>(l->AsBoolean()) - static_cast<int>(r->AsBoolean());
+                break;
             case vk::Text: {
                 // Byte order, not locale collation: "B" sorts before "a".
                 const int c = l->AsString().compare(r->AsString());
@@ -360,57 +412,74 @@ void TTovrRTF::EvaluateOperator(std::int32_t id, const TTovrUDFArgs& args, const
         }
         bool outcome = false;
         switch (id) {
-            case fn_op::LTEQ: outcome = order <= 0; break;
-            case fn_op::GTEQ: outcome = order >= 0; break;
-            case fn_op::NOTEQ: outcome = order != 0; break;
-            case fn_op::GT: outcome = order > 0; break;
-            case fn_op::LT: outcome = order < 0; break;
-            default: outcome = order == 0; break;
+            case fn::SYS_LTEQ:
+                outcome = order <= 0;
+                break;
+            case fn::SYS_GTEQ:
+                outcome = order >= 0;
+                break;
+            case fn::SYS_NOTEQ:
+                outcome = order != 0;
+                break;
+            case fn::SYS_GT:
+                outcome = order > 0;
+                break;
+            case fn::SYS_LT:
+                outcome = order < 0;
+                break;
+            default:
+                outcome = order == 0;
+                break;
         }
         result.SetAsBoolean(outcome);
         return;
     }
 
-    if (lk == vk::Unknown || rk == vk::Unknown) throw Exception(unknown);
+    if (lk == vk::Unknown || rk == vk::Unknown)
+        throw Exception(unknown);
     const bool numbers = lk == vk::Number && rk == vk::Number;
     const bool dates = (lk == vk::DateTime || lk == vk::Number) && (rk == vk::DateTime || rk == vk::Number);
     switch (id) {
-        case fn_op::AND:
-        case fn_op::OR: {
-            if (lk != vk::Boolean || rk != vk::Boolean) throw Exception(mismatch);
+        case fn::SYS_AND:
+        case fn::SYS_OR: {
+            if (lk != vk::Boolean || rk != vk::Boolean)
+                throw Exception(mismatch);
             const bool a = value(left, lk)->AsBoolean();
             const bool b = value(right, rk)->AsBoolean();
-            result.SetAsBoolean(id == fn_op::AND ? (a && b) : (a || b));
+            result.SetAsBoolean(id == fn::SYS_AND ? (a && b) : (a || b));
             return;
         }
-        case fn_op::MULT:
-        case fn_op::DIV:
-        case fn_op::PERCENT: {
-            if (!numbers) throw Exception(mismatch);
+        case fn::SYS_MULT:
+        case fn::SYS_DIV:
+        case fn::SYS_PERCENT: {
+            if (!numbers)
+                throw Exception(mismatch);
             const double a = value(left, lk)->AsFloat();
             const double b = value(right, rk)->AsFloat();
-            if (id == fn_op::MULT) {
+            if (id == fn::SYS_MULT) {
                 result.SetAsFloat(Finite(a * b, id, expr));
                 return;
             }
-            if (b == 0) throw Exception("Division by zero. Operation " + name + ", expression " + expr);
-            result.SetAsFloat(Finite(id == fn_op::DIV ? a / b : a - b * std::trunc(a / b), id, expr));
+            if (b == 0)
+                throw Exception("Division by zero. Operation " + name + ", expression " + expr);
+            result.SetAsFloat(Finite(id == fn::SYS_DIV ? a / b : a - b * std::trunc(a / b), id, expr));
             return;
         }
-        case fn_op::ADD:
-        case fn_op::SUB: {
-            if (id == fn_op::ADD && lk == vk::Text && rk == vk::Text) {
+        case fn::SYS_ADD:
+        case fn::SYS_SUB: {
+            if (id == fn::SYS_ADD && lk == vk::Text && rk == vk::Text) {
                 result.SetAsString(value(left, lk)->AsString() + value(right, rk)->AsString());
                 return;
             }
-            if (!dates) throw Exception(mismatch);
+            if (!dates)
+                throw Exception(mismatch);
             auto number = [&](const TTovrUDFObject& o, std::uint8_t k) {
                 const auto v = value(o, k);
                 return k == vk::Number ? v->AsFloat() : v->AsDateTime();
             };
             const double a = number(left, lk);
             const double b = number(right, rk);
-            const double sum = Finite(id == fn_op::ADD ? a + b : a - b, id, expr);
+            const double sum = Finite(id == fn::SYS_ADD ? a + b : a - b, id, expr);
             if (numbers) {
                 result.SetAsFloat(sum);
             } else {
@@ -418,7 +487,8 @@ void TTovrRTF::EvaluateOperator(std::int32_t id, const TTovrUDFArgs& args, const
             }
             return;
         }
-        default: throw Exception(mismatch);
+        default:
+            throw Exception(mismatch);
     }
 }
 

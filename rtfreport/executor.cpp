@@ -50,7 +50,8 @@ void TTovrRTF::SetDatasets(std::vector<platform::Dataset*> datasets) {
 
 platform::Dataset* TTovrRTF::DatasetFor(std::string_view alias) const {
     const int index = FindDatasetAlias(alias);
-    if (index < 0 || static_cast<std::size_t>(index) >= datasets_.size()) return nullptr;
+    if (index < 0 || static_cast<std::size_t>(index) >= datasets_.size())
+        return nullptr;
     return datasets_[static_cast<std::size_t>(index)];
 }
 
@@ -58,15 +59,18 @@ void TTovrRTF::ResolveField(TTovrRowContent& record) const {
     record.FieldIndex = -1;
     record.NotFound = true;
     platform::Dataset* ds = DatasetFor(record.Alias);
-    if (ds == nullptr) return;
+    if (ds == nullptr)
+        return;
     const std::string& name = record.Operand;
     if (name.size() > 2 && name.front() == '(' && name.back() == ')') {
         const std::string digits = name.substr(1, name.size() - 2);
-        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return;
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return;
         // Compared digit by digit so that a long number cannot overflow.
         const std::string trimmed = digits.substr(std::min(digits.find_first_not_of('0'), digits.size() - 1));
         const std::string last = std::to_string(ds->FieldCount() - 1);
-        if (ds->FieldCount() == 0 || trimmed.size() > last.size() || (trimmed.size() == last.size() && trimmed > last)) {
+        if (ds->FieldCount() == 0 || trimmed.size() > last.size() ||
+            (trimmed.size() == last.size() && trimmed > last)) {
             return;
         }
         record.FieldIndex = std::stoi(trimmed);
@@ -123,8 +127,8 @@ void TTovrRTF::PushValueItem(Execution& ex, bool evaluate) {
         platform::Dataset* ds = DatasetFor(r.Alias);
         if (ds == nullptr || r.FieldIndex < 0 || r.FieldIndex >= ds->FieldCount()) {
             // Only a code stream compiled against other datasets gets here.
-            throw EIOError("Dataset field " + r.Alias + ":" + r.Operand + " is not available: " +
-                           ex.start.Head.Operand);
+            throw EIOError("Dataset field " + r.Alias + ":" + r.Operand +
+                           " is not available: " + ex.start.Head.Operand);
         }
         ex.Push(&ds->FieldAt(r.FieldIndex));
         return;
@@ -133,14 +137,15 @@ void TTovrRTF::PushValueItem(Execution& ex, bool evaluate) {
     if (evaluate) {
         if (opcode == oc::Date) {
             const std::string& t = r.Operand;
-            if (t.size() < 12) throw Exception(t + " is not a valid date value");
+            if (t.size() < 12)
+                throw Exception(t + " is not a valid date value");
             cell->SetAsDate(platform::EncodeDate(TextToInt(t.substr(1, 4)), TextToInt(t.substr(6, 2)),
                                                  TextToInt(t.substr(9, 2))));
         } else {
             cell->SetAsString(r.Operand);
         }
-        static constexpr std::uint8_t kKinds[] = {vk::Unknown, vk::Unknown, vk::Number, vk::Text, vk::Boolean,
-                                                  vk::DateTime};
+        static constexpr std::uint8_t kKinds[] = {vk::Unknown, vk::Unknown, vk::Number,
+                                                  vk::Text,    vk::Boolean, vk::DateTime};
         cell->SetValueType(kKinds[opcode]);
     }
     ex.Push(cell);
@@ -156,9 +161,11 @@ bool IsValueOpcode(std::int32_t opcode) {
 // SUM, CTN and CTS take NORESET as a third argument; it names no variable, so it turns into a
 // value of its own before anything looks the name up.
 void ApplyNoReset(std::int32_t id, const TTovrUDFArgs& args) {
-    if ((id != fn::SUM && id != fn::CTN && id != fn::CTS) || args.size() != 3) return;
+    if ((id != fn::SUM && id != fn::CTN && id != fn::CTS) || args.size() != 3)
+        return;
     auto* const* cell = std::get_if<TTovrReportVariable*>(&args[2]);
-    if (cell == nullptr || UpperCase(Trim((*cell)->Name())) != "NORESET") return;
+    if (cell == nullptr || UpperCase(Trim((*cell)->Name())) != "NORESET")
+        return;
     (*cell)->SetStandalone(true);
     (*cell)->SetAsBoolean(false);
 }
@@ -168,12 +175,14 @@ void ApplyNoReset(std::int32_t id, const TTovrUDFArgs& args) {
 void TTovrRTF::RunItems(Execution& ex, bool evaluate, std::int32_t stop_id, std::int32_t stop_label) {
     const std::string& expr = ex.start.Head.Operand;
     for (;;) {
-        if (CodeStreamAtEnd()) throw EIOError("Expression code ends before its end item: " + expr);
+        if (CodeStreamAtEnd())
+            throw EIOError("Expression code ends before its end item: " + expr);
         ReadItemHeader();
         const std::int32_t opcode = CurrentOpcode();
         if (opcode == op::ExpressionEnd) {
             ReadNoPayloadItem();
-            if (stop_id != 0) throw EIOError("Expression code ends inside an IIF branch: " + expr);
+            if (stop_id != 0)
+                throw EIOError("Expression code ends inside an IIF branch: " + expr);
             return;
         }
         if (IsValueOpcode(opcode)) {
@@ -181,7 +190,8 @@ void TTovrRTF::RunItems(Execution& ex, bool evaluate, std::int32_t stop_id, std:
             continue;
         }
         if (opcode != op::Function) {
-            if (evaluate) throw EIOError("Undefined argument in UDF");
+            if (evaluate)
+                throw EIOError("Undefined argument in UDF");
             SkipItemPayload();
             continue;
         }
@@ -198,13 +208,17 @@ void TTovrRTF::RunItems(Execution& ex, bool evaluate, std::int32_t stop_id, std:
             }
             ex.stack.erase(first, ex.stack.end());
             ex.Push(std::monostate{});
-            if (f.Id == stop_id && f.IifLabel == stop_label) return;
+            if (f.Id == stop_id && f.IifLabel == stop_label)
+                return;
             continue;
         }
         TTovrUDFObject result;
         switch (FunctionResultKind(f.Id)) {
-            case udfrNil: break;
-            case udfrTTovrReportVariable: result = ex.NewCell(this, true); break;
+            case udfrNil:
+                break;
+            case udfrTTovrReportVariable:
+                result = ex.NewCell(this, true);
+                break;
             case udfrTPicture:
                 ex.pictures.push_back(std::make_unique<TTovrPicture>());
                 result = ex.pictures.back().get();
@@ -262,14 +276,16 @@ void TTovrRTF::ExecuteExpression() {
             WriteText(head.FormattingText);
         } else if (auto* const* stream = std::get_if<TTovrMemoryStream*>(&ex.last_result);
                    kind == udfrTMemoryStream && stream != nullptr) {
-            if (!(*stream)->Data.empty()) WriteText((*stream)->Data);
+            if (!(*stream)->Data.empty())
+                WriteText((*stream)->Data);
             WriteText(head.FormattingText);
         } else {
             WriteText(head.FormattingText);
         }
     }
     if (ex.start.Condition) {
-        if (cell == nullptr) throw Exception("Condition has no value: " + head.Operand);
+        if (cell == nullptr)
+            throw Exception("Condition has no value: " + head.Operand);
         ConditionResult = (*cell)->AsBoolean();
     }
 }

@@ -16,12 +16,13 @@ using platform::MemoryDataset;
 struct Harness {
     TTovrRTF r;
     MemoryStream caller;
-    MemoryDataset lists{"TTLISTE", {{"NAME", FieldType::String, 40},
-                                    {"VOTES", FieldType::Integer},
-                                    {"SHARE", FieldType::Float},
-                                    {"ELECTED", FieldType::Boolean},
-                                    {"DAY", FieldType::Date},
-                                    {"PHOTO", FieldType::Blob}}};
+    MemoryDataset lists{"TTLISTE",
+                        {{"NAME", FieldType::String, 40},
+                         {"VOTES", FieldType::Integer},
+                         {"SHARE", FieldType::Float},
+                         {"ELECTED", FieldType::Boolean},
+                         {"DAY", FieldType::Date},
+                         {"PHOTO", FieldType::Blob}}};
     MemoryDataset people{"TTCANDIDATI", {{"NAME", FieldType::String, 40}}};
 
     Harness() {
@@ -29,7 +30,8 @@ struct Harness {
         r.SetStreamMode(true);
         r.CreateBody();
         r.UseBody();
-        lists.AppendRow({std::string("Lista Civica"), std::int64_t{120}, 2.5, true, 42491.0, std::string("x")});
+        lists.AppendRow(
+            {std::string("Lista Civica"), std::int64_t{120}, 2.5, true, 42491.0, std::string("x")});
         lists.Open();
         people.AppendRow({std::string("Rossi")});
         people.Open();
@@ -70,6 +72,17 @@ struct Harness {
     }
 };
 
+// The message of the error of class E that `action` raises; "(no error)" when it raises none.
+template <class E, class F>
+std::string ErrorOf(F&& action) {
+    try {
+        action();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
 TEST(ExpressionEmission, PostfixRunsThroughTheListing) {
     struct Case {
         const char* field;
@@ -77,20 +90,24 @@ TEST(ExpressionEmission, PostfixRunsThroughTheListing) {
     };
     const Case cases[] = {
         {"UPPER(A:NAME)",
-         "exprstart @1 src=\"\" alias=\"\" operand=\"UPPER(A:NAME)\" tail=\"\" format=0,18,2 field=-29 flags=--R "
+         "exprstart @1 src=\"\" alias=\"\" operand=\"UPPER(A:NAME)\" tail=\"\" format=0,18,2 field=-29 "
+         "flags=--R "
          "out=1 cond=0 block=0\n"
-         "value -2 @1 src=\"\\\\\\\\\" alias=\"A\" operand=\"NAME\" tail=\"\" format=0,18,2 field=-1 flags=ON-\n"
+         "value -2 @1 src=\"\\\\\\\\\" alias=\"A\" operand=\"NAME\" tail=\"\" format=0,18,2 field=-1 "
+         "flags=ON-\n"
          "func @1 id=-29 argc=1 label=0 index=0 parent=0\n"
          "exprend @1\n"},
         {"A+1",
-         "exprstart @1 src=\"\" alias=\"\" operand=\"A+1\" tail=\"\" format=0,18,2 field=-16 flags=--R out=1 cond=0 "
+         "exprstart @1 src=\"\" alias=\"\" operand=\"A+1\" tail=\"\" format=0,18,2 field=-16 flags=--R out=1 "
+         "cond=0 "
          "block=0\n"
          "value 2 @1 src=\"\\\\\\\\\" alias=\"\" operand=\"1\" tail=\"\" format=0,18,2 field=-1 flags=ON-\n"
          "value 0 @1 src=\"\\\\\\\\\" alias=\"\" operand=\"A\" tail=\"\" format=0,18,2 field=-1 flags=ON-\n"
          "func @1 id=-16 argc=2 label=0 index=0 parent=0\n"
          "exprend @1\n"},
         {"IIF(T,'a',ttliste.name)",
-         "exprstart @1 src=\"\" alias=\"\" operand=\"IIF(T,'a',ttliste.name)\" tail=\"\" format=0,18,2 field=-62 "
+         "exprstart @1 src=\"\" alias=\"\" operand=\"IIF(T,'a',ttliste.name)\" tail=\"\" format=0,18,2 "
+         "field=-62 "
          "flags=--R out=1 cond=0 block=0\n"
          "value 0 @1 src=\"\\\\\\\\\" alias=\"\" operand=\"T\" tail=\"\" format=0,18,2 field=-1 flags=ON-\n"
          "func @1 id=-66 argc=1 label=1 index=0 parent=-62\n"
@@ -115,7 +132,8 @@ TEST(ExpressionEmission, NestedCallsCarryTheirParentAndLabel) {
     std::istringstream dump(h.r.DumpCodeStream());
     std::vector<std::string> funcs;
     for (std::string line; std::getline(dump, line);) {
-        if (line.rfind("func", 0) == 0) funcs.push_back(line.substr(line.find("id=")));
+        if (line.rfind("func", 0) == 0)
+            funcs.push_back(line.substr(line.find("id=")));
     }
     const std::vector<std::string> expected = {
         "id=-18 argc=2 label=1 index=0 parent=-62",  // X>1, argument 0 of the outer IIF
@@ -123,10 +141,8 @@ TEST(ExpressionEmission, NestedCallsCarryTheirParentAndLabel) {
         "id=-29 argc=1 label=1 index=1 parent=-62",  // UPPER(S)
         "id=-67 argc=1 label=1 index=1 parent=-62",
         "id=-66 argc=1 label=2 index=0 parent=-62",  // the inner IIF numbers its own label
-        "id=-67 argc=1 label=2 index=1 parent=-62",
-        "id=-68 argc=1 label=2 index=2 parent=-62",
-        "id=-62 argc=3 label=1 index=2 parent=-62",
-        "id=-68 argc=1 label=1 index=2 parent=-62",
+        "id=-67 argc=1 label=2 index=1 parent=-62", "id=-68 argc=1 label=2 index=2 parent=-62",
+        "id=-62 argc=3 label=1 index=2 parent=-62", "id=-68 argc=1 label=1 index=2 parent=-62",
         "id=-62 argc=3 label=0 index=0 parent=0",
     };
     EXPECT_EQ(funcs, expected);
@@ -135,7 +151,8 @@ TEST(ExpressionEmission, NestedCallsCarryTheirParentAndLabel) {
 TEST(ExpressionEmission, FieldRecordsAndHead) {
     Harness h;
     const TTovrFormatSettings fnum{fmtid::FNUM, 10, 3};
-    const TTovrRowContent dot = h.r.MakeFieldRecord(oc::FieldDot, "ttListe.Name", "\\b0 ", "ttListe.Name", fnum);
+    const TTovrRowContent dot =
+        h.r.MakeFieldRecord(oc::FieldDot, "ttListe.Name", "\\b0 ", "ttListe.Name", fnum);
     EXPECT_EQ(dot.Alias, "TTLISTE");
     EXPECT_EQ(dot.Operand, "Name");
     EXPECT_EQ(dot.SourceText, "\\\\ttListe.Name\\\\");
@@ -168,19 +185,15 @@ TEST(ExpressionEmission, Errors) {
     };
     const Case cases[] = {
         {"UPPER(FNUM(X,2))",
-         "Illegal function use: expression X has format function FNUM, which is not allowed within another expression"},
+         "Illegal function use: expression X has format function FNUM, which is not allowed within another "
+         "expression"},
         {"UPPER(ENDIF)", "Cannot use ENDIF as argument for another expression"},
         {"IIF(,1,2)", "Cannot use empty string as argument for another expression"},
         {"UPPER(NOSUCH(1))", "Function not found: NOSUCH(1)"},
     };
     for (const auto& c : cases) {
         Harness h;
-        try {
-            h.Compile(c.field);
-            ADD_FAILURE() << c.field << " compiled";
-        } catch (const EIllegalFunctionUse& e) {
-            EXPECT_EQ(std::string(e.what()), c.message) << c.field;
-        }
+        EXPECT_EQ(ErrorOf<EIllegalFunctionUse>([&] { h.Compile(c.field); }), c.message) << c.field;
     }
 }
 
@@ -188,12 +201,14 @@ TEST(ExpressionEmission, HostileNestingIsBoundedNotACrash) {
     // Deep calls, deep brackets and a long operator chain: each either compiles or fails with
     // the engine's own error; none may exhaust the stack.
     std::string calls;
-    for (int i = 0; i < 3000; ++i) calls += "UPPER(";
+    for (int i = 0; i < 3000; ++i)
+        calls += "UPPER(";
     calls += "S";
     calls += std::string(3000, ')');
     std::string brackets = std::string(3000, '(') + "1" + std::string(3000, ')');
     std::string chain = "1";
-    for (int i = 0; i < 3000; ++i) chain += "+1";
+    for (int i = 0; i < 3000; ++i)
+        chain += "+1";
     for (const std::string& field : {calls, brackets, chain, "-" + std::string(3000, '-') + "1"}) {
         Harness h;
         try {
@@ -287,12 +302,7 @@ TEST(ExpressionExecution, OperatorErrors) {
     };
     for (const auto& c : cases) {
         Harness h;
-        try {
-            h.Run(c.field);
-            ADD_FAILURE() << c.field << " ran";
-        } catch (const Exception& e) {
-            EXPECT_EQ(std::string(e.what()), c.message) << c.field;
-        }
+        EXPECT_EQ(ErrorOf<Exception>([&] { h.Run(c.field); }), c.message) << c.field;
     }
 }
 
@@ -309,22 +319,20 @@ TEST(ExpressionExecution, AssignmentAndSet) {
         const char* message;
     };
     const Case cases[] = {
-        {"5:=1", "Illegal expression: 5:=1 - variable identifier expected as a left argument of operation \":=\""},
-        {"SET(1,2)", "Illegal function use: SET(1,2) - variable identifier expected as a first argument of function "
-                     "\"SET\""},
-        {"SET(A:NAME,2)", "Illegal function use: SET(A:NAME,2) - variable expected as a first argument of function "
-                          "\"SET\""},
+        {"5:=1",
+         "Illegal expression: 5:=1 - variable identifier expected as a left argument of operation \":=\""},
+        {"SET(1,2)",
+         "Illegal function use: SET(1,2) - variable identifier expected as a first argument of function "
+         "\"SET\""},
+        {"SET(A:NAME,2)",
+         "Illegal function use: SET(A:NAME,2) - variable expected as a first argument of function "
+         "\"SET\""},
         {"X:=U", "Right argument type unknown. Operation \":=\", expression X:=U"},
         {"SET(X,U)", "Operand type unknown. Function \"SET\", expression SET(X,U)"},
         {"NOPE:=5", "Set variable: report variable not found: NOPE"},
     };
     for (const auto& c : cases) {
-        try {
-            h.Run(c.field);
-            ADD_FAILURE() << c.field << " ran";
-        } catch (const Exception& e) {
-            EXPECT_EQ(std::string(e.what()), c.message) << c.field;
-        }
+        EXPECT_EQ(ErrorOf<Exception>([&] { h.Run(c.field); }), c.message) << c.field;
     }
 }
 
@@ -343,16 +351,13 @@ TEST(ExpressionExecution, FieldIsResolvedOnceAndPatchedInPlace) {
     h.Compile("A:VOTES+1");
     EXPECT_EQ(h.Execute(), "121");
     const std::string dump = h.r.DumpCodeStream();
-    EXPECT_NE(dump.find("operand=\"VOTES\" tail=\"\" format=0,18,2 field=1 flags=O-R"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("operand=\"VOTES\" tail=\"\" format=0,18,2 field=1 flags=O-R"), std::string::npos)
+        << dump;
     EXPECT_EQ(h.Execute(), "121");  // the stored index is used as it is
 
     h.Compile("A:MISSING+1");
-    try {
-        h.Execute();
-        ADD_FAILURE() << "missing field ran";
-    } catch (const EIllegalFunctionUse& e) {
-        EXPECT_STREQ(e.what(), "Illegal function use: A:MISSING+1 - dataset field MISSING not found");
-    }
+    EXPECT_EQ(ErrorOf<EIllegalFunctionUse>([&] { h.Execute(); }),
+              "Illegal function use: A:MISSING+1 - dataset field MISSING not found");
     for (const char* field : {"A:(6)+1", "A:(99999999999999999999)+1", "Z:NAME+1"}) {
         h.Compile(field);
         EXPECT_THROW(h.Execute(), EIllegalFunctionUse) << field;
@@ -379,14 +384,16 @@ TEST(ExpressionExecution, UserDefinedFunctions) {
     dump.OnCalculate = [](TTovrBaseReport*, const TTovrUDFArgs& args, int count, TTovrUDFObject result) {
         ASSERT_EQ(count, 1);
         auto* cell = std::get<TTovrReportVariable*>(args[0]);
-        std::get<TTovrMemoryStream*>(result)->Data = cell->AsString() == "" ? "" : "{\\b " + cell->AsString() + "}";
+        std::get<TTovrMemoryStream*>(result)->Data =
+            cell->AsString() == "" ? "" : "{\\b " + cell->AsString() + "}";
     };
     TTovrUDF& twice = list.Functions().Add();
     twice.SetName("TWICE");
     twice.SetArgMinCount(1);
     twice.SetArgMaxCount(1);
     twice.OnCalculate = [](TTovrBaseReport*, const TTovrUDFArgs& args, int, TTovrUDFObject result) {
-        std::get<TTovrReportVariable*>(result)->SetAsFloat(std::get<TTovrReportVariable*>(args[0])->AsFloat() * 2);
+        std::get<TTovrReportVariable*>(result)->SetAsFloat(
+            std::get<TTovrReportVariable*>(args[0])->AsFloat() * 2);
     };
 
     h.Compile("DUMP(S)", "\\par ");
@@ -394,12 +401,8 @@ TEST(ExpressionExecution, UserDefinedFunctions) {
     h.Compile("DUMP('')", "\\par ");
     EXPECT_EQ(h.Execute(), "\\par ");
     EXPECT_EQ(h.Run("TWICE(X)+1"), "11");
-    try {
-        h.Run("TWICE(NOPE)");
-        ADD_FAILURE();
-    } catch (const EIllegalFunctionUse& e) {
-        EXPECT_STREQ(e.what(), "Illegal function use: TWICE(NOPE) - report variable NOPE not found");
-    }
+    EXPECT_EQ(ErrorOf<EIllegalFunctionUse>([&] { h.Run("TWICE(NOPE)"); }),
+              "Illegal function use: TWICE(NOPE) - report variable NOPE not found");
     h.r.SetUDFList(nullptr);
 }
 
@@ -414,26 +417,22 @@ TEST(ExpressionExecution, BracketsNeedAValueCell) {
 
     TTovrReportVariable missing(&h.r);
     missing.SetName("NOPE");
-    try {
-        h.r.CallFunction(fn::BRACKETS, {&missing}, "(NOPE)", &out, 1);
-        ADD_FAILURE();
-    } catch (const EIllegalFunctionUse& e) {
-        EXPECT_STREQ(e.what(), "Illegal expression: (NOPE) - report variable NOPE not found");
-    }
-    try {
-        h.r.CallFunction(fn::BRACKETS, {&h.lists.FieldAt(0)}, "(A:NAME)", &out, 1);
-        ADD_FAILURE();
-    } catch (const EIllegalFunctionUse& e) {
-        EXPECT_STREQ(e.what(), "Illegal brackets use in expression: (A:NAME) - result type udfrTTovrReportVariable "
-                               "expected inside the brackets");
-    }
+    EXPECT_EQ(
+        ErrorOf<EIllegalFunctionUse>([&] { h.r.CallFunction(fn::BRACKETS, {&missing}, "(NOPE)", &out, 1); }),
+        "Illegal expression: (NOPE) - report variable NOPE not found");
+    EXPECT_EQ(ErrorOf<EIllegalFunctionUse>(
+                  [&] { h.r.CallFunction(fn::BRACKETS, {&h.lists.FieldAt(0)}, "(A:NAME)", &out, 1); }),
+              "Illegal brackets use in expression: (A:NAME) - result type udfrTTovrReportVariable "
+              "expected inside the brackets");
 }
 
 // Records the pictures the execution pass hands to the picture writer.
 class PictureReport : public TTovrRTF {
-public:
+  public:
     std::string seen;
-    void WritePicture(const TTovrPicture& picture, const TTovrFormatSettings&) override { seen += picture.Data; }
+    void WritePicture(const TTovrPicture& picture, const TTovrFormatSettings&) override {
+        seen += picture.Data;
+    }
 };
 
 TEST(ExpressionExecution, UserFunctionResultKinds) {
@@ -469,23 +468,15 @@ TEST(ExpressionExecution, UserFunctionResultKinds) {
     r.CompileCallField("ODD(1)", "ODD(1)", "", {});
     r.RewindCodeStream();
     r.ReadItemHeader();
-    try {
-        r.ExecuteExpression();
-        ADD_FAILURE();
-    } catch (const EIllegalFunctionUse& e) {
-        EXPECT_STREQ(e.what(), "Result type defined in functionODD is not supported");
-    }
+    EXPECT_EQ(ErrorOf<EIllegalFunctionUse>([&] { r.ExecuteExpression(); }),
+              "Result type defined in functionODD is not supported");
     r.SetUDFList(nullptr);
 }
 
 TEST(ExpressionExecution, BuiltinsWithoutAnImplementationAreReportedByName) {
     Harness h;
-    try {
-        h.Run("UPPER(S)");
-        ADD_FAILURE();
-    } catch (const EIllegalFunctionUse& e) {
-        EXPECT_STREQ(e.what(), "Illegal function use: UPPER(S) - function UPPER is not available");
-    }
+    EXPECT_EQ(ErrorOf<EIllegalFunctionUse>([&] { h.Run("UPPER(S)"); }),
+              "Illegal function use: UPPER(S) - function UPPER is not available");
 }
 
 TEST(ExpressionExecution, ConditionAndBlockSelection) {
@@ -560,12 +551,7 @@ TEST(ExpressionExecution, DamagedCodeStreamIsRefused) {
     head(h.r);
     h.r.WriteTextItem("stray");
     h.r.WriteExpressionEnd();
-    try {
-        h.Execute();
-        ADD_FAILURE();
-    } catch (const EIOError& e) {
-        EXPECT_STREQ(e.what(), "Undefined argument in UDF");
-    }
+    EXPECT_EQ(ErrorOf<EIOError>([&] { h.Execute(); }), "Undefined argument in UDF");
 
     // A test whose branch marker never comes: the skip stops at the end item.
     head(h.r);

@@ -24,7 +24,7 @@ namespace rtf {
 inline constexpr int kMaxOperandStack = 20000;
 
 class TTovrRTF : public TTovrBaseRTFReport {
-public:
+  public:
     // ---- Datasets of the run, in the order the caller passed them
     void SetDatasets(std::vector<platform::Dataset*> datasets);
     const std::vector<platform::Dataset*>& Datasets() const { return datasets_; }
@@ -46,32 +46,36 @@ public:
 
     // ---- Emission (compile pass)
     TTovrRowContent MakeVariableRecord(const std::string& name, const std::string& formatting,
-                                       const std::string& field_text, const TTovrFormatSettings& settings) const;
+                                       const std::string& field_text,
+                                       const TTovrFormatSettings& settings) const;
     TTovrRowContent MakeLiteralRecord(int cls, const std::string& literal, const std::string& formatting,
-                                      const std::string& field_text, const TTovrFormatSettings& settings) const;
+                                      const std::string& field_text,
+                                      const TTovrFormatSettings& settings) const;
     TTovrRowContent MakeFieldRecord(int cls, const std::string& text, const std::string& formatting,
                                     const std::string& field_text, const TTovrFormatSettings& settings) const;
-    TTovrRowContent MakeExpressionHead(std::int32_t id, const std::string& field_text, const std::string& formatting,
+    TTovrRowContent MakeExpressionHead(std::int32_t id, const std::string& field_text,
+                                       const std::string& formatting,
                                        const TTovrFormatSettings& settings) const;
-    void CompileCallField(const std::string& call, const std::string& field_text, const std::string& formatting,
-                          const TTovrFormatSettings& settings);
+    void CompileCallField(const std::string& call, const std::string& field_text,
+                          const std::string& formatting, const TTovrFormatSettings& settings);
     void CompileExpressionField(const std::string& field_text, const std::string& formatting,
                                 const TTovrFormatSettings& settings);
-    void EmitArguments(std::int32_t id, const std::vector<std::string>& args, std::int32_t label, std::int32_t parent,
-                       std::int32_t index, int depth = 0);
+    void EmitArguments(std::int32_t id, const std::vector<std::string>& args, std::int32_t label,
+                       std::int32_t parent, std::int32_t index, int depth = 0);
 
     // ---- Execution (execution pass); both start right after the header of a -13 item was read.
     void ExecuteExpression();
     void PrepareExpression();
 
     // ---- Evaluation
-    void CallFunction(std::int32_t id, const TTovrUDFArgs& args, const std::string& expr, TTovrUDFObject result,
-                      int count);
+    void CallFunction(std::int32_t id, const TTovrUDFArgs& args, const std::string& expr,
+                      TTovrUDFObject result, int count);
     void PrepareFunction(std::int32_t id, const TTovrUDFArgs& args, const std::string& expr, int count);
     void EvaluateExpression(std::int32_t id, const TTovrUDFArgs& args, const std::string& expr,
                             TTovrUDFObject result);
     static std::uint8_t FieldValueKind(platform::FieldType type);
-    static void AssignTypedValue(const TTovrUDFObject& source, TTovrReportVariable& target, std::uint8_t kind);
+    static void AssignTypedValue(const TTovrUDFObject& source, TTovrReportVariable& target,
+                                 std::uint8_t kind);
 
     // ---- Writers the execution pass calls for a value that goes to the output. The number,
     // date and picture formats are applied here once they exist; until then the value's text
@@ -80,13 +84,13 @@ public:
                                      const std::string& formatting);
     virtual void WritePicture(const TTovrPicture& picture, const TTovrFormatSettings& settings);
 
-protected:
+  protected:
     // The built-in functions that are not operators; raises for an identifier with no
     // implementation in this component.
     virtual void EvaluateBuiltin(std::int32_t id, const TTovrUDFArgs& args, const std::string& expr,
                                  TTovrUDFObject result);
 
-private:
+  private:
     struct Execution;
     void RunItems(Execution& ex, bool evaluate, std::int32_t stop_id, std::int32_t stop_label);
     void PushValueItem(Execution& ex, bool evaluate);
