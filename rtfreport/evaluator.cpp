@@ -281,6 +281,7 @@ void TTovrRTF::EvaluateExpression(std::int32_t id, const TTovrUDFArgs& args, con
             need_result().SetAsBoolean(tmp.AsBoolean());
             return;
         }
+        case fn::VAR:  // its work is all in the preparation
         case fn::IIF_TRUE:
         case fn::IIF_FALSE:
             return;

@@ -344,6 +344,9 @@ TEST(ExpressionExecution, BranchNotTakenIsOnlyPrepared) {
     EXPECT_GT(h.r.FindVariable("NEWVAR"), 0);
     EXPECT_EQ(h.Run("IIF(X<0,SET(X,0),'no')"), "no");
     EXPECT_EQ(h.r.GetVariable("X").AsString(), "5");
+    // Evaluated, VAR has nothing left to do and yields nothing.
+    EXPECT_EQ(h.Run("VAR(A1,B2)"), "");
+    EXPECT_GT(h.r.FindVariable("B2"), 0);
 }
 
 TEST(ExpressionExecution, FieldIsResolvedOnceAndPatchedInPlace) {
