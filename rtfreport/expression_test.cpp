@@ -247,6 +247,7 @@ TEST(ExpressionExecution, ResultsOverVariablesAndDatasets) {
         {"FALSE<TRUE", "True"},
         {"2<=2", "True"},
         {"3>=4", "False"},
+        {"{2016-05-01}+1", "02/05/2016"},
         {"{2016-05-01}+1={2016-05-02}", "True"},
         {"1+{2016-05-01}={2016-05-02}", "True"},
         {"{2016-05-02}-1={2016-05-01}", "True"},
