@@ -468,6 +468,13 @@ TEST(ExpressionExecution, UserFunctionResultKinds) {
     EXPECT_EQ(r.seen, "PNG");
     EXPECT_EQ(static_cast<MemoryStream*>(r.Body())->Data(), "\\par ");
 
+    // A number format over a picture does not fit: refused when the field is compiled.
+    std::string field = "FNUM(LOGO(1),2)";
+    TTovrFormatSettings settings;
+    ASSERT_EQ(r.ClassifyField(field, settings), oc::Call);
+    EXPECT_EQ(ErrorOf<EIllegalFunctionUse>([&] { r.CompileCallField(field, "FNUM(LOGO(1),2)", "", settings); }),
+              "Format function FNUM doesn't conform to it's expression: LOGO(1)");
+
     r.CreateCodeStream();
     r.CompileCallField("ODD(1)", "ODD(1)", "", {});
     r.RewindCodeStream();
