@@ -472,8 +472,9 @@ TEST(ExpressionExecution, UserFunctionResultKinds) {
     std::string field = "FNUM(LOGO(1),2)";
     TTovrFormatSettings settings;
     ASSERT_EQ(r.ClassifyField(field, settings), oc::Call);
-    EXPECT_EQ(ErrorOf<EIllegalFunctionUse>([&] { r.CompileCallField(field, "FNUM(LOGO(1),2)", "", settings); }),
-              "Format function FNUM doesn't conform to it's expression: LOGO(1)");
+    EXPECT_EQ(
+        ErrorOf<EIllegalFunctionUse>([&] { r.CompileCallField(field, "FNUM(LOGO(1),2)", "", settings); }),
+        "Format function FNUM doesn't conform to it's expression: LOGO(1)");
 
     r.CreateCodeStream();
     r.CompileCallField("ODD(1)", "ODD(1)", "", {});
@@ -536,6 +537,29 @@ TEST(ExpressionExecution, AggregatePreparation) {
     TTovrReportVariable literal(&h.r);
     literal.SetStandalone(true);
     EXPECT_THROW(h.r.PrepareFunction(fn::VAR, {&literal}, "VAR(1)", 1), EIllegalFunctionUse);
+}
+
+// A scan that stands on its first record (active) or on a later one.
+class ScanReport : public TTovrRTF {
+  public:
+    bool active = true;
+    bool SelectedBlockActive() const override { return active; }
+};
+
+TEST(ExpressionExecution, AggregateResetsOnlyOnTheScansFirstRecord) {
+    ScanReport r;
+    r.AddNumberVariable("TOTAL", 7);
+    TTovrReportVariable total(&r);
+    total.SetName("TOTAL");
+    TTovrReportVariable amount(&r);
+    amount.SetName("TOTAL");
+    r.SelectBlock(3);
+    r.active = false;
+    r.PrepareFunction(fn::SUM, {&amount, &total}, "SUM(TOTAL,TOTAL)", 2);
+    EXPECT_EQ(r.VariableValue(r.FindVariable("TOTAL")), "7");
+    r.active = true;
+    r.PrepareFunction(fn::CTN, {&amount, &total}, "CTN(TOTAL,TOTAL)", 2);
+    EXPECT_EQ(r.VariableValue(r.FindVariable("TOTAL")), "0");
 }
 
 TEST(ExpressionExecution, DamagedCodeStreamIsRefused) {
