@@ -128,7 +128,7 @@ public:
     static std::string DateLiteralToText(std::string_view literal);
     // A picture value (the bytes of an image file); nothing is written for an empty one or
     // one that is not a picture this reader takes.
-    void WritePicture(const TTovrPicture& picture, const TTovrFormatSettings& settings);
+    virtual void WritePicture(const TTovrPicture& picture, const TTovrFormatSettings& settings);
     void WriteBitmap(const TTovrBitmap& bitmap, const TTovrFormatSettings& settings);
     // False, with nothing written, for a metafile of the other kind than the one the options
     // ask for: metafiles are not converted.
