@@ -201,8 +201,6 @@ TPDFDictionary* TPDFPageTree::PageDictionary(std::int32_t n) {
         // Walk by /Count. Once the walk enters a node it never comes back up, so the nodes
         // entered form one path: a node met again is a cycle and the path is bounded in depth.
         std::int64_t counter = 0;
-        TPDFDictionary* provisional = nullptr;
-        Lookup provisionalLookup;
         std::unordered_set<const TPDFObject*> entered{root_};
         TPDFArray* current = kids;
         lookup_.kids = kids;
@@ -219,23 +217,21 @@ TPDFDictionary* TPDFPageTree::PageDictionary(std::int32_t n) {
             lookup_.kidGeneration = ref->RefGeneration();
             TPDFDictionary* node = AsDict(ref->Resolve());
             if (node == nullptr) {
-                // A kid that leads nowhere: put a blank Letter page in its place so the page
-                // numbering of the document holds. A later real match still wins.
+                // A kid that leads nowhere: put a blank Letter page in its place. The blank page
+                // takes the kid's slot and counts as a page, so that page numbers stay the same
+                // from this lookup on (the direct path finds it there next time).
                 TPDFDictionary* blank = NewBlankPage(lookup_.node);
                 TPDFIndRef* blankRef = MakeIndirect(blank);
-                if (blankRef != nullptr) {
-                    current->SetItem(i, blankRef);
-                    pageRefsKnown_ = false;
-                    lookup_.kid = blankRef;
-                    lookup_.kidNumber = blankRef->RefNumber();
-                    lookup_.kidGeneration = blankRef->RefGeneration();
-                    if (provisional == nullptr) {
-                        provisional = blank;
-                        provisionalLookup = lookup_;
-                    }
+                if (blankRef == nullptr) {
+                    ++i;
+                    continue;
                 }
-                ++i;
-                continue;
+                current->SetItem(i, blankRef);
+                pageRefsKnown_ = false;
+                lookup_.kid = blankRef;
+                lookup_.kidNumber = blankRef->RefNumber();
+                lookup_.kidGeneration = blankRef->RefGeneration();
+                node = blank;
             }
             const std::string type = node->GetTypeName();
             const bool hasType = !type.empty();
@@ -266,10 +262,6 @@ TPDFDictionary* TPDFPageTree::PageDictionary(std::int32_t n) {
                 ++counter;
             }
             ++i;
-        }
-        if (result == nullptr && provisional != nullptr) {
-            result = provisional;
-            lookup_ = provisionalLookup;
         }
     }
     cache_[n - 1] = result;
@@ -386,10 +378,11 @@ void TPDFPageTree::PrepareContent() {
             const TPDFObject* tag = last->GetDictionary()->GetValue(kContentTagKey, true);
             const bool tagged = tag != nullptr && tag->Tag() == TPDFObject::kTagName &&
                                 static_cast<const TPDFName*>(tag)->GetValue() == kContentTagValue;
-            // A tagged stream whose data cannot be decoded is left alone: rewriting it would
-            // replace what it draws by only the new drawing.
+            // A tagged stream whose data does not decode (the decoders give nothing for damaged
+            // data) is left alone: rewriting it would replace what it holds by the new drawing.
             needNew = !tagged || last->GetRawData().size() > kMaxTaggedStreamBytes ||
-                      !last->GetDecodedData(loaded);
+                      !last->GetDecodedData(loaded) || (loaded.empty() && !last->GetRawData().empty() &&
+                                                        last->GetDictionary()->IndexOfKey("Filter") >= 0);
         }
     }
     if (needNew) {
@@ -564,7 +557,6 @@ void TPDFPageTree::SetResourceEntry(TPDFDictionary* dictionary, std::string_view
          SameRef(current, reference.RefNumber(), reference.RefGeneration()))) {
         return;
     }
-    dictionary->RemoveKey(name);
     dictionary->SetValue(name, pool_->NewIndRef(reference.RefNumber(), reference.RefGeneration()));
 }
 
