@@ -331,45 +331,34 @@ void TPDFPageTree::PrepareContent() {
     }
     TPDFObject* contents = page_->GetValue("Contents", false);
     TPDFArray* array = nullptr;
-    if (contents == nullptr) {
-        TPDFIndRef* ref = nullptr;
-        if (NewContentStream(true, ref) == nullptr) {
-            return;
-        }
+    // /Contents becomes an array whose first item is `first`.
+    auto startArray = [&](TPDFObject* first) {
         array = pool_->NewArray();
-        array->Add(ref);
+        array->Add(first);
+        page_->RemoveKey("Contents");
         page_->SetValue("Contents", array);
-    } else if (TPDFIndRef* ref = AsRef(contents)) {
+    };
+    if (TPDFIndRef* ref = AsRef(contents)) {
         array = AsArr(ref->Resolve());
         if (array == nullptr) {
-            array = pool_->NewArray();
-            array->Add(pool_->NewIndRef(ref->RefNumber(), ref->RefGeneration()));
-            page_->RemoveKey("Contents");
-            page_->SetValue("Contents", array);
+            startArray(pool_->NewIndRef(ref->RefNumber(), ref->RefGeneration()));
         }
-    } else {
+    } else if (contents != nullptr) {
         array = AsArr(contents);
         if (array == nullptr && AsStream(contents) != nullptr) {
             // A direct stream cannot be shared with a second one: keep it as the first item.
-            array = pool_->NewArray();
-            array->Add(contents);
-            page_->RemoveKey("Contents");
-            page_->SetValue("Contents", array);
+            startArray(contents);
         }
     }
     if (array == nullptr) {
-        // /Contents is neither a stream nor an array (a number, a name): nothing of it can be
-        // drawn, so it is replaced by the engine's own stream.
+        // No /Contents, or one that is neither a stream nor an array (a number, a name):
+        // nothing of it can be drawn, so the engine's own stream takes its place.
         TPDFIndRef* ref = nullptr;
         if (NewContentStream(true, ref) == nullptr) {
             return;
         }
-        array = pool_->NewArray();
-        array->Add(ref);
-        page_->RemoveKey("Contents");
-        page_->SetValue("Contents", array);
+        startArray(ref);
     }
-
     std::string loaded;
     bool needNew = true;
     if (array->Count() > 0) {
