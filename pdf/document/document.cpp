@@ -351,11 +351,11 @@ void TPDFDocument::ResetContent() {
     sortedNumbers_.clear();
     sortedPositions_.clear();
     objectStreams_.clear();
+    // The tree points into the pool: it goes first.
+    MakePageTree(nullptr);
     pool_->Reset();
     trailer_ = pool_->NewDictionary();
     pagesRoot_ = nullptr;
-    pageRefs_.clear();
-    pageRefsKnown_ = false;
     numbersSeen_.clear();
     items_.clear();
     sectionOffsets_.clear();
@@ -435,6 +435,7 @@ int TPDFDocument::ParseLoadedData(std::u16string_view password) {
         return kNotPdf;
     }
     RemoveLinearization();
+    MakePageTree(pagesRoot_);
     return kLoaded;
 }
 
@@ -781,63 +782,18 @@ TPDFDictionary* TPDFDocument::PagesRoot() {
     return last != nullptr ? last : pages;
 }
 
+void TPDFDocument::MakePageTree(TPDFDictionary* pagesRoot) {
+    pageTree_.reset();
+    pageTree_ = std::make_unique<TPDFPageTree>(pagesRoot);
+    pageTree_->SetPageNumberCallback([this](const TPDFIndRef& ref) { return PageNumberOfRef(ref); });
+}
+
 std::int32_t TPDFDocument::PageCount() {
-    if (pagesRoot_ == nullptr) {
-        return 0;
-    }
-    const TPDFNumeric* count = AsNumber(pagesRoot_->GetValue("Count", true));
-    return count != nullptr ? std::max(count->GetInteger(), 0) : 0;
+    return pageTree_->PageCount();
 }
 
 const std::vector<TPDFIndRef*>& TPDFDocument::PageReferences() {
-    if (pageRefsKnown_) {
-        return pageRefs_;
-    }
-    pageRefsKnown_ = true;
-    pageRefs_.clear();
-    if (pagesRoot_ == nullptr) {
-        return pageRefs_;
-    }
-    std::unordered_set<const TPDFObject*> visited{pagesRoot_};
-    // Explicit stack of (kids array, next index), so deep trees cost no call stack.
-    struct Level {
-        TPDFArray* kids;
-        int next;
-    };
-    std::vector<Level> stack;
-    auto kidsOf = [](TPDFDictionary* node) {
-        TPDFObject* kids = node->GetValue("Kids", true);
-        return kids != nullptr && kids->Tag() == TPDFObject::kTagArray ? static_cast<TPDFArray*>(kids)
-                                                                       : nullptr;
-    };
-    if (TPDFArray* kids = kidsOf(pagesRoot_)) {
-        stack.push_back({kids, 0});
-    }
-    while (!stack.empty()) {
-        Level& level = stack.back();
-        if (level.next >= level.kids->Count()) {
-            stack.pop_back();
-            continue;
-        }
-        TPDFObject* item = level.kids->GetItem(level.next++);
-        if (item == nullptr || item->Tag() != TPDFObject::kTagIndRef) {
-            continue;
-        }
-        auto* ref = static_cast<TPDFIndRef*>(item);
-        TPDFDictionary* node = AsDictionary(ref->Resolve());
-        if (node == nullptr) {
-            continue;
-        }
-        const std::string type = node->GetTypeName();
-        TPDFArray* kids = type == "Page" ? nullptr : kidsOf(node);
-        if (kids == nullptr) {
-            pageRefs_.push_back(ref);
-        } else if (visited.insert(node).second &&
-                   stack.size() < static_cast<std::size_t>(kMaxPageTreeDepth)) {
-            stack.push_back({kids, 0});
-        }
-    }
-    return pageRefs_;
+    return pageTree_->PageReferences();
 }
 
 std::int32_t TPDFDocument::PageNumberOfRef(const TPDFIndRef& ref) {

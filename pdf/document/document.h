@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pdf/document/page_tree.h"
 #include "pdf/file/base/stream.h"
 #include "pdf/file/objects/objects.h"
 
@@ -133,10 +134,10 @@ class TPDFDocument {
     TPDFDictionary* PagesRoot();
     // The pages root's /Count (0 when missing, negative or not a number).
     std::int32_t PageCount();
-    // The page dictionaries' references in page order, found by walking /Kids from the pages
-    // root. A node met twice, a tree deeper than kMaxPageTreeDepth and kids that are not
-    // references are passed over, so hostile trees end.
+    // The page dictionaries' references in page order (the page tree's guarded walk).
     const std::vector<TPDFIndRef*>& PageReferences();
+    // The page tree over the pages root; always present (without root for an empty document).
+    TPDFPageTree& PageTree() { return *pageTree_; }
     // 1-based page number of the page with the reference's object number and generation; 0 when
     // none.
     std::int32_t PageNumberOfRef(const TPDFIndRef& ref);
@@ -163,7 +164,7 @@ class TPDFDocument {
     // Nested object loads (an object stream whose /Length lies in another object stream, and so
     // on) deeper than this give null objects instead of exhausting the stack.
     static constexpr int kMaxLoadDepth = 32;
-    static constexpr int kMaxPageTreeDepth = 256;
+    static constexpr int kMaxPageTreeDepth = TPDFPageTree::kMaxDepth;
 
   private:
     friend class TPDFIndObj;
@@ -176,6 +177,7 @@ class TPDFDocument {
     void RemoveLinearization();
     TPDFObjectStream* ObjectStreamOf(std::int32_t containerNumber);
     void ResetContent();
+    void MakePageTree(TPDFDictionary* pagesRoot);
 
     std::unique_ptr<TPDFStructure> pool_;
     std::unique_ptr<TPDFDecryptor> decryptor_;
@@ -194,8 +196,7 @@ class TPDFDocument {
     bool readerFailed_ = false;
     bool scanned_ = false;
     int loadDepth_ = 0;
-    std::vector<TPDFIndRef*> pageRefs_;
-    bool pageRefsKnown_ = false;
+    std::unique_ptr<TPDFPageTree> pageTree_;
 };
 
 }  // namespace pdf

@@ -141,6 +141,8 @@ TEST(DocumentPeerTest, CorpusPagesMatchQpdf) {
     int compared = 0;
     std::string damagedDifferences;
     std::string mismatches;
+    std::string lookupMismatches;
+    int lookedUp = 0;
     for (const auto& path : files) {
         const std::string name = path.filename().string();
         const QpdfPages peer = QueryQpdf(path.string());
@@ -197,11 +199,27 @@ TEST(DocumentPeerTest, CorpusPagesMatchQpdf) {
         }
         if (!ok) {
             mismatches += summary;
+        } else if (result == TPDFDocument::kLoaded && known == KnownDifferences().end()) {
+            // The page tree's lookup of page n (by /Count, not by walking every page) finds
+            // qpdf's page n, and every page can be selected for drawing.
+            TPDFPageTree& tree = document.PageTree();
+            ++lookedUp;
+            for (std::int32_t n = 1; n <= document.PageCount(); ++n) {
+                const TPDFIndRef* ref = tree.PageRef(n);
+                tree.SelectPage(n);
+                if (ref == nullptr || RefText(*ref) != peer.pages[static_cast<std::size_t>(n - 1)] ||
+                    tree.SelectedPage() != n || !tree.ContentLoaded()) {
+                    lookupMismatches += " " + name + "(page " + std::to_string(n) + ")";
+                    break;
+                }
+            }
         }
         ++compared;
     }
     EXPECT_GT(compared, 100);
     EXPECT_EQ(mismatches, "") << "files whose load or pages differ from qpdf's";
+    EXPECT_GT(lookedUp, 100);
+    EXPECT_EQ(lookupMismatches, "") << "files whose page lookup differs from qpdf's page order";
     if (!damagedDifferences.empty()) {
         std::cout << "Files qpdf could not repair (exit code 2) whose pages differ:" << damagedDifferences
                   << "\n";
