@@ -11,6 +11,8 @@
 #include "platform/db/query.h"
 #include "platform/db/script.h"
 
+class QWidget;
+
 namespace platform::ui {
 class Prompter;
 }
@@ -98,6 +100,21 @@ class Tdm {
     // Otherwise the row is now held by this connection until the next commit or rollback.
     bool TestRowLock(platform::db::BufferedDataset& dataset);
     RowLock LockCurrentRow(platform::db::BufferedDataset& dataset);
+
+    // The municipality picker (municipalities.cpp): what a choice fills in the settings.
+    struct Municipality {
+        std::string code;  // CODICE, the cadastral code
+        std::string province;
+        std::string provinceAbbreviation;
+        std::string postcode;
+    };
+    // Shows the municipalities; true with the current row's data when the user chose one.
+    bool PickMunicipality(QWidget* parent, Municipality& chosen);
+    // The name of the municipality with that code; empty when there is none.
+    std::string GetMunicipalityName(const std::string& code);
+    // Re-selects ttComuni: the municipalities with a code, narrowed by the condition (a run of
+    // " and (...)" terms, or empty), in code order.
+    void SelectMunicipalities(const std::string& condition);
 
     platform::ui::Prompter& prompter() const { return *prompter_; }
 

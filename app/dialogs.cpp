@@ -3,6 +3,8 @@
 #include <QString>
 
 #include "app/datamodule.h"
+#include "app/dimpostazioni.h"
+#include "platform/ui/dialog_runner.h"
 #include "platform/ui/prompter.h"
 
 namespace app {
@@ -11,10 +13,12 @@ QString NotYetAvailable(const char* what) {
            QString::fromUtf8(" non è ancora disponibile in questa versione del programma.");
 }
 
-bool PlaceholderDialogs::Settings(QWidget*) {
-    prompter_->Notice(NotYetAvailable("La scheda \"Impostazioni dati dell'Ente\""),
-                      platform::ui::MessageIcon::Information);
-    return false;
+bool PlaceholderDialogs::Settings(QWidget* parent) {
+    if (dm == nullptr) {
+        return false;
+    }
+    TdlgImpostazioni dialog(*dm, Ente, parent);
+    return platform::ui::CurrentDialogRunner().Exec(dialog) == QDialog::Accepted;
 }
 
 void PlaceholderDialogs::UpdateCheck(QWidget*, bool) {

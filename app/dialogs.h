@@ -29,8 +29,9 @@ class MainDialogs {
 // work is not built yet tells the user.
 QString NotYetAvailable(const char* what);
 
-// The program's dialogs: the election set-up and the lists go to the data module; the dialogs
-// that are not built yet say so and change nothing.
+// The program's dialogs: the settings edit the shared institution settings, the election set-up
+// and the lists go to the data module; the dialogs that are not built yet say so and change
+// nothing.
 class PlaceholderDialogs final : public MainDialogs {
   public:
     explicit PlaceholderDialogs(platform::ui::Prompter& prompter) : prompter_(&prompter) {}

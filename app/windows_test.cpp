@@ -335,9 +335,8 @@ TEST(WaitMilliseconds, KeepsAnsweringWhileItWaits) {
 TEST(PlaceholderDialogs, SayTheyAreNotThereYet) {
     ScriptedPrompter prompter;
     PlaceholderDialogs dialogs(prompter);
-    EXPECT_FALSE(dialogs.Settings(nullptr));
     dialogs.UpdateCheck(nullptr, true);
-    ASSERT_EQ(prompter.Messages().size(), 2U);
+    ASSERT_EQ(prompter.Messages().size(), 1U);
     for (const auto& m : prompter.Messages()) {
         EXPECT_TRUE(m.text.contains(QString::fromUtf8("non è ancora disponibile"))) << m.text.toStdString();
         EXPECT_EQ(m.icon, platform::ui::MessageIcon::Information);

@@ -1,0 +1,118 @@
+#include "app/dcomuni.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/data_controls.h"
+#include "app/datamodule.h"
+#include "platform/text/cp1252_qt.h"
+
+namespace app {
+
+namespace {
+
+// One column's term: the text as typed (blanks included, they take part in the match), letters
+// a to z upper-cased, every quote doubled so that a name such as L'Aquila stays one literal.
+std::string FilterTerm(const char* column, const QString& text) {
+    if (text.trimmed().isEmpty()) {
+        return {};
+    }
+    std::string pattern;
+    for (const char c : platform::QStringToCp1252(text)) {
+        if (c >= 'a' && c <= 'z') {
+            pattern += static_cast<char>(c - 'a' + 'A');
+        } else if (c == '\'') {
+            pattern += "''";
+        } else {
+            pattern += c;
+        }
+    }
+    return std::string(" and (UPPER(") + column + ") LIKE '%" + pattern + "%')";
+}
+
+QLineEdit* FilterEdit(QWidget* parent, const char* name) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setClearButtonEnabled(true);
+    return e;
+}
+
+}  // namespace
+
+std::string TdlgComuni::FilterCondition(const QString& comune, const QString& prov, const QString& cap) {
+    return FilterTerm("COMUNE", comune) + FilterTerm("PROV", prov) + FilterTerm("CAP", cap);
+}
+
+TdlgComuni::TdlgComuni(Tdm& dm, QWidget* parent) : QDialog(parent), dm_(&dm) {
+    setObjectName(QStringLiteral("dlgComuni"));
+    setWindowTitle(QStringLiteral("Selezione Comune"));
+    resize(432, 393);
+
+    grid_ = new DatasetGrid(dm_->ttComuni,
+                            {{"COMUNE", QStringLiteral("Denominazione"), 220, true},
+                             {"PROV", QStringLiteral("Prov."), 50},
+                             {"CAP", QStringLiteral("CAP"), 70}},
+                            this);
+    grid_->setObjectName(QStringLiteral("GridC"));
+
+    // The filter row sits under the titles, one edit per column, kept as wide as its column.
+    filterComune_ = FilterEdit(this, "filterComune");
+    filterProv_ = FilterEdit(this, "filterProv");
+    filterCap_ = FilterEdit(this, "filterCap");
+    auto* filters = new QHBoxLayout();
+    filters->setSpacing(0);
+    filters->addSpacing(grid_->verticalHeader()->isVisible() ? grid_->verticalHeader()->sizeHint().width() : 0);
+    for (QLineEdit* e : {filterComune_, filterProv_, filterCap_}) {
+        filters->addWidget(e);
+        connect(e, &QLineEdit::textChanged, this, [this] { GridCApplyFilter(); });
+    }
+    filters->addStretch(1);
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        QLineEdit* edits[] = {filterComune_, filterProv_, filterCap_};
+        if (section >= 0 && section < 3) {
+            edits[section]->setFixedWidth(size);
+        }
+    });
+    for (int i = 0; i < 3; ++i) {
+        QLineEdit* edits[] = {filterComune_, filterProv_, filterCap_};
+        edits[i]->setFixedWidth(grid_->horizontalHeader()->sectionSize(i));
+    }
+
+    bSeleziona_ = new QPushButton(QStringLiteral("Seleziona"), this);
+    bSeleziona_->setObjectName(QStringLiteral("bSeleziona"));
+    bSeleziona_->setDefault(true);
+    bAnnulla_ = new QPushButton(QStringLiteral("Annulla"), this);
+    bAnnulla_->setObjectName(QStringLiteral("bAnnulla"));
+    connect(bSeleziona_, &QPushButton::clicked, this, [this] { bSelezionaClick(); });
+    connect(bAnnulla_, &QPushButton::clicked, this, [this] { bAnnullaClick(); });
+    // A double click on a municipality chooses it.
+    connect(grid_, &QAbstractItemView::doubleClicked, this, [this] { bSelezionaClick(); });
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    buttons->addWidget(bSeleziona_);
+    buttons->addWidget(bAnnulla_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(filters);
+    layout->addWidget(grid_, 1);
+    layout->addLayout(buttons);
+    grid_->ShowCurrentRow();
+}
+
+void TdlgComuni::GridCApplyFilter() {
+    dm_->SelectMunicipalities(FilterCondition(filterComune_->text(), filterProv_->text(), filterCap_->text()));
+    grid_->ShowCurrentRow();
+}
+
+void TdlgComuni::bSelezionaClick() {
+    if (dm_->ttComuni.Active() && !dm_->ttComuni.IsEmpty()) {
+        accept();
+    }
+}
+
+void TdlgComuni::bAnnullaClick() { reject(); }
+
+}  // namespace app

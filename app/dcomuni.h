@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+class QLineEdit;
+class QPushButton;
+
+namespace app {
+
+class DatasetGrid;
+class Tdm;
+
+// The municipality picker: the municipalities of ttComuni in a grid with a filter row over its
+// columns; "Seleziona" closes with OK when there is a row to choose.
+class TdlgComuni final : public QDialog {
+public:
+    explicit TdlgComuni(Tdm& dm, QWidget* parent = nullptr);
+
+    // Re-selects the municipalities by the filter texts.
+    void GridCApplyFilter();
+    void bSelezionaClick();
+    void bAnnullaClick();
+
+    // The condition the filter texts give (name, abbreviation, postcode, in this order): each
+    // non-blank text matches anywhere in its column, upper-cased, quotes doubled.
+    static std::string FilterCondition(const QString& comune, const QString& prov, const QString& cap);
+
+    DatasetGrid* GridC() const { return grid_; }
+    QLineEdit* filterComune() const { return filterComune_; }
+    QLineEdit* filterProv() const { return filterProv_; }
+    QLineEdit* filterCap() const { return filterCap_; }
+    QPushButton* bSeleziona() const { return bSeleziona_; }
+    QPushButton* bAnnulla() const { return bAnnulla_; }
+
+private:
+    Tdm* dm_;
+    DatasetGrid* grid_;
+    QLineEdit* filterComune_;
+    QLineEdit* filterProv_;
+    QLineEdit* filterCap_;
+    QPushButton* bSeleziona_;
+    QPushButton* bAnnulla_;
+};
+
+}  // namespace app

@@ -1,0 +1,257 @@
+#include <QButtonGroup>
+#include <QDir>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <algorithm>
+#include <functional>
+
+#include "app/data_controls.h"
+#include "app/dcomuni.h"
+#include "app/dialogs.h"
+#include "app/dimpostazioni.h"
+#include "app/fmain.h"
+#include "app/lists_fixture.h"
+#include "platform/ui/shell_opener.h"
+
+namespace app {
+namespace {
+
+using testing::ElectionFixture;
+
+const QString kMissing = QString::fromUtf8("Almeno un campo obbligatorio non è stato inserito");
+
+// A fresh database with the first shipped municipalities and a few more whose names the filter
+// tests need: a capital, one with a quote in its name and one that contains another's name.
+class SettingsDialog : public ElectionFixture {
+protected:
+    SettingsDialog() {
+        folder_.Sql("insert into COMUNI (CODICE, COD_I, COMUNE, PROVINCIA, PROV, CAP, REG) values "
+                    "('H501', '058091', 'Roma', 'Roma', 'RM', '00118', 'Lazio');");
+        folder_.Sql("insert into COMUNI (CODICE, COD_I, COMUNE, PROVINCIA, PROV, CAP, REG) values "
+                    "('A345', '066049', 'L''Aquila', 'L''Aquila', 'AQ', '67100', 'Abruzzo');");
+        folder_.Sql("insert into COMUNI (CODICE, COD_I, COMUNE, PROVINCIA, PROV, CAP, REG) values "
+                    "('H509', '001226', 'Romano Canavese', 'Torino', 'TO', '10090', 'Piemonte');");
+        // A row without a code is never offered.
+        folder_.Sql("insert into COMUNI (CODICE, COD_I, COMUNE, PROVINCIA, PROV, CAP, REG) values "
+                    "('', '000000', 'Romagnolo senza codice', 'Roma', 'RM', '00000', 'Lazio');");
+    }
+
+    static TEnte Complete() {
+        TEnte e;
+        e.DENOMINAZIONE = "COMUNE DI ROMA";
+        e.CITTA = "Roma";
+        e.PROVINCIA = "Roma";
+        e.PROV = "RM";
+        e.CAP = "00118";
+        e.BELFIORE = "H501";
+        e.INDIRIZZO = "Via del Campidoglio";
+        e.CIVICO = "1";
+        e.TEL = "06 0606";
+        e.FAX = "06 0607";
+        e.EMAIL = "protocollo@comune.roma.it";
+        e.CODFISC = "02438750586";
+        e.RESPONSABILE = "Ufficio elettorale";
+        e.TIPOCOM = 1;
+        e.URL1 = "http://uno.example/";
+        e.URL2 = "http://due.example/";
+        return e;
+    }
+
+    // The codes the picker lists, in order.
+    std::vector<std::string> Listed() {
+        std::vector<std::string> codes;
+        auto& c = data_.ttComuni;
+        int column = 0;
+        while (c.FieldAt(column).Name() != "CODICE") {
+            ++column;
+        }
+        for (int r = 0; r < c.RecordCount(); ++r) {
+            codes.push_back(c.CellValue(r, column).AsString());
+        }
+        return codes;
+    }
+};
+
+TEST_F(SettingsDialog, TheDialogShowsTheSettingsAndOkStoresThemUntrimmed) {
+    Ente = Complete();
+    Ente.TIPOCOM = 0;
+    TdlgImpostazioni dialog(data_, Ente);
+    dialog.pagine()->setCurrentIndex(1);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Impostazioni Ente"));
+    EXPECT_EQ(dialog.pagine()->currentIndex(), 0);
+    EXPECT_EQ(dialog.pagine()->count(), 2);
+    EXPECT_EQ(dialog.eDenominazione()->text(), QStringLiteral("COMUNE DI ROMA"));
+    EXPECT_EQ(dialog.eCodFiscale()->text(), QStringLiteral("02438750586"));
+    EXPECT_EQ(dialog.eURL2()->text(), QStringLiteral("http://due.example/"));
+    EXPECT_TRUE(dialog.tipoCom(0)->isChecked());
+
+    dialog.eIndirizzo()->setText(QString::fromUtf8("  Piazza Venezia è "));
+    dialog.tipoCom(1)->setChecked(true);
+    dialog.btnOk()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(Ente.INDIRIZZO, "  Piazza Venezia \xE8 ");  // untrimmed, Windows-1252
+    EXPECT_EQ(Ente.TIPOCOM, 1);
+    EXPECT_EQ(Ente.URL1, "http://uno.example/");
+    EXPECT_TRUE(prompter_.Texts().empty());
+}
+
+TEST_F(SettingsDialog, MissingRequiredFieldsAreRefusedAndTheInputKept) {
+    struct Case {
+        const char* what;
+        std::function<void(TdlgImpostazioni&)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"no size class", [](TdlgImpostazioni&) { Ente.TIPOCOM = -1; }},
+        {"CAP blank", [](TdlgImpostazioni& d) { d.eCAP()->setText(QStringLiteral("   ")); }},
+        {"city empty", [](TdlgImpostazioni& d) { d.eCitta()->clear(); }},
+        {"province blank", [](TdlgImpostazioni& d) { d.eProvincia()->setText(QStringLiteral("\t ")); }},
+        {"abbreviation empty", [](TdlgImpostazioni& d) { d.ePrSigla()->clear(); }},
+        {"cadastral code blank", [](TdlgImpostazioni& d) { d.eBelfiore()->setText(QStringLiteral(" ")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter_.Clear();
+        Ente = Complete();
+        TdlgImpostazioni dialog(data_, Ente);
+        c.spoil(dialog);  // before the show, so that an unset size class shows no item
+        dialog.show();
+        if (Ente.TIPOCOM == -1) {
+            EXPECT_EQ(dialog.eTipoCom()->checkedId(), -1);
+        } else {
+            c.spoil(dialog);
+        }
+        dialog.eDenominazione()->setText(QStringLiteral("COMUNE DI PROVA"));
+        const TEnte before = Ente;
+        dialog.btnOk()->click();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(prompter_.Texts(), std::vector<QString>{kMissing});
+        EXPECT_EQ(Ente.DENOMINAZIONE, before.DENOMINAZIONE);  // nothing copied
+        EXPECT_EQ(dialog.eDenominazione()->text(), QStringLiteral("COMUNE DI PROVA"));
+    }
+}
+
+TEST_F(SettingsDialog, PickingAMunicipalityFillsItsFields) {
+    Ente = TEnte{};
+    TdlgImpostazioni dialog(data_, Ente);
+    dialog.show();
+    runner_.Then([this](QDialog& d) {
+        auto& picker = dynamic_cast<TdlgComuni&>(d);
+        EXPECT_EQ(picker.windowTitle(), QStringLiteral("Selezione Comune"));
+        ASSERT_TRUE(data_.ttComuni.Active());
+        EXPECT_EQ(data_.ttComuni.RecNo(), 0);  // the first row
+        picker.filterComune()->setText(QStringLiteral("l'aq"));
+        ASSERT_EQ(Listed(), std::vector<std::string>{"A345"});
+        picker.bSeleziona()->click();
+    });
+    dialog.SpeedButton1()->click();
+    EXPECT_FALSE(data_.ttComuni.Active());  // closed with the picker
+    EXPECT_EQ(dialog.eBelfiore()->text(), QStringLiteral("A345"));
+    EXPECT_EQ(dialog.eCitta()->text(), QStringLiteral("L'Aquila"));
+    EXPECT_EQ(dialog.eProvincia()->text(), QStringLiteral("L'Aquila"));
+    EXPECT_EQ(dialog.ePrSigla()->text(), QStringLiteral("AQ"));
+    EXPECT_EQ(dialog.eCAP()->text(), QStringLiteral("67100"));
+    EXPECT_TRUE(Ente.BELFIORE.empty());  // nothing is stored before "Ok"
+
+    // Cancelling the picker leaves the fields as they were.
+    runner_.Then(Press("bAnnulla"));
+    dialog.SpeedButton1()->click();
+    EXPECT_EQ(dialog.eBelfiore()->text(), QStringLiteral("A345"));
+    EXPECT_FALSE(data_.ttComuni.Active());
+}
+
+TEST_F(SettingsDialog, TheFilterNarrowsByEveryColumn) {
+    data_.SelectMunicipalities({});
+    TdlgComuni picker(data_);
+    picker.show();
+    EXPECT_EQ(Listed().size(), 23U);  // 20 shipped + 3, not the one without a code
+    EXPECT_EQ(Listed().front(), "A001");  // code order
+
+    picker.filterComune()->setText(QStringLiteral("roma"));
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"H501", "H509"}));
+    picker.filterProv()->setText(QStringLiteral("rm"));
+    EXPECT_EQ(Listed(), std::vector<std::string>{"H501"});
+    picker.filterComune()->clear();
+    picker.filterProv()->clear();
+    picker.filterCap()->setText(QStringLiteral("00118"));
+    EXPECT_EQ(Listed(), std::vector<std::string>{"H501"});
+    // Blanks typed take part in the match: no name has a blank after "ROMA".
+    picker.filterCap()->clear();
+    picker.filterComune()->setText(QStringLiteral("roma "));
+    EXPECT_TRUE(Listed().empty());
+    // A blank-only text is no filter.
+    picker.filterComune()->setText(QStringLiteral("  "));
+    EXPECT_EQ(Listed().size(), 23U);
+
+    // "Seleziona" on an empty list does nothing.
+    picker.filterComune()->setText(QStringLiteral("nessun comune"));
+    EXPECT_TRUE(Listed().empty());
+    picker.bSeleziona()->click();
+    EXPECT_TRUE(picker.isVisible());
+    EXPECT_EQ(picker.result(), QDialog::Rejected);
+
+    EXPECT_EQ(TdlgComuni::FilterCondition(QStringLiteral("l'a"), QStringLiteral(" rm"), QString()),
+              " and (UPPER(COMUNE) LIKE '%L''A%') and (UPPER(PROV) LIKE '% RM%')");
+    data_.ttComuni.Close();
+}
+
+TEST_F(SettingsDialog, AQuoteInTheFilterIsNeverPartOfTheStatement) {
+    data_.SelectMunicipalities({});
+    TdlgComuni picker(data_);
+    picker.filterComune()->setText(QStringLiteral("x') or (1=1"));
+    EXPECT_TRUE(Listed().empty());
+    picker.filterComune()->setText(QStringLiteral("'"));
+    EXPECT_EQ(Listed(), std::vector<std::string>{"A345"});
+    data_.ttComuni.Close();
+}
+
+TEST_F(SettingsDialog, MunicipalityNameByCode) {
+    EXPECT_EQ(data_.GetMunicipalityName("A345"), "L'Aquila");
+    EXPECT_EQ(data_.GetMunicipalityName("Z999"), "");
+}
+
+TEST_F(SettingsDialog, TheMainWindowSavesOnOkAndNothingOnCancel) {
+    platform::ui::ScriptedShellOpener shell;
+    PlaceholderDialogs dialogs(prompter_);
+    TfrmMain window(data_.ProgramDir(), prompter_, shell, dialogs);
+    const std::string stored = "select VAL_S from IMPOSTAZIONI where SIGLA = 'BELFIORE'";
+    const std::string before = folder_.Scalar(stored);
+    const TEnte loaded = Ente;
+
+    runner_.Then([](QDialog& d) {
+        auto& dialog = dynamic_cast<TdlgImpostazioni&>(d);
+        dialog.eBelfiore()->setText(QStringLiteral("Z000"));
+        Press("btnAnnulla")(d);
+    });
+    window.actImpostazioni()->trigger();
+    EXPECT_EQ(Ente.BELFIORE, loaded.BELFIORE);
+    EXPECT_EQ(folder_.Scalar(stored), before);
+
+    runner_.Then([this](QDialog& d) {
+        auto& dialog = dynamic_cast<TdlgImpostazioni&>(d);
+        runner_.Then([](QDialog& p) {
+            dynamic_cast<TdlgComuni&>(p).filterComune()->setText(QStringLiteral("roma"));
+            Press("bSeleziona")(p);
+        });
+        dialog.SpeedButton1()->click();
+        dialog.eDenominazione()->setText(QStringLiteral("COMUNE DI ROMA"));
+        dialog.tipoCom(1)->setChecked(true);
+        QDir().mkpath(QStringLiteral("build/screenshots"));
+        dialog.grab().save(QStringLiteral("build/screenshots/impostazioni.png"));
+        dialog.btnOk()->click();
+    });
+    window.actImpostazioni()->trigger();
+    EXPECT_EQ(std::count(runner_.Shown().begin(), runner_.Shown().end(), "dlgComuni"), 1);
+    EXPECT_EQ(Ente.BELFIORE, "H501");
+    EXPECT_EQ(folder_.Scalar(stored), "H501");
+    EXPECT_EQ(folder_.Scalar("select VAL_S from IMPOSTAZIONI where SIGLA = 'CITTA'"), "Roma");
+    EXPECT_EQ(folder_.Scalar("select VAL_S from IMPOSTAZIONI where SIGLA = 'TIPOCOM'"), "1");
+    EXPECT_TRUE(prompter_.Texts().empty());
+}
+
+}  // namespace
+}  // namespace app
