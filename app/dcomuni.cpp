@@ -1,5 +1,6 @@
 #include "app/dcomuni.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -58,28 +59,20 @@ TdlgComuni::TdlgComuni(Tdm& dm, QWidget* parent) : QDialog(parent), dm_(&dm) {
                             this);
     grid_->setObjectName(QStringLiteral("GridC"));
 
-    // The filter row sits under the titles, one edit per column, kept as wide as its column.
-    filterComune_ = FilterEdit(this, "filterComune");
-    filterProv_ = FilterEdit(this, "filterProv");
-    filterCap_ = FilterEdit(this, "filterCap");
-    auto* filters = new QHBoxLayout();
-    filters->setSpacing(0);
-    filters->addSpacing(grid_->verticalHeader()->isVisible() ? grid_->verticalHeader()->sizeHint().width() : 0);
+    // The filter row sits under the titles: the header grows by an edit's height, its titles
+    // keep to the top, and one edit per column covers the bottom part of its section.
+    QHeaderView* header = grid_->horizontalHeader();
+    filterComune_ = FilterEdit(header, "filterComune");
+    filterProv_ = FilterEdit(header, "filterProv");
+    filterCap_ = FilterEdit(header, "filterCap");
+    header->setDefaultAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    header->setMinimumHeight(header->sizeHint().height() + filterComune_->sizeHint().height());
     for (QLineEdit* e : {filterComune_, filterProv_, filterCap_}) {
-        filters->addWidget(e);
         connect(e, &QLineEdit::textChanged, this, [this] { GridCApplyFilter(); });
     }
-    filters->addStretch(1);
-    connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-        QLineEdit* edits[] = {filterComune_, filterProv_, filterCap_};
-        if (section >= 0 && section < 3) {
-            edits[section]->setFixedWidth(size);
-        }
-    });
-    for (int i = 0; i < 3; ++i) {
-        QLineEdit* edits[] = {filterComune_, filterProv_, filterCap_};
-        edits[i]->setFixedWidth(grid_->horizontalHeader()->sectionSize(i));
-    }
+    connect(header, &QHeaderView::sectionResized, this, [this] { PlaceFilters(); });
+    connect(header, &QHeaderView::geometriesChanged, this, [this] { PlaceFilters(); });
+    header->installEventFilter(this);
 
     bSeleziona_ = new QPushButton(QStringLiteral("Seleziona"), this);
     bSeleziona_->setObjectName(QStringLiteral("bSeleziona"));
@@ -96,10 +89,26 @@ TdlgComuni::TdlgComuni(Tdm& dm, QWidget* parent) : QDialog(parent), dm_(&dm) {
     buttons->addWidget(bSeleziona_);
     buttons->addWidget(bAnnulla_);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(filters);
     layout->addWidget(grid_, 1);
     layout->addLayout(buttons);
     grid_->ShowCurrentRow();
+}
+
+bool TdlgComuni::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_->horizontalHeader() && event->type() == QEvent::Resize) {
+        PlaceFilters();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TdlgComuni::PlaceFilters() {
+    QHeaderView* header = grid_->horizontalHeader();
+    QLineEdit* edits[] = {filterComune_, filterProv_, filterCap_};
+    for (int i = 0; i < 3; ++i) {
+        const int height = edits[i]->sizeHint().height();
+        edits[i]->setGeometry(header->sectionViewportPosition(i), header->height() - height, header->sectionSize(i),
+                              height);
+    }
 }
 
 void TdlgComuni::GridCApplyFilter() {

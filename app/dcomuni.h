@@ -33,7 +33,13 @@ public:
     QPushButton* bSeleziona() const { return bSeleziona_; }
     QPushButton* bAnnulla() const { return bAnnulla_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Lays the filter edits over the bottom of their column titles.
+    void PlaceFilters();
+
     Tdm* dm_;
     DatasetGrid* grid_;
     QLineEdit* filterComune_;

@@ -22,6 +22,12 @@ namespace {
 
 using testing::ElectionFixture;
 
+// Keeps a picture of a dialog under build/screenshots, for a person to look at.
+void SaveScreenshot(QWidget& w, const char* name) {
+    QDir().mkpath(QStringLiteral("build/screenshots"));
+    EXPECT_TRUE(w.grab().save(QStringLiteral("build/screenshots/") + QString::fromLatin1(name)));
+}
+
 const QString kMissing = QString::fromUtf8("Almeno un campo obbligatorio non è stato inserito");
 
 // A fresh database with the first shipped municipalities and a few more whose names the filter
@@ -173,6 +179,7 @@ TEST_F(SettingsDialog, TheFilterNarrowsByEveryColumn) {
 
     picker.filterComune()->setText(QStringLiteral("roma"));
     EXPECT_EQ(Listed(), (std::vector<std::string>{"H501", "H509"}));
+    SaveScreenshot(picker, "comuni.png");
     picker.filterProv()->setText(QStringLiteral("rm"));
     EXPECT_EQ(Listed(), std::vector<std::string>{"H501"});
     picker.filterComune()->clear();
@@ -240,8 +247,7 @@ TEST_F(SettingsDialog, TheMainWindowSavesOnOkAndNothingOnCancel) {
         dialog.SpeedButton1()->click();
         dialog.eDenominazione()->setText(QStringLiteral("COMUNE DI ROMA"));
         dialog.tipoCom(1)->setChecked(true);
-        QDir().mkpath(QStringLiteral("build/screenshots"));
-        dialog.grab().save(QStringLiteral("build/screenshots/impostazioni.png"));
+        SaveScreenshot(dialog, "impostazioni.png");
         dialog.btnOk()->click();
     });
     window.actImpostazioni()->trigger();
