@@ -24,9 +24,14 @@ namespace app {
 
 namespace {
 
+// Each setting is stored in a column of 1000 Windows-1252 bytes: a longer text would be refused
+// by the database when the settings are saved, so the edit takes no more than that.
+constexpr int kSettingMaxLength = 1000;
+
 QLineEdit* NamedEdit(QWidget* parent, const char* name) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
+    e->setMaxLength(kSettingMaxLength);
     return e;
 }
 

@@ -216,6 +216,21 @@ TEST_F(SettingsDialog, AQuoteInTheFilterIsNeverPartOfTheStatement) {
     data_.ttComuni.Close();
 }
 
+// The settings column holds 1000 characters: a longer text typed in an edit must not make the
+// saving fail later, when the user can no longer correct it.
+TEST_F(SettingsDialog, ATextLongerThanItsStorageIsNotAccepted) {
+    Ente = Complete();
+    TdlgImpostazioni dialog(data_, Ente);
+    dialog.show();
+    dialog.eResponsabile()->setText(QString(1200, QLatin1Char('x')));
+    dialog.eURL1()->setText(QString(1001, QLatin1Char('h')));
+    dialog.btnOk()->click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(Ente.RESPONSABILE, std::string(1000, 'x'));
+    data_.SaveSettings();
+    EXPECT_EQ(folder_.Scalar("select char_length(VAL_S) from IMPOSTAZIONI where SIGLA = 'URL1'"), "1000");
+}
+
 TEST_F(SettingsDialog, MunicipalityNameByCode) {
     EXPECT_EQ(data_.GetMunicipalityName("A345"), "L'Aquila");
     EXPECT_EQ(data_.GetMunicipalityName("Z999"), "");
