@@ -50,6 +50,10 @@ class TPDFIndObj {
     TPDFObject* GetObject();
     // Reads and parses the object again from the file text.
     void LoadObject();
+    // The object as written into a saved file: "N G obj" LF, the object's text, LF when the text
+    // does not end with one, "endobj" LF. Loads the object first; one that cannot be read is
+    // written as null.
+    std::string GetText();
     // Locates the stream data that follows a dictionary written at the 0-based position
     // `dictionaryEnd` of `text`, whose dictionary is `dictionary`; `limit` ends the keyword
     // searches. Positions are 0-based.
@@ -123,6 +127,19 @@ class TPDFDocument {
     bool ReadCrossReference();
     void BuildObjectIndex();
     void RebuildNumberIndex();
+
+    // Writes the document as a complete new file: header, every listed object once as a plain
+    // object (object streams dropped), a cross-reference table and the trailer. False when the
+    // writing stopped on an error; the stream then holds what was written before it.
+    bool WriteWholeDocument(TStream& stream);
+    // Saves into a new file beside `name` and puts it in place of `name` only once everything
+    // was written and flushed, so a failed save never leaves a truncated file behind nor damages
+    // the file the document was loaded from. 1 saved, 0 failed.
+    int SaveToFile(std::u16string_view name);
+    // The largest offset a cross-reference entry can hold (ten decimal digits).
+    static constexpr std::int64_t kMaxTableOffset = 9999999999;
+    // The highest object number a save writes (the format's limit on indirect objects).
+    static constexpr std::int32_t kMaxObjectNumber = 8388607;
 
     TPDFIndObj* FindObject(std::int32_t number) const;
     // The object's source text: for a file object its bytes, for one inside an object stream
