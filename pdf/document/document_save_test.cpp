@@ -1,10 +1,14 @@
 // Saving writes a complete file whose table points at every object, drops object streams, and
 // never reports success over a file that was cut short or leaves a damaged file behind.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -193,10 +197,123 @@ TEST(DocumentSaveTest, FailuresAreReported) {
         for (const auto& object : document.Objects()) {
             huge = huge || object->Number == 2000000000;
         }
-        if (huge) {
-            MemoryStream out;
-            EXPECT_FALSE(document.WriteWholeDocument(out));
+        ASSERT_TRUE(huge);
+        MemoryStream out;
+        EXPECT_FALSE(document.WriteWholeDocument(out));
+    }
+}
+
+
+// A folder of its own under the temporary folder, removed afterwards.
+struct TempDir {
+    std::filesystem::path path;
+    explicit TempDir(const std::string& name)
+        : path(std::filesystem::temp_directory_path() / ("selvanto-save-" + name + "-" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::size_t Entries() const {
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(path), {}));
+    }
+};
+
+std::u16string Wide(const std::filesystem::path& path) { return path.u16string(); }
+
+TEST(DocumentSaveTest, SaveToFileReplacesTheFileOnlyWhenComplete) {
+    TempDir dir("file");
+    const std::filesystem::path source = dir.path / "source.pdf";
+    const std::string original = GapFile();
+    {
+        std::FILE* f = std::fopen(source.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(original.data(), 1, original.size(), f);
+        std::fclose(f);
+    }
+
+    // A successful save over the source file gives exactly what the stream write gives.
+    {
+        TPDFDocument document;
+        ASSERT_EQ(document.LoadFromBytes(original, u""), TPDFDocument::kLoaded);
+        EXPECT_EQ(document.SaveToFile(Wide(source)), 1);
+        MemoryStream expected;
+        ASSERT_TRUE(document.WriteWholeDocument(expected));
+        EXPECT_EQ(ReadWholeFile(source.string()), expected.data);
+        EXPECT_EQ(dir.Entries(), 1U);
+    }
+
+    // An object that cannot be written ends the save; the file it was loaded from stays whole
+    // and no partial file is left beside it.
+    const std::string before = ReadWholeFile(source.string());
+    {
+        TPDFDocument document;
+        ASSERT_EQ(document.LoadFromBytes(before, u""), TPDFDocument::kLoaded);
+        TPDFArray* deep = document.Pool().NewArray();
+        TPDFArray* inner = deep;
+        for (int i = 0; i < kMaxNestingDepth + 10; ++i) {
+            TPDFArray* next = document.Pool().NewArray();
+            inner->Add(next);
+            inner = next;
         }
+        document.AddIndirectObject(deep, true);
+        EXPECT_EQ(document.SaveToFile(Wide(source)), 0);
+        EXPECT_EQ(ReadWholeFile(source.string()), before);
+        EXPECT_EQ(dir.Entries(), 1U);
+    }
+
+    // A folder that does not exist and an empty name fail cleanly.
+    {
+        TPDFDocument document;
+        ASSERT_EQ(document.LoadFromBytes(before, u""), TPDFDocument::kLoaded);
+        EXPECT_EQ(document.SaveToFile(Wide(dir.path / "missing" / "out.pdf")), 0);
+        EXPECT_EQ(document.SaveToFile(u""), 0);
+    }
+}
+
+struct PeerSummary {
+    int checkExit = -1;
+    std::string pages;  // pdfinfo's page count and first page size lines
+    std::string render;
+};
+
+PeerSummary Summarise(const std::string& path) {
+    PeerSummary s;
+    s.checkExit = RunTool("qpdf --check " + ShellQuote(path)).exit_code;
+    s.pages = RunTool("pdfinfo " + ShellQuote(path) + " | grep -E '^(Pages|Page size):'").output;
+    s.render = RunTool("pdftoppm -r 20 -f 1 -l 1 -gray " + ShellQuote(path)).output;
+    return s;
+}
+
+// Saved corpus files pass qpdf's check, keep their pages and sizes, and render the same.
+TEST(DocumentSavePeerTest, SavedCorpusFilesMatchTheirSources) {
+    if (!HaveTool("qpdf") || !HaveTool("pdfinfo") || !HaveTool("pdftoppm")) {
+        GTEST_SKIP() << "qpdf, pdfinfo or pdftoppm is not installed; saved files cannot be compared";
+    }
+    TempDir dir("peer");
+    for (const char* name : {"11-pages.pdf", "big-ostream.pdf", "hybrid-xref.pdf", "good17.pdf",
+                             "appearances-1.pdf", "annotations-rotated-90.pdf", "append-xref-loop-fixed.pdf"}) {
+        SCOPED_TRACE(name);
+        const std::string input = CorpusDir() + "/" + name;
+        TPDFDocument document;
+        ASSERT_EQ(document.LoadFromBytes(ReadWholeFile(input), u""), TPDFDocument::kLoaded);
+        const std::filesystem::path output = dir.path / name;
+        ASSERT_EQ(document.SaveToFile(Wide(output)), 1);
+
+        const PeerSummary before = Summarise(input);
+        const PeerSummary after = Summarise(output.string());
+        // 0 clean, 3 warnings only, 2 errors: a save may repair a file, never damage it.
+        if (before.checkExit == 0) {
+            EXPECT_EQ(after.checkExit, 0);
+        } else {
+            EXPECT_NE(after.checkExit, 2);
+        }
+        EXPECT_FALSE(after.pages.empty());
+        EXPECT_EQ(after.pages, before.pages);
+        EXPECT_FALSE(after.render.empty());
+        EXPECT_TRUE(after.render == before.render) << "first page renders differently";
     }
 }
 
