@@ -13,6 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pdf/document/font.h"
+#include "pdf/document/form.h"
 #include "pdf/document/page_tree.h"
 #include "pdf/file/base/stream.h"
 #include "pdf/file/objects/objects.h"
@@ -141,6 +143,37 @@ class TPDFDocument {
     // The highest object number a save writes (the format's limit on indirect objects).
     static constexpr std::int32_t kMaxObjectNumber = 8388607;
 
+    // Replaces the document by a blank one-page letter-size document; always 1.
+    int NewDocument();
+    // The trailer's /Info when it is a dictionary; otherwise a new empty one made indirect and
+    // set as /Info.
+    TPDFDictionary* InfoDictionary();
+    // Sets an Info entry from text (PDFDocEncoding when every character maps, else UTF-16BE).
+    // "dc:subject" belongs to the metadata packet only and leaves the Info dictionary alone.
+    void SetInfoValue(std::string_view key, std::u16string_view value);
+    // Sets an Info entry to a string holding the bytes; an existing string keeps its place and
+    // form, a stream is emptied and replaced.
+    void SetInfoString(std::string_view key, std::string bytes);
+    // Builds the interactive form from the catalog's /AcroForm the first time; true when the
+    // document has one. A key spelt "Acroform" is accepted and written back as "AcroForm".
+    bool EnsureForm();
+    // The form built by EnsureForm, or nil.
+    TPDFForm* Form() const { return form_.get(); }
+    // A new standard font 0..13 named "FennicF" + a unique name, added to the font list; nil
+    // for an index outside the range.
+    TPDFFont* AddStandardFont(int index);
+    // A new standard font (index outside 0..13 counts as Helvetica) under its short resource
+    // name, registered in the form's /DR; its indirect reference.
+    TPDFIndRef* FormStandardFont(int index);
+    int FontCount() const { return static_cast<int>(fonts_.size()); }
+    // The 0-based font of the list, nil outside the range.
+    TPDFFont* Font(int index) const;
+    bool HasFont(const TPDFFont* font) const;
+
+    // Points per drawing unit and the corner the drawing operations measure from (0..3).
+    double UnitScale = 1.0;
+    std::int32_t OriginCorner = 0;
+
     TPDFIndObj* FindObject(std::int32_t number) const;
     // The object's source text: for a file object its bytes, for one inside an object stream
     // "number generation obj" CR followed by its bytes there.
@@ -214,6 +247,10 @@ class TPDFDocument {
     bool scanned_ = false;
     int loadDepth_ = 0;
     std::unique_ptr<TPDFPageTree> pageTree_;
+    // Both point into the pool and go before it.
+    std::vector<std::unique_ptr<TPDFFont>> fonts_;
+    std::unique_ptr<TPDFForm> form_;
+    bool formExamined_ = false;
 };
 
 }  // namespace pdf
