@@ -152,6 +152,12 @@ int TPDFDocument::SaveToFile(std::u16string_view name) {
     }
     std::error_code error;
     if (written) {
+        // A replaced file keeps the permissions it had.
+        const auto existing = std::filesystem::status(PathOf(name), error);
+        if (!error && std::filesystem::is_regular_file(existing)) {
+            std::filesystem::permissions(PathOf(temporary), existing.permissions(), error);
+        }
+        error.clear();
         std::filesystem::rename(PathOf(temporary), PathOf(name), error);
         if (!error) {
             return 1;
