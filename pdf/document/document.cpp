@@ -351,7 +351,10 @@ void TPDFDocument::ResetContent() {
     sortedNumbers_.clear();
     sortedPositions_.clear();
     objectStreams_.clear();
-    // The tree points into the pool: it goes first.
+    // The form, the fonts and the tree point into the pool: they go first.
+    form_.reset();
+    formExamined_ = false;
+    fonts_.clear();
     MakePageTree(nullptr);
     pool_->Reset();
     trailer_ = pool_->NewDictionary();

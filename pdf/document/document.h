@@ -13,6 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pdf/document/font.h"
+#include "pdf/document/form.h"
 #include "pdf/document/page_tree.h"
 #include "pdf/file/base/stream.h"
 #include "pdf/file/objects/objects.h"
@@ -50,6 +52,10 @@ class TPDFIndObj {
     TPDFObject* GetObject();
     // Reads and parses the object again from the file text.
     void LoadObject();
+    // The object as written into a saved file: "N G obj" LF, the object's text, LF when the text
+    // does not end with one, "endobj" LF. Loads the object first; one that cannot be read is
+    // written as null.
+    std::string GetText();
     // Locates the stream data that follows a dictionary written at the 0-based position
     // `dictionaryEnd` of `text`, whose dictionary is `dictionary`; `limit` ends the keyword
     // searches. Positions are 0-based.
@@ -124,6 +130,50 @@ class TPDFDocument {
     void BuildObjectIndex();
     void RebuildNumberIndex();
 
+    // Writes the document as a complete new file: header, every listed object once as a plain
+    // object (object streams dropped), a cross-reference table and the trailer. False when the
+    // writing stopped on an error; the stream then holds what was written before it.
+    bool WriteWholeDocument(TStream& stream);
+    // Saves into a new file beside `name` and puts it in place of `name` only once everything
+    // was written and flushed, so a failed save never leaves a truncated file behind nor damages
+    // the file the document was loaded from. 1 saved, 0 failed.
+    int SaveToFile(std::u16string_view name);
+    // The largest offset a cross-reference entry can hold (ten decimal digits).
+    static constexpr std::int64_t kMaxTableOffset = 9999999999;
+    // The highest object number a save writes (the format's limit on indirect objects).
+    static constexpr std::int32_t kMaxObjectNumber = 8388607;
+
+    // Replaces the document by a blank one-page letter-size document; always 1.
+    int NewDocument();
+    // The trailer's /Info when it is a dictionary; otherwise a new empty one made indirect and
+    // set as /Info.
+    TPDFDictionary* InfoDictionary();
+    // Sets an Info entry from text (PDFDocEncoding when every character maps, else UTF-16BE).
+    // "dc:subject" belongs to the metadata packet only and leaves the Info dictionary alone.
+    void SetInfoValue(std::string_view key, std::u16string_view value);
+    // Sets an Info entry to a string holding the bytes; an existing string keeps its place and
+    // form, a stream is emptied and replaced.
+    void SetInfoString(std::string_view key, std::string bytes);
+    // Builds the interactive form from the catalog's /AcroForm the first time; true when the
+    // document has one. A key spelt "Acroform" is accepted and written back as "AcroForm".
+    bool EnsureForm();
+    // The form built by EnsureForm, or nil.
+    TPDFForm* Form() const { return form_.get(); }
+    // A new standard font 0..13 named "FennicF" + a unique name, added to the font list; nil
+    // for an index outside the range.
+    TPDFFont* AddStandardFont(int index);
+    // A new standard font (index outside 0..13 counts as Helvetica) under its short resource
+    // name, registered in the form's /DR; its indirect reference.
+    TPDFIndRef* FormStandardFont(int index);
+    int FontCount() const { return static_cast<int>(fonts_.size()); }
+    // The 0-based font of the list, nil outside the range.
+    TPDFFont* Font(int index) const;
+    bool HasFont(const TPDFFont* font) const;
+
+    // Points per drawing unit and the corner the drawing operations measure from (0..3).
+    double UnitScale = 1.0;
+    std::int32_t OriginCorner = 0;
+
     TPDFIndObj* FindObject(std::int32_t number) const;
     // The object's source text: for a file object its bytes, for one inside an object stream
     // "number generation obj" CR followed by its bytes there.
@@ -197,6 +247,10 @@ class TPDFDocument {
     bool scanned_ = false;
     int loadDepth_ = 0;
     std::unique_ptr<TPDFPageTree> pageTree_;
+    // Both point into the pool and go before it.
+    std::vector<std::unique_ptr<TPDFFont>> fonts_;
+    std::unique_ptr<TPDFForm> form_;
+    bool formExamined_ = false;
 };
 
 }  // namespace pdf

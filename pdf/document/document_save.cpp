@@ -1,0 +1,170 @@
+// Saving a document: always a complete new file with a classic cross-reference table, never an
+// incremental update, so the output does not depend on how the source file was laid out.
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unordered_set>
+#include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "pdf/document/document.h"
+#include "pdf/file/base/unique_name.h"
+#include "pdf/file/base/wide_file.h"
+#include "pdf/file/objects/serialiser.h"
+
+namespace pdf {
+
+std::string TPDFIndObj::GetText() {
+    const TPDFObject* object = GetObject();
+    std::string text = std::to_string(Number) + ' ' + std::to_string(Generation) + " obj\n";
+    if (object != nullptr) {
+        object->SaveTo(text, 0);
+    } else {
+        text += "null";
+    }
+    if (text.back() != '\n') {
+        text += '\n';
+    }
+    text += "endobj\n";
+    return text;
+}
+
+namespace {
+
+struct XRefEntry {
+    std::int64_t Offset = 0;
+    std::int32_t Generation = 0;
+    bool InUse = false;
+};
+
+// Puts the selected page back however the save ends; writing objects may select pages while
+// flushing page content.
+class SelectedPageKeeper {
+  public:
+    explicit SelectedPageKeeper(TPDFPageTree& tree) : tree_(tree), page_(tree.SelectedPage()) {}
+    ~SelectedPageKeeper() { tree_.SelectPage(page_); }
+    SelectedPageKeeper(const SelectedPageKeeper&) = delete;
+    SelectedPageKeeper& operator=(const SelectedPageKeeper&) = delete;
+
+  private:
+    TPDFPageTree& tree_;
+    std::int32_t page_;
+};
+
+// A table line holds ten digits; a larger offset cannot be written and must not be cut short
+// into a table that points at the wrong bytes.
+std::int64_t CheckedOffset(std::int64_t position) {
+    if (position < 0 || position > TPDFDocument::kMaxTableOffset) {
+        throw EWriteError("Stream write error");
+    }
+    return position;
+}
+
+std::filesystem::path PathOf(std::u16string_view name) { return std::filesystem::path(std::u16string(name)); }
+
+}  // namespace
+
+bool TPDFDocument::WriteWholeDocument(TStream& stream) {
+    SelectedPageKeeper keeper(*pageTree_);
+    try {
+        // The XMP packet and the form's XFA data are written back into their objects here,
+        // before the object list is read, once the document carries them.
+
+        std::string header = "%PDF-" + version_ + "\n";
+        header += "%\xE2\xE3\xCF\xD3\n";
+        stream.WriteBuffer(header);
+
+        std::int32_t highest = 0;
+        std::unordered_set<std::int32_t> containers;
+        for (const auto& object : objects_) {
+            highest = std::max(highest, object->Number);
+            if (object->StreamNumber > 0) {
+                containers.insert(object->StreamNumber);
+            }
+        }
+        // One table covers every number up to the highest; a number a hostile file made huge
+        // would ask for gigabytes of table, so numbers past the format's own limit end the save.
+        if (highest > kMaxObjectNumber) {
+            throw EWriteError("Stream write error");
+        }
+        std::vector<XRefEntry> entries(static_cast<std::size_t>(highest) + 1);
+        entries[0].Generation = 65535;
+
+        for (const auto& object : objects_) {
+            if (object->Number < 0 || containers.count(object->Number) != 0) {
+                continue;
+            }
+            // Encrypting each object with its key before its text is taken (and decrypting it
+            // again afterwards) belongs here once documents can be saved encrypted.
+            const std::string text = object->GetText();
+            XRefEntry& entry = entries[static_cast<std::size_t>(object->Number)];
+            entry.Offset = CheckedOffset(stream.GetPosition());
+            entry.Generation = std::max<std::int32_t>(object->Generation, 0);
+            entry.InUse = true;
+            stream.WriteBuffer(text);
+        }
+
+        const std::int64_t tablePosition = CheckedOffset(stream.GetPosition());
+        std::string table = "xref\n0 " + std::to_string(entries.size()) + "\n";
+        table.reserve(table.size() + entries.size() * 20);
+        for (const XRefEntry& entry : entries) {
+            table += IntToZeroPadded(entry.Offset, 10);
+            table += ' ';
+            table += IntToZeroPadded(entry.Generation, 5);
+            table += entry.InUse ? " n \n" : " f \n";
+        }
+        stream.WriteBuffer(table);
+
+        trailer_->DeleteKey("XRefStm");
+        std::string tail = "trailer\n";
+        trailer_->SaveTo(tail, 0);
+        tail += "\nstartxref\n" + std::to_string(tablePosition) + "\n%%EOF\n";
+        stream.WriteBuffer(tail);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+int TPDFDocument::SaveToFile(std::u16string_view name) {
+    if (name.empty()) {
+        return 0;
+    }
+    const std::u16string temporary = std::u16string(name) + u"." + [] {
+        const std::string unique = NewUniqueName8();
+        return std::u16string(unique.begin(), unique.end());
+    }() + u".tmp";
+    bool written = false;
+    try {
+        TFennicWideFileStream stream(temporary, kFileCreateMode);
+        written = WriteWholeDocument(stream);
+#ifndef _WIN32
+        // A full disk or a failing device may only show when the data reaches it.
+        written = written && ::fsync(static_cast<int>(stream.Handle())) == 0;
+#endif
+    } catch (const std::exception&) {
+        written = false;
+    }
+    std::error_code error;
+    if (written) {
+        // A replaced file keeps the permissions it had.
+        const auto existing = std::filesystem::status(PathOf(name), error);
+        if (!error && std::filesystem::is_regular_file(existing)) {
+            std::filesystem::permissions(PathOf(temporary), existing.permissions(), error);
+        }
+        error.clear();
+        std::filesystem::rename(PathOf(temporary), PathOf(name), error);
+        if (!error) {
+            return 1;
+        }
+    }
+    WideDeleteFile(temporary);
+    return 0;
+}
+
+}  // namespace pdf
