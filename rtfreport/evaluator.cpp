@@ -304,14 +304,6 @@ void TTovrRTF::EvaluateExpression(std::int32_t id, const TTovrUDFArgs& args, con
     }
 }
 
-void TTovrRTF::EvaluateBuiltin(std::int32_t id, const TTovrUDFArgs& /*args*/, const std::string& expr,
-                               TTovrUDFObject /*result*/) {
-    const TTovrBaseFunctionID* record = BaseFunctionRecord(id);
-    throw EIllegalFunctionUse("Illegal function use: " + expr + " - function " +
-                              (record != nullptr ? std::string(record->Name) : std::to_string(id)) +
-                              " is not available");
-}
-
 void TTovrRTF::Assign(std::int32_t id, const TTovrUDFArgs& args, const std::string& expr) const {
     const bool set = id == fn::SET;
     const TTovrUDFObject& target_obj = args.at(set ? 0 : 1);
