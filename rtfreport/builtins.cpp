@@ -181,9 +181,21 @@ void TTovrRTF::EvaluateBuiltin(std::int32_t id, const TTovrUDFArgs& args, const 
             throw Exception("Floating point overflow. Function \"" + name + "\", expression " + expr);
         return v;
     };
+    // A date argument inside the calendar the date routines know (years 1 to 9999). A field is
+    // read directly: copied into a cell first, a date outside that calendar would come back
+    // as the zero date and print as 30/12/1899 instead of being refused.
     auto date_arg = [&]() {
         check_single(vk::DateTime);
-        return value(0, vk::DateTime)->AsDateTime();
+        double d = 0;
+        if (auto* const* f = std::get_if<platform::Field*>(&args[0])) {
+            d = (*f)->AsDateTime();
+        } else {
+            d = value(0, vk::DateTime)->AsDateTime();
+        }
+        if (!(d > -693594.0 && d < 2958466.0)) {
+            throw Exception("Date-time value out of range. Function \"" + name + "\", expression " + expr);
+        }
+        return d;
     };
 
     switch (id) {
@@ -425,11 +437,7 @@ void TTovrRTF::EvaluateBuiltin(std::int32_t id, const TTovrUDFArgs& args, const 
         case -55:
         case -56:
         case -57: {
-            const double d = date_arg();
-            if (!(d > -693594.0 && d < 2958466.0)) {
-                throw Exception("Date-time value out of range. Function \"" + name + "\", expression " + expr);
-            }
-            const platform::DateParts p = platform::DecodeDate(d);
+            const platform::DateParts p = platform::DecodeDate(date_arg());
             switch (id) {
                 case -51:
                     need_result().SetAsInteger(p.year);

@@ -254,5 +254,23 @@ TEST(Builtins, AggregatesAccumulate) {
               "Floating point overflow. Function \"SUM\", expression SUM(1.5E308,TOTAL,NORESET)");
 }
 
+TEST(Builtins, DatesOutsideTheCalendarAreRefused) {
+    // A damaged database can hand over any number as a date.
+    for (const double day : {1e12, -1e12, 3e6}) {
+        Harness h;
+        h.lists.AppendRow({std::string("X"), std::int64_t{0}, 0.0, false, day, std::string()});
+        h.lists.Last();
+        for (const char* field : {"YEAR(A:DAY)", "DTOS(A:DAY)", "DATETOSTR(A:DAY)", "DATETIMETOSTR(A:DAY)"}) {
+            std::string got;
+            try {
+                got = h.Run(field);
+            } catch (const std::exception& e) {
+                got = e.what();
+            }
+            EXPECT_NE(got.find("out of range"), std::string::npos) << field << " " << day << ": " << got;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace rtf
