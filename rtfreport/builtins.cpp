@@ -12,6 +12,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/format/date_time.h"
 #include "platform/format/float_format.h"
+#include "rtfreport/operand.h"
 #include "rtfreport/ovrrtf.h"
 #include "rtfreport/textutil.h"
 
@@ -24,23 +25,6 @@ namespace {
 constexpr std::int64_t kMaxStrWidth = 4096;
 
 const char* const kOrdinal[] = {"First", "Second", "Third"};
-
-bool IsOperand(const TTovrUDFObject& o) {
-    return std::holds_alternative<TTovrReportVariable*>(o) || std::holds_alternative<platform::Field*>(o);
-}
-
-TTovrReportVariable* CellOf(const TTovrUDFObject& o) {
-    auto* const* c = std::get_if<TTovrReportVariable*>(&o);
-    return c != nullptr ? *c : nullptr;
-}
-
-std::uint8_t KindOf(const TTovrUDFObject& o) {
-    if (auto* const* f = std::get_if<platform::Field*>(&o))
-        return TTovrRTF::FieldValueKind((*f)->Type());
-    if (auto* const* c = std::get_if<TTovrReportVariable*>(&o))
-        return (*c)->ValueType();
-    return vk::Unknown;
-}
 
 // Upper and lower case of one Windows-1252 byte: ASCII, the Latin-1 letters (but the
 // multiplication and division signs, and sharp s and y with diaeresis whose partners differ)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/dataset/dataset.h"
+#include "rtfreport/operand.h"
 #include "rtfreport/ovrrtf.h"
 #include "rtfreport/textutil.h"
 
@@ -52,23 +53,6 @@ const char* OperatorName(std::int32_t id) {
         default:
             return nullptr;
     }
-}
-
-bool IsOperand(const TTovrUDFObject& o) {
-    return std::holds_alternative<TTovrReportVariable*>(o) || std::holds_alternative<platform::Field*>(o);
-}
-
-std::uint8_t KindOf(const TTovrUDFObject& o) {
-    if (auto* const* f = std::get_if<platform::Field*>(&o))
-        return TTovrRTF::FieldValueKind((*f)->Type());
-    if (auto* const* c = std::get_if<TTovrReportVariable*>(&o))
-        return (*c)->ValueType();
-    return vk::Unknown;
-}
-
-TTovrReportVariable* CellOf(const TTovrUDFObject& o) {
-    auto* const* c = std::get_if<TTovrReportVariable*>(&o);
-    return c != nullptr ? *c : nullptr;
 }
 
 // A result the stored number form cannot hold back (infinity, not-a-number) is refused at once
