@@ -64,6 +64,7 @@ TEST(Builtins, Conversions) {
         {"STR(3.14159,0,2)", "3.14"},
         {"STR(3.14159,8,2)", "    3.14"},
         {"STR(1E20)", "1E20"},
+        {"STR(1E20,3)", "100000000000000000000"},
         {"STR(A:VOTES)", "120"},
         {"STR(1,2.5)", "error: '2.5' is not a valid integer value"},
         {"STR(1,99999999)", "error: Second operand out of range. Function \"STR\", expression STR(1,99999999)"},
