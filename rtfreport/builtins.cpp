@@ -266,14 +266,11 @@ void TTovrRTF::EvaluateBuiltin(std::int32_t id, const TTovrUDFArgs& args, const 
             return;
         }
         case -31: {  // STR
-            check(0, vk::Number, "First operand type unknown. Functions \"STR\", expression ",
-                  "First operand of numeric type expected in function \"STR\", expression ");
+            check_numeric(0, "STR");
             const bool has_width = args.size() >= 2 && !std::holds_alternative<std::monostate>(args[1]);
             const bool has_decimals = args.size() >= 3 && !std::holds_alternative<std::monostate>(args[2]);
-            if (has_width) {
-                check(1, vk::Number, "Second operand type unknown. Function \"STR\", expression ",
-                      "Second operand of numeric type expected in functions \"STR\", expression ");
-            }
+            if (has_width)
+                check_numeric(1, "STR");
             if (has_decimals) {
                 check(2, vk::Number, "Third operand type unknown. Function \"STR\", expression ",
                       "Third operand of numeric type expected in function \"STR\", expression ");
