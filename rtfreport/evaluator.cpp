@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/dataset/dataset.h"
+#include "rtfreport/operand.h"
 #include "rtfreport/ovrrtf.h"
 #include "rtfreport/textutil.h"
 
@@ -52,23 +53,6 @@ const char* OperatorName(std::int32_t id) {
         default:
             return nullptr;
     }
-}
-
-bool IsOperand(const TTovrUDFObject& o) {
-    return std::holds_alternative<TTovrReportVariable*>(o) || std::holds_alternative<platform::Field*>(o);
-}
-
-std::uint8_t KindOf(const TTovrUDFObject& o) {
-    if (auto* const* f = std::get_if<platform::Field*>(&o))
-        return TTovrRTF::FieldValueKind((*f)->Type());
-    if (auto* const* c = std::get_if<TTovrReportVariable*>(&o))
-        return (*c)->ValueType();
-    return vk::Unknown;
-}
-
-TTovrReportVariable* CellOf(const TTovrUDFObject& o) {
-    auto* const* c = std::get_if<TTovrReportVariable*>(&o);
-    return c != nullptr ? *c : nullptr;
 }
 
 // A result the stored number form cannot hold back (infinity, not-a-number) is refused at once
@@ -302,14 +286,6 @@ void TTovrRTF::EvaluateExpression(std::int32_t id, const TTovrUDFArgs& args, con
             EvaluateBuiltin(id, args, expr, result);
             return;
     }
-}
-
-void TTovrRTF::EvaluateBuiltin(std::int32_t id, const TTovrUDFArgs& /*args*/, const std::string& expr,
-                               TTovrUDFObject /*result*/) {
-    const TTovrBaseFunctionID* record = BaseFunctionRecord(id);
-    throw EIllegalFunctionUse("Illegal function use: " + expr + " - function " +
-                              (record != nullptr ? std::string(record->Name) : std::to_string(id)) +
-                              " is not available");
 }
 
 void TTovrRTF::Assign(std::int32_t id, const TTovrUDFArgs& args, const std::string& expr) const {
