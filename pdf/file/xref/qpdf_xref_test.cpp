@@ -2,7 +2,6 @@
 // rewrites with object streams or linearized, and qpdf-made files with a destroyed cross-reference.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/core/scoped_temp_dir.h"
 #include "pdf/file/filters/peer_tool_test_util.h"
 #include "pdf/file/xref/raw_analyser.h"
 #include "pdf/file/xref/xref_reader.h"
@@ -86,21 +86,10 @@ void ExpectEntriesOfQpdf(const std::string& path) {
     EXPECT_EQ(WithoutFreeHead(ours.map, theirs), theirs);
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "selvanto-xref-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return (fs::path(path_) / name).string(); }
-
-private:
-    std::string path_;
-};
+// A file name inside a test's own temporary folder.
+std::string FileIn(const platform::ScopedTempDir& dir, const std::string& name) {
+    return (dir.path() / name).string();
+}
 
 std::map<std::string, int> CheckResults() {
     std::map<std::string, int> results;
@@ -133,7 +122,7 @@ TEST(QpdfXRef, FilesRewrittenByQpdf) {
     if (!HaveTool("qpdf")) {
         GTEST_SKIP() << "qpdf is not installed";
     }
-    TempDir dir;
+    const platform::ScopedTempDir dir("selvanto-xref");
     const char* sources[] = {"sample-form.pdf", "11-pages.pdf", "form-fields-and-annotations.pdf", "hybrid-xref.pdf",
                              "need-appearances.pdf", "20-pages.pdf"};
     const char* modes[] = {"--object-streams=generate", "--linearize", "--linearize --object-streams=generate",
@@ -142,7 +131,7 @@ TEST(QpdfXRef, FilesRewrittenByQpdf) {
     for (const char* source : sources) {
         for (const char* mode : modes) {
             const std::string in = CorpusDir() + "/" + source;
-            const std::string out = dir.File("out.pdf");
+            const std::string out = FileIn(dir, "out.pdf");
             const auto made = RunTool("qpdf " + std::string(mode) + " " + ShellQuote(in) + " " + ShellQuote(out));
             if (made.exit_code != 0 && made.exit_code != 3) {
                 continue;
@@ -159,11 +148,11 @@ TEST(QpdfXRef, ScanFindsEveryObjectOfADestroyedCrossReference) {
     if (!HaveTool("qpdf")) {
         GTEST_SKIP() << "qpdf is not installed";
     }
-    TempDir dir;
+    const platform::ScopedTempDir dir("selvanto-xref");
     const char* sources[] = {"sample-form.pdf", "11-pages.pdf", "form-fields-and-annotations.pdf", "20-pages.pdf",
                              "need-appearances.pdf"};
     for (const char* source : sources) {
-        const std::string out = dir.File("plain.pdf");
+        const std::string out = FileIn(dir, "plain.pdf");
         RunTool("qpdf --object-streams=disable " + ShellQuote(CorpusDir() + "/" + source) + " " + ShellQuote(out));
         const std::string intact = ReadWholeFile(out);
         const XRefMap theirs = QpdfXRef(out);
