@@ -2,7 +2,6 @@
 // rewrites with object streams or linearized, and qpdf-made files with a destroyed cross-reference.
 #include <gtest/gtest.h>
 
-
 #include <filesystem>
 #include <fstream>
 #include <map>
