@@ -3,9 +3,9 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QDialog>
-#include <QPushButton>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPushButton>
 
 #include "platform/db/names.h"
 #include "platform/text/cp1252_qt.h"
@@ -21,7 +21,9 @@ DatasetTableModel::DatasetTableModel(platform::db::RowSet& dataset, std::vector<
     listenerId_ = dataset_->AddListener([this](DatasetEvent event) { OnEvent(event); });
 }
 
-DatasetTableModel::~DatasetTableModel() { dataset_->RemoveListener(listenerId_); }
+DatasetTableModel::~DatasetTableModel() {
+    dataset_->RemoveListener(listenerId_);
+}
 
 void DatasetTableModel::OnEvent(DatasetEvent event) {
     if (event != DatasetEvent::Scrolled) {
@@ -82,7 +84,9 @@ QVariant DatasetTableModel::headerData(int section, Qt::Orientation orientation,
 }
 
 DatasetGrid::DatasetGrid(platform::db::RowSet& dataset, std::vector<GridColumn> columns, QWidget* parent)
-    : QTableView(parent), dataset_(&dataset), model_(new DatasetTableModel(dataset, std::move(columns), this)) {
+    : QTableView(parent),
+      dataset_(&dataset),
+      model_(new DatasetTableModel(dataset, std::move(columns), this)) {
     setModel(model_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -123,14 +127,16 @@ void DatasetGrid::ShowCurrentRow() {
     syncing_ = false;
 }
 
-DatasetButtons::DatasetButtons(platform::db::RowSet& dataset, QAction* insert, std::vector<QAction*> rowActions,
-                               QObject* parent)
+DatasetButtons::DatasetButtons(platform::db::RowSet& dataset, QAction* insert,
+                               std::vector<QAction*> rowActions, QObject* parent)
     : QObject(parent), dataset_(&dataset), insert_(insert), rowActions_(std::move(rowActions)) {
     listenerId_ = dataset_->AddListener([this](DatasetEvent) { Update(); });
     Update();
 }
 
-DatasetButtons::~DatasetButtons() { dataset_->RemoveListener(listenerId_); }
+DatasetButtons::~DatasetButtons() {
+    dataset_->RemoveListener(listenerId_);
+}
 
 void DatasetButtons::Update() {
     const bool browsing = dataset_->Active() && dataset_->State() == DatasetState::Browse;

@@ -28,8 +28,9 @@ struct GridColumn {
 // The rows of a dataset as a table model: every buffered row, the columns named, text converted
 // from Windows-1252. The model follows the dataset's events; it never moves the current row.
 class DatasetTableModel final : public QAbstractTableModel {
-public:
-    DatasetTableModel(platform::db::RowSet& dataset, std::vector<GridColumn> columns, QObject* parent = nullptr);
+  public:
+    DatasetTableModel(platform::db::RowSet& dataset, std::vector<GridColumn> columns,
+                      QObject* parent = nullptr);
     ~DatasetTableModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -41,7 +42,7 @@ public:
     // Called after the dataset's current row moved or its rows were read again.
     void SetCurrentRowListener(std::function<void()> listener) { onCurrentRow_ = std::move(listener); }
 
-private:
+  private:
     void OnEvent(platform::db::DatasetEvent event);
     int FieldIndex(int column) const;
 
@@ -54,13 +55,13 @@ private:
 // A read-only grid over a dataset: whole-row selection that follows the dataset's current row,
 // and a click that moves it.
 class DatasetGrid final : public QTableView {
-public:
+  public:
     DatasetGrid(platform::db::RowSet& dataset, std::vector<GridColumn> columns, QWidget* parent = nullptr);
     DatasetTableModel* Model() const { return model_; }
     // Selects the dataset's current row (what the user sees as the current row).
     void ShowCurrentRow();
 
-private:
+  private:
     platform::db::RowSet* dataset_;
     DatasetTableModel* model_;
     bool syncing_ = false;
@@ -69,13 +70,13 @@ private:
 // Enables the tool bar buttons of a dataset by its state: a new row needs an open dataset that
 // is not being edited; a change or a deletion also needs a current row.
 class DatasetButtons final : public QObject {
-public:
+  public:
     DatasetButtons(platform::db::RowSet& dataset, QAction* insert, std::vector<QAction*> rowActions,
                    QObject* parent);
     ~DatasetButtons() override;
     void Update();
 
-private:
+  private:
     platform::db::RowSet* dataset_;
     QAction* insert_;
     std::vector<QAction*> rowActions_;
@@ -88,6 +89,7 @@ struct OkCancel {
     QPushButton* ok;
     QPushButton* cancel;
 };
-OkCancel AddOkCancel(QDialog& dialog, QBoxLayout& layout, std::function<void()> onOk, QWidget* leading = nullptr);
+OkCancel AddOkCancel(QDialog& dialog, QBoxLayout& layout, std::function<void()> onOk,
+                     QWidget* leading = nullptr);
 
 }  // namespace app

@@ -320,16 +320,21 @@ void Tdm::SaveSettings() {
 }
 
 std::string Tdm::ElectionTypeLabel(std::string_view code) {
-    if (code == "COM")
+    if (code == "COM") {
         return "Elezioni Comunali";
-    if (code == "PRO")
+    }
+    if (code == "PRO") {
         return "Elezioni Provinciali";
-    if (code == "REG")
+    }
+    if (code == "REG") {
         return "Elezioni Regionali";
-    if (code == "POL")
+    }
+    if (code == "POL") {
         return "Elezioni Politiche";
-    if (code == "EUR")
+    }
+    if (code == "EUR") {
         return "Elezioni Europee";
+    }
     return {};
 }
 

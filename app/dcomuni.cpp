@@ -106,13 +106,14 @@ void TdlgComuni::PlaceFilters() {
     QLineEdit* edits[] = {filterComune_, filterProv_, filterCap_};
     for (int i = 0; i < 3; ++i) {
         const int height = edits[i]->sizeHint().height();
-        edits[i]->setGeometry(header->sectionViewportPosition(i), header->height() - height, header->sectionSize(i),
-                              height);
+        edits[i]->setGeometry(header->sectionViewportPosition(i), header->height() - height,
+                              header->sectionSize(i), height);
     }
 }
 
 void TdlgComuni::GridCApplyFilter() {
-    dm_->SelectMunicipalities(FilterCondition(filterComune_->text(), filterProv_->text(), filterCap_->text()));
+    dm_->SelectMunicipalities(
+        FilterCondition(filterComune_->text(), filterProv_->text(), filterCap_->text()));
     grid_->ShowCurrentRow();
 }
 
@@ -122,6 +123,8 @@ void TdlgComuni::bSelezionaClick() {
     }
 }
 
-void TdlgComuni::bAnnullaClick() { reject(); }
+void TdlgComuni::bAnnullaClick() {
+    reject();
+}
 
 }  // namespace app

@@ -14,7 +14,7 @@ class Tdm;
 // The municipality picker: the municipalities of ttComuni in a grid with a filter row over its
 // columns; "Seleziona" closes with OK when there is a row to choose.
 class TdlgComuni final : public QDialog {
-public:
+  public:
     explicit TdlgComuni(Tdm& dm, QWidget* parent = nullptr);
 
     // Re-selects the municipalities by the filter texts.
@@ -33,10 +33,10 @@ public:
     QPushButton* bSeleziona() const { return bSeleziona_; }
     QPushButton* bAnnulla() const { return bAnnulla_; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     // Lays the filter edits over the bottom of their column titles.
     void PlaceFilters();
 

@@ -64,7 +64,8 @@ bool MayChange(Tdm& dm, BufferedDataset& ds) {
     }
     const RowLock lock = dm.LockCurrentRow(ds);
     if (lock == RowLock::HeldByOther) {
-        dm.prompter().Notice(QStringLiteral("L'elemento è utilizzato da un'altro utente"), MessageIcon::Information);
+        dm.prompter().Notice(QStringLiteral("L'elemento è utilizzato da un'altro utente"),
+                             MessageIcon::Information);
     }
     return lock == RowLock::Free;
 }
@@ -83,9 +84,8 @@ QAction* AddButton(QToolBar* bar, QStyle::StandardPixmap icon, const char* text,
 }
 
 void Placeholder(Tdm& dm, QAction* action, const char* what) {
-    QObject::connect(action, &QAction::triggered, action, [&dm, what] {
-        dm.prompter().Notice(NotYetAvailable(what), MessageIcon::Information);
-    });
+    QObject::connect(action, &QAction::triggered, action,
+                     [&dm, what] { dm.prompter().Notice(NotYetAvailable(what), MessageIcon::Information); });
 }
 
 }  // namespace
@@ -125,11 +125,13 @@ void TdlgDati::BuildLayout() {
     Placeholder(*dm_, prova, "La stampa delle etichette");
     Placeholder(*dm_, definitiva, "La stampa delle etichette");
 
-    QAction* importa = main->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("Importa ...."));
+    QAction* importa =
+        main->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("Importa ...."));
     importa->setMenu(mnuImporta_);
     // A tool button drops a trailing ellipsis from its caption unless told otherwise.
     importa->setIconText(importa->text());
-    QAction* stampa = main->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Stampa"));
+    QAction* stampa =
+        main->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Stampa"));
     stampa->setMenu(mnuStampa_);
     for (QAction* a : {importa, stampa}) {
         if (auto* button = qobject_cast<QToolButton*>(main->widgetForAction(a))) {
@@ -148,9 +150,10 @@ void TdlgDati::BuildLayout() {
     bElimLista_ = AddButton(listeBar, QStyle::SP_TrashIcon, "Elimina", "bElimLista");
     listeRegSeparator_ = listeBar->addSeparator();
     bListeReg_ = AddButton(listeBar, QStyle::SP_FileDialogListView, "Liste Regionali", "bListeReg");
-    grid2_ = new DatasetGrid(dm_->ttListe,
-                             {{"NUMERO", QStringLiteral("N.ro"), 64}, {"NOME", QStringLiteral("Denominazione"), 300, true}},
-                             liste_box);
+    grid2_ = new DatasetGrid(
+        dm_->ttListe,
+        {{"NUMERO", QStringLiteral("N.ro"), 64}, {"NOME", QStringLiteral("Denominazione"), 300, true}},
+        liste_box);
     grid2_->setObjectName(QStringLiteral("grid2"));
     auto* listeLayout = new QVBoxLayout(liste_box);
     listeLayout->addWidget(listeBar);
@@ -163,11 +166,13 @@ void TdlgDati::BuildLayout() {
     bModCand_ = AddButton(candBar, QStyle::SP_FileDialogContentsView, "Modifica", "bModCand");
     candBar->addSeparator();
     bElimCand_ = AddButton(candBar, QStyle::SP_TrashIcon, "Elimina", "bElimCand");
-    grid3_ = new DatasetGrid(dm_->ttCandidati,
-                             {{"NUMERO", QStringLiteral("N.ro"), 64}, {"NOME", QStringLiteral("Denominazione"), 250, true}},
-                             cand_box);
+    grid3_ = new DatasetGrid(
+        dm_->ttCandidati,
+        {{"NUMERO", QStringLiteral("N.ro"), 64}, {"NOME", QStringLiteral("Denominazione"), 250, true}},
+        cand_box);
     grid3_->setObjectName(QStringLiteral("grid3"));
-    grid3_->setStyleSheet(QStringLiteral("QTableView { background: #ffffe1; alternate-background-color: #f5f5c8; }"));
+    grid3_->setStyleSheet(
+        QStringLiteral("QTableView { background: #ffffe1; alternate-background-color: #f5f5c8; }"));
     auto* candLayout = new QVBoxLayout(cand_box);
     candLayout->addWidget(candBar);
     candLayout->addWidget(grid3_);
@@ -195,7 +200,9 @@ void TdlgDati::BuildLayout() {
     connect(grid3_, &QAbstractItemView::doubleClicked, this, [this] { grid3DblClick(); });
 }
 
-void TdlgDati::FormCreate() { SetupForType(dm_->ttElezione.FieldByName("TIPO").AsString()); }
+void TdlgDati::FormCreate() {
+    SetupForType(dm_->ttElezione.FieldByName("TIPO").AsString());
+}
 
 void TdlgDati::SetupForType(const std::string& type) {
     ElectionType = type;
@@ -216,8 +223,9 @@ int TdlgDati::NextListNumber() {
 }
 
 void TdlgDati::EditList(bool isNew) {
-    EditNumberedRow(*dm_, dm_->ttListe, "LISTE_ID", isNew, [this] { return NextListNumber(); },
-                    ElectionType == "COM", this);
+    EditNumberedRow(
+        *dm_, dm_->ttListe, "LISTE_ID", isNew, [this] { return NextListNumber(); }, ElectionType == "COM",
+        this);
 }
 
 void TdlgDati::bModListaClick() {
@@ -239,12 +247,14 @@ void TdlgDati::EditCandidate(bool isNew) {
         return;
     }
     const std::int64_t list = dm_->ttListe.FieldByName("LISTE_ID").AsInteger();
-    EditNumberedRow(*dm_, dm_->ttCandidati, "CANDIDATI_ID", isNew,
-                    [this, list] { return NextNumber(*dm_, "CANDIDATI", "LISTE_ID", list); }, false, this);
+    EditNumberedRow(
+        *dm_, dm_->ttCandidati, "CANDIDATI_ID", isNew,
+        [this, list] { return NextNumber(*dm_, "CANDIDATI", "LISTE_ID", list); }, false, this);
 }
 
 void TdlgDati::bElimCandClick() {
-    DeleteCurrentRow(*dm_, dm_->ttCandidati, "CANDIDATI_ID", QStringLiteral("Si vuole eliminare il candidato ?"));
+    DeleteCurrentRow(*dm_, dm_->ttCandidati, "CANDIDATI_ID",
+                     QStringLiteral("Si vuole eliminare il candidato ?"));
 }
 
 void TdlgDati::grid2DblClick() {
@@ -272,9 +282,10 @@ TdlgListaReg::TdlgListaReg(Tdm& dm, QWidget* parent) : QDialog(parent), dm_(&dm)
     bNuova_ = AddButton(bar, QStyle::SP_FileIcon, "Nuova", "bNuova");
     bEdit_ = AddButton(bar, QStyle::SP_FileDialogContentsView, "Modifica", "bEdit");
     bElim_ = AddButton(bar, QStyle::SP_TrashIcon, "Elimina", "bElim");
-    grid_ = new DatasetGrid(dm_->ttListaReg,
-                            {{"NUMERO", QStringLiteral("N. Ord."), 48}, {"NOME", QStringLiteral("Denominazione"), 320, true}},
-                            this);
+    grid_ = new DatasetGrid(
+        dm_->ttListaReg,
+        {{"NUMERO", QStringLiteral("N. Ord."), 48}, {"NOME", QStringLiteral("Denominazione"), 320, true}},
+        this);
     grid_->setObjectName(QStringLiteral("gridListaReg"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(bar);
@@ -286,12 +297,14 @@ TdlgListaReg::TdlgListaReg(Tdm& dm, QWidget* parent) : QDialog(parent), dm_(&dm)
 }
 
 int TdlgListaReg::NextRegionalListNumber() {
-    return NextNumber(*dm_, "LISTAREG", "ELEZIONE_ID", dm_->ttElezione.FieldByName("ELEZIONE_ID").AsInteger());
+    return NextNumber(*dm_, "LISTAREG", "ELEZIONE_ID",
+                      dm_->ttElezione.FieldByName("ELEZIONE_ID").AsInteger());
 }
 
 void TdlgListaReg::EditRegionalList(bool isNew) {
-    EditNumberedRow(*dm_, dm_->ttListaReg, "LISTAREG_ID", isNew, [this] { return NextRegionalListNumber(); }, false,
-                    this);
+    EditNumberedRow(
+        *dm_, dm_->ttListaReg, "LISTAREG_ID", isNew, [this] { return NextRegionalListNumber(); }, false,
+        this);
 }
 
 void TdlgListaReg::bEditClick() {
@@ -302,7 +315,8 @@ void TdlgListaReg::bEditClick() {
 }
 
 void TdlgListaReg::bElimClick() {
-    DeleteCurrentRow(*dm_, dm_->ttListaReg, "LISTAREG_ID", QStringLiteral("Si vuole eliminare la lista selezionata ?"));
+    DeleteCurrentRow(*dm_, dm_->ttListaReg, "LISTAREG_ID",
+                     QStringLiteral("Si vuole eliminare la lista selezionata ?"));
 }
 
 }  // namespace app

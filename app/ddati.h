@@ -16,7 +16,7 @@ class Tdm;
 // The lists of the current election with the candidates of the current list beside them, the
 // way to the regional lists, and the entries of the imports and prints.
 class TdlgDati final : public QDialog {
-public:
+  public:
     explicit TdlgDati(Tdm& dm, QWidget* parent = nullptr);
 
     void FormCreate();
@@ -56,7 +56,7 @@ public:
     DatasetGrid* grid2() const { return grid2_; }
     DatasetGrid* grid3() const { return grid3_; }
 
-private:
+  private:
     void BuildLayout();
 
     Tdm* dm_;
@@ -80,7 +80,7 @@ private:
 
 // The regional lists of the current election.
 class TdlgListaReg final : public QDialog {
-public:
+  public:
     explicit TdlgListaReg(Tdm& dm, QWidget* parent = nullptr);
 
     void EditRegionalList(bool isNew);
@@ -94,7 +94,7 @@ public:
     QAction* bElim() const { return bElim_; }
     DatasetGrid* grid() const { return grid_; }
 
-private:
+  private:
     Tdm* dm_;
     QAction* bNuova_;
     QAction* bEdit_;

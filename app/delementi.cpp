@@ -99,7 +99,8 @@ void TdlgElementi::AdvGlowButton1Click() {
         ds_->FieldByName("SINDACO").SetAsString(platform::QStringToCp1252(eSindaco_->text()));
     }
     if (ds_->FieldByName("NUMERO").AsInteger() <= 0) {
-        prompter_->Notice(QStringLiteral("Selezionare il numero d'ordine"), platform::ui::MessageIcon::Information);
+        prompter_->Notice(QStringLiteral("Selezionare il numero d'ordine"),
+                          platform::ui::MessageIcon::Information);
         return;
     }
     if (eNome_->text().trimmed().isEmpty()) {

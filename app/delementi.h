@@ -19,7 +19,7 @@ namespace app {
 // current row of the dataset DS (in edit or insert mode), and for municipal lists the mayor
 // candidate.
 class TdlgElementi final : public QDialog {
-public:
+  public:
     explicit TdlgElementi(platform::ui::Prompter& prompter, QWidget* parent = nullptr);
 
     // Points the dialog at the dataset to edit and shows its current row.
@@ -39,7 +39,7 @@ public:
     QPushButton* btnOk() const { return btnOk_; }
     QPushButton* btnAnnulla() const { return btnAnnulla_; }
 
-private:
+  private:
     void LoadRow();
 
     platform::ui::Prompter* prompter_;

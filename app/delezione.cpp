@@ -69,7 +69,8 @@ TdlgElezione::TdlgElezione(Tdm& dm, QWidget* parent) : QDialog(parent), dm_(&dm)
     btnDati_->setVisible(false);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    const OkCancel buttons = AddOkCancel(*this, *layout, [this] { AdvGlowButton1Click(); }, btnDati_);
+    const OkCancel buttons = AddOkCancel(
+        *this, *layout, [this] { AdvGlowButton1Click(); }, btnDati_);
     btnOk_ = buttons.ok;
     btnAnnulla_ = buttons.cancel;
     // Choosing a context changes the election.
@@ -140,6 +141,8 @@ void TdlgElezione::AdvGlowButton1Click() {
     dm_->prompter().Notice(QStringLiteral("Va indicato il contesto"), platform::ui::MessageIcon::Information);
 }
 
-void TdlgElezione::FormDestroy() { dm_->ttContesto.Close(); }
+void TdlgElezione::FormDestroy() {
+    dm_->ttContesto.Close();
+}
 
 }  // namespace app

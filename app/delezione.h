@@ -13,7 +13,7 @@ class Tdm;
 // The election set-up: name and type of the current election (read-only), the choice of its
 // context among those of its year and type, and its area code (read-only).
 class TdlgElezione final : public QDialog {
-public:
+  public:
     explicit TdlgElezione(Tdm& dm, QWidget* parent = nullptr);
     ~TdlgElezione() override;
 
@@ -32,10 +32,10 @@ public:
     QPushButton* btnAnnulla() const { return btnAnnulla_; }
     QPushButton* btnDati() const { return btnDati_; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     Tdm* dm_;
     bool shown_ = false;
     QLineEdit* eNome_;

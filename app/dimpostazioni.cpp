@@ -96,7 +96,8 @@ TdlgImpostazioni::TdlgImpostazioni(Tdm& dm, TEnte& ente, QWidget* parent)
         }
         ++row;
     };
-    form->addWidget(new QLabel(QStringLiteral("Denominazione Ente (esempio COMUNE DI xxx)"), generali), row++, 0, 1, 3);
+    form->addWidget(new QLabel(QStringLiteral("Denominazione Ente (esempio COMUNE DI xxx)"), generali), row++,
+                    0, 1, 3);
     form->addWidget(eDenominazione_, row++, 0, 1, 3);
     addRow(QString::fromUtf8("Città"), eCitta_, SpeedButton1_);
     addRow(QStringLiteral("Provincia"), eProvincia_);

@@ -17,7 +17,7 @@ struct TEnte;
 // The institution settings: the general data with the municipality picker and the two content
 // server addresses. The edits hold copies; the settings change only on "Ok".
 class TdlgImpostazioni final : public QDialog {
-public:
+  public:
     TdlgImpostazioni(Tdm& dm, TEnte& ente, QWidget* parent = nullptr);
 
     // Shows the settings in the edits, on the first page.
@@ -50,10 +50,10 @@ public:
     QPushButton* btnOk() const { return btnOk_; }
     QPushButton* btnAnnulla() const { return btnAnnulla_; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     Tdm* dm_;
     TEnte* ente_;
     bool shown_ = false;

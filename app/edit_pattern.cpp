@@ -1,7 +1,8 @@
 #include "app/edit_pattern.h"
 
-#include <functional>
 #include <ibase.h>
+
+#include <functional>
 
 #include "app/datamodule.h"
 #include "platform/db/error.h"
@@ -67,7 +68,8 @@ QString FailureText(const std::exception& e) {
         case FailureKind::ConnectionLost:
             return QString::fromUtf8("La connessione al database si è interrotta.") + kNotStored;
         case FailureKind::RowGone:
-            return QString::fromUtf8("L'elemento non esiste più: è stato eliminato da un altro utente.") + kNotStored;
+            return QString::fromUtf8("L'elemento non esiste più: è stato eliminato da un altro utente.") +
+                   kNotStored;
         case FailureKind::Other:
             break;
     }
@@ -102,7 +104,8 @@ namespace {
 
 // Cancels, rolls back and reads the dataset again. After a failure the user was told about,
 // a rollback that fails for the same cause (a lost connection) is not told twice.
-void Drop(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& keyField, FailureKind toldAbout) {
+void Drop(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& keyField,
+          FailureKind toldAbout) {
     try {
         // A new row goes away with the cancel (its details are read again, which may fail as
         // well): the row to come back to is the one before it.

@@ -27,9 +27,10 @@ RowLock Tdm::LockCurrentRow(platform::db::BufferedDataset& dataset) {
             return RowLock::Failed;
         }
         // Another connection deleted the row while it was shown: say so and show what is there.
-        prompter_->Notice(QString::fromUtf8("L'elemento selezionato non esiste più: è stato eliminato da un altro "
-                                            "utente."),
-                          MessageIcon::Warning);
+        prompter_->Notice(
+            QString::fromUtf8("L'elemento selezionato non esiste più: è stato eliminato da un altro "
+                              "utente."),
+            MessageIcon::Warning);
         try {
             dataset.Close();
             dataset.Open();
@@ -56,7 +57,9 @@ RowLock Tdm::LockCurrentRow(platform::db::BufferedDataset& dataset) {
     return RowLock::Free;
 }
 
-bool Tdm::TestRowLock(platform::db::BufferedDataset& dataset) { return LockCurrentRow(dataset) != RowLock::Free; }
+bool Tdm::TestRowLock(platform::db::BufferedDataset& dataset) {
+    return LockCurrentRow(dataset) != RowLock::Free;
+}
 
 void Tdm::ConfigureElection(const std::string& type, int year) {
     platform::db::BufferedDataset& e = ttElezione;
@@ -111,8 +114,9 @@ void Tdm::OpenElectionData(const std::string& type, int year) {
         platform::ui::CurrentDialogRunner().Exec(dialog);
         return;
     }
-    if (prompter_->Ask(QStringLiteral("Va configurata prima l'elezione del tipo corrispondente. Lo vuoi fare adesso ?"),
-                       MessageIcon::Information)) {
+    if (prompter_->Ask(
+            QStringLiteral("Va configurata prima l'elezione del tipo corrispondente. Lo vuoi fare adesso ?"),
+            MessageIcon::Information)) {
         ConfigureElection(type, year);
     }
 }

@@ -78,7 +78,8 @@ TEST_F(ElectionSetUp, AnElectionAnotherProcessHoldsIsNotOpened) {
     ASSERT_EQ(holder.ReadLine(), "HELD");
     data_.ConfigureElection("COM", 2016);  // no dialog may show: none is scripted
     EXPECT_EQ(prompter_.Texts(),
-              (std::vector<QString>{kHeld, QString::fromUtf8("Il record selezionato è in uso da un'altro utente")}));
+              (std::vector<QString>{kHeld,
+                                    QString::fromUtf8("Il record selezionato è in uso da un'altro utente")}));
     EXPECT_EQ(holder.Wait(), 0);
 }
 
@@ -134,9 +135,17 @@ TEST_F(WriteFailures, AreReportedByTheirRealCause) {
     };
     std::unique_ptr<platform::db::testing::Connection> other;
     const Case cases[] = {
-        {"repeated number", {}, 1, QStringLiteral("Seconda"), "Il numero inserito non è unico",
+        {"repeated number",
+         {},
+         1,
+         QStringLiteral("Seconda"),
+         "Il numero inserito non è unico",
          MessageIcon::Information},
-        {"text too long", {}, 2, QString(300, QLatin1Char('x')), "Il testo inserito è troppo lungo.",
+        {"text too long",
+         {},
+         2,
+         QString(300, QLatin1Char('x')),
+         "Il testo inserito è troppo lungo.",
          MessageIcon::Warning},
         // Another user is storing number 3 and has not committed yet: the engine refuses the
         // number at once, as taken.
@@ -189,16 +198,22 @@ TEST(FailureKinds, FollowTheEnginesCodes) {
          DbError("violation of PRIMARY or UNIQUE KEY constraint \"UQ_LISTE_NUMERO\" on table \"LISTE\"", -803,
                  isc_unique_key_violation),
          FailureKind::DuplicateNumber},
-        {"unique key", DbError("violation of PRIMARY or UNIQUE KEY constraint \"INTEG_5\"", -803, isc_unique_key_violation),
+        {"unique key",
+         DbError("violation of PRIMARY or UNIQUE KEY constraint \"INTEG_5\"", -803, isc_unique_key_violation),
          FailureKind::Other},
-        {"lock", DbError("lock conflict on no wait transaction", -913, isc_lock_conflict), FailureKind::HeldByOther},
-        {"truncation", DbError("arithmetic exception", -802, isc_arith_except, {isc_arith_except, isc_string_truncation}),
+        {"lock", DbError("lock conflict on no wait transaction", -913, isc_lock_conflict),
+         FailureKind::HeldByOther},
+        {"truncation",
+         DbError("arithmetic exception", -802, isc_arith_except, {isc_arith_except, isc_string_truncation}),
          FailureKind::TooLong},
         {"numeric overflow", DbError("arithmetic exception", -802, isc_arith_except, {isc_arith_except}),
          FailureKind::Other},
-        {"network", DbError("Error writing data to the connection.", -902, isc_network_error), FailureKind::ConnectionLost},
-        {"row gone", DbError("ttListe: the current row no longer exists in the database", 100), FailureKind::RowGone},
-        {"master gone", DbError("violation of FOREIGN KEY constraint", -530, isc_foreign_key), FailureKind::RowGone},
+        {"network", DbError("Error writing data to the connection.", -902, isc_network_error),
+         FailureKind::ConnectionLost},
+        {"row gone", DbError("ttListe: the current row no longer exists in the database", 100),
+         FailureKind::RowGone},
+        {"master gone", DbError("violation of FOREIGN KEY constraint", -530, isc_foreign_key),
+         FailureKind::RowGone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

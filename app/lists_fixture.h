@@ -29,7 +29,7 @@ struct ApplicationFirst {
 };
 
 class ElectionFixture : public ::testing::Test {
-protected:
+  protected:
     using Script = platform::ui::ScriptedDialogRunner::Script;
 
     ElectionFixture() {
@@ -37,7 +37,9 @@ protected:
         Ente = TEnte{};
         data_.DataModuleCreate();
     }
-    ~ElectionFixture() override { EXPECT_FALSE(runner_.HasPendingScripts()) << "a scripted dialog never showed"; }
+    ~ElectionFixture() override {
+        EXPECT_FALSE(runner_.HasPendingScripts()) << "a scripted dialog never showed";
+    }
 
     // The set-up dialog: choose the context at this combo index (-1: none) and press "Ok".
     static Script ChooseContext(int index) {

@@ -18,10 +18,11 @@ using testing::ElectionFixture;
 
 const QString kHeld = QString::fromUtf8("Il record selezionato è utilizzato da un altro utente!");
 const QString kInUse = QString::fromUtf8("L'elemento è utilizzato da un'altro utente");
-const QString kGone = QString::fromUtf8("L'elemento selezionato non esiste più: è stato eliminato da un altro utente.");
+const QString kGone =
+    QString::fromUtf8("L'elemento selezionato non esiste più: è stato eliminato da un altro utente.");
 
 class ListsDialog : public ElectionFixture {
-protected:
+  protected:
     ListsDialog() {
         Ente.CITTA = "Forl\xEC";
         SetUpElection();
@@ -46,8 +47,9 @@ protected:
         return *dialog_;
     }
     std::vector<std::string> Candidates() const {
-        return Rows("select L.NUMERO, C.NUMERO, C.NOME from CANDIDATI C join LISTE L on L.LISTE_ID = C.LISTE_ID "
-                    "order by L.NUMERO, C.NUMERO");
+        return Rows(
+            "select L.NUMERO, C.NUMERO, C.NOME from CANDIDATI C join LISTE L on L.LISTE_ID = C.LISTE_ID "
+            "order by L.NUMERO, C.NUMERO");
     }
 
     std::unique_ptr<TdlgDati> dialog_;
@@ -63,7 +65,8 @@ TEST_F(ListsDialog, ShowsTheElectionByTypeAndItsPlaceholders) {
     EXPECT_TRUE(d.DaExcel1()->isVisible());
     d.SetupForType("REG");
     EXPECT_TRUE(d.bListeReg()->isVisible());
-    EXPECT_EQ(d.windowTitle(), QString::fromUtf8("Elezioni del Consiglio Comunale 2016 (comuni fino a 15.000 abitanti)"));
+    EXPECT_EQ(d.windowTitle(),
+              QString::fromUtf8("Elezioni del Consiglio Comunale 2016 (comuni fino a 15.000 abitanti)"));
     d.SetupForType("POL");
     EXPECT_FALSE(d.bListeReg()->isVisible());
 
@@ -141,7 +144,7 @@ TEST_F(ListsDialog, AddsChangesRenumbersAndDeletesLists) {
     });
     d.bNuovaListaClick();
     EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{QStringLiteral("Selezionare il numero d'ordine"),
-                                                      QStringLiteral("Inserire un nome")}));
+                                                       QStringLiteral("Inserire un nome")}));
     EXPECT_EQ(Lists().size(), 3U);
 
     // A repeated number: the notice, the list is not stored, the grid shows the stored rows.
@@ -162,7 +165,7 @@ TEST_F(ListsDialog, AddsChangesRenumbersAndDeletesLists) {
     prompter_.Answer(true);
     d.bElimLista()->trigger();
     EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{QStringLiteral("Si vuole eliminare la lista ?"),
-                                                      QStringLiteral("Si vuole eliminare la lista ?")}));
+                                                       QStringLiteral("Si vuole eliminare la lista ?")}));
     EXPECT_EQ(Lists(), (std::vector<std::string>{"1|Lista Citt\xE0", "2|Seconda"}));
     EXPECT_EQ(d.grid2()->Model()->rowCount(), 2);
 }
@@ -253,7 +256,8 @@ TEST_F(ListsDialog, ARowHeldByAnotherConnectionOrProcessIsNotEdited) {
     const Case cases[] = {
         {"list", "update LISTE set NOME = NOME", [&] { d.bModListaClick(); }, removeList},
         {"list by double click", "update LISTE set NOME = NOME", [&] { d.grid2DblClick(); }, removeList},
-        {"candidate", "update CANDIDATI set NOME = NOME", [&] { d.bModCandClick(); }, [&] { d.bElimCandClick(); }},
+        {"candidate", "update CANDIDATI set NOME = NOME", [&] { d.bModCandClick(); },
+         [&] { d.bElimCandClick(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,8 +340,9 @@ TEST_F(ListsDialog, ARowAnotherUserDeletedIsToldAndDropped) {
 }
 
 TEST_F(ListsDialog, KeepsTheRegionalListsOfARegionalElection) {
-    folder_.Sql("insert into CONTESTO (CONTESTO_ID, ANNO, TIPO, SIGLA, NOME, MAXVOCI, NUMCOL) "
-                "values (3, 2016, 'REG', 'REG_2016', 'Elezioni Regionali 2016', 10, 1);");
+    folder_.Sql(
+        "insert into CONTESTO (CONTESTO_ID, ANNO, TIPO, SIGLA, NOME, MAXVOCI, NUMCOL) "
+        "values (3, 2016, 'REG', 'REG_2016', 'Elezioni Regionali 2016', 10, 1);");
     SetUpElection("REG", 0);
     TdlgDati& d = dialog();
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Elezioni Regionali 2016"));
@@ -359,7 +364,8 @@ TEST_F(ListsDialog, KeepsTheRegionalListsOfARegionalElection) {
         reg.bEditClick();
         runner_.Then(Fill(7, QStringLiteral("Delta")));
         reg.bNuovaClick();
-        EXPECT_EQ(prompter_.Texts(), std::vector<QString>{QString::fromUtf8("Il numero inserito non è unico")});
+        EXPECT_EQ(prompter_.Texts(),
+                  std::vector<QString>{QString::fromUtf8("Il numero inserito non è unico")});
         runner_.Then([](QDialog& e) {
             EXPECT_EQ(dynamic_cast<TdlgElementi&>(e).eNumero()->value(), 8);
             Press("btnAnnulla")(e);

@@ -1,7 +1,7 @@
 // The municipality picker of the data module.
 
-#include "app/dcomuni.h"
 #include "app/datamodule.h"
+#include "app/dcomuni.h"
 #include "platform/ui/dialog_runner.h"
 
 namespace app {

@@ -33,17 +33,21 @@ const QString kMissing = QString::fromUtf8("Almeno un campo obbligatorio non è 
 // A fresh database with the first shipped municipalities and a few more whose names the filter
 // tests need: a capital, one with a quote in its name and one that contains another's name.
 class SettingsDialog : public ElectionFixture {
-protected:
+  protected:
     SettingsDialog() {
-        folder_.Sql("insert into COMUNI (CODICE, COD_I, COMUNE, PROVINCIA, PROV, CAP, REG) values "
-                    "('H501', '058091', 'Roma', 'Roma', 'RM', '00118', 'Lazio');");
-        folder_.Sql("insert into COMUNI (CODICE, COD_I, COMUNE, PROVINCIA, PROV, CAP, REG) values "
-                    "('A345', '066049', 'L''Aquila', 'L''Aquila', 'AQ', '67100', 'Abruzzo');");
-        folder_.Sql("insert into COMUNI (CODICE, COD_I, COMUNE, PROVINCIA, PROV, CAP, REG) values "
-                    "('H509', '001226', 'Romano Canavese', 'Torino', 'TO', '10090', 'Piemonte');");
+        folder_.Sql(
+            "insert into COMUNI (CODICE, COD_I, COMUNE, PROVINCIA, PROV, CAP, REG) values "
+            "('H501', '058091', 'Roma', 'Roma', 'RM', '00118', 'Lazio');");
+        folder_.Sql(
+            "insert into COMUNI (CODICE, COD_I, COMUNE, PROVINCIA, PROV, CAP, REG) values "
+            "('A345', '066049', 'L''Aquila', 'L''Aquila', 'AQ', '67100', 'Abruzzo');");
+        folder_.Sql(
+            "insert into COMUNI (CODICE, COD_I, COMUNE, PROVINCIA, PROV, CAP, REG) values "
+            "('H509', '001226', 'Romano Canavese', 'Torino', 'TO', '10090', 'Piemonte');");
         // A row without a code is never offered.
-        folder_.Sql("insert into COMUNI (CODICE, COD_I, COMUNE, PROVINCIA, PROV, CAP, REG) values "
-                    "('', '000000', 'Romagnolo senza codice', 'Roma', 'RM', '00000', 'Lazio');");
+        folder_.Sql(
+            "insert into COMUNI (CODICE, COD_I, COMUNE, PROVINCIA, PROV, CAP, REG) values "
+            "('', '000000', 'Romagnolo senza codice', 'Roma', 'RM', '00000', 'Lazio');");
     }
 
     static TEnte Complete() {
@@ -174,7 +178,7 @@ TEST_F(SettingsDialog, TheFilterNarrowsByEveryColumn) {
     data_.SelectMunicipalities({});
     TdlgComuni picker(data_);
     picker.show();
-    EXPECT_EQ(Listed().size(), 23U);  // 20 shipped + 3, not the one without a code
+    EXPECT_EQ(Listed().size(), 23U);      // 20 shipped + 3, not the one without a code
     EXPECT_EQ(Listed().front(), "A001");  // code order
 
     picker.filterComune()->setText(QStringLiteral("roma"));

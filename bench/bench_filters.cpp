@@ -120,9 +120,9 @@ const PagesFiles& Pages() {
         const std::string corpus = SELVANTO_SOURCE_DIR "/../shared/corpus/pdf/";
         const std::string table = (dir / "table.pdf").string();
         const std::string stream = (dir / "stream.pdf").string();
-        const std::string command = "qpdf --empty --pages '" + corpus + "minimal.pdf' " + ranges + " -- '" + table +
-                                    "' >/dev/null 2>&1 && qpdf --object-streams=generate '" + table + "' '" + stream +
-                                    "' >/dev/null 2>&1";
+        const std::string command = "qpdf --empty --pages '" + corpus + "minimal.pdf' " + ranges + " -- '" +
+                                    table + "' >/dev/null 2>&1 && qpdf --object-streams=generate '" + table +
+                                    "' '" + stream + "' >/dev/null 2>&1";
         (void)std::system(command.c_str());
         f.table = ReadFile(table);
         f.stream = ReadFile(stream);
@@ -144,7 +144,9 @@ void ReadXRef(benchmark::State& state, const std::string& file) {
     for (auto _ : state) {
         std::vector<std::int64_t> offsets;
         pdf::TPDFXRefReader reader(file);
-        reader.OnEntryFound = [&](std::int32_t, std::int32_t, std::int64_t offset, char) { offsets.push_back(offset); };
+        reader.OnEntryFound = [&](std::int32_t, std::int32_t, std::int64_t offset, char) {
+            offsets.push_back(offset);
+        };
         reader.OnTrailerFound = [](const std::string&) {};
         const bool ok = reader.ReadSection(reader.FindStartXRef());
         if (!ok) {
@@ -158,8 +160,12 @@ void ReadXRef(benchmark::State& state, const std::string& file) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
 }
 
-void Ours_XRefTable20000Pages(benchmark::State& state) { ReadXRef(state, Pages().table); }
-void Ours_XRefStream20000Pages(benchmark::State& state) { ReadXRef(state, Pages().stream); }
+void Ours_XRefTable20000Pages(benchmark::State& state) {
+    ReadXRef(state, Pages().table);
+}
+void Ours_XRefStream20000Pages(benchmark::State& state) {
+    ReadXRef(state, Pages().stream);
+}
 
 void Ours_RawScan20000Pages(benchmark::State& state) {
     if (!Pages().error.empty()) {

@@ -12,7 +12,9 @@ namespace {
 
 std::vector<long double> Amounts() {
     std::vector<long double> values;
-    for (int i = 0; i < 1000; ++i) values.push_back((i * 7919 % 100000) / 100.0L - 250.0L);
+    for (int i = 0; i < 1000; ++i) {
+        values.push_back((i * 7919 % 100000) / 100.0L - 250.0L);
+    }
     return values;
 }
 

@@ -29,8 +29,8 @@ std::string NestedFile() {
         for (int j = 0; j < kPerNode; ++j) {
             pageKids += std::to_string(next + j) + " 0 R ";
         }
-        out += std::to_string(3 + i) + " 0 obj\n<< /Type /Pages /Parent 2 0 R /Count " + std::to_string(kPerNode) +
-               " /Kids [" + pageKids + "] >>\nendobj\n";
+        out += std::to_string(3 + i) + " 0 obj\n<< /Type /Pages /Parent 2 0 R /Count " +
+               std::to_string(kPerNode) + " /Kids [" + pageKids + "] >>\nendobj\n";
         for (int j = 0; j < kPerNode; ++j) {
             out += std::to_string(next + j) + " 0 obj\n<< /Type /Page /Parent " + std::to_string(3 + i) +
                    " 0 R /MediaBox [0 0 612 792] >>\nendobj\n";

@@ -17,7 +17,9 @@ void ScanWithParagraphRests(benchmark::State& state, const std::string& rtf, int
         r.ResetScanState();
         r.CreateCodeStream();
         while (!r.AtEnd()) {
-            if (!r.ScanField().empty()) r.AbsorbParagraphRest();
+            if (!r.ScanField().empty()) {
+                r.AbsorbParagraphRest();
+            }
         }
         benchmark::DoNotOptimize(r.ReadingPosition());
     }
@@ -29,8 +31,12 @@ void ScanWithParagraphRests(benchmark::State& state, const std::string& rtf, int
 void BM_RtfParagraphRest(benchmark::State& state) {
     const auto n = static_cast<int>(state.range(0));
     std::string rtf = "{\\rtf1\\par ";
-    for (int i = 0; i < n; ++i) rtf += "\\b\\i0 ";
-    for (int i = 0; i < n; ++i) rtf += "\\\\ENDIF\\\\{\\b0}";
+    for (int i = 0; i < n; ++i) {
+        rtf += "\\b\\i0 ";
+    }
+    for (int i = 0; i < n; ++i) {
+        rtf += "\\\\ENDIF\\\\{\\b0}";
+    }
     rtf += "\\par}";
     ScanWithParagraphRests(state, rtf, n);
 }
@@ -41,7 +47,9 @@ BENCHMARK(BM_RtfParagraphRest)->RangeMultiplier(4)->Range(256, 16384)->Complexit
 void BM_RtfCommandsOnLines(benchmark::State& state) {
     const auto n = static_cast<int>(state.range(0));
     std::string rtf = "{\\rtf1\\par ";
-    for (int i = 0; i < n; ++i) rtf += "\\\\ENDIF\\\\\\line ";
+    for (int i = 0; i < n; ++i) {
+        rtf += "\\\\ENDIF\\\\\\line ";
+    }
     rtf += std::string(static_cast<std::size_t>(n) * 8, 'y');
     rtf += "\\par}";
     ScanWithParagraphRests(state, rtf, n);
@@ -52,7 +60,9 @@ BENCHMARK(BM_RtfCommandsOnLines)->RangeMultiplier(4)->Range(256, 16384)->Complex
 void BM_RtfScanTemplate(benchmark::State& state) {
     const auto n = static_cast<int>(state.range(0));
     std::string rtf = "{\\rtf1{\\fonttbl{\\f0\\fcharset0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;}";
-    for (int i = 0; i < n; ++i) rtf += "{\\loch Lista \\\\A:NU}{\\b MERO\\\\} e \\\\UPPER(A:NOME)\\\\\\par\n";
+    for (int i = 0; i < n; ++i) {
+        rtf += "{\\loch Lista \\\\A:NU}{\\b MERO\\\\} e \\\\UPPER(A:NOME)\\\\\\par\n";
+    }
     rtf += "}";
     for (auto _ : state) {
         rtf::TTovrBaseRTFReport r;
@@ -61,10 +71,13 @@ void BM_RtfScanTemplate(benchmark::State& state) {
         r.CreateCodeStream();
         std::string field;
         std::string format;
-        while (!r.AtEnd()) r.NormalizeFieldText(r.ScanField(), field, format);
+        while (!r.AtEnd()) {
+            r.NormalizeFieldText(r.ScanField(), field, format);
+        }
         benchmark::DoNotOptimize(field);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(rtf.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(rtf.size()));
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_RtfScanTemplate)->RangeMultiplier(8)->Range(64, 32768)->Complexity();

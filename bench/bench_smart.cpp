@@ -17,8 +17,8 @@ namespace {
 
 using pdf::test::OpenSslReference;
 
-void ReferenceHashR6(OpenSslReference& ssl, std::string_view input, std::string_view password, std::string_view extra,
-                     std::string& hash) {
+void ReferenceHashR6(OpenSslReference& ssl, std::string_view input, std::string_view password,
+                     std::string_view extra, std::string& hash) {
     std::string k;
     ssl.Hash(OpenSslReference::Digest::kSHA256, input, k);
     std::string block;

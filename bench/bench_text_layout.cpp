@@ -30,8 +30,9 @@ void BM_FitParagraph(benchmark::State& state) {
     pdf::TPDFFont font("Helv");
     font.ApplyStandardFont("Helvetica", 5);
     std::u16string text;
-    while (text.size() < static_cast<std::size_t>(state.range(0)))
+    while (text.size() < static_cast<std::size_t>(state.range(0))) {
         text += u"Lista civica per il comune, candidato sindaco ";
+    }
     for (auto _ : state) {
         pdf::TPDFPainter painter;
         painter.SetFont(&font, 12);

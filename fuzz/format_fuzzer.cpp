@@ -9,7 +9,8 @@
 #include "platform/format/float_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 1) return 0;
+    if (size < 1)
+        return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     const platform::FormatSettings settings =
         (data[0] & 1) != 0 ? platform::FormatSettings::Italian() : platform::FormatSettings::Invariant();
@@ -25,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     long double number = 0;
     if (platform::TryStrToFloat(text, number, settings)) {
-        (void)platform::FloatToStrF(number, static_cast<platform::FloatFormat>(data[0] % 5), data[0], data[0] >> 4,
-                                    settings);
+        (void)platform::FloatToStrF(number, static_cast<platform::FloatFormat>(data[0] % 5), data[0],
+                                    data[0] >> 4, settings);
     }
     platform::DateTime when = 0;
     (void)platform::TryStrToDateTime(text, when, settings);

@@ -15,7 +15,7 @@
 namespace {
 
 class CountingSink final : public pdf::TStream {
-public:
+  public:
     std::int64_t Read(void*, std::int64_t) override { return 0; }
     std::int64_t Write(const void*, std::int64_t count) override {
         position_ += count > 0 ? count : 0;
@@ -31,7 +31,7 @@ public:
     }
     void SetSize(std::int64_t) override {}
 
-private:
+  private:
     std::int64_t position_ = 0;
 };
 

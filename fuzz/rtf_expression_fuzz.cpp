@@ -13,7 +13,8 @@ namespace {
 
 void Walk(rtf::TTovrBaseRTFReport& r, std::string text, int depth) {
     r.CheckNesting(depth, text);
-    if (depth > rtf::kMaxExpressionNesting) __builtin_trap();  // the bound must hold
+    if (depth > rtf::kMaxExpressionNesting)
+        __builtin_trap();  // the bound must hold
     rtf::TTovrFormatSettings settings;
     const int cls = r.ClassifyField(text, settings);
     std::string call;
@@ -26,15 +27,18 @@ void Walk(rtf::TTovrBaseRTFReport& r, std::string text, int depth) {
     }
     std::vector<std::string> args;
     std::int32_t id = 0;
-    if (!r.ParseFunctionCall(call, args, id)) return;
+    if (!r.ParseFunctionCall(call, args, id))
+        return;
     (void)r.FormatConforms(id, settings);
-    for (const auto& arg : args) Walk(r, arg, depth + 1);
+    for (const auto& arg : args)
+        Walk(r, arg, depth + 1);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 12000) return 0;
+    if (size > 12000)
+        return 0;
     rtf::TTovrBaseRTFReport r;
     r.CreateCodeStream();
     try {

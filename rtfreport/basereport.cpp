@@ -23,26 +23,38 @@ namespace rtf {
 TTovrBaseReport::TTovrBaseReport() : shared_cell_(std::make_unique<TTovrReportVariable>(this)) {}
 
 TTovrBaseReport::~TTovrBaseReport() {
-    if (udf_list_ != nullptr) std::erase(udf_list_->users_, this);
+    if (udf_list_ != nullptr) {
+        std::erase(udf_list_->users_, this);
+    }
     FreeBody();
 }
 
 void TTovrBaseReport::SetInFile(const std::string& name) {
-    if (name == in_file_) return;
+    if (name == in_file_) {
+        return;
+    }
     in_file_ = name;
     template_loaded_ = false;
 }
 
 void TTovrBaseReport::SetUDFList(TTovrUDFList* list) {
-    if (list == udf_list_) return;
-    if (running_) throw EIllegalFunctionUse("Can't set UDFList while executing report");
+    if (list == udf_list_) {
+        return;
+    }
+    if (running_) {
+        throw EIllegalFunctionUse("Can't set UDFList while executing report");
+    }
     if (list != nullptr && list->Version() != kVersion) {
         throw EIllegalFunctionUse("TTovrRTF version " + std::to_string(kVersion) +
                                   " doesn't equal TTovrUDFList version " + std::to_string(list->Version()));
     }
-    if (udf_list_ != nullptr) std::erase(udf_list_->users_, this);
+    if (udf_list_ != nullptr) {
+        std::erase(udf_list_->users_, this);
+    }
     udf_list_ = list;
-    if (list != nullptr) list->users_.push_back(this);
+    if (list != nullptr) {
+        list->users_.push_back(this);
+    }
 }
 
 void TTovrBaseReport::UDFListDestroyed(TTovrUDFList* list) {
@@ -77,8 +89,12 @@ int TTovrBaseReport::FindVariable(std::string_view name) const {
     for (int i = 0; i < var_list_.Count(); ++i) {
         const std::string& line = var_list_.Strings(i);
         const auto eq = line.find('=');
-        if (eq == std::string::npos || eq == 0) continue;
-        if (SameText(std::string_view(line).substr(0, eq), name)) return i + 1;
+        if (eq == std::string::npos || eq == 0) {
+            continue;
+        }
+        if (SameText(std::string_view(line).substr(0, eq), name)) {
+            return i + 1;
+        }
     }
     return 0;
 }
@@ -86,7 +102,9 @@ int TTovrBaseReport::FindVariable(std::string_view name) const {
 std::string TTovrBaseReport::VariableValue(int index) const {
     const std::string& line = var_list_.Strings(index - 1);
     const auto eq = line.find('=');
-    if (eq == std::string::npos || eq == 0) return {};
+    if (eq == std::string::npos || eq == 0) {
+        return {};
+    }
     return line.substr(eq + 1);
 }
 
@@ -106,15 +124,21 @@ void TTovrBaseReport::ReplaceVariable(int index, const std::string& name, const 
     var_list_.EnsureObject(index - 1).DataType = kind;
 }
 
-void TTovrBaseReport::SetVariableType(int index, std::uint8_t kind) { var_list_.EnsureObject(index - 1).DataType = kind; }
+void TTovrBaseReport::SetVariableType(int index, std::uint8_t kind) {
+    var_list_.EnsureObject(index - 1).DataType = kind;
+}
 
 // ---- Template
 
 void TTovrBaseReport::LoadTemplate() {
     pos_ = 1;
-    if (template_loaded_) return;
+    if (template_loaded_) {
+        return;
+    }
     std::error_code ec;
-    if (!std::filesystem::exists(in_file_, ec)) throw EIOError("Can't read file " + in_file_);
+    if (!std::filesystem::exists(in_file_, ec)) {
+        throw EIOError("Can't read file " + in_file_);
+    }
     const auto size = std::filesystem::file_size(in_file_, ec);
     // Positions in the code stream are 32-bit; a template beyond that cannot be addressed.
     if (ec || size > static_cast<std::uintmax_t>(INT32_MAX - 16)) {
@@ -150,18 +174,26 @@ void TTovrBaseReport::ReleaseTemplate() {
 
 int TTovrBaseReport::FindDatasetAlias(std::string_view alias) const {
     const std::string key = UpperCase(Trim(alias));
-    if (key.empty()) return -1;
+    if (key.empty()) {
+        return -1;
+    }
     auto lookup = [this](const std::string& name) -> int {
         for (const auto& [n, i] : aliases_) {
-            if (n == name) return i;
+            if (n == name) {
+                return i;
+            }
         }
         return -1;
     };
     if (one_char_alias_ && key.size() == 1) {
         const int found = lookup(key);
-        if (found >= 0) return found;
+        if (found >= 0) {
+            return found;
+        }
     }
-    if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') return key[0] - 'A';
+    if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') {
+        return key[0] - 'A';
+    }
     return lookup(key);
 }
 
@@ -178,19 +210,29 @@ int TTovrBaseReport::OpenResultFile(const std::string& file_name, int /*show_com
     // The desktop's opener stands in for the shell; its exit status maps onto the shell's
     // results (above 32 is success, 2 file not found, 31 no associated program).
     std::error_code ec;
-    if (!std::filesystem::exists(file_name, ec)) return 2;
+    if (!std::filesystem::exists(file_name, ec)) {
+        return 2;
+    }
     pid_t pid = 0;
     std::string arg0 = "xdg-open";
     std::string arg1 = file_name;
     char* argv[] = {arg0.data(), arg1.data(), nullptr};
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return 31;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
+        return 31;
+    }
     int status = 0;
-    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) return 0;
+    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) {
+        return 0;
+    }
     switch (WEXITSTATUS(status)) {
-        case 0: return 42;
-        case 2: return 2;
-        case 3: return 31;
-        default: return 0;
+        case 0:
+            return 42;
+        case 2:
+            return 2;
+        case 3:
+            return 31;
+        default:
+            return 0;
     }
 #endif
 }
@@ -199,7 +241,9 @@ int TTovrBaseReport::OpenResultFile(const std::string& file_name, int /*show_com
 
 void TTovrBaseReport::OpenOutput() {
     if (stream_mode_) {
-        if (caller_stream_ != nullptr) caller_stream_->Seek(0);
+        if (caller_stream_ != nullptr) {
+            caller_stream_->Seek(0);
+        }
         output_ = caller_stream_;
         return;
     }
@@ -209,10 +253,14 @@ void TTovrBaseReport::OpenOutput() {
 
 void TTovrBaseReport::CloseOutput() {
     if (stream_mode_) {
-        if (caller_stream_ != nullptr && output_ == caller_stream_) caller_stream_->Seek(0);
+        if (caller_stream_ != nullptr && output_ == caller_stream_) {
+            caller_stream_->Seek(0);
+        }
     } else if (owned_output_) {
         const std::unique_ptr<Stream> owned = std::move(owned_output_);
-        if (output_ == owned.get()) output_ = nullptr;
+        if (output_ == owned.get()) {
+            output_ = nullptr;
+        }
         owned->Close();
     }
 }
@@ -220,15 +268,20 @@ void TTovrBaseReport::CloseOutput() {
 std::string TTovrBaseReport::TempFileName(const std::string& prefix, int* fd_out) {
     std::error_code ec;
     std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-    if (ec) dir = ".";
+    if (ec) {
+        dir = ".";
+    }
     std::string pattern = (dir / (prefix + "XXXXXX")).string();
 #ifdef _WIN32
-    if (_mktemp_s(pattern.data(), pattern.size() + 1) != 0) throw EIOError("Cannot create temporary file");
+    if (_mktemp_s(pattern.data(), pattern.size() + 1) != 0)
+        throw EIOError("Cannot create temporary file");
     const int fd = _open(pattern.c_str(), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY, 0600);
 #else
     const int fd = mkstemp(pattern.data());
 #endif
-    if (fd < 0) throw EIOError("Cannot create temporary file \"" + pattern + "\". " + std::strerror(errno));
+    if (fd < 0) {
+        throw EIOError("Cannot create temporary file \"" + pattern + "\". " + std::strerror(errno));
+    }
     if (fd_out != nullptr) {
         *fd_out = fd;
     } else {
@@ -257,7 +310,9 @@ void TTovrBaseReport::CreateBody() {
 }
 
 void TTovrBaseReport::FreeBody() {
-    if (output_ == body_.get()) output_ = nullptr;
+    if (output_ == body_.get()) {
+        output_ = nullptr;
+    }
     body_.reset();
     if (!body_file_.empty()) {
         std::error_code ec;
@@ -267,15 +322,20 @@ void TTovrBaseReport::FreeBody() {
 }
 
 void TTovrBaseReport::WriteText(std::string_view text) {
-    if (output_ != nullptr) output_->Write(text);
+    if (output_ != nullptr) {
+        output_->Write(text);
+    }
 }
 
 void TTovrBaseReport::WriteTemplateBytes(std::int64_t offset, std::int64_t count) {
     // Only bytes inside the template are ever copied out.
     const auto size = static_cast<std::int64_t>(template_.size());
-    if (offset < 0 || count <= 0 || offset >= size) return;
+    if (offset < 0 || count <= 0 || offset >= size) {
+        return;
+    }
     count = std::min(count, size - offset);
-    WriteText(std::string_view(template_).substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(count)));
+    WriteText(std::string_view(template_).substr(static_cast<std::size_t>(offset),
+                                                 static_cast<std::size_t>(count)));
 }
 
 void TTovrBaseReport::RecordOutputTable(std::int32_t kind) {

@@ -128,7 +128,7 @@ struct TTovrOutputRecord {
 inline constexpr int kMaxExpressionNesting = 100;
 
 class TTovrBaseReport {
-public:
+  public:
     TTovrBaseReport();
     virtual ~TTovrBaseReport();
     TTovrBaseReport(const TTovrBaseReport&) = delete;
@@ -292,7 +292,7 @@ public:
     void ResetIifCounter() { iif_counter_ = 0; }
     std::int32_t NextIifLabel() { return ++iif_counter_; }
 
-private:
+  private:
     friend class TTovrUDFList;
     void UDFListDestroyed(TTovrUDFList* list);
 
@@ -320,7 +320,7 @@ private:
     std::vector<std::pair<std::string, int>> aliases_;
     bool one_char_alias_ = false;
 
-protected:
+  protected:
     bool running_ = false;
 
     std::string template_;
@@ -330,7 +330,7 @@ protected:
     std::int32_t paragraph_pos_ = -1;
     std::int32_t field_start_ = -1;
 
-private:
+  private:
     std::unique_ptr<Stream> body_;
     std::string body_file_;
     Stream* caller_stream_ = nullptr;

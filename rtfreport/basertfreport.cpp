@@ -7,7 +7,6 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/random.h"
-
 #include "rtfreport/textutil.h"
 
 namespace rtf {
@@ -16,17 +15,27 @@ namespace {
 
 constexpr char kEnd = 26;
 
-bool IsAlnum(char c) { return IsAsciiLetter(c) || IsDigit(c); }
+bool IsAlnum(char c) {
+    return IsAsciiLetter(c) || IsDigit(c);
+}
 
 int HexDigit(char c) {
     const unsigned char u = Byte(c);
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    if (u >= '0' && u <= '9') {
+        return u - '0';
+    }
+    if (u >= 'a' && u <= 'f') {
+        return u - 'a' + 10;
+    }
+    if (u >= 'A' && u <= 'F') {
+        return u - 'A' + 10;
+    }
     return -1;
 }
 
-char Ch(std::string_view s, std::size_t i) { return i < s.size() ? s[i] : ' '; }
+char Ch(std::string_view s, std::size_t i) {
+    return i < s.size() ? s[i] : ' ';
+}
 
 bool IsFieldChar(unsigned char u) {
     return (u >= 32 && u <= 91) || u == 93 || (u >= 95 && u <= 122) || u == 124 || u == 126 || u == 0x93 ||
@@ -38,8 +47,12 @@ bool IsFieldChar(unsigned char u) {
 std::size_t TextGroupEnd(std::string_view s, std::size_t i) {
     int depth = 0;
     for (std::size_t j = i; j < s.size(); ++j) {
-        if (s[j] == '{') ++depth;
-        if (s[j] == '}' && --depth == 0) return j + 1;
+        if (s[j] == '{') {
+            ++depth;
+        }
+        if (s[j] == '}' && --depth == 0) {
+            return j + 1;
+        }
     }
     return s.size();
 }
@@ -78,7 +91,9 @@ std::size_t NormalizeUnit(std::string_view s, std::size_t i, std::string& field,
                 i + 1 + word.size() <= s.size()) {
                 field += out;
                 std::size_t j = i + 1 + word.size();
-                if (j < s.size() && s[j] == ' ') ++j;
+                if (j < s.size() && s[j] == ' ') {
+                    ++j;
+                }
                 return j;
             }
         }
@@ -87,9 +102,15 @@ std::size_t NormalizeUnit(std::string_view s, std::size_t i, std::string& field,
         // Any other character after the backslash makes a two-character control symbol.
         std::size_t j = i + 1;
         if (j < s.size() && IsAsciiLetter(s[j])) {
-            while (j < s.size() && IsAsciiLetter(s[j])) ++j;
-            if (j + 1 < s.size() && s[j] == '-' && IsDigit(s[j + 1])) ++j;
-            while (j < s.size() && IsDigit(s[j])) ++j;
+            while (j < s.size() && IsAsciiLetter(s[j])) {
+                ++j;
+            }
+            if (j + 1 < s.size() && s[j] == '-' && IsDigit(s[j + 1])) {
+                ++j;
+            }
+            while (j < s.size() && IsDigit(s[j])) {
+                ++j;
+            }
         } else {
             j = std::min(j + 1, s.size());
         }
@@ -97,9 +118,13 @@ std::size_t NormalizeUnit(std::string_view s, std::size_t i, std::string& field,
         // follows (\'xx or a plain character). Written after the value it would show the
         // character a second time and make the reader skip the report's next character.
         const bool unicode = j > i + 2 && s[i + 1] == 'u' && (IsDigit(s[i + 2]) || s[i + 2] == '-');
-        if (!unicode) format.append(s.substr(i, j - i));
+        if (!unicode) {
+            format.append(s.substr(i, j - i));
+        }
         if (j < s.size() && s[j] == ' ') {
-            if (!unicode) format += ' ';
+            if (!unicode) {
+                format += ' ';
+            }
             ++j;
         }
         return j;
@@ -124,18 +149,34 @@ std::size_t NormalizeUnit(std::string_view s, std::size_t i, std::string& field,
 }
 
 bool SurvivesTrim(std::string_view field) {
-    return std::any_of(field.begin(), field.end(), [](char c) { return Byte(c) > 32 && c != '[' && c != ']'; });
+    return std::any_of(field.begin(), field.end(),
+                       [](char c) { return Byte(c) > 32 && c != '[' && c != ']'; });
 }
 
 }  // namespace
 
 const std::array<TTovrColor, 16> TTovrBaseRTFReport::BorderColors = {{
-    {0, 0, 0}, {0, 0, 255}, {0, 255, 255}, {0, 255, 0}, {255, 0, 255}, {255, 0, 0}, {255, 255, 0},
-    {255, 255, 255}, {0, 0, 128}, {0, 128, 128}, {0, 128, 0}, {128, 0, 128}, {128, 0, 0}, {128, 128, 0},
-    {128, 128, 128}, {192, 192, 192},
+    {0, 0, 0},
+    {0, 0, 255},
+    {0, 255, 255},
+    {0, 255, 0},
+    {255, 0, 255},
+    {255, 0, 0},
+    {255, 255, 0},
+    {255, 255, 255},
+    {0, 0, 128},
+    {0, 128, 128},
+    {0, 128, 0},
+    {128, 0, 128},
+    {128, 0, 0},
+    {128, 128, 0},
+    {128, 128, 128},
+    {192, 192, 192},
 }};
 
-TTovrBaseRTFReport::TTovrBaseRTFReport() { SetOutFile("outfile.doc"); }
+TTovrBaseRTFReport::TTovrBaseRTFReport() {
+    SetOutFile("outfile.doc");
+}
 
 bool TTovrBaseRTFReport::IsQuoteOpener(char c) const {
     const unsigned char u = Byte(c);
@@ -149,17 +190,23 @@ bool TTovrBaseRTFReport::IsQuoteCloser(char opener, char c) const {
         case '"':
         case '\'':
         case '`':
-        case '~': return u == o;
+        case '~':
+            return u == o;
         case 0x93:
-        case 0x94: return u == 0x94;
+        case 0x94:
+            return u == 0x94;
         case 0xAB:
-        case 0xBB: return u == 0xBB;
-        default: return false;
+        case 0xBB:
+            return u == 0xBB;
+        default:
+            return false;
     }
 }
 
 bool TTovrBaseRTFReport::IsQuotedText(std::string_view text) const {
-    if (text.size() <= 2 || !IsQuoteOpener(text.front()) || !IsQuoteCloser(text.front(), text.back())) return false;
+    if (text.size() <= 2 || !IsQuoteOpener(text.front()) || !IsQuoteCloser(text.front(), text.back())) {
+        return false;
+    }
     return text.substr(1, text.size() - 2).find(text.back()) == std::string_view::npos;
 }
 
@@ -196,11 +243,16 @@ std::string TTovrBaseRTFReport::CreateFileName(const std::string& folder, const 
     }
     std::string name = folder;
     const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
-    if (!name.empty() && name.back() != separator && name.back() != '/') name += separator;
+    if (!name.empty() && name.back() != separator && name.back() != '/') {
+        name += separator;
+    }
     std::string ext = extension;
-    if (ext.empty() || ext.front() != '.') ext.insert(0, ".");
+    if (ext.empty() || ext.front() != '.') {
+        ext.insert(0, ".");
+    }
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-        platform::CurrentClock().Now().time_since_epoch()).count();
+                        platform::CurrentClock().Now().time_since_epoch())
+                        .count();
     const auto ticks = static_cast<std::uint32_t>(ms);
     // The number comes from the program's random source: reseeding from the clock on every
     // call gave two names made within one tick the same number.
@@ -218,11 +270,15 @@ char TTovrBaseRTFReport::At(std::int64_t pos) const {
 
 char TTovrBaseRTFReport::ReadTemplateChar() {
     // The position may have been moved back past the start; reading begins at the first byte.
-    if (pos_ < 1) pos_ = 1;
+    if (pos_ < 1) {
+        pos_ = 1;
+    }
     while (pos_ <= length_) {
         const char c = template_[static_cast<std::size_t>(pos_ - 1)];
         ++pos_;
-        if (Byte(c) < 32 && c != '\n' && c != '\t') continue;
+        if (Byte(c) < 32 && c != '\n' && c != '\t') {
+            continue;
+        }
         return c;
     }
     return kEnd;
@@ -236,7 +292,9 @@ std::string PeekFrom(const std::string& t, std::int64_t pos, int n) {
     std::string out;
     auto i = static_cast<std::size_t>(std::max<std::int64_t>(pos, 1) - 1);
     while (static_cast<int>(out.size()) < n) {
-        while (i < t.size() && Byte(t[i]) < 32 && t[i] != '\t' && t[i] != '\n') ++i;
+        while (i < t.size() && Byte(t[i]) < 32 && t[i] != '\t' && t[i] != '\n') {
+            ++i;
+        }
         out += i < t.size() ? t[i++] : kEnd;
     }
     return out;
@@ -244,40 +302,62 @@ std::string PeekFrom(const std::string& t, std::int64_t pos, int n) {
 
 }  // namespace
 
-std::string TTovrBaseRTFReport::PeekTemplate(int n) const { return PeekFrom(template_, pos_, n); }
+std::string TTovrBaseRTFReport::PeekTemplate(int n) const {
+    return PeekFrom(template_, pos_, n);
+}
 
-bool TTovrBaseRTFReport::FollowedByNonLetter(std::int64_t pos) const { return !IsAsciiLetter(At(pos)); }
+bool TTovrBaseRTFReport::FollowedByNonLetter(std::int64_t pos) const {
+    return !IsAsciiLetter(At(pos));
+}
 
 bool TTovrBaseRTFReport::ControlWordAt(std::int64_t pos, std::string_view word) const {
     const std::string p = PeekFrom(template_, pos, static_cast<int>(word.size()) + 1);
     for (std::size_t i = 0; i < word.size(); ++i) {
-        if (UpperChar(p[i]) != word[i]) return false;
+        if (UpperChar(p[i]) != word[i]) {
+            return false;
+        }
     }
     return !IsAsciiLetter(p[word.size()]);
 }
 
 bool TTovrBaseRTFReport::IsParagraphBreakAt(std::int64_t backslash) const {
-    if (At(backslash) != '\\') return false;
+    if (At(backslash) != '\\') {
+        return false;
+    }
     for (std::string_view w : {"TROWD", "ROW", "CELL", "PAGE", "SECT", "LINE", "PAR"}) {
-        if (ControlWordAt(backslash + 1, w)) return true;
+        if (ControlWordAt(backslash + 1, w)) {
+            return true;
+        }
     }
     return false;
 }
 
 bool TTovrBaseRTFReport::IsPassedGroupAt(std::int64_t brace) const {
-    if (At(brace) != '{') return false;
-    if (!Options.Has(eoProcessFormFields) && ControlWordAt(brace + 1, "\\FIELD")) return true;
+    if (At(brace) != '{') {
+        return false;
+    }
+    if (!Options.Has(eoProcessFormFields) && ControlWordAt(brace + 1, "\\FIELD")) {
+        return true;
+    }
     for (std::string_view w : {"\\*\\FLDINST", "\\PICT", "\\OBJECT", "\\SHPRSLT"}) {
-        if (ControlWordAt(brace + 1, w)) return true;
+        if (ControlWordAt(brace + 1, w)) {
+            return true;
+        }
     }
     return false;
 }
 
 int TTovrBaseRTFReport::FieldDelimiterAt(std::int64_t pos) const {
-    if (At(pos) != '\\') return 0;
+    if (At(pos) != '\\') {
+        return 0;
+    }
     const std::string p = PeekFrom(template_, pos + 1, 3);
-    if (p[0] == '\\') return p[1] == '*' ? 0 : 2;
-    if (p[0] == '\'' && p[1] == '5' && (p[2] == 'C' || p[2] == 'c')) return 4;
+    if (p[0] == '\\') {
+        return p[1] == '*' ? 0 : 2;
+    }
+    if (p[0] == '\'' && p[1] == '5' && (p[2] == 'C' || p[2] == 'c')) {
+        return 4;
+    }
     return 0;
 }
 
@@ -288,59 +368,117 @@ bool TTovrBaseRTFReport::HexEscapeAt(std::int64_t pos, std::string_view lower_he
 
 bool TTovrBaseRTFReport::WordAt(std::int64_t pos, std::string_view word, bool need_non_letter) const {
     for (std::size_t i = 0; i < word.size(); ++i) {
-        if (At(pos + static_cast<std::int64_t>(i)) != word[i]) return false;
+        if (At(pos + static_cast<std::int64_t>(i)) != word[i]) {
+            return false;
+        }
     }
     return !need_non_letter || !IsAsciiLetter(At(pos + static_cast<std::int64_t>(word.size())));
 }
 
 TTovrBaseRTFReport::QuoteForm TTovrBaseRTFReport::QuoteOpenerAt(std::int64_t pos) const {
     auto hex = [this, pos](std::string_view h) { return HexEscapeAt(pos, h); };
-    auto word = [this, pos](std::string_view w, bool need_non_letter) { return WordAt(pos, w, need_non_letter); };
+    auto word = [this, pos](std::string_view w, bool need_non_letter) {
+        return WordAt(pos, w, need_non_letter);
+    };
     const unsigned char c = Byte(At(pos));
-    if (c == 0x93) return {1, 1};
-    if (hex("93")) return {1, 4};
-    if (c == 0x94) return {1, 1};
-    if (hex("94")) return {1, 4};
-    if (word("\\lquote", true)) return {2, 7};
-    if (word("\\ldblquote", false)) return {8, 10};
-    if (word("\\rdblquote", false)) return {8, 10};
-    if (word("\\rquote", true)) return {2, 7};
-    if (c == 0x91 || c == 0x92) return {2, 1};
-    if (hex("91") || hex("92")) return {2, 4};
-    if (c == 0xAB) return {3, 1};
-    if (hex("ab")) return {3, 4};
-    if (c == 0xBB) return {3, 1};
-    if (hex("bb")) return {3, 4};
-    if (c == '"') return {4, 1};
-    if (c == '\'') return {5, 1};
-    if (c == '`') return {6, 1};
-    if (c == '~') return {7, 1};
+    if (c == 0x93) {
+        return {1, 1};
+    }
+    if (hex("93")) {
+        return {1, 4};
+    }
+    if (c == 0x94) {
+        return {1, 1};
+    }
+    if (hex("94")) {
+        return {1, 4};
+    }
+    if (word("\\lquote", true)) {
+        return {2, 7};
+    }
+    if (word("\\ldblquote", false)) {
+        return {8, 10};
+    }
+    if (word("\\rdblquote", false)) {
+        return {8, 10};
+    }
+    if (word("\\rquote", true)) {
+        return {2, 7};
+    }
+    if (c == 0x91 || c == 0x92) {
+        return {2, 1};
+    }
+    if (hex("91") || hex("92")) {
+        return {2, 4};
+    }
+    if (c == 0xAB) {
+        return {3, 1};
+    }
+    if (hex("ab")) {
+        return {3, 4};
+    }
+    if (c == 0xBB) {
+        return {3, 1};
+    }
+    if (hex("bb")) {
+        return {3, 4};
+    }
+    if (c == '"') {
+        return {4, 1};
+    }
+    if (c == '\'') {
+        return {5, 1};
+    }
+    if (c == '`') {
+        return {6, 1};
+    }
+    if (c == '~') {
+        return {7, 1};
+    }
     return {};
 }
 
 int TTovrBaseRTFReport::QuoteCloserAt(std::int64_t pos, int kind) const {
     auto hex = [this, pos](std::string_view h) { return HexEscapeAt(pos, h); };
-    auto word = [this, pos](std::string_view w, bool need_non_letter) { return WordAt(pos, w, need_non_letter); };
+    auto word = [this, pos](std::string_view w, bool need_non_letter) {
+        return WordAt(pos, w, need_non_letter);
+    };
     const unsigned char c = Byte(At(pos));
     switch (kind) {
         case 1:
         case 8:
-            if (c == 0x94) return 1;
-            if (hex("94")) return 4;
-            if (word("\\rdblquote", false)) return 10;
+            if (c == 0x94) {
+                return 1;
+            }
+            if (hex("94")) {
+                return 4;
+            }
+            if (word("\\rdblquote", false)) {
+                return 10;
+            }
             return 0;
         case 2:
         case 5:
-            if (c == '\'' || c == 0x92) return 1;
-            if (word("\\rquote", true)) return 7;
+            if (c == '\'' || c == 0x92) {
+                return 1;
+            }
+            if (word("\\rquote", true)) {
+                return 7;
+            }
             return hex("92") ? 4 : 0;
         case 3:
-            if (hex("bb")) return 4;
+            if (hex("bb")) {
+                return 4;
+            }
             return c == 0xBB ? 1 : 0;
-        case 4: return c == '"' ? 1 : 0;
-        case 6: return c == '`' ? 1 : 0;
-        case 7: return c == '~' ? 1 : 0;
-        default: return 0;
+        case 4:
+            return c == '"' ? 1 : 0;
+        case 6:
+            return c == '`' ? 1 : 0;
+        case 7:
+            return c == '~' ? 1 : 0;
+        default:
+            return 0;
     }
 }
 
@@ -355,26 +493,37 @@ std::int64_t TTovrBaseRTFReport::GroupEnd(std::int64_t brace) const {
                 i += 2;
                 continue;
             }
-            if (n == 'b' && At(i + 2) == 'i' && At(i + 3) == 'n' && (IsDigit(At(i + 4)) || At(i + 4) == '-')) {
+            if (n == 'b' && At(i + 2) == 'i' && At(i + 3) == 'n' &&
+                (IsDigit(At(i + 4)) || At(i + 4) == '-')) {
                 // \binN: N raw bytes follow the blank that ends the word. A negative or huge
                 // count never moves backwards nor past the end of the template.
                 std::int64_t j = i + 4;
                 const bool negative = At(j) == '-';
-                if (negative) ++j;
-                std::int64_t count = 0;
-                while (IsDigit(At(j))) {
-                    if (count <= length_) count = count * 10 + (At(j) - '0');
+                if (negative) {
                     ++j;
                 }
-                if (At(j) == ' ') ++j;
-                if (negative) count = 0;
+                std::int64_t count = 0;
+                while (IsDigit(At(j))) {
+                    if (count <= length_) {
+                        count = count * 10 + (At(j) - '0');
+                    }
+                    ++j;
+                }
+                if (At(j) == ' ') {
+                    ++j;
+                }
+                if (negative) {
+                    count = 0;
+                }
                 i = std::min(j + count, length_ + 1);
                 continue;
             }
         } else if (c == '{') {
             ++depth;
         } else if (c == '}') {
-            if (--depth == 0) return i + 1;
+            if (--depth == 0) {
+                return i + 1;
+            }
         }
         ++i;
     }
@@ -384,8 +533,12 @@ std::int64_t TTovrBaseRTFReport::GroupEnd(std::int64_t brace) const {
 void TTovrBaseRTFReport::SkipGroup(bool write) {
     const std::int64_t brace = pos_ - 1;
     std::int64_t end = GroupEnd(brace);
-    if (end == 0) end = length_ + 1;
-    if (write) WriteTemplateBytes(brace - 1, end - brace);
+    if (end == 0) {
+        end = length_ + 1;
+    }
+    if (write) {
+        WriteTemplateBytes(brace - 1, end - brace);
+    }
     pos_ = end;
 }
 
@@ -404,21 +557,32 @@ void TTovrBaseRTFReport::ReadFontTable() {
         }
         if (c == '{') {
             const std::int64_t end = GroupEnd(pos_);
-            if (end == 0) break;
-            FontList.push_back(template_.substr(static_cast<std::size_t>(pos_ - 1), static_cast<std::size_t>(end - pos_)));
+            if (end == 0) {
+                break;
+            }
+            FontList.push_back(
+                template_.substr(static_cast<std::size_t>(pos_ - 1), static_cast<std::size_t>(end - pos_)));
             pos_ = end;
             continue;
         }
         ++pos_;
     }
-    if (!closed) throw EBadRtfFormat("Can't read font table from input file");
+    if (!closed) {
+        throw EBadRtfFormat("Can't read font table from input file");
+    }
     for (std::string& line : FontList) {
         const auto at = line.find("fcharset");
-        if (at == std::string::npos) continue;
+        if (at == std::string::npos) {
+            continue;
+        }
         const std::size_t digits = at + 8;
         std::size_t end = digits;
-        while (end < line.size() && IsDigit(line[end])) ++end;
-        if (end == digits) throw EBadRtfFormat("Can't read font table from input file");
+        while (end < line.size() && IsDigit(line[end])) {
+            ++end;
+        }
+        if (end == digits) {
+            throw EBadRtfFormat("Can't read font table from input file");
+        }
         line.replace(digits, end - digits, std::to_string(Charset));
     }
     WriteFontTableItem();
@@ -428,16 +592,22 @@ void TTovrBaseRTFReport::ReadFontTable() {
 void TTovrBaseRTFReport::ReadColorTable() {
     const std::int64_t brace = pos_ - 1;
     const std::int64_t end = GroupEnd(brace);
-    if (end == 0) throw EBadRtfFormat("Can't read color table from input file");
+    if (end == 0) {
+        throw EBadRtfFormat("Can't read color table from input file");
+    }
     const std::int64_t from = brace + 1 + 9;  // "\colortbl"
     std::string text;
     for (std::int64_t i = from; i < end - 1; ++i) {
         const char c = At(i);
-        if (Byte(c) < 32 && c != '\n' && c != '\t') continue;
+        if (Byte(c) < 32 && c != '\n' && c != '\t') {
+            continue;
+        }
         text += c;
     }
     const auto bs = text.find('\\');
-    if (bs != std::string::npos && bs >= 1) ColorList.push_back(text.substr(0, bs));
+    if (bs != std::string::npos && bs >= 1) {
+        ColorList.push_back(text.substr(0, bs));
+    }
     auto number_after = [&text](std::size_t at) {
         int v = 0;
         while (at < text.size() && IsDigit(text[at])) {
@@ -465,8 +635,8 @@ void TTovrBaseRTFReport::ReadColorTable() {
             b += 4;
         }
         const TTovrColor& col = DocumentColors[k];
-        ColorList.push_back("\\red" + std::to_string(col.Red) + "\\green" + std::to_string(col.Green) + "\\blue" +
-                            std::to_string(col.Blue) + ";");
+        ColorList.push_back("\\red" + std::to_string(col.Red) + "\\green" + std::to_string(col.Green) +
+                            "\\blue" + std::to_string(col.Blue) + ";");
     }
     pos_ = end;
     WriteColorTableItem();
@@ -484,8 +654,11 @@ void TTovrBaseRTFReport::ReadGroupList(std::string_view word, std::vector<std::s
         }
         if (c == '{') {
             std::int64_t end = GroupEnd(pos_);
-            if (end == 0) end = length_ + 1;
-            list.push_back(template_.substr(static_cast<std::size_t>(pos_ - 1), static_cast<std::size_t>(end - pos_)));
+            if (end == 0) {
+                end = length_ + 1;
+            }
+            list.push_back(
+                template_.substr(static_cast<std::size_t>(pos_ - 1), static_cast<std::size_t>(end - pos_)));
             pos_ = end;
             continue;
         }
@@ -495,8 +668,12 @@ void TTovrBaseRTFReport::ReadGroupList(std::string_view word, std::vector<std::s
 
 int TTovrBaseRTFReport::AddColor(const std::string& line) {
     const auto found = std::find(ColorList.begin(), ColorList.end(), line);
-    if (found != ColorList.end()) return static_cast<int>(found - ColorList.begin());
-    if (ColorList.empty()) ColorList.emplace_back(";");
+    if (found != ColorList.end()) {
+        return static_cast<int>(found - ColorList.begin());
+    }
+    if (ColorList.empty()) {
+        ColorList.emplace_back(";");
+    }
     ColorList.push_back(line);
     return static_cast<int>(ColorList.size()) - 1;
 }
@@ -508,9 +685,13 @@ std::string TTovrBaseRTFReport::ScanField() {
     bool found = false;
     while (!AtEnd()) {
         const char c = ReadTemplateChar();
-        if (c == kEnd) break;
+        if (c == kEnd) {
+            break;
+        }
         const std::int64_t cp = pos_ - 1;
-        if (c == '\\' && IsParagraphBreakAt(cp)) paragraph_pos_ = static_cast<std::int32_t>(cp);
+        if (c == '\\' && IsParagraphBreakAt(cp)) {
+            paragraph_pos_ = static_cast<std::int32_t>(cp);
+        }
         if (c == '{') {
             if (!FontTableRead && ControlWordAt(cp + 1, "\\FONTTBL")) {
                 ReadFontTable();
@@ -577,7 +758,9 @@ std::string TTovrBaseRTFReport::ScanField() {
         }
         WriteCopyItem();
     }
-    if (!found) return raw;
+    if (!found) {
+        return raw;
+    }
 
     // Gathering: the rest of the opening delimiter, then the field's source up to the closing one.
     if (ReadTemplateChar() == '\'') {
@@ -596,13 +779,17 @@ std::string TTovrBaseRTFReport::ScanField() {
     };
     // A hexadecimal escape or a non-breaking space is taken whole.
     auto take_escape = [this, &take](char c, std::int64_t cp) {
-        if (c != '\\' || (At(cp + 1) != '\'' && At(cp + 1) != '~')) return false;
+        if (c != '\\' || (At(cp + 1) != '\'' && At(cp + 1) != '~')) {
+            return false;
+        }
         take(cp, At(cp + 1) == '\'' ? 4 : 2);
         return true;
     };
     while (count < kMaxFieldSourceLength && !AtEnd()) {
         const char c = ReadTemplateChar();
-        if (c == kEnd) break;
+        if (c == kEnd) {
+            break;
+        }
         const std::int64_t cp = pos_ - 1;
         if (QuoteKind == 0) {
             const QuoteForm q = QuoteOpenerAt(cp);
@@ -610,25 +797,34 @@ std::string TTovrBaseRTFReport::ScanField() {
                 take(cp, q.length);
                 QuoteKind = q.kind;
                 QuoteLength = q.length;
-                QuoteText = template_.substr(static_cast<std::size_t>(cp - 1), static_cast<std::size_t>(q.length));
-                if ((q.kind == 2 || q.kind == 8) && q.length >= 7 && At(pos_) == ' ') take(pos_, 1);
+                QuoteText =
+                    template_.substr(static_cast<std::size_t>(cp - 1), static_cast<std::size_t>(q.length));
+                if ((q.kind == 2 || q.kind == 8) && q.length >= 7 && At(pos_) == ' ') {
+                    take(pos_, 1);
+                }
                 continue;
             }
             if (FieldDelimiterAt(cp) != 0) {
                 pos_ = cp;
                 break;
             }
-            if (take_escape(c, cp)) continue;
+            if (take_escape(c, cp)) {
+                continue;
+            }
             raw += c;
             ++count;
             // A paragraph break or a group to pass over inside the field: it was no field.
-            if ((c == '\\' && IsParagraphBreakAt(cp)) || (c == '{' && IsPassedGroupAt(cp))) break;
+            if ((c == '\\' && IsParagraphBreakAt(cp)) || (c == '{' && IsPassedGroupAt(cp))) {
+                break;
+            }
             continue;
         }
         if (const int n = QuoteCloserAt(cp, QuoteKind); n != 0) {
             const int kind = QuoteKind;
             take(cp, n);
-            if ((kind == 2 || kind == 8) && n >= 7 && At(pos_) == ' ') take(pos_, 1);
+            if ((kind == 2 || kind == 8) && n >= 7 && At(pos_) == ' ') {
+                take(pos_, 1);
+            }
             QuoteKind = 0;
             QuoteLength = 0;
             QuoteText.clear();
@@ -640,7 +836,9 @@ std::string TTovrBaseRTFReport::ScanField() {
             count += n;
             continue;
         }
-        if (take_escape(c, cp)) continue;
+        if (take_escape(c, cp)) {
+            continue;
+        }
         raw += c;
         ++count;
     }
@@ -664,7 +862,9 @@ void TTovrBaseRTFReport::NormalizeFieldText(std::string_view raw, std::string& f
                                             std::string& formatting_text) const {
     std::string field;
     formatting_text.clear();
-    for (std::size_t i = 0; i < raw.size();) i = NormalizeUnit(raw, i, field, formatting_text);
+    for (std::size_t i = 0; i < raw.size();) {
+        i = NormalizeUnit(raw, i, field, formatting_text);
+    }
     field = Trim(field);
     // Blanks go, except inside quotes and square brackets; the brackets themselves go too.
     std::string out;
@@ -673,7 +873,9 @@ void TTovrBaseRTFReport::NormalizeFieldText(std::string_view raw, std::string& f
     for (char c : field) {
         if (quote != 0) {
             out += c;
-            if (IsQuoteCloser(quote, c)) quote = 0;
+            if (IsQuoteCloser(quote, c)) {
+                quote = 0;
+            }
         } else if (bracket) {
             if (c == ']') {
                 bracket = false;
@@ -695,16 +897,20 @@ void TTovrBaseRTFReport::NormalizeFieldText(std::string_view raw, std::string& f
 std::int64_t TTovrBaseRTFReport::FirstFieldTextIn(std::int64_t from, std::int64_t to) const {
     from = std::max<std::int64_t>(from, 1);
     to = std::min(to, length_ + 1);
-    if (from >= to) return to;
-    const std::string_view s =
-        std::string_view(template_).substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from));
+    if (from >= to) {
+        return to;
+    }
+    const std::string_view s = std::string_view(template_).substr(static_cast<std::size_t>(from - 1),
+                                                                  static_cast<std::size_t>(to - from));
     std::string field;
     std::string format;
     for (std::size_t i = 0; i < s.size();) {
         field.clear();
         format.clear();
         const std::size_t next = NormalizeUnit(s, i, field, format);
-        if (SurvivesTrim(field)) return from + static_cast<std::int64_t>(i);
+        if (SurvivesTrim(field)) {
+            return from + static_cast<std::int64_t>(i);
+        }
         i = next;
     }
     return to;
@@ -718,7 +924,8 @@ std::int64_t TTovrBaseRTFReport::NextParagraphBreak(std::int64_t from) {
     }
     std::int64_t found = 0;
     std::size_t searched_to = template_.size();
-    for (std::size_t at = template_.find("\\par", static_cast<std::size_t>(std::max<std::int64_t>(from, 1) - 1));
+    for (std::size_t at =
+             template_.find("\\par", static_cast<std::size_t>(std::max<std::int64_t>(from, 1) - 1));
          at != std::string::npos; at = template_.find("\\par", at + 1)) {
         if (!IsAlnum(At(static_cast<std::int64_t>(at) + 5))) {
             found = static_cast<std::int64_t>(at) + 1;
@@ -745,23 +952,33 @@ std::string TTovrBaseRTFReport::AbsorbParagraphRest() {
         }
         if (alone_cache_text_ == 0 && alone_cache_scanned_ < field_start_) {
             const std::int64_t t = FirstFieldTextIn(alone_cache_scanned_, field_start_);
-            if (t < field_start_) alone_cache_text_ = t;
+            if (t < field_start_) {
+                alone_cache_text_ = t;
+            }
             alone_cache_scanned_ = field_start_;
         }
         alone = alone_cache_text_ == 0;
     }
-    if (!alone) return {};
+    if (!alone) {
+        return {};
+    }
     const std::int64_t bs = NextParagraphBreak(p);
-    if (bs == 0 || FirstFieldTextIn(p, bs) < bs) return {};
+    if (bs == 0 || FirstFieldTextIn(p, bs) < bs) {
+        return {};
+    }
     std::string rest;
     for (std::int64_t i = p; i < bs; ++i) {
         const char c = At(i);
-        if (Byte(c) < 32 && c != '\n' && c != '\t') continue;
+        if (Byte(c) < 32 && c != '\n' && c != '\t') {
+            continue;
+        }
         rest += c;
     }
     paragraph_pos_ = static_cast<std::int32_t>(bs);
     pos_ = bs + 4;
-    if (At(pos_) == ' ') ++pos_;
+    if (At(pos_) == ' ') {
+        ++pos_;
+    }
     return rest;
 }
 
@@ -769,23 +986,33 @@ std::string TTovrBaseRTFReport::AbsorbParagraphRest() {
 
 void TTovrBaseRTFReport::WriteFontTable() {
     WriteText("{\\fonttbl");
-    for (const auto& line : FontList) WriteText(line);
+    for (const auto& line : FontList) {
+        WriteText(line);
+    }
     WriteText("}");
-    if (!ColorTableRead && !ColorList.empty()) WriteColorTable();
+    if (!ColorTableRead && !ColorList.empty()) {
+        WriteColorTable();
+    }
 }
 
 void TTovrBaseRTFReport::WriteColorTable() {
     WriteText("{\\colortbl");
-    for (const auto& line : ColorList) WriteText(line);
+    for (const auto& line : ColorList) {
+        WriteText(line);
+    }
     WriteText("}");
 }
 
 void TTovrBaseRTFReport::WriteStylesheet() {
     WriteText("{\\stylesheet");
-    for (const auto& line : StyleList) WriteText(line);
+    for (const auto& line : StyleList) {
+        WriteText(line);
+    }
     WriteText("}");
 }
 
-void TTovrBaseRTFReport::OutputTextItem() { WriteText(ReadTextItem()); }
+void TTovrBaseRTFReport::OutputTextItem() {
+    WriteText(ReadTextItem());
+}
 
 }  // namespace rtf

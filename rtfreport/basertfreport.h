@@ -32,17 +32,19 @@ enum TTovrRTFOption : std::uint8_t {
 };
 
 class TTovrRTFOptions {
-public:
+  public:
     constexpr TTovrRTFOptions() = default;
     constexpr TTovrRTFOptions(std::initializer_list<TTovrRTFOption> options) {
-        for (auto o : options) bits_ |= static_cast<std::uint8_t>(1U << o);
+        for (auto o : options) {
+            bits_ |= static_cast<std::uint8_t>(1U << o);
+        }
     }
     constexpr bool Has(TTovrRTFOption o) const { return (bits_ >> o) & 1U; }
     constexpr void Include(TTovrRTFOption o) { bits_ |= static_cast<std::uint8_t>(1U << o); }
     constexpr void Exclude(TTovrRTFOption o) { bits_ &= static_cast<std::uint8_t>(~(1U << o)); }
     constexpr std::uint8_t Bits() const { return bits_; }
 
-private:
+  private:
     std::uint8_t bits_ = 0;
 };
 
@@ -57,7 +59,7 @@ struct TTovrColor {
 inline constexpr int kMaxFieldSourceLength = 10000;
 
 class TTovrBaseRTFReport : public TTovrBaseReport {
-public:
+  public:
     TTovrBaseRTFReport();
 
     std::uint8_t Charset = 1;
@@ -95,7 +97,8 @@ public:
     // Copies RTF up to the next field (writing copy, group, table and row items) and gathers
     // the field's raw source text; empty at the end of the template or for a field given up.
     std::string ScanField();
-    void NormalizeFieldText(std::string_view raw, std::string& field_text, std::string& formatting_text) const;
+    void NormalizeFieldText(std::string_view raw, std::string& field_text,
+                            std::string& formatting_text) const;
     // After a block command's field: when the command stands alone in its paragraph, takes the
     // formatting up to the paragraph break and drops the break.
     std::string AbsorbParagraphRest();
@@ -121,7 +124,8 @@ public:
     // escaped; every byte from 128 up as "\'xx".
     static std::string EscapeText(std::string_view text);
     void WriteFormattedValue(std::string text, const TTovrFormatSettings& settings, const std::string& tail);
-    void WriteFieldValue(platform::Field& field, const TTovrFormatSettings& settings, const std::string& tail);
+    void WriteFieldValue(platform::Field& field, const TTovrFormatSettings& settings,
+                         const std::string& tail);
     std::string FieldToText(platform::Field& field, const TTovrFormatSettings& settings);
     void ApplyNumericFormat(std::string& text, const TTovrFormatSettings& settings) const;
     // {YYYY-MM-DD} as the locale's short date.
@@ -133,8 +137,10 @@ public:
     // False, with nothing written, for a metafile of the other kind than the one the options
     // ask for: metafiles are not converted.
     bool WriteGraphic(const TTovrGraphic& graphic, const TTovrFormatSettings& settings);
-    void WritePictureFile(const std::string& file_name, const TTovrFormatSettings& settings, const std::string& tail);
-    void WriteFieldPicture(platform::Field& field, const TTovrFormatSettings& settings, const std::string& tail);
+    void WritePictureFile(const std::string& file_name, const TTovrFormatSettings& settings,
+                          const std::string& tail);
+    void WriteFieldPicture(platform::Field& field, const TTovrFormatSettings& settings,
+                           const std::string& tail);
     void WriteHyperlink(const std::string& text, const std::string& tail);
     // The date-time format of an FDTM field: its interned text, a quoted text, or the value of
     // the report variable it names.
@@ -167,7 +173,7 @@ public:
     std::vector<std::string> InfoList;
     std::vector<TTovrColor> DocumentColors;
 
-private:
+  private:
     struct QuoteForm {
         int kind = 0;
         int length = 0;

@@ -31,10 +31,12 @@ const char* const kOrdinal[] = {"First", "Second", "Third"};
 // and the three pairs the code page adds in 80-9F (S and Z with caron, OE) plus Y diaeresis.
 char UpperCp1252(char c) {
     const unsigned char b = static_cast<unsigned char>(c);
-    if (b >= 'a' && b <= 'z')
+    if (b >= 'a' && b <= 'z') {
         return static_cast<char>(b - 32);
-    if (b >= 0xE0 && b <= 0xFE && b != 0xF7)
+    }
+    if (b >= 0xE0 && b <= 0xFE && b != 0xF7) {
         return static_cast<char>(b - 32);
+    }
     switch (b) {
         case 0x9A:
         case 0x9C:
@@ -49,10 +51,12 @@ char UpperCp1252(char c) {
 
 char LowerCp1252(char c) {
     const unsigned char b = static_cast<unsigned char>(c);
-    if (b >= 'A' && b <= 'Z')
+    if (b >= 'A' && b <= 'Z') {
         return static_cast<char>(b + 32);
-    if (b >= 0xC0 && b <= 0xDE && b != 0xD7)
+    }
+    if (b >= 0xC0 && b <= 0xDE && b != 0xD7) {
         return static_cast<char>(b + 32);
+    }
     switch (b) {
         case 0x8A:
         case 0x8C:
@@ -82,10 +86,12 @@ double RoundHalfAway(double x, std::int64_t digits) {
     }
     const double p = std::pow(10.0, static_cast<double>(digits));
     const double scaled = a * p;
-    if (p == 0)
+    if (p == 0) {
         return 0;  // rounding to a place beyond any double's magnitude
-    if (!std::isfinite(scaled))
+    }
+    if (!std::isfinite(scaled)) {
         return x;  // more digits than a double holds: nothing to round
+    }
     const double t = std::trunc(scaled);
     return s * (scaled - t >= 0.5 ? t + 1 : t) * std::pow(10.0, static_cast<double>(-digits));
 }
@@ -98,8 +104,9 @@ double IntPower(double base, std::int64_t n) {
     double result = 1;
     double factor = base;
     while (e != 0) {
-        if (e & 1)
+        if (e & 1) {
             result *= factor;
+        }
         factor *= factor;
         e >>= 1;
     }
@@ -114,8 +121,9 @@ void TTovrRTF::EvaluateBuiltin(std::int32_t id, const TTovrUDFArgs& args, const 
     const std::string name = record != nullptr ? std::string(record->Name) : std::to_string(id);
     TTovrReportVariable* out = CellOf(result);
     auto need_result = [&]() -> TTovrReportVariable& {
-        if (out == nullptr)
+        if (out == nullptr) {
             throw Exception("Function without a result cell: " + expr);
+        }
         return *out;
     };
     auto arg = [&](std::size_t i) -> const TTovrUDFObject& {
@@ -131,11 +139,14 @@ void TTovrRTF::EvaluateBuiltin(std::int32_t id, const TTovrUDFArgs& args, const 
         return cell;
     };
     // The two tests every argument goes through, with that argument's own messages.
-    auto check = [&](std::size_t i, std::uint8_t kind, const std::string& unknown, const std::string& expected) {
-        if (!present(i))
+    auto check = [&](std::size_t i, std::uint8_t kind, const std::string& unknown,
+                     const std::string& expected) {
+        if (!present(i)) {
             throw Exception(unknown + expr);
-        if (KindOf(args[i]) != kind)
+        }
+        if (KindOf(args[i]) != kind) {
             throw Exception(expected + expr);
+        }
     };
     const char* kind_word[] = {"", "string", "numeric", "boolean", "date/time"};
     // The messages of one-argument functions: "Operand type unknown. Function "X", ..."
@@ -159,10 +170,13 @@ void TTovrRTF::EvaluateBuiltin(std::int32_t id, const TTovrUDFArgs& args, const 
     };
     // A number result the stored form can hold back; infinity and not-a-number are refused.
     auto finite = [&](double v) {
-        if (std::isnan(v))
-            throw Exception("Invalid floating point operation. Function \"" + name + "\", expression " + expr);
-        if (!std::isfinite(v))
+        if (std::isnan(v)) {
+            throw Exception("Invalid floating point operation. Function \"" + name + "\", expression " +
+                            expr);
+        }
+        if (!std::isfinite(v)) {
             throw Exception("Floating point overflow. Function \"" + name + "\", expression " + expr);
+        }
         return v;
     };
     // A date argument inside the calendar the date routines know (years 1 to 9999). A field is
@@ -187,13 +201,15 @@ void TTovrRTF::EvaluateBuiltin(std::int32_t id, const TTovrUDFArgs& args, const 
         case fn::CTN:
         case fn::CTS: {
             TTovrReportVariable* acc = CellOf(arg(1));
-            if (acc == nullptr || !present(0))
+            if (acc == nullptr || !present(0)) {
                 return;
+            }
             if (auto* const* f = std::get_if<platform::Field*>(&args[0])) {
                 for (platform::Dataset* ds : Datasets()) {
                     for (int i = 0; i < ds->FieldCount(); ++i) {
-                        if (&ds->FieldAt(i) == *f && ds->Eof())
+                        if (&ds->FieldAt(i) == *f && ds->Eof()) {
                             return;
+                        }
                     }
                 }
             }
@@ -217,8 +233,9 @@ void TTovrRTF::EvaluateBuiltin(std::int32_t id, const TTovrUDFArgs& args, const 
         case -30: {  // LOWER
             check_single(vk::Text);
             std::string s = value(0, vk::Text)->AsString();
-            for (char& c : s)
+            for (char& c : s) {
                 c = id == -29 ? UpperCp1252(c) : LowerCp1252(c);
+            }
             need_result().SetAsString(s);
             return;
         }
@@ -245,12 +262,14 @@ void TTovrRTF::EvaluateBuiltin(std::int32_t id, const TTovrUDFArgs& args, const 
             } else if (start >= 1 && start <= length) {
                 count = length - start + 1;
             }
-            if (start < 1)
+            if (start < 1) {
                 start = 1;
+            }
             std::string piece;
-            if (count > 0 && start <= length)
+            if (count > 0 && start <= length) {
                 piece = s.substr(static_cast<std::size_t>(start - 1),
                                  static_cast<std::size_t>(std::min(count, length - start + 1)));
+            }
             need_result().SetAsString(piece);
             return;
         }
@@ -269,8 +288,9 @@ void TTovrRTF::EvaluateBuiltin(std::int32_t id, const TTovrUDFArgs& args, const 
             check_numeric(0, "STR");
             const bool has_width = args.size() >= 2 && !std::holds_alternative<std::monostate>(args[1]);
             const bool has_decimals = args.size() >= 3 && !std::holds_alternative<std::monostate>(args[2]);
-            if (has_width)
+            if (has_width) {
                 check_numeric(1, "STR");
+            }
             if (has_decimals) {
                 check(2, vk::Number, "Third operand type unknown. Function \"STR\", expression ",
                       "Third operand of numeric type expected in function \"STR\", expression ");
@@ -298,8 +318,9 @@ void TTovrRTF::EvaluateBuiltin(std::int32_t id, const TTovrUDFArgs& args, const 
                     return;
                 }
             }
-            if (static_cast<std::int64_t>(text.size()) < width)
+            if (static_cast<std::int64_t>(text.size()) < width) {
                 text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+            }
             need_result().SetAsString(text);
             return;
         }
@@ -309,12 +330,14 @@ void TTovrRTF::EvaluateBuiltin(std::int32_t id, const TTovrUDFArgs& args, const 
             const char sep = platform::DefaultFormatSettings().decimalSeparator;
             if (sep != '.') {
                 const auto at = s.find(sep);
-                if (at != std::string::npos)
+                if (at != std::string::npos) {
                     s[at] = '.';
+                }
             }
             long double v = 0;
-            if (!platform::TryStrToFloat(s, v, platform::FormatSettings::Invariant()) || !std::isfinite(v))
+            if (!platform::TryStrToFloat(s, v, platform::FormatSettings::Invariant()) || !std::isfinite(v)) {
                 v = 0;
+            }
             need_result().SetAsFloat(static_cast<double>(v));
             return;
         }
@@ -383,10 +406,12 @@ void TTovrRTF::EvaluateBuiltin(std::int32_t id, const TTovrUDFArgs& args, const 
             // Days since 1899-12-30; 25569 is 1970-01-01.
             const double days = static_cast<double>(ms) / 86400000.0 + 25569.0;
             double v = days;
-            if (id == -43)
+            if (id == -43) {
                 v = std::floor(days);
-            if (id == -44)
+            }
+            if (id == -44) {
                 v = days - std::floor(days);
+            }
             need_result().SetAsDateTime(v);
             return;
         }
@@ -447,8 +472,10 @@ void TTovrRTF::EvaluateBuiltin(std::int32_t id, const TTovrUDFArgs& args, const 
         case -58: {  // STOD
             check_single(vk::Text);
             const std::string s = value(0, vk::Text)->AsString();
-            if (s.size() != 8)
-                throw Exception("Operand of string type YYYYMMDD expected. Function \"STOD\", expression " + expr);
+            if (s.size() != 8) {
+                throw Exception("Operand of string type YYYYMMDD expected. Function \"STOD\", expression " +
+                                expr);
+            }
             const int year = static_cast<int>(platform::StrToInt64(s.substr(0, 4)));
             const int month = static_cast<int>(platform::StrToInt64(s.substr(4, 2)));
             const int day = static_cast<int>(platform::StrToInt64(s.substr(6, 2)));
@@ -464,17 +491,20 @@ void TTovrRTF::EvaluateBuiltin(std::int32_t id, const TTovrUDFArgs& args, const 
             const TTovrReportVariable* c = CellOf(arg(0));
             if (c == nullptr) {
                 throw EIllegalFunctionUse("Illegal function use: " + expr +
-                                          " - dataset identifier expected as argument of function \"" + name + "\"");
+                                          " - dataset identifier expected as argument of function \"" + name +
+                                          "\"");
             }
             const std::string alias = Trim(c->Name());
             if (c->Standalone() || alias.empty()) {
-                throw EIllegalFunctionUse("Illegal function use: " + expr +
-                                          " - dataset identifier expected as a first argument of function \"" +
-                                          name + "\"");
+                throw EIllegalFunctionUse(
+                    "Illegal function use: " + expr +
+                    " - dataset identifier expected as a first argument of function \"" + name + "\"");
             }
             platform::Dataset* ds = DatasetFor(alias);
-            if (ds == nullptr)
-                throw EIllegalFunctionUse("Illegal function use: " + expr + " - dataset alias not found: " + alias);
+            if (ds == nullptr) {
+                throw EIllegalFunctionUse("Illegal function use: " + expr +
+                                          " - dataset alias not found: " + alias);
+            }
             switch (id) {
                 case -33:
                     need_result().SetAsBoolean(ds->Eof());
@@ -498,7 +528,8 @@ void TTovrRTF::EvaluateBuiltin(std::int32_t id, const TTovrUDFArgs& args, const 
             return;
         }
         default:
-            throw EIllegalFunctionUse("Illegal function use: " + expr + " - function " + name + " is not available");
+            throw EIllegalFunctionUse("Illegal function use: " + expr + " - function " + name +
+                                      " is not available");
     }
 }
 

@@ -67,7 +67,8 @@ TEST(Builtins, Conversions) {
         {"STR(1E20,3)", "100000000000000000000"},
         {"STR(A:VOTES)", "120"},
         {"STR(1,2.5)", "error: '2.5' is not a valid integer value"},
-        {"STR(1,99999999)", "error: Second operand out of range. Function \"STR\", expression STR(1,99999999)"},
+        {"STR(1,99999999)",
+         "error: Second operand out of range. Function \"STR\", expression STR(1,99999999)"},
         {"VAL('12abc')", "0"},
         {"VAL('2,5')", "2,5"},
         {"VAL(' -1.5E2 ')", "-150"},
@@ -151,7 +152,8 @@ TEST(Builtins, ArgumentKindMessages) {
         {"UPPER(U)", "error: Operand of string type expected. Function \"UPPER\", expression UPPER(U)"},
         {"LOWER(X)", "error: Operand of string type expected. Function \"LOWER\", expression LOWER(X)"},
         {"MID(1,1)",
-         "error: First operand of string type expected in functions \"MID\", \"COPY\", \"SUBSTR\", expression "
+         "error: First operand of string type expected in functions \"MID\", \"COPY\", \"SUBSTR\", "
+         "expression "
          "MID(1,1)"},
         {"COPY('a','1')",
          "error: Second operand of numeric type expected in functions \"MID\", \"COPY\", \"SUBSTR\", "
@@ -159,10 +161,12 @@ TEST(Builtins, ArgumentKindMessages) {
         {"SUBSTR('a',1,'1')",
          "error: Third operand of numeric type expected in functions \"MID\", \"COPY\", \"SUBSTR\", "
          "expression SUBSTR('a',1,'1')"},
-        {"POS(1,'a')", "error: First operand of string type expected in function \"POS\", expression POS(1,'a')"},
+        {"POS(1,'a')",
+         "error: First operand of string type expected in function \"POS\", expression POS(1,'a')"},
         {"POS('a',1)",
          "error: Second operand of string type expected in functions \"POS\", expression POS('a',1)"},
-        {"STR('1')", "error: First operand of numeric type expected in function \"STR\", expression STR('1')"},
+        {"STR('1')",
+         "error: First operand of numeric type expected in function \"STR\", expression STR('1')"},
         {"STR(1,'1')",
          "error: Second operand of numeric type expected in functions \"STR\", expression STR(1,'1')"},
         {"STR(1,1,TRUE)",
@@ -187,11 +191,13 @@ TEST(Builtins, ArgumentKindMessages) {
          "INTPOWER(1,'1')"},
         {"DATETOSTR(1)",
          "error: Operand of date/time type expected. Function \"DATETOSTR\", expression DATETOSTR(1)"},
-        {"YEAR('2016')", "error: Operand of date/time type expected. Function \"YEAR\", expression YEAR('2016')"},
+        {"YEAR('2016')",
+         "error: Operand of date/time type expected. Function \"YEAR\", expression YEAR('2016')"},
         {"DTOS(X)", "error: Operand of date/time type expected. Function \"DTOS\", expression DTOS(X)"},
         {"STOD(20160305)",
          "error: Operand of string type expected. Function \"STOD\", expression STOD(20160305)"},
-        {"STRTOTIME(1)", "error: Operand of string type expected. Function \"STRTOTIME\", expression STRTOTIME(1)"},
+        {"STRTOTIME(1)",
+         "error: Operand of string type expected. Function \"STRTOTIME\", expression STRTOTIME(1)"},
     });
 }
 

@@ -44,7 +44,9 @@ std::int32_t TTovrBaseReport::InternText(const std::string& text) {
 }
 
 std::string TTovrBaseReport::InternedText(std::int32_t index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= texts_.size()) return {};
+    if (index < 0 || static_cast<std::size_t>(index) >= texts_.size()) {
+        return {};
+    }
     return texts_[static_cast<std::size_t>(index)];
 }
 
@@ -63,7 +65,8 @@ void TTovrBaseReport::WriteByte(std::uint8_t value) {
 std::int32_t TTovrBaseReport::ReadWord() {
     unsigned char bytes[4] = {0, 0, 0, 0};
     code_->Read(reinterpret_cast<char*>(bytes), 4);
-    const std::uint32_t u = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+    const std::uint32_t u =
+        bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
     return static_cast<std::int32_t>(u);
 }
 
@@ -92,17 +95,25 @@ void TTovrBaseReport::ReadItemHeader() {
     item_size_ = ReadWord();
 }
 
-void TTovrBaseReport::ReadLink() { back_link_ = ReadWord(); }
+void TTovrBaseReport::ReadLink() {
+    back_link_ = ReadWord();
+}
 
-bool TTovrBaseReport::CodeStreamAtEnd() const { return code_->Position() + 12 > code_->Size(); }
+bool TTovrBaseReport::CodeStreamAtEnd() const {
+    return code_->Position() + 12 > code_->Size();
+}
 
 void TTovrBaseReport::WriteEmptyItem(std::int32_t opcode) {
     WriteItemHeader(opcode, 0);
     WriteLink();
 }
 
-void TTovrBaseReport::WriteStartItem() { WriteEmptyItem(op::Start); }
-void TTovrBaseReport::WriteEndItem() { WriteEmptyItem(op::End); }
+void TTovrBaseReport::WriteStartItem() {
+    WriteEmptyItem(op::Start);
+}
+void TTovrBaseReport::WriteEndItem() {
+    WriteEmptyItem(op::End);
+}
 
 void TTovrBaseReport::WriteCopyItem() {
     if (current_opcode_ == op::Copy) {
@@ -115,14 +126,30 @@ void TTovrBaseReport::WriteCopyItem() {
     WriteEmptyItem(op::Copy);
 }
 
-void TTovrBaseReport::WriteGroupItem() { WriteEmptyItem(op::Group); }
-void TTovrBaseReport::WriteRowStartItem() { WriteEmptyItem(op::RowStart); }
-void TTovrBaseReport::WriteRowEndItem() { WriteEmptyItem(op::RowEnd); }
-void TTovrBaseReport::WriteFontTableItem() { WriteEmptyItem(op::FontTable); }
-void TTovrBaseReport::WriteColorTableItem() { WriteEmptyItem(op::ColorTable); }
-void TTovrBaseReport::WriteStylesheetItem() { WriteEmptyItem(op::Stylesheet); }
-void TTovrBaseReport::WriteInfoItem() { WriteEmptyItem(op::Info); }
-void TTovrBaseReport::WriteExpressionEnd() { WriteEmptyItem(op::ExpressionEnd); }
+void TTovrBaseReport::WriteGroupItem() {
+    WriteEmptyItem(op::Group);
+}
+void TTovrBaseReport::WriteRowStartItem() {
+    WriteEmptyItem(op::RowStart);
+}
+void TTovrBaseReport::WriteRowEndItem() {
+    WriteEmptyItem(op::RowEnd);
+}
+void TTovrBaseReport::WriteFontTableItem() {
+    WriteEmptyItem(op::FontTable);
+}
+void TTovrBaseReport::WriteColorTableItem() {
+    WriteEmptyItem(op::ColorTable);
+}
+void TTovrBaseReport::WriteStylesheetItem() {
+    WriteEmptyItem(op::Stylesheet);
+}
+void TTovrBaseReport::WriteInfoItem() {
+    WriteEmptyItem(op::Info);
+}
+void TTovrBaseReport::WriteExpressionEnd() {
+    WriteEmptyItem(op::ExpressionEnd);
+}
 
 void TTovrBaseReport::WriteTextItem(const std::string& text) {
     WriteItemHeader(op::Text, 4);
@@ -136,7 +163,9 @@ void TTovrBaseReport::WriteBlock(std::int32_t opcode, const std::string& p, cons
     WriteWord(InternText(p));
     WriteWord(InternText(q));
     WriteWord(static_cast<std::int32_t>(block));
-    if (else_flag) WriteWord(*else_flag ? 1 : 0);
+    if (else_flag) {
+        WriteWord(*else_flag ? 1 : 0);
+    }
     WriteLink();
 }
 
@@ -146,7 +175,8 @@ void TTovrBaseReport::WriteScanItem(const std::string& p, const std::string& q, 
 void TTovrBaseReport::WriteScanWhileItem(const std::string& p, const std::string& q, std::uint32_t block) {
     WriteBlock(op::ScanWhile, p, q, block, std::nullopt);
 }
-void TTovrBaseReport::WriteIfItem(const std::string& p, const std::string& q, std::uint32_t block, bool else_flag) {
+void TTovrBaseReport::WriteIfItem(const std::string& p, const std::string& q, std::uint32_t block,
+                                  bool else_flag) {
     WriteBlock(op::If, p, q, block, else_flag);
 }
 void TTovrBaseReport::WriteScanEntryItem(const std::string& p, const std::string& q, std::uint32_t block) {
@@ -230,7 +260,9 @@ void TTovrBaseReport::WriteFunctionItem(const TTovrFunctionItem& item) {
     WriteLink();
 }
 
-void TTovrBaseReport::ReadNoPayloadItem() { ReadLink(); }
+void TTovrBaseReport::ReadNoPayloadItem() {
+    ReadLink();
+}
 
 std::string TTovrBaseReport::ReadTextItem() {
     std::string text = InternedText(ReadWord());
@@ -243,7 +275,9 @@ TTovrBlockItem TTovrBaseReport::ReadBlockItem() {
     item.P = InternedText(ReadWord());
     item.Q = InternedText(ReadWord());
     item.Block = static_cast<std::uint32_t>(ReadWord());
-    if (current_opcode_ == op::If) item.ElseFlag = ReadWord() == 1;
+    if (current_opcode_ == op::If) {
+        item.ElseFlag = ReadWord() == 1;
+    }
     ReadLink();
     return item;
 }
@@ -301,39 +335,59 @@ void TTovrBaseReport::SkipItemPayload() {
 namespace {
 
 void DumpRecord(std::ostringstream& out, const TTovrRowContent& r) {
-    out << " src=\"" << r.SourceText << "\" alias=\"" << r.Alias << "\" operand=\"" << r.Operand << "\" tail=\""
-        << r.FormattingText << "\" format=" << r.FormatId << "," << r.Precision << "," << r.Digits
-        << " field=" << r.FieldIndex << " flags=" << (r.IsOperand ? 'O' : '-') << (r.NotFound ? 'N' : '-')
-        << (r.Resolved ? 'R' : '-');
+    out << " src=\"" << r.SourceText << "\" alias=\"" << r.Alias << "\" operand=\"" << r.Operand
+        << "\" tail=\"" << r.FormattingText << "\" format=" << r.FormatId << "," << r.Precision << ","
+        << r.Digits << " field=" << r.FieldIndex << " flags=" << (r.IsOperand ? 'O' : '-')
+        << (r.NotFound ? 'N' : '-') << (r.Resolved ? 'R' : '-');
 }
 
 const char* BlockName(std::int32_t opcode) {
     switch (opcode) {
-        case op::Scan: return "scan";
-        case op::ScanWhile: return "scanwhile";
-        case op::If: return "if";
-        case op::ScanEntry: return "scanentry";
-        case op::ScanFooter: return "scanfooter";
-        case op::EndScan: return "endscan";
-        case op::EndIf: return "endif";
-        default: return nullptr;
+        case op::Scan:
+            return "scan";
+        case op::ScanWhile:
+            return "scanwhile";
+        case op::If:
+            return "if";
+        case op::ScanEntry:
+            return "scanentry";
+        case op::ScanFooter:
+            return "scanfooter";
+        case op::EndScan:
+            return "endscan";
+        case op::EndIf:
+            return "endif";
+        default:
+            return nullptr;
     }
 }
 
 const char* EmptyName(std::int32_t opcode) {
     switch (opcode) {
-        case op::Start: return "start";
-        case op::End: return "end";
-        case op::Copy: return "copy";
-        case op::Group: return "group";
-        case op::RowStart: return "rowstart";
-        case op::RowEnd: return "rowend";
-        case op::ExpressionEnd: return "exprend";
-        case op::FontTable: return "fonttable";
-        case op::ColorTable: return "colortable";
-        case op::Stylesheet: return "stylesheet";
-        case op::Info: return "info";
-        default: return nullptr;
+        case op::Start:
+            return "start";
+        case op::End:
+            return "end";
+        case op::Copy:
+            return "copy";
+        case op::Group:
+            return "group";
+        case op::RowStart:
+            return "rowstart";
+        case op::RowEnd:
+            return "rowend";
+        case op::ExpressionEnd:
+            return "exprend";
+        case op::FontTable:
+            return "fonttable";
+        case op::ColorTable:
+            return "colortable";
+        case op::Stylesheet:
+            return "stylesheet";
+        case op::Info:
+            return "info";
+        default:
+            return nullptr;
     }
 }
 
@@ -356,10 +410,14 @@ std::string TTovrBaseReport::DumpCodeStream() {
             ReadNoPayloadItem();
         } else if (const char* block = BlockName(opcode)) {
             const TTovrBlockItem item = ReadBlockItem();
-            out << block << " @" << pos_ << " p=\"" << item.P << "\" q=\"" << item.Q << "\" block=" << item.Block;
-            if (opcode == op::If) out << " else=" << (item.ElseFlag ? 1 : 0);
+            out << block << " @" << pos_ << " p=\"" << item.P << "\" q=\"" << item.Q
+                << "\" block=" << item.Block;
+            if (opcode == op::If) {
+                out << " else=" << (item.ElseFlag ? 1 : 0);
+            }
         } else if (opcode == op::Next || opcode == op::Level) {
-            out << (opcode == op::Next ? "next" : "level") << " @" << pos_ << " block=" << ReadBlockIndexItem();
+            out << (opcode == op::Next ? "next" : "level") << " @" << pos_
+                << " block=" << ReadBlockIndexItem();
         } else if (opcode == op::Text) {
             out << "text @" << pos_ << " \"" << ReadTextItem() << "\"";
         } else if (opcode == op::ExpressionStart) {

@@ -59,33 +59,35 @@ TEST(CodeStream, EveryItemRoundTripsThroughTheListing) {
     r.WriteInfoItem();
     r.WriteEndItem();
 
-    EXPECT_EQ(r.DumpCodeStream(),
-              "start @1\n"
-              "copy @10\n"
-              "group @10\n"
-              "rowstart @10\n"
-              "rowend @10\n"
-              "text @10 \"hello\"\n"
-              "scan @10 p=\"{\\b \" q=\"\\par \" block=1\n"
-              "scanwhile @10 p=\"\" q=\"\" block=2\n"
-              "if @10 p=\"p\" q=\"q\" block=3 else=1\n"
-              "scanentry @10 p=\"\" q=\"\" block=1\n"
-              "scanfooter @10 p=\"\" q=\"\" block=1\n"
-              "endscan @10 p=\"}\" q=\"\" block=1\n"
-              "endif @10 p=\"\" q=\"\" block=70000\n"
-              "next @10 block=1\n"
-              "level @10 block=4\n"
-              "value -2 @20 src=\"\\\\A:NAME\\\\\" alias=\"A\" operand=\"NAME\" tail=\"\\b0 \" format=3,10,3 field=-1 "
-              "flags=ON-\n"
-              "exprstart @20 src=\"\" alias=\"\" operand=\"A+1\" tail=\"\" format=0,18,2 field=-16 flags=--R out=1 "
-              "cond=0 block=5\n"
-              "func @20 id=-16 argc=2 label=0 index=0 parent=0\n"
-              "exprend @20\n"
-              "fonttable @20\n"
-              "colortable @20\n"
-              "stylesheet @20\n"
-              "info @20\n"
-              "end @20\n");
+    EXPECT_EQ(
+        r.DumpCodeStream(),
+        "start @1\n"
+        "copy @10\n"
+        "group @10\n"
+        "rowstart @10\n"
+        "rowend @10\n"
+        "text @10 \"hello\"\n"
+        "scan @10 p=\"{\\b \" q=\"\\par \" block=1\n"
+        "scanwhile @10 p=\"\" q=\"\" block=2\n"
+        "if @10 p=\"p\" q=\"q\" block=3 else=1\n"
+        "scanentry @10 p=\"\" q=\"\" block=1\n"
+        "scanfooter @10 p=\"\" q=\"\" block=1\n"
+        "endscan @10 p=\"}\" q=\"\" block=1\n"
+        "endif @10 p=\"\" q=\"\" block=70000\n"
+        "next @10 block=1\n"
+        "level @10 block=4\n"
+        "value -2 @20 src=\"\\\\A:NAME\\\\\" alias=\"A\" operand=\"NAME\" tail=\"\\b0 \" format=3,10,3 "
+        "field=-1 "
+        "flags=ON-\n"
+        "exprstart @20 src=\"\" alias=\"\" operand=\"A+1\" tail=\"\" format=0,18,2 field=-16 flags=--R out=1 "
+        "cond=0 block=5\n"
+        "func @20 id=-16 argc=2 label=0 index=0 parent=0\n"
+        "exprend @20\n"
+        "fonttable @20\n"
+        "colortable @20\n"
+        "stylesheet @20\n"
+        "info @20\n"
+        "end @20\n");
 }
 
 TEST(CodeStream, ConsecutiveCopiesMergeIntoOneItem) {
@@ -105,7 +107,8 @@ TEST(CodeStream, ConsecutiveCopiesMergeIntoOneItem) {
     r.WriteEndItem();
     const std::string dump = r.DumpCodeStream();
     EXPECT_EQ(dump.substr(0, dump.find('\n', dump.find("value"))),
-              "start @1\ncopy @4\nvalue 0 @4 src=\"\" alias=\"\" operand=\"\" tail=\"\" format=0,18,2 field=-1 flags=ON-");
+              "start @1\ncopy @4\nvalue 0 @4 src=\"\" alias=\"\" operand=\"\" tail=\"\" format=0,18,2 "
+              "field=-1 flags=ON-");
     EXPECT_NE(dump.find("\ncopy @8\nend @8\n"), std::string::npos) << dump;
 
     // Reading sets the previous template position, so a copy item knows its stretch.
@@ -164,10 +167,28 @@ TEST(CodeStream, ValueItemByteLayout) {
     r.WriteValueItem(oc::FieldColon, v);
     r.CodeStream().Seek(0);
     r.PatchValueItem(0x01020304, false, true);
-    const std::string expected = std::string("\xFE\xFF\xFF\xFF" "\x03\0\0\0" "\x2A\0\0\0", 12) +
-                                 std::string("\0\0\0\0" "\x01\0\0\0" "\x02\0\0\0" "\x03\0\0\0", 16) +
-                                 std::string("\x03\0\0\0" "\x0A\0\0\0" "\x04\0\0\0", 12) +
-                                 std::string("\x01" "\x04\x03\x02\x01" "\0" "\x01\0\0\0", 10) +
+    const std::string expected = std::string(
+                                     "\xFE\xFF\xFF\xFF"
+                                     "\x03\0\0\0"
+                                     "\x2A\0\0\0",
+                                     12) +
+                                 std::string(
+                                     "\0\0\0\0"
+                                     "\x01\0\0\0"
+                                     "\x02\0\0\0"
+                                     "\x03\0\0\0",
+                                     16) +
+                                 std::string(
+                                     "\x03\0\0\0"
+                                     "\x0A\0\0\0"
+                                     "\x04\0\0\0",
+                                     12) +
+                                 std::string(
+                                     "\x01"
+                                     "\x04\x03\x02\x01"
+                                     "\0"
+                                     "\x01\0\0\0",
+                                     10) +
                                  std::string("\0\0\0\0", 4);
     EXPECT_EQ(r.CodeStream().Data(), expected);
 }
@@ -198,9 +219,7 @@ TEST(BaseReport, MissingTemplateFile) {
 TEST(BaseReport, LoadsTheTemplateWhole) {
     const platform::ScopedTempDir temp("rtfreport-load");
     const auto path = temp.path() / "template.rtf";
-    {
-        std::ofstream(path, std::ios::binary) << "{\\rtf1 \x00\xFF}" << std::string(5000, 'x');
-    }
+    { std::ofstream(path, std::ios::binary) << "{\\rtf1 \x00\xFF}" << std::string(5000, 'x'); }
     TTovrBaseRTFReport r;
     r.SetInFile(path.string());
     r.LoadTemplate();
@@ -260,7 +279,9 @@ TEST(BaseReport, BodyBufferInMemoryOrInATemporaryFile) {
 }
 
 TEST(BaseReport, OutputFileThatCannotBeWrittenIsAnError) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full on this system";
+    }
     // The bytes sit in the file's buffer until it is closed: a full disk shows only then.
     TTovrBaseRTFReport r;
     r.SetOutFile("/dev/full");
@@ -342,7 +363,9 @@ TEST(CodeStream, FieldsBetweenTextGiveCopyValueCopy) {
         std::string field;
         std::string format;
         r.NormalizeFieldText(r.ScanField(), field, format);
-        if (field.empty()) continue;
+        if (field.empty()) {
+            continue;
+        }
         TTovrRowContent v;
         v.Operand = field;
         r.WriteValueItem(oc::Variable, v);
@@ -350,7 +373,9 @@ TEST(CodeStream, FieldsBetweenTextGiveCopyValueCopy) {
     r.WriteEndItem();
     std::string kinds;
     std::istringstream dump(r.DumpCodeStream());
-    for (std::string line; std::getline(dump, line);) kinds += line.substr(0, line.find(" @")) + " ";
+    for (std::string line; std::getline(dump, line);) {
+        kinds += line.substr(0, line.find(" @")) + " ";
+    }
     EXPECT_EQ(kinds, "start copy value 0 copy value 0 value 0 copy end ");
 }
 

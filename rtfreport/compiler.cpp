@@ -21,14 +21,16 @@ void TTovrExpression::Add(const TTovrOperand& entry) {
 
 TTovrOperand TTovrExpression::Get(int index) const {
     if (index < 0 || index >= Count()) {
-        throw Exception("TTovrExpression GetOperand " + std::to_string(index) + " - invalid index of operand");
+        throw Exception("TTovrExpression GetOperand " + std::to_string(index) +
+                        " - invalid index of operand");
     }
     return items_[static_cast<std::size_t>(index)];
 }
 
 TTovrOperand TTovrOperationStack::Get(int index) const {
     if (index < 0 || index >= Count()) {
-        throw Exception("TTovrOperationStack GetOperation " + std::to_string(index) + " - invalid index of operation");
+        throw Exception("TTovrOperationStack GetOperation " + std::to_string(index) +
+                        " - invalid index of operation");
     }
     return items_[static_cast<std::size_t>(index)];
 }
@@ -70,9 +72,15 @@ bool OperatorEntry(const std::string& op, TTovrOperand& e) {
 
 namespace {
 
-bool IsIdentStart(char c) { return IsAsciiLetter(c) || Byte(c) >= 192 || c == '_'; }
-bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c) || c == ' '; }
-bool IsPrefix(const std::string& op) { return op == "!" || op == "u-" || op == "u+"; }
+bool IsIdentStart(char c) {
+    return IsAsciiLetter(c) || Byte(c) >= 192 || c == '_';
+}
+bool IsIdentChar(char c) {
+    return IsIdentStart(c) || IsDigit(c) || c == ' ';
+}
+bool IsPrefix(const std::string& op) {
+    return op == "!" || op == "u-" || op == "u+";
+}
 bool OneOf(const std::string& s, std::initializer_list<std::string_view> set) {
     return std::find(set.begin(), set.end(), s) != set.end();
 }
@@ -84,7 +92,9 @@ int BracketDepth(const TTovrBaseReport& report, std::string_view text) {
     char quote = 0;
     for (char c : text) {
         if (quote != 0) {
-            if (report.IsQuoteCloser(quote, c)) quote = 0;
+            if (report.IsQuoteCloser(quote, c)) {
+                quote = 0;
+            }
         } else if (report.IsQuoteOpener(c)) {
             quote = c;
         } else if (c == '(') {
@@ -105,7 +115,9 @@ int TTovrBaseReport::ClassifyOperand(std::string& text, std::string& token, bool
     token.clear();
     const std::string& t = text;
     const std::size_t n = t.size();
-    if (n == 0 || std::string_view("):<>=*/%").find(t[0]) != std::string_view::npos) return oc::NotAField;
+    if (n == 0 || std::string_view("):<>=*/%").find(t[0]) != std::string_view::npos) {
+        return oc::NotAField;
+    }
 
     // Date literal {YYYY-MM-DD}
     if (n >= 12 && t[0] == '{' && t[11] == '}' && IsDigit(t[1]) && IsDigit(t[2]) && IsDigit(t[3]) &&
@@ -134,7 +146,9 @@ int TTovrBaseReport::ClassifyOperand(std::string& text, std::string& token, bool
         for (; i < n; ++i) {
             const char c = t[i];
             const char prev = t[i - 1];
-            if (IsDigit(c)) continue;
+            if (IsDigit(c)) {
+                continue;
+            }
             if (c == '.' && !dot && !exp && (IsDigit(prev) || (i == 1 && (prev == '+' || prev == '-')))) {
                 dot = true;
                 continue;
@@ -143,7 +157,9 @@ int TTovrBaseReport::ClassifyOperand(std::string& text, std::string& token, bool
                 exp = true;
                 continue;
             }
-            if ((c == '+' || c == '-') && exp && (prev == 'E' || prev == 'e')) continue;
+            if ((c == '+' || c == '-') && exp && (prev == 'E' || prev == 'e')) {
+                continue;
+            }
             break;
         }
         if (IsDigit(t[i - 1])) {
@@ -165,7 +181,9 @@ int TTovrBaseReport::ClassifyOperand(std::string& text, std::string& token, bool
     // Identifier: a variable, a call, or a dataset field
     if (IsIdentStart(t[0])) {
         std::size_t j = 0;
-        while (j < n && IsIdentChar(t[j])) ++j;
+        while (j < n && IsIdentChar(t[j])) {
+            ++j;
+        }
         if (j == n) {
             token = t;
             rest.clear();
@@ -184,7 +202,9 @@ int TTovrBaseReport::ClassifyOperand(std::string& text, std::string& token, bool
             for (std::size_t k = j + 1; k < n; ++k) {
                 const char d = t[k];
                 if (quote != 0) {
-                    if (IsQuoteCloser(quote, d)) quote = 0;
+                    if (IsQuoteCloser(quote, d)) {
+                        quote = 0;
+                    }
                 } else if (IsQuoteOpener(d)) {
                     quote = d;
                 } else if (d == '(') {
@@ -203,15 +223,21 @@ int TTovrBaseReport::ClassifyOperand(std::string& text, std::string& token, bool
             std::size_t end = 0;
             if (next != '\0' && next != ' ' && IsIdentChar(next)) {
                 end = j + 1;
-                while (end < n && IsIdentChar(t[end])) ++end;
+                while (end < n && IsIdentChar(t[end])) {
+                    ++end;
+                }
             } else if (next == '=' && j + 2 < n) {
                 token = t.substr(0, j);
                 rest = t.substr(j);
                 return oc::Variable;
             } else if (next == '(') {
                 std::size_t k = j + 2;
-                while (k < n && IsDigit(t[k])) ++k;
-                if (k > j + 2 && k < n && t[k] == ')') end = k + 1;
+                while (k < n && IsDigit(t[k])) {
+                    ++k;
+                }
+                if (k > j + 2 && k < n && t[k] == ')') {
+                    end = k + 1;
+                }
             }
             if (end != 0) {
                 token = t.substr(0, j) + sep + t.substr(j + 1, end - j - 1);
@@ -223,7 +249,8 @@ int TTovrBaseReport::ClassifyOperand(std::string& text, std::string& token, bool
     return (t[0] == '(' || t[0] == '-' || t[0] == '+' || t[0] == '!') ? oc::Expression : oc::NotAField;
 }
 
-bool TTovrBaseReport::ReadOperator(std::string& text, std::string& oper, bool sign_allowed, std::string& rest) const {
+bool TTovrBaseReport::ReadOperator(std::string& text, std::string& oper, bool sign_allowed,
+                                   std::string& rest) const {
     text = Trim(text);
     for (std::string_view two : {":=", "&&", "||", "<=", ">=", "=>", "<>", "!="}) {
         if (text.compare(0, 2, two) == 0) {
@@ -234,7 +261,9 @@ bool TTovrBaseReport::ReadOperator(std::string& text, std::string& oper, bool si
     }
     if (!text.empty() && std::string_view("!%()*+-/<=>").find(text[0]) != std::string_view::npos) {
         oper = std::string(1, text[0]);
-        if (sign_allowed && (oper == "+" || oper == "-")) oper = "u" + oper;
+        if (sign_allowed && (oper == "+" || oper == "-")) {
+            oper = "u" + oper;
+        }
         rest = text.substr(1);
         return true;
     }
@@ -249,7 +278,9 @@ std::string TTovrBaseReport::CompileExpression(const std::string& text, bool dot
     std::string oper;
     bool cur_is_operand = true;
     int cur_kind = ClassifyOperand(work, token, dot_as_colon, rest);
-    if (cur_kind == oc::NotAField) throw EIllegalFunctionUse(fail);
+    if (cur_kind == oc::NotAField) {
+        throw EIllegalFunctionUse(fail);
+    }
     if (cur_kind == oc::Expression) {
         if (!ReadOperator(work, oper, true, rest) || !OneOf(oper, {"u+", "u-", "!", "("})) {
             throw EIllegalFunctionUse(fail);
@@ -296,11 +327,15 @@ std::string TTovrBaseReport::CompileExpression(const std::string& text, bool dot
             } else if (prev_op == ")") {
                 expected = !OneOf(op, {"u+", "u-", "!", "("});
             }
-            if (!expected) throw EIllegalFunctionUse(fail + context + consumed + " \"" + op + "\" not expected");
+            if (!expected) {
+                throw EIllegalFunctionUse(fail + context + consumed + " \"" + op + "\" not expected");
+            }
             TTovrOperand e;
             OperatorEntry(op, e);
             infix.Add(e);
-            if (op == "(") ++brackets;
+            if (op == "(") {
+                ++brackets;
+            }
             if (op == ")" && --brackets < 0) {
                 throw EIllegalFunctionUse(fail + " - number of \")\" is more than number of \"(\" brackets");
             }
@@ -314,20 +349,30 @@ std::string TTovrBaseReport::CompileExpression(const std::string& text, bool dot
         }
         context = " error after ";
         work = rest;
-        if (Trim(work).empty()) break;
+        if (Trim(work).empty()) {
+            break;
+        }
         const char first = Trim(work)[0];
         if (std::string_view("!%&()*+-/:<=>|").find(first) != std::string_view::npos) {
-            if (!ReadOperator(work, oper, sign_allowed, rest)) throw EIllegalFunctionUse(fail + " error after " + consumed);
+            if (!ReadOperator(work, oper, sign_allowed, rest)) {
+                throw EIllegalFunctionUse(fail + " error after " + consumed);
+            }
             token = oper;
             cur_is_operand = false;
         } else {
             cur_kind = ClassifyOperand(work, token, dot_as_colon, rest);
-            if (cur_kind == oc::NotAField) throw EIllegalFunctionUse(fail + " error after " + consumed);
+            if (cur_kind == oc::NotAField) {
+                throw EIllegalFunctionUse(fail + " error after " + consumed);
+            }
             cur_is_operand = true;
         }
     }
-    if (brackets > 0) throw EIllegalFunctionUse(fail + " \")\" expected");
-    if (!prev_operand && prev_op != ")") throw EIllegalFunctionUse("Unexpected end of expression: " + text);
+    if (brackets > 0) {
+        throw EIllegalFunctionUse(fail + " \")\" expected");
+    }
+    if (!prev_operand && prev_op != ")") {
+        throw EIllegalFunctionUse("Unexpected end of expression: " + text);
+    }
 
     // Infix to postfix.
     TTovrExpression postfix;
@@ -339,23 +384,30 @@ std::string TTovrBaseReport::CompileExpression(const std::string& text, bool dot
         } else if (e.Text == "(") {
             stack.Push(e);
         } else if (e.Text == ")") {
-            while (stack.Get(stack.Count() - 1).Text != "(") postfix.Add(stack.Pop());
+            while (stack.Get(stack.Count() - 1).Text != "(") {
+                postfix.Add(stack.Pop());
+            }
             stack.Pop();
         } else {
             const bool prefix = IsPrefix(e.Text);
             while (stack.Count() > 0) {
                 const TTovrOperand top = stack.Get(stack.Count() - 1);
-                if (top.Text == "(" || top.Precedence < e.Precedence || (prefix && IsPrefix(top.Text))) break;
+                if (top.Text == "(" || top.Precedence < e.Precedence || (prefix && IsPrefix(top.Text))) {
+                    break;
+                }
                 postfix.Add(stack.Pop());
             }
             stack.Push(e);
         }
     }
-    while (stack.Count() > 0) postfix.Add(stack.Pop());
+    while (stack.Count() > 0) {
+        postfix.Add(stack.Pop());
+    }
 
     const TTovrOperand last = postfix.Get(postfix.Count() - 1);
     if (last.IsOperand) {
-        throw EIllegalFunctionUse("Operation or function name missed in expression: " + text + ", operand: " + last.Text);
+        throw EIllegalFunctionUse("Operation or function name missed in expression: " + text +
+                                  ", operand: " + last.Text);
     }
 
     // Postfix to nested calls; the right operand comes first. The nesting is bounded because
@@ -372,7 +424,9 @@ std::string TTovrBaseReport::CompileExpression(const std::string& text, bool dot
         std::string call = std::string(OperatorFunctionName(e.Text)) + "(";
         int d = 0;
         for (int k = 0; k < e.ArgCount; ++k) {
-            if (k > 0) call += ",";
+            if (k > 0) {
+                call += ",";
+            }
             call += calls.Pop().Text;
             if (!depth.empty()) {
                 d = std::max(d, depth.back());
@@ -381,8 +435,8 @@ std::string TTovrBaseReport::CompileExpression(const std::string& text, bool dot
         }
         call += ")";
         if (d + 1 > kMaxExpressionNesting) {
-            throw EIllegalFunctionUse(fail + " - expression nested deeper than " + std::to_string(kMaxExpressionNesting) +
-                                      " levels");
+            throw EIllegalFunctionUse(fail + " - expression nested deeper than " +
+                                      std::to_string(kMaxExpressionNesting) + " levels");
         }
         TTovrOperand c;
         c.Text = std::move(call);
@@ -395,7 +449,9 @@ std::string TTovrBaseReport::CompileExpression(const std::string& text, bool dot
 
 bool TTovrBaseReport::SplitArguments(const std::string& text, std::vector<std::string>& list) const {
     list.clear();
-    if (Trim(text).empty()) return true;
+    if (Trim(text).empty()) {
+        return true;
+    }
     const std::string t = text + ",";
     std::string piece;
     int depth = 0;
@@ -403,7 +459,9 @@ bool TTovrBaseReport::SplitArguments(const std::string& text, std::vector<std::s
     for (char c : t) {
         if (quote != 0) {
             piece += c;
-            if (IsQuoteCloser(quote, c)) quote = 0;
+            if (IsQuoteCloser(quote, c)) {
+                quote = 0;
+            }
             continue;
         }
         if (IsQuoteOpener(c)) {
@@ -449,7 +507,9 @@ bool TTovrBaseReport::FindFunction(const std::string& name, std::int32_t& id) co
 
 std::int32_t TTovrBaseReport::FunctionMinArgs(std::int32_t id) const {
     if (id >= 0) {
-        return udf_list_ != nullptr && id < udf_list_->Count() ? udf_list_->Functions().Items(id).ArgMinCount() : 0;
+        return udf_list_ != nullptr && id < udf_list_->Count()
+                   ? udf_list_->Functions().Items(id).ArgMinCount()
+                   : 0;
     }
     const auto* rec = BaseFunctionRecord(id);
     return rec != nullptr ? rec->MinArgs : 0;
@@ -457,7 +517,9 @@ std::int32_t TTovrBaseReport::FunctionMinArgs(std::int32_t id) const {
 
 std::int32_t TTovrBaseReport::FunctionMaxArgs(std::int32_t id) const {
     if (id >= 0) {
-        return udf_list_ != nullptr && id < udf_list_->Count() ? udf_list_->Functions().Items(id).ArgMaxCount() : 0;
+        return udf_list_ != nullptr && id < udf_list_->Count()
+                   ? udf_list_->Functions().Items(id).ArgMaxCount()
+                   : 0;
     }
     const auto* rec = BaseFunctionRecord(id);
     return rec != nullptr ? rec->MaxArgs : 0;
@@ -465,15 +527,20 @@ std::int32_t TTovrBaseReport::FunctionMaxArgs(std::int32_t id) const {
 
 std::uint8_t TTovrBaseReport::FunctionResultKind(std::int32_t id) const {
     if (id >= 0) {
-        return udf_list_ != nullptr && id < udf_list_->Count() ? udf_list_->Functions().Items(id).ResultType : 0;
+        return udf_list_ != nullptr && id < udf_list_->Count() ? udf_list_->Functions().Items(id).ResultType
+                                                               : 0;
     }
     return BaseFunctionResultKind(id);
 }
 
 bool TTovrBaseReport::FormatConforms(std::int32_t id, const TTovrFormatSettings& settings) const {
-    if (settings.FormatId < 0 || settings.FormatId >= kFormatCount) return id >= 0 && settings.FormatId <= 0;
+    if (settings.FormatId < 0 || settings.FormatId >= kFormatCount) {
+        return id >= 0 && settings.FormatId <= 0;
+    }
     const auto& allowed = TTovrBaseFormatIDs[static_cast<std::size_t>(settings.FormatId)].AllowedResults;
-    if (id < 0) return settings.FormatId == 0 || allowed.Contains(FunctionResultKind(id));
+    if (id < 0) {
+        return settings.FormatId == 0 || allowed.Contains(FunctionResultKind(id));
+    }
     return settings.FormatId <= 0 || allowed.Contains(FunctionResultKind(id));
 }
 
@@ -494,22 +561,30 @@ bool TTovrBaseReport::ParseFunctionCall(const std::string& text, std::vector<std
         arg_text = text.substr(1, n - 2);
     } else {
         const auto open = text.find('(');
-        if (open == std::string::npos || n == 0 || open >= n - 1 || text.back() != ')') return false;
+        if (open == std::string::npos || n == 0 || open >= n - 1 || text.back() != ')') {
+            return false;
+        }
         name = UpperCase(Trim(text.substr(0, open)));
         arg_text = text.substr(open + 1, n - open - 2);
     }
-    if (!FindFunction(name, id)) return false;
+    if (!FindFunction(name, id)) {
+        return false;
+    }
     if (BracketDepth(*this, text) > kMaxExpressionNesting) {
         throw EIllegalFunctionUse("Illegal function use: " + text + " - calls nested deeper than " +
                                   std::to_string(kMaxExpressionNesting) + " levels");
     }
-    if (!SplitArguments(arg_text, args)) throw EIllegalFunctionUse("Brackets balance violation in function " + text);
+    if (!SplitArguments(arg_text, args)) {
+        throw EIllegalFunctionUse("Brackets balance violation in function " + text);
+    }
     const auto count = static_cast<std::int64_t>(args.size());
     if (count < FunctionMinArgs(id)) {
-        throw EIllegalFunctionUse("Illegal function use: " + text + " - number of arguments is less than minimum required");
+        throw EIllegalFunctionUse("Illegal function use: " + text +
+                                  " - number of arguments is less than minimum required");
     }
     if (count > FunctionMaxArgs(id)) {
-        throw EIllegalFunctionUse("Illegal function use: " + text + " - number of arguments is more than maximum allowed");
+        throw EIllegalFunctionUse("Illegal function use: " + text +
+                                  " - number of arguments is more than maximum allowed");
     }
     return true;
 }
@@ -518,10 +593,16 @@ void TTovrBaseReport::ParseFormatFunction(std::string& text, TTovrFormatSettings
     settings = TTovrFormatSettings{};
     const std::size_t n = text.size();
     std::size_t j = 0;
-    while (j < n && IsAsciiLetter(text[j])) ++j;
-    if (!(j < n && text[j] == '(' && j + 2 < n && text.back() == ')')) return;
+    while (j < n && IsAsciiLetter(text[j])) {
+        ++j;
+    }
+    if (!(j < n && text[j] == '(' && j + 2 < n && text.back() == ')')) {
+        return;
+    }
     const auto id = FindFormatFunction(text.substr(0, j), 1);
-    if (!id) return;
+    if (!id) {
+        return;
+    }
     const TTovrBaseFormatID& f = TTovrBaseFormatIDs[static_cast<std::size_t>(*id)];
     std::vector<std::string> args;
     if (!SplitArguments(text.substr(j + 1, n - j - 2), args)) {
@@ -542,10 +623,12 @@ void TTovrBaseReport::ParseFormatFunction(std::string& text, TTovrFormatSettings
     std::optional<std::int32_t> digits;
     if (args.size() > 1 && (f.IsNumeric || *id == fmtid::FIMG)) {
         const std::string& a = args[1];
-        const bool ok = std::all_of(a.begin(), a.end(), [](char c) { return IsDigit(c) || c == ' ' || c == ':'; }) &&
-                        (a.empty() || (a.front() != ':' && a.back() != ':'));
+        const bool ok =
+            std::all_of(a.begin(), a.end(), [](char c) { return IsDigit(c) || c == ' ' || c == ':'; }) &&
+            (a.empty() || (a.front() != ':' && a.back() != ':'));
         if (!ok) {
-            throw EIllegalFunctionUse("Illegal use of format function " + args[0] + " - cannot understand argument " + a);
+            throw EIllegalFunctionUse("Illegal use of format function " + args[0] +
+                                      " - cannot understand argument " + a);
         }
         const auto colon = a.find(':');
         if (colon != std::string::npos) {
@@ -567,15 +650,24 @@ void TTovrBaseReport::ParseFormatFunction(std::string& text, TTovrFormatSettings
             } else if (*id == fmtid::FCUR) {
                 settings.Digits = platform::DefaultFormatSettings().currencyDecimals;
             }
-            if (precision && *precision > 0) settings.Precision = *precision;
+            if (precision && *precision > 0) {
+                settings.Precision = *precision;
+            }
             break;
         case fmtid::FIMG:
             settings.Precision = 0;
-            if (digits) settings.Precision = *digits;
-            if (precision && *precision > 0) settings.Precision = *precision;
+            if (digits) {
+                settings.Precision = *digits;
+            }
+            if (precision && *precision > 0) {
+                settings.Precision = *precision;
+            }
             break;
-        case fmtid::FDTM: settings.Precision = InternText(args[1]); break;
-        default: break;
+        case fmtid::FDTM:
+            settings.Precision = InternText(args[1]);
+            break;
+        default:
+            break;
     }
 }
 
@@ -583,23 +675,45 @@ int TTovrBaseReport::ClassifyField(std::string& text, TTovrFormatSettings& setti
     settings = TTovrFormatSettings{};
     const std::string u = UpperCase(text);
     auto starts = [&u](std::string_view prefix) { return u.compare(0, prefix.size(), prefix) == 0; };
-    auto close_from = [&u](std::size_t index) { return u.size() > index && u.find(')', index) != std::string::npos; };
-    if (starts("SCAN(") && close_from(5)) return oc::Scan;
-    if (starts("SCANENTRY")) return oc::ScanEntry;
-    if (starts("SCANFOOTER")) return oc::ScanFooter;
-    if (starts("ENDSCAN")) return oc::EndScan;
-    if (starts("IF(") && close_from(4)) return oc::If;
-    if (starts("ENDIF")) return oc::EndIf;
-    if (starts("ELSE")) return oc::Else;
-    if (starts("ELSIF(") && close_from(7)) return oc::ElsIf;
+    auto close_from = [&u](std::size_t index) {
+        return u.size() > index && u.find(')', index) != std::string::npos;
+    };
+    if (starts("SCAN(") && close_from(5)) {
+        return oc::Scan;
+    }
+    if (starts("SCANENTRY")) {
+        return oc::ScanEntry;
+    }
+    if (starts("SCANFOOTER")) {
+        return oc::ScanFooter;
+    }
+    if (starts("ENDSCAN")) {
+        return oc::EndScan;
+    }
+    if (starts("IF(") && close_from(4)) {
+        return oc::If;
+    }
+    if (starts("ENDIF")) {
+        return oc::EndIf;
+    }
+    if (starts("ELSE")) {
+        return oc::Else;
+    }
+    if (starts("ELSIF(") && close_from(7)) {
+        return oc::ElsIf;
+    }
 
     ParseFormatFunction(text, settings);
     text = Trim(text);
     std::string token;
     std::string rest;
     int cls = ClassifyOperand(text, token, dot_as_colon, rest);
-    if (!rest.empty() && cls != oc::NotAField) cls = oc::Expression;
-    if (cls != oc::NotAField && cls != oc::Expression) text = token;
+    if (!rest.empty() && cls != oc::NotAField) {
+        cls = oc::Expression;
+    }
+    if (cls != oc::NotAField && cls != oc::Expression) {
+        text = token;
+    }
     return cls;
 }
 

@@ -21,26 +21,26 @@ struct TTovrOperand {
 };
 
 class TTovrExpression {
-public:
+  public:
     // Throws Exception for an entry that requires boolean operands but does not allow them.
     void Add(const TTovrOperand& entry);
     // Throws Exception for an index outside 0..Count()-1.
     TTovrOperand Get(int index) const;
     int Count() const { return static_cast<int>(items_.size()); }
 
-private:
+  private:
     std::vector<TTovrOperand> items_;
 };
 
 class TTovrOperationStack {
-public:
+  public:
     void Push(const TTovrOperand& entry) { items_.push_back(entry); }
     // Throws Exception for an index outside the stack.
     TTovrOperand Get(int index) const;
     TTovrOperand Pop();
     int Count() const { return static_cast<int>(items_.size()); }
 
-private:
+  private:
     std::vector<TTovrOperand> items_;
 };
 

@@ -1,8 +1,9 @@
+#include "rtfreport/compiler.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/format/format_settings.h"
 #include "rtfreport/basertfreport.h"
-#include "rtfreport/compiler.h"
 
 namespace rtf {
 namespace {
@@ -40,7 +41,12 @@ TEST(ExpressionCompiler, FieldClassification) {
         {"1.", oc::NotAField, "1.", {}},
         {"-x", oc::Expression, "-x", {}},
         {"'abc'", oc::Quoted, "'abc'", {}},
-        {"\x93" "abc\x94", oc::Quoted, "\x93" "abc\x94", {}},
+        {"\x93"
+         "abc\x94",
+         oc::Quoted,
+         "\x93"
+         "abc\x94",
+         {}},
         {"'abc", oc::NotAField, "'abc", {}},
         {"true", oc::Boolean, "TRUE", {}},
         {"False", oc::Boolean, "FALSE", {}},
@@ -79,7 +85,9 @@ TEST(ExpressionCompiler, FieldClassification) {
     };
     for (const auto& c : cases) {
         TTovrBaseRTFReport r;
-        if (!c.dot_as_colon) r.Options.Exclude(eoDotAsColon);
+        if (!c.dot_as_colon) {
+            r.Options.Exclude(eoDotAsColon);
+        }
         const Classified got = Classify(r, c.field);
         EXPECT_EQ(got.cls, c.cls) << c.field;
         EXPECT_EQ(got.text, c.text) << c.field;
@@ -130,7 +138,9 @@ TEST(ExpressionCompiler, InfixBecomesNestedCalls) {
         {"{2016-05-01}<NOW()", "SYS_LT(NOW(),{2016-05-01})"},
     };
     TTovrBaseRTFReport r;
-    for (const auto& [infix, call] : cases) EXPECT_EQ(r.CompileExpression(infix, true), call) << infix;
+    for (const auto& [infix, call] : cases) {
+        EXPECT_EQ(r.CompileExpression(infix, true), call) << infix;
+    }
 }
 
 TEST(ExpressionCompiler, ExpressionErrors) {
@@ -138,7 +148,8 @@ TEST(ExpressionCompiler, ExpressionErrors) {
         {"A&&-B", "Cannot process an expression: A&&-B error after A \"-\" not expected"},
         {"(A)", "Operation or function name missed in expression: (A), operand: A"},
         {"A'x'", "Cannot process an expression: A'x' error after A operation expected"},
-        {"(A+B))", "Cannot process an expression: (A+B)) - number of \")\" is more than number of \"(\" brackets"},
+        {"(A+B))",
+         "Cannot process an expression: (A+B)) - number of \")\" is more than number of \"(\" brackets"},
         {"((A+B)", "Cannot process an expression: ((A+B) \")\" expected"},
         {"A+", "Unexpected end of expression: A+"},
         {"*A", "Cannot process an expression: *A"},
@@ -175,13 +186,17 @@ TEST(ExpressionCompiler, NestingIsBounded) {
     TTovrBaseRTFReport r;
     // A long flat sum is fine however long the field.
     std::string sum = "A";
-    for (int i = 0; i < kMaxExpressionNesting; ++i) sum += "+A";
+    for (int i = 0; i < kMaxExpressionNesting; ++i) {
+        sum += "+A";
+    }
     EXPECT_NO_THROW(r.CompileExpression(sum, true));
     // Nesting beyond the bound is refused, from operators and from brackets alike.
     EXPECT_THROW(r.CompileExpression(sum + "+A", true), EIllegalFunctionUse);
     EXPECT_THROW(r.CompileExpression(std::string(5000, '!') + "A", true), EIllegalFunctionUse);
     std::string calls = "A";
-    for (int i = 0; i < 3000; ++i) calls = "UPPER(" + calls + ")";
+    for (int i = 0; i < 3000; ++i) {
+        calls = "UPPER(" + calls + ")";
+    }
     std::vector<std::string> args;
     std::int32_t id = 0;
     EXPECT_THROW(r.ParseFunctionCall(calls, args, id), EIllegalFunctionUse);
@@ -225,7 +240,9 @@ TEST(ExpressionCompiler, FunctionCalls) {
         }
     }
     std::string many = "VAR(";
-    for (int i = 0; i < 10000; ++i) many += i == 0 ? "A" : ",A";
+    for (int i = 0; i < 10000; ++i) {
+        many += i == 0 ? "A" : ",A";
+    }
     EXPECT_TRUE(r.ParseFunctionCall(many + ")", args, id));
     EXPECT_THROW(r.ParseFunctionCall(many + ",A)", args, id), EIllegalFunctionUse);
 }
@@ -246,8 +263,10 @@ TEST(ExpressionCompiler, FormatFunctionErrors) {
     const std::pair<const char*, const char*> cases[] = {
         {"FNUM(A:PRICE,x)", "Illegal use of format function A:PRICE - cannot understand argument x"},
         {"FNUM(A:PRICE,:2)", "Illegal use of format function A:PRICE - cannot understand argument :2"},
-        {"FNUM(A,1,2)", "Illegal format function use: FNUM(A,1,2) - number of arguments is more than maximum allowed"},
-        {"FDTM(A)", "Illegal format function use: FDTM(A) - number of arguments is less than minimum required"},
+        {"FNUM(A,1,2)",
+         "Illegal format function use: FNUM(A,1,2) - number of arguments is more than maximum allowed"},
+        {"FDTM(A)",
+         "Illegal format function use: FDTM(A) - number of arguments is less than minimum required"},
         {"FNUM(A))", "Brackets balance violation in format function FNUM(A))"},
     };
     for (const auto& [field, message] : cases) {
@@ -284,8 +303,8 @@ TEST(ExpressionCompiler, UserDefinedFunctionsComeFirst) {
     EXPECT_TRUE(r.FormatConforms(0, img));
     EXPECT_FALSE(r.FormatConforms(0, num));
     EXPECT_TRUE(r.FormatConforms(0, TTovrFormatSettings{}));
-    EXPECT_TRUE(r.FormatConforms(-29, num));        // UPPER yields a value
-    EXPECT_FALSE(r.FormatConforms(-24, num));       // SET yields none
+    EXPECT_TRUE(r.FormatConforms(-29, num));   // UPPER yields a value
+    EXPECT_FALSE(r.FormatConforms(-24, num));  // SET yields none
     EXPECT_TRUE(r.FormatConforms(-24, TTovrFormatSettings{}));
 }
 
@@ -297,7 +316,8 @@ TEST(ExpressionCompiler, WorkingListsRefuseBadEntries) {
         e.Add(bad);
         FAIL();
     } catch (const Exception& ex) {
-        EXPECT_STREQ(ex.what(), "TTovrExpression Add  - cannot set AllowBoolArg to false when ReqBoolArg is true");
+        EXPECT_STREQ(ex.what(),
+                     "TTovrExpression Add  - cannot set AllowBoolArg to false when ReqBoolArg is true");
     }
     try {
         e.Get(0);

@@ -8,7 +8,9 @@ namespace {
 
 constexpr ResultKindSet Kinds(std::initializer_list<unsigned> kinds) {
     ResultKindSet set;
-    for (unsigned k : kinds) set.bits[k / 64] |= std::uint64_t{1} << (k % 64);
+    for (unsigned k : kinds) {
+        set.bits[k / 64] |= std::uint64_t{1} << (k % 64);
+    }
     return set;
 }
 
@@ -101,16 +103,16 @@ const std::array<TTovrBaseFormatID, kFormatCount> TTovrBaseFormatIDs = {{
 }};
 
 const std::array<NameValue, kOperatorCount> OperatorTable = {{
-    {"&&", 0}, {"||", 1}, {"<=", 2}, {"=>", 3}, {">=", 4}, {"<>", 5}, {"!=", 6},
-    {"u-", 7}, {"u+", 8}, {"!", 9}, {"*", 10}, {"/", 11}, {"%", 12}, {"+", 13},
+    {"&&", 0}, {"||", 1}, {"<=", 2}, {"=>", 3}, {">=", 4},  {"<>", 5}, {"!=", 6},
+    {"u-", 7}, {"u+", 8}, {"!", 9},  {"*", 10}, {"/", 11},  {"%", 12}, {"+", 13},
     {"-", 14}, {">", 15}, {"<", 16}, {"=", 17}, {":=", 18},
 }};
 
 const std::array<NameValue, kOperatorCount> OperatorFunctionTable = {{
-    {"SYS_AND", 0}, {"SYS_OR", 1}, {"SYS_LTEQ", 2}, {"SYS_GTEQ", 3}, {"SYS_GTEQ", 4},
-    {"SYS_NOTEQ", 5}, {"SYS_NOTEQ", 6}, {"SYS_UMINUS", 7}, {"SYS_UPLUS", 8}, {"SYS_NOT", 9},
-    {"SYS_MULT", 10}, {"SYS_DIV", 11}, {"SYS_PERCENT", 12}, {"SYS_ADD", 13}, {"SYS_SUB", 14},
-    {"SYS_GT", 15}, {"SYS_LT", 16}, {"SYS_EQ", 17}, {"SYS_LET", 18},
+    {"SYS_AND", 0},   {"SYS_OR", 1},    {"SYS_LTEQ", 2},     {"SYS_GTEQ", 3},  {"SYS_GTEQ", 4},
+    {"SYS_NOTEQ", 5}, {"SYS_NOTEQ", 6}, {"SYS_UMINUS", 7},   {"SYS_UPLUS", 8}, {"SYS_NOT", 9},
+    {"SYS_MULT", 10}, {"SYS_DIV", 11},  {"SYS_PERCENT", 12}, {"SYS_ADD", 13},  {"SYS_SUB", 14},
+    {"SYS_GT", 15},   {"SYS_LT", 16},   {"SYS_EQ", 17},      {"SYS_LET", 18},
 }};
 
 const std::array<NameValue, 4> UDFResultTypeNames = {{
@@ -299,19 +301,25 @@ const std::array<NameValue, kLanguageCount> LanguageNames = {{
 std::optional<std::int32_t> FindBaseFunction(std::string_view name) {
     const std::string key = UpperCase(Trim(name));
     for (const auto& rec : TTOVRBaseFunctionIDs) {
-        if (rec.Name == key) return rec.Id;
+        if (rec.Name == key) {
+            return rec.Id;
+        }
     }
     return std::nullopt;
 }
 
 const TTovrBaseFunctionID* BaseFunctionRecord(std::int32_t id) {
-    if (id > -1 || id < -kBaseFunctionCount) return nullptr;
+    if (id > -1 || id < -kBaseFunctionCount) {
+        return nullptr;
+    }
     return &TTOVRBaseFunctionIDs[static_cast<std::size_t>(-id - 1)];
 }
 
 std::uint8_t BaseFunctionResultKind(std::int32_t id) {
     for (const auto& rec : TTOVRBaseFunctionIDs) {
-        if (rec.Id == id) return rec.ResultKind;
+        if (rec.Id == id) {
+            return rec.ResultKind;
+        }
     }
     return 0;
 }
@@ -319,28 +327,36 @@ std::uint8_t BaseFunctionResultKind(std::int32_t id) {
 std::optional<std::int32_t> FindFormatFunction(std::string_view name, std::int32_t first) {
     const std::string key = UpperCase(name);
     for (const auto& rec : TTovrBaseFormatIDs) {
-        if (rec.Id >= first && rec.Name == key) return rec.Id;
+        if (rec.Id >= first && rec.Name == key) {
+            return rec.Id;
+        }
     }
     return std::nullopt;
 }
 
 std::string_view OperatorFunctionName(std::string_view op) {
     for (const auto& rec : OperatorTable) {
-        if (SameText(rec.Name, op)) return OperatorFunctionTable[static_cast<std::size_t>(rec.Value)].Name;
+        if (SameText(rec.Name, op)) {
+            return OperatorFunctionTable[static_cast<std::size_t>(rec.Value)].Name;
+        }
     }
     return {};
 }
 
 std::optional<std::int32_t> LanguageValue(std::string_view name) {
     for (const auto& rec : LanguageNames) {
-        if (SameText(rec.Name, name)) return rec.Value;
+        if (SameText(rec.Name, name)) {
+            return rec.Value;
+        }
     }
     return std::nullopt;
 }
 
 std::string_view LanguageName(std::int32_t value) {
     for (const auto& rec : LanguageNames) {
-        if (rec.Value == value) return rec.Name;
+        if (rec.Value == value) {
+            return rec.Name;
+        }
     }
     return {};
 }

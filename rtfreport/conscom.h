@@ -15,37 +15,37 @@ namespace rtf {
 // Base of every error the engine raises: a message and nothing more. Internal consistency
 // errors (a bad operand index, a malformed date literal) are raised as this class itself.
 class Exception : public std::runtime_error {
-public:
+  public:
     explicit Exception(const std::string& message) : std::runtime_error(message) {}
 };
 
 // The template is not RTF, or its font or colour table cannot be read.
 class EBadRtfFormat : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 // File access, report variables, the result file, an operand item of an unknown kind.
 class EIOError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 // SCAN blocks nested wrongly.
 class EIllegalScanUse : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 // Wrong use of a function, a format function, an expression or a user-defined function.
 class EIllegalFunctionUse : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 // IF blocks nested wrongly.
 class EIllegalIFUse : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
@@ -108,7 +108,9 @@ enum class FloatFormat : std::uint8_t { General = 0, Exponent = 1, Fixed = 2, Nu
 // A set over result kinds 0..255, held as bits.
 struct ResultKindSet {
     std::uint64_t bits[4] = {0, 0, 0, 0};
-    constexpr bool Contains(unsigned kind) const { return kind < 256 && (bits[kind / 64] >> (kind % 64)) & 1U; }
+    constexpr bool Contains(unsigned kind) const {
+        return kind < 256 && (bits[kind / 64] >> (kind % 64)) & 1U;
+    }
 };
 
 struct TTovrBaseFormatID {

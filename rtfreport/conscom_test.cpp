@@ -15,7 +15,9 @@ TEST(EngineTables, FunctionIdsFollowTablePositionAndNamesAreUnique) {
         EXPECT_LE(rec.MinArgs, rec.MaxArgs) << rec.Name;
         EXPECT_TRUE(names.insert(rec.Name).second) << rec.Name;
     }
-    for (std::size_t i = 0; i < TTovrBaseFormatIDs.size(); ++i) EXPECT_EQ(TTovrBaseFormatIDs[i].Id, static_cast<int>(i));
+    for (std::size_t i = 0; i < TTovrBaseFormatIDs.size(); ++i) {
+        EXPECT_EQ(TTovrBaseFormatIDs[i].Id, static_cast<int>(i));
+    }
 }
 
 TEST(EngineTables, FunctionLookupByNameAndId) {
@@ -24,10 +26,12 @@ TEST(EngineTables, FunctionLookupByNameAndId) {
         std::optional<int> id;
     };
     const Case cases[] = {
-        {"upper", -29}, {" UPPER ", -29}, {"Now", -42}, {"", -22}, {"SYS_IIF_FALSE", -68},
-        {"NOSUCH", std::nullopt}, {"IIF", -62}, {"var", -4},
+        {"upper", -29},         {" UPPER ", -29},         {"Now", -42}, {"", -22},
+        {"SYS_IIF_FALSE", -68}, {"NOSUCH", std::nullopt}, {"IIF", -62}, {"var", -4},
     };
-    for (const auto& c : cases) EXPECT_EQ(FindBaseFunction(c.name), c.id) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(FindBaseFunction(c.name), c.id) << c.name;
+    }
 
     EXPECT_EQ(BaseFunctionRecord(-4)->MaxArgs, 10000);
     EXPECT_EQ(BaseFunctionRecord(-42)->MinArgs, 0);
@@ -41,12 +45,15 @@ TEST(EngineTables, FunctionLookupByNameAndId) {
 
 TEST(EngineTables, OperatorsMapToTheirInternalFunctions) {
     const std::pair<const char*, const char*> cases[] = {
-        {"&&", "SYS_AND"}, {"||", "SYS_OR"},   {"<=", "SYS_LTEQ"},   {"=>", "SYS_GTEQ"}, {">=", "SYS_GTEQ"},
-        {"<>", "SYS_NOTEQ"}, {"!=", "SYS_NOTEQ"}, {"u-", "SYS_UMINUS"}, {"U+", "SYS_UPLUS"}, {"!", "SYS_NOT"},
-        {"*", "SYS_MULT"}, {"/", "SYS_DIV"},   {"%", "SYS_PERCENT"}, {"+", "SYS_ADD"},   {"-", "SYS_SUB"},
-        {">", "SYS_GT"},   {"<", "SYS_LT"},    {"=", "SYS_EQ"},      {":=", "SYS_LET"},  {"?", ""},
+        {"&&", "SYS_AND"},    {"||", "SYS_OR"},    {"<=", "SYS_LTEQ"},  {"=>", "SYS_GTEQ"},
+        {">=", "SYS_GTEQ"},   {"<>", "SYS_NOTEQ"}, {"!=", "SYS_NOTEQ"}, {"u-", "SYS_UMINUS"},
+        {"U+", "SYS_UPLUS"},  {"!", "SYS_NOT"},    {"*", "SYS_MULT"},   {"/", "SYS_DIV"},
+        {"%", "SYS_PERCENT"}, {"+", "SYS_ADD"},    {"-", "SYS_SUB"},    {">", "SYS_GT"},
+        {"<", "SYS_LT"},      {"=", "SYS_EQ"},     {":=", "SYS_LET"},   {"?", ""},
     };
-    for (const auto& [oper, name] : cases) EXPECT_EQ(OperatorFunctionName(oper), name) << oper;
+    for (const auto& [oper, name] : cases) {
+        EXPECT_EQ(OperatorFunctionName(oper), name) << oper;
+    }
 }
 
 TEST(EngineTables, FormatFunctionsAndTheResultsTheyAccept) {
@@ -55,7 +62,9 @@ TEST(EngineTables, FormatFunctionsAndTheResultsTheyAccept) {
     EXPECT_EQ(FindFormatFunction("NOFORMAT"), 0);
     EXPECT_TRUE(TTovrBaseFormatIDs[fmtid::FIMG].AllowedResults.Contains(udfrTPicture));
     EXPECT_FALSE(TTovrBaseFormatIDs[fmtid::FNUM].AllowedResults.Contains(udfrTPicture));
-    for (const auto& f : TTovrBaseFormatIDs) EXPECT_FALSE(f.AllowedResults.Contains(udfrTMemoryStream)) << f.Name;
+    for (const auto& f : TTovrBaseFormatIDs) {
+        EXPECT_FALSE(f.AllowedResults.Contains(udfrTMemoryStream)) << f.Name;
+    }
     EXPECT_EQ(TTovrBaseFormatIDs[fmtid::FCUR].FloatFormatKind, FloatFormat::Currency);
 }
 

@@ -40,8 +40,9 @@ TTovrRowContent TTovrRTF::MakeLiteralRecord(int cls, const std::string& literal,
                                             const std::string& formatting, const std::string& field_text,
                                             const TTovrFormatSettings& settings) const {
     TTovrRowContent r = MakeVariableRecord(literal, formatting, field_text, settings);
-    if (cls == oc::Quoted)
+    if (cls == oc::Quoted) {
         r.Operand = literal.size() >= 2 ? literal.substr(1, literal.size() - 2) : std::string();
+    }
     return r;
 }
 
@@ -137,8 +138,9 @@ void TTovrRTF::EmitArguments(std::int32_t id, const std::vector<std::string>& ar
                 const std::string call = cls == oc::Call ? text : CompileExpression(text, true);
                 std::vector<std::string> inner;
                 std::int32_t inner_id = 0;
-                if (!ParseFunctionCall(call, inner, inner_id))
+                if (!ParseFunctionCall(call, inner, inner_id)) {
                     throw EIllegalFunctionUse("Function not found: " + call);
+                }
                 EmitArguments(inner_id, inner, own_label, id, arg_index, depth + 1);
                 break;
             }

@@ -173,8 +173,9 @@ void TTovrRTF::CallFunction(std::int32_t id, const TTovrUDFArgs& args, const std
     }
     CheckBoundVariables(args, expr, 0, count, "Illegal function use: ");
     const TTovrUDF& udf = list->Functions().Items(id);
-    if (udf.OnCalculate)
+    if (udf.OnCalculate) {
         udf.OnCalculate(this, args, count, result);
+    }
 }
 
 void TTovrRTF::PrepareFunction(std::int32_t id, const TTovrUDFArgs& args, const std::string& expr,
@@ -189,35 +190,43 @@ void TTovrRTF::PrepareFunction(std::int32_t id, const TTovrUDFArgs& args, const 
         }
         for (int i = 0; i < count && static_cast<std::size_t>(i) < args.size(); ++i) {
             const TTovrReportVariable* c = CellOf(args[static_cast<std::size_t>(i)]);
-            if (FindVariable(c->Name()) == 0)
+            if (FindVariable(c->Name()) == 0) {
                 AddStringVariable(c->Name(), "");
+            }
         }
         return;
     }
-    if (id != fn::SUM && id != fn::CTN && id != fn::CTS)
+    if (id != fn::SUM && id != fn::CTN && id != fn::CTS) {
         return;
-    if (args.size() < 2)
+    }
+    if (args.size() < 2) {
         return;
+    }
     TTovrReportVariable* acc = CellOf(args[1]);
-    if (acc == nullptr || acc->Standalone() || Trim(acc->Name()).empty())
+    if (acc == nullptr || acc->Standalone() || Trim(acc->Name()).empty()) {
         return;
-    if (FindVariable(acc->Name()) == 0)
+    }
+    if (FindVariable(acc->Name()) == 0) {
         AddNumberVariable(acc->Name(), 0);
+    }
     if (args.size() >= 3) {
         const TTovrReportVariable* third = CellOf(args[2]);
-        if (third != nullptr && UpperCase(Trim(third->Name())) == "NORESET")
+        if (third != nullptr && UpperCase(Trim(third->Name())) == "NORESET") {
             return;
+        }
     }
-    if (SelectedBlock() == 0 || SelectedBlockActive())
+    if (SelectedBlock() == 0 || SelectedBlockActive()) {
         acc->SetAsInteger(0);
+    }
 }
 
 void TTovrRTF::EvaluateExpression(std::int32_t id, const TTovrUDFArgs& args, const std::string& expr,
                                   TTovrUDFObject result) {
     TTovrReportVariable* out = CellOf(result);
     auto need_result = [&]() -> TTovrReportVariable& {
-        if (out == nullptr)
+        if (out == nullptr) {
             throw Exception("Function without a result cell: " + expr);
+        }
         return *out;
     };
     if (OperatorName(id) != nullptr) {
@@ -237,8 +246,9 @@ void TTovrRTF::EvaluateExpression(std::int32_t id, const TTovrUDFArgs& args, con
                 platform::Dataset* owner = nullptr;
                 for (platform::Dataset* ds : datasets_) {
                     for (int i = 0; i < ds->FieldCount() && owner == nullptr; ++i) {
-                        if (&ds->FieldAt(i) == *f)
+                        if (&ds->FieldAt(i) == *f) {
                             owner = ds;
+                        }
                     }
                 }
                 value = !(owner != nullptr && owner->Eof()) && (*f)->AsBoolean();
@@ -273,8 +283,9 @@ void TTovrRTF::EvaluateExpression(std::int32_t id, const TTovrUDFArgs& args, con
             const TTovrReportVariable* test = CellOf(args.at(0));
             const bool chosen_true = test != nullptr && test->AsBoolean();
             const TTovrUDFObject& chosen = args.at(chosen_true ? 1 : 2);
-            if (std::holds_alternative<std::monostate>(chosen))
+            if (std::holds_alternative<std::monostate>(chosen)) {
                 return;
+            }
             if (!IsOperand(chosen)) {
                 throw Exception(std::string(chosen_true ? "Second" : "Third") +
                                 " operand type unknown. Function \"IIF\", expression " + expr);
@@ -325,11 +336,13 @@ void TTovrRTF::EvaluateOperator(std::int32_t id, const TTovrUDFArgs& args, const
     const std::string mismatch = "Operator/operand type mismatch. Operation " + name + ", expression " + expr;
     const bool unary = id == fn::SYS_UMINUS || id == fn::SYS_UPLUS || id == fn::SYS_NOT;
     const std::size_t need = unary ? 1 : 2;
-    if (args.size() < need)
+    if (args.size() < need) {
         throw Exception(unknown);
+    }
     for (std::size_t i = 0; i < need; ++i) {
-        if (!IsOperand(args[i]))
+        if (!IsOperand(args[i])) {
             throw Exception(unknown);
+        }
     }
     auto value = [this](const TTovrUDFObject& o, std::uint8_t kind) {
         auto cell = std::make_unique<TTovrReportVariable>(this);
@@ -340,11 +353,13 @@ void TTovrRTF::EvaluateOperator(std::int32_t id, const TTovrUDFArgs& args, const
 
     if (unary) {
         const std::uint8_t k = KindOf(args[0]);
-        if (k == vk::Unknown)
+        if (k == vk::Unknown) {
             throw Exception(unknown);
+        }
         const std::uint8_t allowed = id == fn::SYS_NOT ? vk::Boolean : vk::Number;
-        if (k != allowed)
+        if (k != allowed) {
             throw Exception(mismatch);
+        }
         const auto v = value(args[0], k);
         if (id == fn::SYS_NOT) {
             result.SetAsBoolean(!v->AsBoolean());
@@ -363,10 +378,12 @@ void TTovrRTF::EvaluateOperator(std::int32_t id, const TTovrUDFArgs& args, const
     const bool comparison = id == fn::SYS_LTEQ || id == fn::SYS_GTEQ || id == fn::SYS_NOTEQ ||
                             id == fn::SYS_GT || id == fn::SYS_LT || id == fn::SYS_EQ;
     if (comparison) {
-        if (lk != rk)
+        if (lk != rk) {
             throw Exception(mismatch);
-        if (lk == vk::Unknown)
+        }
+        if (lk == vk::Unknown) {
             throw Exception(unknown);
+        }
         const auto l = value(left, lk);
         const auto r = value(right, rk);
         int order = 0;
@@ -412,15 +429,17 @@ void TTovrRTF::EvaluateOperator(std::int32_t id, const TTovrUDFArgs& args, const
         return;
     }
 
-    if (lk == vk::Unknown || rk == vk::Unknown)
+    if (lk == vk::Unknown || rk == vk::Unknown) {
         throw Exception(unknown);
+    }
     const bool numbers = lk == vk::Number && rk == vk::Number;
     const bool dates = (lk == vk::DateTime || lk == vk::Number) && (rk == vk::DateTime || rk == vk::Number);
     switch (id) {
         case fn::SYS_AND:
         case fn::SYS_OR: {
-            if (lk != vk::Boolean || rk != vk::Boolean)
+            if (lk != vk::Boolean || rk != vk::Boolean) {
                 throw Exception(mismatch);
+            }
             const bool a = value(left, lk)->AsBoolean();
             const bool b = value(right, rk)->AsBoolean();
             result.SetAsBoolean(id == fn::SYS_AND ? (a && b) : (a || b));
@@ -429,16 +448,18 @@ void TTovrRTF::EvaluateOperator(std::int32_t id, const TTovrUDFArgs& args, const
         case fn::SYS_MULT:
         case fn::SYS_DIV:
         case fn::SYS_PERCENT: {
-            if (!numbers)
+            if (!numbers) {
                 throw Exception(mismatch);
+            }
             const double a = value(left, lk)->AsFloat();
             const double b = value(right, rk)->AsFloat();
             if (id == fn::SYS_MULT) {
                 result.SetAsFloat(Finite(a * b, id, expr));
                 return;
             }
-            if (b == 0)
+            if (b == 0) {
                 throw Exception("Division by zero. Operation " + name + ", expression " + expr);
+            }
             result.SetAsFloat(Finite(id == fn::SYS_DIV ? a / b : a - b * std::trunc(a / b), id, expr));
             return;
         }
@@ -448,8 +469,9 @@ void TTovrRTF::EvaluateOperator(std::int32_t id, const TTovrUDFArgs& args, const
                 result.SetAsString(value(left, lk)->AsString() + value(right, rk)->AsString());
                 return;
             }
-            if (!dates)
+            if (!dates) {
                 throw Exception(mismatch);
+            }
             auto number = [&](const TTovrUDFObject& o, std::uint8_t k) {
                 const auto v = value(o, k);
                 return k == vk::Number ? v->AsFloat() : v->AsDateTime();

@@ -50,8 +50,9 @@ void TTovrRTF::SetDatasets(std::vector<platform::Dataset*> datasets) {
 
 platform::Dataset* TTovrRTF::DatasetFor(std::string_view alias) const {
     const int index = FindDatasetAlias(alias);
-    if (index < 0 || static_cast<std::size_t>(index) >= datasets_.size())
+    if (index < 0 || static_cast<std::size_t>(index) >= datasets_.size()) {
         return nullptr;
+    }
     return datasets_[static_cast<std::size_t>(index)];
 }
 
@@ -59,13 +60,15 @@ void TTovrRTF::ResolveField(TTovrRowContent& record) const {
     record.FieldIndex = -1;
     record.NotFound = true;
     platform::Dataset* ds = DatasetFor(record.Alias);
-    if (ds == nullptr)
+    if (ds == nullptr) {
         return;
+    }
     const std::string& name = record.Operand;
     if (name.size() > 2 && name.front() == '(' && name.back() == ')') {
         const std::string digits = name.substr(1, name.size() - 2);
-        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             return;
+        }
         // Compared digit by digit so that a long number cannot overflow.
         const std::string trimmed = digits.substr(std::min(digits.find_first_not_of('0'), digits.size() - 1));
         const std::string last = std::to_string(ds->FieldCount() - 1);
@@ -126,8 +129,9 @@ void TTovrRTF::PushValueItem(Execution& ex, bool evaluate) {
     if (evaluate) {
         if (opcode == oc::Date) {
             const std::string& t = r.Operand;
-            if (t.size() < 12)
+            if (t.size() < 12) {
                 throw Exception(t + " is not a valid date value");
+            }
             cell->SetAsDate(platform::EncodeDate(TextToInt(t.substr(1, 4)), TextToInt(t.substr(6, 2)),
                                                  TextToInt(t.substr(9, 2))));
         } else {
@@ -150,11 +154,13 @@ bool IsValueOpcode(std::int32_t opcode) {
 // SUM, CTN and CTS take NORESET as a third argument; it names no variable, so it turns into a
 // value of its own before anything looks the name up.
 void ApplyNoReset(std::int32_t id, const TTovrUDFArgs& args) {
-    if ((id != fn::SUM && id != fn::CTN && id != fn::CTS) || args.size() != 3)
+    if ((id != fn::SUM && id != fn::CTN && id != fn::CTS) || args.size() != 3) {
         return;
+    }
     auto* const* cell = std::get_if<TTovrReportVariable*>(&args[2]);
-    if (cell == nullptr || UpperCase(Trim((*cell)->Name())) != "NORESET")
+    if (cell == nullptr || UpperCase(Trim((*cell)->Name())) != "NORESET") {
         return;
+    }
     (*cell)->SetStandalone(true);
     (*cell)->SetAsBoolean(false);
 }
@@ -164,14 +170,16 @@ void ApplyNoReset(std::int32_t id, const TTovrUDFArgs& args) {
 void TTovrRTF::RunItems(Execution& ex, bool evaluate, std::int32_t stop_id, std::int32_t stop_label) {
     const std::string& expr = ex.start.Head.Operand;
     for (;;) {
-        if (CodeStreamAtEnd())
+        if (CodeStreamAtEnd()) {
             throw EIOError("Expression code ends before its end item: " + expr);
+        }
         ReadItemHeader();
         const std::int32_t opcode = CurrentOpcode();
         if (opcode == op::ExpressionEnd) {
             ReadNoPayloadItem();
-            if (stop_id != 0)
+            if (stop_id != 0) {
                 throw EIOError("Expression code ends inside an IIF branch: " + expr);
+            }
             return;
         }
         if (IsValueOpcode(opcode)) {
@@ -179,8 +187,9 @@ void TTovrRTF::RunItems(Execution& ex, bool evaluate, std::int32_t stop_id, std:
             continue;
         }
         if (opcode != op::Function) {
-            if (evaluate)
+            if (evaluate) {
                 throw EIOError("Undefined argument in UDF");
+            }
             SkipItemPayload();
             continue;
         }
@@ -197,8 +206,9 @@ void TTovrRTF::RunItems(Execution& ex, bool evaluate, std::int32_t stop_id, std:
             }
             ex.stack.erase(first, ex.stack.end());
             ex.Push(std::monostate{});
-            if (f.Id == stop_id && f.IifLabel == stop_label)
+            if (f.Id == stop_id && f.IifLabel == stop_label) {
                 return;
+            }
             continue;
         }
         TTovrUDFObject result;
@@ -265,16 +275,18 @@ void TTovrRTF::ExecuteExpression() {
             WriteText(head.FormattingText);
         } else if (auto* const* stream = std::get_if<TTovrMemoryStream*>(&ex.last_result);
                    kind == udfrTMemoryStream && stream != nullptr) {
-            if (!(*stream)->Data.empty())
+            if (!(*stream)->Data.empty()) {
                 WriteText((*stream)->Data);
+            }
             WriteText(head.FormattingText);
         } else {
             WriteText(head.FormattingText);
         }
     }
     if (ex.start.Condition) {
-        if (cell == nullptr)
+        if (cell == nullptr) {
             throw Exception("Condition has no value: " + head.Operand);
+        }
         ConditionResult = (*cell)->AsBoolean();
     }
 }

@@ -62,8 +62,9 @@ TEST(ExpressionEmission, NestedCallsCarryTheirParentAndLabel) {
     std::istringstream dump(h.r.DumpCodeStream());
     std::vector<std::string> funcs;
     for (std::string line; std::getline(dump, line);) {
-        if (line.rfind("func", 0) == 0)
+        if (line.rfind("func", 0) == 0) {
             funcs.push_back(line.substr(line.find("id=")));
+        }
     }
     const std::vector<std::string> expected = {
         "id=-18 argc=2 label=1 index=0 parent=-62",  // X>1, argument 0 of the outer IIF
@@ -131,14 +132,16 @@ TEST(ExpressionEmission, HostileNestingIsBoundedNotACrash) {
     // Deep calls, deep brackets and a long operator chain: each either compiles or fails with
     // the engine's own error; none may exhaust the stack.
     std::string calls;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 3000; ++i) {
         calls += "UPPER(";
+    }
     calls += "S";
     calls += std::string(3000, ')');
     std::string brackets = std::string(3000, '(') + "1" + std::string(3000, ')');
     std::string chain = "1";
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 3000; ++i) {
         chain += "+1";
+    }
     for (const std::string& field : {calls, brackets, chain, "-" + std::string(3000, '-') + "1"}) {
         Harness h;
         try {

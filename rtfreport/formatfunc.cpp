@@ -14,7 +14,9 @@ namespace rtf {
 namespace {
 
 const TTovrBaseFormatID* FormatRecord(std::int32_t id) {
-    if (id < 0 || id >= kFormatCount) return nullptr;
+    if (id < 0 || id >= kFormatCount) {
+        return nullptr;
+    }
     return &TTovrBaseFormatIDs[static_cast<std::size_t>(id)];
 }
 
@@ -30,18 +32,25 @@ bool IsNumericFormat(std::int32_t id) {
 }
 
 bool ContainsNonZeroDigit(std::string_view s) {
-    for (char c : s)
-        if (Byte(c) >= '1' && Byte(c) <= '9') return true;
+    for (char c : s) {
+        if (Byte(c) >= '1' && Byte(c) <= '9') {
+            return true;
+        }
+    }
     return false;
 }
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-std::string Hex2(unsigned v) { return {kHex[(v >> 4) & 0xF], kHex[v & 0xF]}; }
+std::string Hex2(unsigned v) {
+    return {kHex[(v >> 4) & 0xF], kHex[v & 0xF]};
+}
 
 // An empty value is a date not given, not a malformed one: it shows as nothing.
 std::string FormatDateTimeText(const std::string& value, const std::string& format) {
-    if (Trim(value).empty()) return {};
+    if (Trim(value).empty()) {
+        return {};
+    }
     const platform::DateTime dt = platform::StrToDateTime(value);
     return platform::FormatDateTime(format, dt);
 }
@@ -54,13 +63,27 @@ std::string TTovrBaseRTFReport::EscapeText(std::string_view text) {
     for (char c : text) {
         const unsigned char u = Byte(c);
         switch (u) {
-            case '\t': out += "\\tab "; break;
-            case 11: out += "\\line "; break;
-            case 12: out += "\\page "; break;
-            case '\r': out += "\\par "; break;
-            case '\\': out += "\\\\"; break;
-            case '{': out += "\\{"; break;
-            case '}': out += "\\}"; break;
+            case '\t':
+                out += "\\tab ";
+                break;
+            case 11:
+                out += "\\line ";
+                break;
+            case 12:
+                out += "\\page ";
+                break;
+            case '\r':
+                out += "\\par ";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '{':
+                out += "\\{";
+                break;
+            case '}':
+                out += "\\}";
+                break;
             default:
                 if (u >= 128) {
                     out += "\\'";
@@ -74,12 +97,18 @@ std::string TTovrBaseRTFReport::EscapeText(std::string_view text) {
 }
 
 void TTovrBaseRTFReport::ApplyNumericFormat(std::string& text, const TTovrFormatSettings& settings) const {
-    if (Trim(text).empty() || !IsNumericFormat(settings.FormatId)) return;
+    if (Trim(text).empty() || !IsNumericFormat(settings.FormatId)) {
+        return;
+    }
     const platform::FormatSettings& fs = platform::DefaultFormatSettings();
     std::string local = text;
-    if (const auto dot = local.find('.'); dot != std::string::npos) local[dot] = fs.decimalSeparator;
+    if (const auto dot = local.find('.'); dot != std::string::npos) {
+        local[dot] = fs.decimalSeparator;
+    }
     long double value = 0;
-    if (!platform::TryStrToFloat(local, value, fs)) return;
+    if (!platform::TryStrToFloat(local, value, fs)) {
+        return;
+    }
     const TTovrBaseFormatID* rec = FormatRecord(settings.FormatId);
     const auto kind = static_cast<platform::FloatFormat>(rec->FloatFormatKind);
     std::string result = Trim(platform::FloatToStrF(value, kind, settings.Precision, settings.Digits, fs));
@@ -107,21 +136,29 @@ std::string TTovrBaseRTFReport::DateLiteralToText(std::string_view literal) {
     const auto digits = [&](std::size_t from, std::size_t count) {
         int v = 0;
         for (std::size_t i = from; i < from + count; ++i) {
-            if (!IsDigit(literal[i])) throw Exception("Invalid date literal " + std::string(literal));
+            if (!IsDigit(literal[i])) {
+                throw Exception("Invalid date literal " + std::string(literal));
+            }
             v = v * 10 + (literal[i] - '0');
         }
         return v;
     };
-    if (literal.size() < 12 || literal[0] != '{' || literal[5] != '-' || literal[8] != '-' || literal[11] != '}')
+    if (literal.size() < 12 || literal[0] != '{' || literal[5] != '-' || literal[8] != '-' ||
+        literal[11] != '}') {
         throw Exception("Invalid date literal " + std::string(literal));
+    }
     const platform::DateTime date = platform::EncodeDate(digits(1, 4), digits(6, 2), digits(9, 2));
     return platform::DateToStr(date);
 }
 
 std::string TTovrBaseRTFReport::DateTimeFormat(std::int32_t text_index) {
     const std::string text = Trim(InternedText(text_index));
-    if (text.empty()) return {};
-    if (IsQuotedText(text)) return text.substr(1, text.size() - 2);
+    if (text.empty()) {
+        return {};
+    }
+    if (IsQuotedText(text)) {
+        return text.substr(1, text.size() - 2);
+    }
     return GetVariable(text).AsString();
 }
 
@@ -132,16 +169,26 @@ void TTovrBaseRTFReport::WriteFormattedValue(std::string text, const TTovrFormat
         ApplyNumericFormat(text, settings);
     } else {
         switch (id) {
-            case fmtid::NOFORMAT: break;
-            case fmtid::FIMG: WritePictureFile(text, settings, tail); return;
-            case fmtid::FLNK: WriteHyperlink(text, tail); return;
-            case fmtid::FDTM: text = FormatDateTimeText(text, DateTimeFormat(settings.Precision)); break;
-            case fmtid::FBOOL: text = (text == TrueValue() || SameText(text, "TRUE")) ? TrueValue() : FalseValue(); break;
+            case fmtid::NOFORMAT:
+                break;
+            case fmtid::FIMG:
+                WritePictureFile(text, settings, tail);
+                return;
+            case fmtid::FLNK:
+                WriteHyperlink(text, tail);
+                return;
+            case fmtid::FDTM:
+                text = FormatDateTimeText(text, DateTimeFormat(settings.Precision));
+                break;
+            case fmtid::FBOOL:
+                text = (text == TrueValue() || SameText(text, "TRUE")) ? TrueValue() : FalseValue();
+                break;
             case fmtid::FRTF:
                 InsertRTFFragment(text, Options.Has(eoKeepFrtfPar));
                 WriteText(tail);
                 return;
-            default: UnknownFormat(id);
+            default:
+                UnknownFormat(id);
         }
     }
     WriteText("\\lang" + language_text_ + " " + EscapeText(text) + tail);
@@ -150,19 +197,27 @@ void TTovrBaseRTFReport::WriteFormattedValue(std::string text, const TTovrFormat
 std::string TTovrBaseRTFReport::FieldToText(platform::Field& field, const TTovrFormatSettings& settings) {
     const std::int32_t id = settings.FormatId;
     switch (field.Type()) {
-        case platform::FieldType::Boolean: return field.AsBoolean() ? TrueValue() : FalseValue();
+        case platform::FieldType::Boolean:
+            return field.AsBoolean() ? TrueValue() : FalseValue();
         case platform::FieldType::Date:
         case platform::FieldType::DateTime: {
             // A null date would otherwise show as day 0, 30/12/1899.
-            if (id == fmtid::FDTM && field.IsNull()) return {};
-            if (id == fmtid::FDTM) return platform::FormatDateTime(DateTimeFormat(settings.Precision), field.AsDateTime());
+            if (id == fmtid::FDTM && field.IsNull()) {
+                return {};
+            }
+            if (id == fmtid::FDTM) {
+                return platform::FormatDateTime(DateTimeFormat(settings.Precision), field.AsDateTime());
+            }
             std::string text = field.AsString();
             // The time part of a date-time is not shown.
             const auto blank = text.find(' ');
-            if (blank != std::string::npos && blank + 1 > 8) text.resize(blank);
+            if (blank != std::string::npos && blank + 1 > 8) {
+                text.resize(blank);
+            }
             return text;
         }
-        default: break;
+        default:
+            break;
     }
     std::string text = TrimRight(field.AsString());
     if (IsNumericFormat(id)) {
@@ -170,10 +225,14 @@ std::string TTovrBaseRTFReport::FieldToText(platform::Field& field, const TTovrF
         return text;
     }
     switch (id) {
-        case fmtid::NOFORMAT: return text;
-        case fmtid::FDTM: return FormatDateTimeText(text, DateTimeFormat(settings.Precision));
-        case fmtid::FBOOL: return (text == TrueValue() || SameText(text, "TRUE")) ? TrueValue() : FalseValue();
-        default: UnknownFormat(id);
+        case fmtid::NOFORMAT:
+            return text;
+        case fmtid::FDTM:
+            return FormatDateTimeText(text, DateTimeFormat(settings.Precision));
+        case fmtid::FBOOL:
+            return (text == TrueValue() || SameText(text, "TRUE")) ? TrueValue() : FalseValue();
+        default:
+            UnknownFormat(id);
     }
 }
 
@@ -189,12 +248,15 @@ void TTovrBaseRTFReport::WriteFieldValue(platform::Field& field, const TTovrForm
         return;
     }
     switch (id) {
-        case fmtid::FLNK: WriteHyperlink(field.AsString(), tail); return;
+        case fmtid::FLNK:
+            WriteHyperlink(field.AsString(), tail);
+            return;
         case fmtid::FRTF:
             InsertRTFFragment(field.AsString(), Options.Has(eoKeepFrtfPar));
             WriteText(tail);
             return;
-        default: UnknownFormat(id);
+        default:
+            UnknownFormat(id);
     }
 }
 
@@ -204,20 +266,23 @@ void TTovrBaseRTFReport::WriteHyperlink(const std::string& text, const std::stri
     if (const auto bar = text.find('|'); bar != std::string::npos) {
         address = text.substr(0, bar);
         shown = bar == 0 ? std::string() : text.substr(bar + 1);
-        if (shown.empty()) shown = address;
+        if (shown.empty()) {
+            shown = address;
+        }
     }
     // A double quote would end the instruction's argument and let the rest of the value pass
     // as field switches; in an address it stands for itself only percent-encoded.
     std::string quoted;
     for (char c : address) {
-        if (c == '"')
+        if (c == '"') {
             quoted += "%22";
-        else
+        } else {
             quoted.push_back(c);
+        }
     }
     const std::string lang = "\\lang" + language_text_;
-    WriteText("{\\field{\\*\\fldinst {" + lang + " HYPERLINK \"" + EscapeText(quoted) + "\" }}{\\fldrslt " + lang +
-              " " + EscapeText(shown) + "}}" + tail);
+    WriteText("{\\field{\\*\\fldinst {" + lang + " HYPERLINK \"" + EscapeText(quoted) + "\" }}{\\fldrslt " +
+              lang + " " + EscapeText(shown) + "}}" + tail);
 }
 
 void TTovrBaseRTFReport::InsertRTFFragment(std::string_view, bool) {
@@ -225,7 +290,9 @@ void TTovrBaseRTFReport::InsertRTFFragment(std::string_view, bool) {
 }
 
 void TTovrBaseRTFReport::WritePicture(const TTovrPicture& picture, const TTovrFormatSettings& settings) {
-    if (const std::optional<TTovrGraphic> graphic = ReadGraphic(picture.Data)) WriteGraphic(*graphic, settings);
+    if (const std::optional<TTovrGraphic> graphic = ReadGraphic(picture.Data)) {
+        WriteGraphic(*graphic, settings);
+    }
 }
 
 bool TTovrBaseRTFReport::WriteGraphic(const TTovrGraphic& graphic, const TTovrFormatSettings& settings) {
@@ -233,20 +300,28 @@ bool TTovrBaseRTFReport::WriteGraphic(const TTovrGraphic& graphic, const TTovrFo
         WriteBitmap(*graphic.Bitmap, settings);
         return true;
     }
-    if (!graphic.Metafile) return false;
+    if (!graphic.Metafile) {
+        return false;
+    }
     // A metafile is written in its own kind; it is not converted to the other.
     const TTovrMetafile& m = *graphic.Metafile;
-    if (m.Enhanced == Options.Has(eoGraphicsWmfCompatible)) return false;
-    WritePictureGroup(m.Width, m.Height, settings,
-                      [&](int width_hmm, int height_hmm) { return ResizedMetafile(m, width_hmm, height_hmm); });
+    if (m.Enhanced == Options.Has(eoGraphicsWmfCompatible)) {
+        return false;
+    }
+    WritePictureGroup(m.Width, m.Height, settings, [&](int width_hmm, int height_hmm) {
+        return ResizedMetafile(m, width_hmm, height_hmm);
+    });
     return true;
 }
 
 void TTovrBaseRTFReport::WriteBitmap(const TTovrBitmap& picture, const TTovrFormatSettings& settings) {
-    if (picture.Empty()) return;
+    if (picture.Empty()) {
+        return;
+    }
     const int ppi = ScreenPPI > 0 ? ScreenPPI : 96;
     const auto scaled = [&](int px) {
-        return static_cast<int>(std::clamp<long>(std::lround(px * static_cast<double>(ppi) / 96.0), 1, kMaxPictureSide));
+        return static_cast<int>(
+            std::clamp<long>(std::lround(px * static_cast<double>(ppi) / 96.0), 1, kMaxPictureSide));
     };
     const int width = scaled(picture.Width());
     const int height = scaled(picture.Height());
@@ -261,8 +336,12 @@ void TTovrBaseRTFReport::WritePictureGroup(int width_px, int height_px, const TT
                                            const std::function<std::string(int, int)>& metafile) {
     const bool wmf = Options.Has(eoGraphicsWmfCompatible);
     TTovrImageFormat format(static_cast<std::uint16_t>(width_px), static_cast<std::uint16_t>(height_px));
-    if (OnImageFormat) OnImageFormat(settings.Precision, format);
-    if (format.BorderColor >= BorderColors.size()) format.SetBorder(format.BorderStyle, 0, format.BorderWidth);
+    if (OnImageFormat) {
+        OnImageFormat(settings.Precision, format);
+    }
+    if (format.BorderColor >= BorderColors.size()) {
+        format.SetBorder(format.BorderStyle, 0, format.BorderWidth);
+    }
     // The handler sets the printed size; a size that is not a finite, positive number of
     // millimetres (or a huge one) falls back to the picture's own.
     const auto millimetres = [](double mm, std::uint16_t px) {
@@ -288,13 +367,20 @@ void TTovrBaseRTFReport::WritePictureGroup(int width_px, int height_px, const TT
         head += "\\picwgoal" + std::to_string(std::lround(width_mm * 5669 / 100)) + "\\pichgoal" +
                 std::to_string(std::lround(height_mm * 5669 / 100)) + "\\emfblip";
     }
-    static constexpr const char* kBorders[] = {"\\brdrs", "\\brdrdb", "\\brdrth", "\\brdrsh", "\\brdrdot", "\\brdrhair"};
+    static constexpr const char* kBorders[] = {"\\brdrs",  "\\brdrdb",  "\\brdrth",
+                                               "\\brdrsh", "\\brdrdot", "\\brdrhair"};
     const bool border = format.BorderStyle >= 1 && format.BorderStyle <= 6;
-    if (border) head += kBorders[format.BorderStyle - 1];
+    if (border) {
+        head += kBorders[format.BorderStyle - 1];
+    }
     const TTovrColor& color = BorderColors[format.BorderColor];
-    const int color_index = AddColor("\\red" + std::to_string(color.Red) + "\\green" + std::to_string(color.Green) +
-                                     "\\blue" + std::to_string(color.Blue) + ";");
-    if (border) head += "\\brdrw" + std::to_string(format.BorderWidthTwips) + "\\brdrcf" + std::to_string(color_index);
+    const int color_index =
+        AddColor("\\red" + std::to_string(color.Red) + "\\green" + std::to_string(color.Green) + "\\blue" +
+                 std::to_string(color.Blue) + ";");
+    if (border) {
+        head +=
+            "\\brdrw" + std::to_string(format.BorderWidthTwips) + "\\brdrcf" + std::to_string(color_index);
+    }
     WriteText(head);
 
     const std::string data = metafile(width_hmm, height_hmm);
@@ -316,7 +402,9 @@ void TTovrBaseRTFReport::WritePictureGroup(int width_px, int height_px, const TT
             WriteText(hex);
             hex.clear();
         }
-        if (!hex.empty()) WriteText(hex);
+        if (!hex.empty()) {
+            WriteText(hex);
+        }
     }
     WriteText("\r}");
 }
@@ -336,9 +424,12 @@ void TTovrBaseRTFReport::WriteFieldPicture(platform::Field& field, const TTovrFo
     const std::string content = field.AsString();
     // Bitmaps and metafiles are read; JPEG and GIF content is recognised and left out.
     const std::string_view head = std::string_view(content).substr(0, 20);
-    const bool jpeg = head.find("GIF8") != std::string_view::npos || head.find("JFIF") != std::string_view::npos;
+    const bool jpeg =
+        head.find("GIF8") != std::string_view::npos || head.find("JFIF") != std::string_view::npos;
     if (!jpeg) {
-        if (const std::optional<TTovrGraphic> graphic = ReadGraphic(content)) WriteGraphic(*graphic, settings);
+        if (const std::optional<TTovrGraphic> graphic = ReadGraphic(content)) {
+            WriteGraphic(*graphic, settings);
+        }
     }
     WriteText(tail);
 }

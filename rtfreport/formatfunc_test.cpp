@@ -51,7 +51,9 @@ TEST(FormatFunctions, EscapeText) {
         {"\t\v\f", "\\tab \\line \\page "},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(TTovrBaseRTFReport::EscapeText(c.in), c.out) << c.in;
+    for (const auto& c : cases) {
+        EXPECT_EQ(TTovrBaseRTFReport::EscapeText(c.in), c.out) << c.in;
+    }
 }
 
 struct ValueCase {
@@ -65,10 +67,13 @@ void RunValueCases(const FormatSettings& locale, std::initializer_list<ValueCase
     platform::ScopedFormatSettingsOverride scope(locale);
     for (const ValueCase& c : cases) {
         Writer w;
-        if (c.clear_zero) w.report.Options.Include(eoNumericFormatClearZero);
+        if (c.clear_zero) {
+            w.report.Options.Include(eoNumericFormatClearZero);
+        }
         w.report.WriteFormattedValue(c.text, c.settings, "{TAIL}");
         EXPECT_EQ(w.Take(), std::string(c.rtf) + "{TAIL}")
-            << c.text << " format " << c.settings.FormatId << " " << c.settings.Precision << ":" << c.settings.Digits;
+            << c.text << " format " << c.settings.FormatId << " " << c.settings.Precision << ":"
+            << c.settings.Digits;
     }
 }
 
@@ -108,15 +113,14 @@ TEST(FormatFunctions, ValuesUnderTheItalianLocale) {
 
 TEST(FormatFunctions, ValuesUnderTheInvariantLocale) {
     using namespace fmtid;
-    RunValueCases(FormatSettings::Invariant(),
-                  {
-                      {"1234.5", Fmt(FNUM), false, "\\lang0 1,234.50"},
-                      {"1234,5", Fmt(FNUM), false, "\\lang0 1234,5"},
-                      {"1234.5", Fmt(FNUMR), false, "\\lang0 1,234-50"},
-                      {"7", Fmt(FFIXR), false, "\\lang0 7="},
-                      {"0.5", Fmt(FFIX, 18, 3), false, "\\lang0 0.500"},
-                      {"12/25/2026", Fmt(FDTM, -1), false, "\\lang0 12/25/2026"},
-                  });
+    RunValueCases(FormatSettings::Invariant(), {
+                                                   {"1234.5", Fmt(FNUM), false, "\\lang0 1,234.50"},
+                                                   {"1234,5", Fmt(FNUM), false, "\\lang0 1234,5"},
+                                                   {"1234.5", Fmt(FNUMR), false, "\\lang0 1,234-50"},
+                                                   {"7", Fmt(FFIXR), false, "\\lang0 7="},
+                                                   {"0.5", Fmt(FFIX, 18, 3), false, "\\lang0 0.500"},
+                                                   {"12/25/2026", Fmt(FDTM, -1), false, "\\lang0 12/25/2026"},
+                                               });
 }
 
 TEST(FormatFunctions, HostilePrecisionAndDigitsStayBounded) {
@@ -157,7 +161,8 @@ TEST(FormatFunctions, LanguageTrueValueAndDateTimeFormats) {
 
     const std::int32_t missing = w.report.InternText("NOSUCH");
     EXPECT_THROW(w.report.WriteFormattedValue("25/12/2026", Fmt(fmtid::FDTM, missing), ""), EIOError);
-    EXPECT_THROW(w.report.WriteFormattedValue("not a date", Fmt(fmtid::FDTM, quoted), ""), platform::ConversionError);
+    EXPECT_THROW(w.report.WriteFormattedValue("not a date", Fmt(fmtid::FDTM, quoted), ""),
+                 platform::ConversionError);
 }
 
 TEST(FormatFunctions, UnknownFormatsAndFragmentsWithoutRewriter) {
@@ -238,7 +243,7 @@ TEST(FormatFunctions, DateLiterals) {
 }
 
 class FieldValues : public ::testing::Test {
-protected:
+  protected:
     FieldValues()
         : scope_(FormatSettings::Italian()),
           data_("T", {{"S", platform::FieldType::String, 20},
@@ -251,7 +256,9 @@ protected:
         data_.AppendRow({std::string("{abc}  "), 1234.5, true, platform::EncodeDate(2026, 12, 25), when,
                          std::string("mailto:ufficio@comune.it|Ufficio")});
     }
-    std::string Text(const char* field, TTovrFormatSettings s) { return w_.report.FieldToText(*data_.FindField(field), s); }
+    std::string Text(const char* field, TTovrFormatSettings s) {
+        return w_.report.FieldToText(*data_.FindField(field), s);
+    }
     std::string Written(const char* field, TTovrFormatSettings s) {
         w_.report.WriteFieldValue(*data_.FindField(field), s, "|");
         return w_.Take();
@@ -285,7 +292,8 @@ TEST_F(FieldValues, WriteFieldValue) {
     EXPECT_EQ(Written("S", Fmt(0)), "\\lang0 \\{abc\\}|");
     EXPECT_EQ(Written("N", Fmt(fmtid::FFIX, 18, 1)), "\\lang0 1234,5|");
     EXPECT_EQ(Written("L", Fmt(fmtid::FLNK)),
-              "{\\field{\\*\\fldinst {\\lang0 HYPERLINK \"mailto:ufficio@comune.it\" }}{\\fldrslt \\lang0 Ufficio}}|");
+              "{\\field{\\*\\fldinst {\\lang0 HYPERLINK \"mailto:ufficio@comune.it\" }}{\\fldrslt \\lang0 "
+              "Ufficio}}|");
     // A text field that holds no picture writes only the tail.
     EXPECT_EQ(Written("S", Fmt(fmtid::FIMG, 0)), "|");
     EXPECT_THROW(Written("S", Fmt(12)), EIllegalFunctionUse);
@@ -309,7 +317,9 @@ std::string Bmp(int w, int h, unsigned char r, unsigned char g, unsigned char b)
     u32(40), u32(static_cast<unsigned>(w)), u32(static_cast<unsigned>(h)), u16(1), u16(24), u32(0);
     u32(static_cast<unsigned>(image)), u32(3780), u32(3780), u32(0), u32(0);
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) s += {static_cast<char>(b), static_cast<char>(g), static_cast<char>(r)};
+        for (int x = 0; x < w; ++x) {
+            s += {static_cast<char>(b), static_cast<char>(g), static_cast<char>(r)};
+        }
         s.append(static_cast<std::size_t>(stride - w * 3), '\0');
     }
     return s;
@@ -387,22 +397,26 @@ TEST(Pictures, BitmapHeadersAreChecked) {
 
     const auto patched = [&](std::size_t at, std::uint32_t v) {
         std::string s = good;
-        for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i) {
+            s[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        }
         return s;
     };
     const std::string bad[] = {
-        good.substr(0, 60),                 // pixel rows cut short
-        "XM" + good.substr(2),              // not a BMP
-        patched(18, 100000),                // wider than a metafile can hold
-        patched(18, 0),                     // no width
-        patched(22, 0x80000000U),           // most negative height
-        patched(18, 30000) ,                // rows far beyond the file
-        patched(10, 0xFFFFFFF0U),           // pixel data offset beyond the file
-        patched(14, 0xFFFFFFFFU),           // header size beyond the file
-        patched(30, 4),                     // JPEG compression inside a BMP
-        patched(46, 0x40000000U),           // huge colour table
+        good.substr(0, 60),        // pixel rows cut short
+        "XM" + good.substr(2),     // not a BMP
+        patched(18, 100000),       // wider than a metafile can hold
+        patched(18, 0),            // no width
+        patched(22, 0x80000000U),  // most negative height
+        patched(18, 30000),        // rows far beyond the file
+        patched(10, 0xFFFFFFF0U),  // pixel data offset beyond the file
+        patched(14, 0xFFFFFFFFU),  // header size beyond the file
+        patched(30, 4),            // JPEG compression inside a BMP
+        patched(46, 0x40000000U),  // huge colour table
     };
-    for (const std::string& s : bad) EXPECT_FALSE(TTovrBitmap::FromBmp(s));
+    for (const std::string& s : bad) {
+        EXPECT_FALSE(TTovrBitmap::FromBmp(s));
+    }
     // A picture that claims more than the pixel budget is refused before anything is read.
     EXPECT_FALSE(TTovrBitmap::FromBmp(patched(22, 32767) + std::string(1000, '\0')));
 }
@@ -509,7 +523,8 @@ TEST(Pictures, PictureFilesAndFields) {
     w.report.WritePictureFile(folder, Fmt(fmtid::FIMG, 0), "");
     EXPECT_EQ(w.Take(), TTovrBaseRTFReport::EscapeText("#Can't load file " + folder));
 
-    platform::MemoryDataset data("P", {{"IMG", platform::FieldType::Blob}, {"JPG", platform::FieldType::Blob}});
+    platform::MemoryDataset data("P",
+                                 {{"IMG", platform::FieldType::Blob}, {"JPG", platform::FieldType::Blob}});
     data.AppendRow({Bmp(2, 2, 9, 9, 9), std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00 rest")});
     w.report.WriteFieldValue(*data.FindField("IMG"), Fmt(fmtid::FIMG, 0), "T");
     out = w.Take();
@@ -523,16 +538,19 @@ TEST(Pictures, PictureFilesAndFields) {
 // metafile picture converts to PDF, and the page shows the pictures' colour.
 TEST(Pictures, OpenInLibreOffice) {
     if (std::system("command -v soffice >/dev/null 2>&1") != 0 ||
-        std::system("command -v pdftoppm >/dev/null 2>&1") != 0)
+        std::system("command -v pdftoppm >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "soffice or pdftoppm is not installed";
+    }
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "selvanto_fmt_lo";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const auto picture = TTovrBitmap::FromBmp(Bmp(192, 96, 255, 0, 0));
     ASSERT_TRUE(picture);
     // Metafile files as a drawing program leaves them: the same picture, 2 × 1 inches.
-    std::ofstream((dir / "pic.emf").string(), std::ios::binary) << MakeEnhancedMetafile(*picture, 192, 96, 5080, 2540);
-    std::ofstream((dir / "pic.wmf").string(), std::ios::binary) << Placeable(MakeWindowsMetafile(*picture, 192, 96), 192, 96);
+    std::ofstream((dir / "pic.emf").string(), std::ios::binary)
+        << MakeEnhancedMetafile(*picture, 192, 96, 5080, 2540);
+    std::ofstream((dir / "pic.wmf").string(), std::ios::binary)
+        << Placeable(MakeWindowsMetafile(*picture, 192, 96), 192, 96);
     for (int k = 0; k < 4; ++k) {
         const bool wmf = k % 2 == 1;
         const bool file = k >= 2;
@@ -540,10 +558,12 @@ TEST(Pictures, OpenInLibreOffice) {
         // The enhanced metafile as binary data, the Windows metafile as hex digits.
         w.report.Options = wmf ? TTovrRTFOptions{eoGraphicsWmfCompatible} : TTovrRTFOptions{eoGraphicsBinary};
         w.report.WriteText("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard ");
-        if (file)
-            w.report.WritePictureFile((dir / (wmf ? "pic.wmf" : "pic.emf")).string(), Fmt(fmtid::FIMG, 0), "");
-        else
+        if (file) {
+            w.report.WritePictureFile((dir / (wmf ? "pic.wmf" : "pic.emf")).string(), Fmt(fmtid::FIMG, 0),
+                                      "");
+        } else {
             w.report.WriteBitmap(*picture, Fmt(fmtid::FIMG, 0));
+        }
         ASSERT_EQ(w.out.Data().find("#Can't"), std::string::npos);
         w.report.WriteText("\\par }");
         const std::string name = std::string(wmf ? "wmf" : "emf") + (file ? "file" : "");
@@ -561,8 +581,11 @@ TEST(Pictures, OpenInLibreOffice) {
         std::string pixels((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_EQ(magic, "P6");
         int red = 0;
-        for (std::size_t i = 0; i + 2 < pixels.size(); i += 3)
-            if (Byte(pixels[i]) > 200 && Byte(pixels[i + 1]) < 60 && Byte(pixels[i + 2]) < 60) ++red;
+        for (std::size_t i = 0; i + 2 < pixels.size(); i += 3) {
+            if (Byte(pixels[i]) > 200 && Byte(pixels[i + 1]) < 60 && Byte(pixels[i + 2]) < 60) {
+                ++red;
+            }
+        }
         // 192 × 96 pixels at 96 per inch are 2 × 1 inches: 72 × 36 pixels at 36 per inch.
         EXPECT_GT(red, 72 * 36 * 8 / 10) << name;
         EXPECT_LT(red, 72 * 36 * 12 / 10) << name;
@@ -572,8 +595,10 @@ TEST(Pictures, OpenInLibreOffice) {
 
 // A hyperlink field opens in a word processor as a link with its address and shown text.
 TEST(FormatFunctions, HyperlinkOpensInLibreOffice) {
-    if (std::system("command -v soffice >/dev/null 2>&1") != 0 || std::system("command -v unzip >/dev/null 2>&1") != 0)
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0 ||
+        std::system("command -v unzip >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "soffice or unzip is not installed";
+    }
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "selvanto_fmt_link";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);

@@ -33,7 +33,9 @@ std::vector<std::string> FieldsOf(TTovrBaseRTFReport& r, const std::string& rtf)
     std::vector<std::string> fields;
     while (!r.AtEnd()) {
         const std::string raw = r.ScanField();
-        if (raw.empty()) continue;
+        if (raw.empty()) {
+            continue;
+        }
         std::string field;
         std::string format;
         r.NormalizeFieldText(raw, field, format);
@@ -47,7 +49,8 @@ std::vector<std::string> FieldsOf(TTovrBaseRTFReport& r, const std::string& rtf)
 const std::vector<std::string> kExpected = {
     "DENOMINAZIONE",
     "CONTESTO",
-    "UPPER(\x93" "Citt\xE0 di Prova\x94)",
+    "UPPER(\x93"
+    "Citt\xE0 di Prova\x94)",
     "IIF(A:NOME='Niccol\xF2','s\xEC','no')",
     "SCAN(A)",
     "A:NUMERO",
@@ -70,14 +73,19 @@ TEST(LibreOfficeTemplates, SameFieldsAsThePlainTemplate) {
     EXPECT_EQ(FieldsOf(plain, ReadFile(kTestData + "lo_plain.rtf")), kExpected);
     TTovrBaseRTFReport written;
     EXPECT_EQ(FieldsOf(written, ReadFile(kTestData + "lo_template.rtf")), kExpected);
-    EXPECT_TRUE(written.FontTableRead && written.ColorTableRead && written.StylesheetRead && written.InfoRead);
+    EXPECT_TRUE(written.FontTableRead && written.ColorTableRead && written.StylesheetRead &&
+                written.InfoRead);
     EXPECT_EQ(written.FontList.size(), 6U);
-    for (const auto& font : written.FontList) EXPECT_NE(font.find("\\fcharset1 "), std::string::npos) << font;
+    for (const auto& font : written.FontList) {
+        EXPECT_NE(font.find("\\fcharset1 "), std::string::npos) << font;
+    }
     EXPECT_EQ(written.ColorList.front(), ";");
     const std::string dump = written.DumpCodeStream();
     // Two table rows, each marked at its definition and closed at \row.
     std::size_t rows = 0;
-    for (std::size_t at = dump.find("rowend"); at != std::string::npos; at = dump.find("rowend", at + 1)) ++rows;
+    for (std::size_t at = dump.find("rowend"); at != std::string::npos; at = dump.find("rowend", at + 1)) {
+        ++rows;
+    }
     EXPECT_EQ(rows, 2U);
     EXPECT_NE(dump.find("group"), std::string::npos);  // pictures and the hyperlink passed over
 }
@@ -94,22 +102,24 @@ TEST(LibreOfficeTemplates, FieldsClassifyAndCompile) {
             EXPECT_NO_THROW(r.CompileExpression(field, true)) << field;
         }
     }
-    EXPECT_EQ(classes, (std::vector<int>{oc::Variable, oc::Variable, oc::Call, oc::Call, oc::Scan, oc::FieldColon,
-                                         oc::FieldColon, oc::EndScan, oc::Scan, oc::FieldColon, oc::FieldColon,
-                                         oc::FieldColon, oc::If, oc::Else, oc::EndIf, oc::EndScan, oc::Variable,
-                                         oc::Expression}));
+    EXPECT_EQ(classes, (std::vector<int>{oc::Variable, oc::Variable, oc::Call, oc::Call, oc::Scan,
+                                         oc::FieldColon, oc::FieldColon, oc::EndScan, oc::Scan,
+                                         oc::FieldColon, oc::FieldColon, oc::FieldColon, oc::If, oc::Else,
+                                         oc::EndIf, oc::EndScan, oc::Variable, oc::Expression}));
     EXPECT_EQ(r.CompileExpression("A.VOTI+1", true), "SYS_ADD(1,A:VOTI)");
 }
 
 // Converts the kept source again with the installed LibreOffice, so that a newer version's
 // output is checked as well as the one committed.
 TEST(LibreOfficeTemplates, FreshConversionFindsTheSameFields) {
-    if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "soffice is not installed";
+    }
     const platform::ScopedTempDir temp("rtfreport-lo");
     const auto& dir = temp.path();
     std::filesystem::copy_file(kTestData + "lo_template.fodt", dir / "lo_template.fodt");
-    const std::string command = "cd '" + dir.string() +
-                                "' && soffice -env:UserInstallation=file://" + dir.string() +
+    const std::string command = "cd '" + dir.string() + "' && soffice -env:UserInstallation=file://" +
+                                dir.string() +
                                 "/profile --headless --convert-to rtf lo_template.fodt >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     TTovrBaseRTFReport r;

@@ -15,10 +15,12 @@ inline bool IsOperand(const TTovrUDFObject& o) {
 }
 
 inline std::uint8_t KindOf(const TTovrUDFObject& o) {
-    if (auto* const* f = std::get_if<platform::Field*>(&o))
+    if (auto* const* f = std::get_if<platform::Field*>(&o)) {
         return TTovrRTF::FieldValueKind((*f)->Type());
-    if (auto* const* c = std::get_if<TTovrReportVariable*>(&o))
+    }
+    if (auto* const* c = std::get_if<TTovrReportVariable*>(&o)) {
         return (*c)->ValueType();
+    }
     return vk::Unknown;
 }
 

@@ -21,7 +21,7 @@ inline constexpr std::uint64_t kMaxPictureBytes = 64ULL * 1024 * 1024;
 // A device-independent bitmap: the BITMAPINFO (a 40-byte header, the colour masks of a
 // bit-field bitmap and the colour table) and the pixel rows, as a metafile embeds them.
 class TTovrBitmap {
-public:
+  public:
     // The bitmap in the bytes of a BMP file; nullopt when they are not one this reader takes
     // (BI_RGB or BI_BITFIELDS, 1 to 32 bits per pixel, sizes within the limits above).
     static std::optional<TTovrBitmap> FromBmp(std::string_view bytes);
@@ -32,7 +32,7 @@ public:
     const std::string& Info() const { return info_; }
     const std::string& Bits() const { return bits_; }
 
-private:
+  private:
     int width_ = 0;
     int height_ = 0;
     std::string info_;
@@ -69,7 +69,7 @@ std::optional<TTovrGraphic> ReadGraphic(std::string_view bytes);
 
 // Picture settings handed to the report's OnImageFormat handler before a picture is written.
 class TTovrImageFormat {
-public:
+  public:
     TTovrImageFormat(std::uint16_t width_px, std::uint16_t height_px);
 
     double WidthMM = 0;

@@ -30,19 +30,25 @@ struct TTovrVarListObject {
 
 // One line NAME=value per variable, each line owning the object that records its kind.
 class TTovrVarList {
-public:
+  public:
     TTovrVarList() = default;
     TTovrVarList(const TTovrVarList& other) { Assign(other); }
     TTovrVarList& operator=(const TTovrVarList& other) {
-        if (this != &other) Assign(other);
+        if (this != &other) {
+            Assign(other);
+        }
         return *this;
     }
 
     int Count() const { return static_cast<int>(lines_.size()); }
     const std::string& Strings(int index) const { return lines_.at(static_cast<std::size_t>(index)).text; }
-    void SetStrings(int index, std::string text) { lines_.at(static_cast<std::size_t>(index)).text = std::move(text); }
+    void SetStrings(int index, std::string text) {
+        lines_.at(static_cast<std::size_t>(index)).text = std::move(text);
+    }
     // The kind object of a line; nullptr when the line has none.
-    TTovrVarListObject* Objects(int index) const { return lines_.at(static_cast<std::size_t>(index)).object.get(); }
+    TTovrVarListObject* Objects(int index) const {
+        return lines_.at(static_cast<std::size_t>(index)).object.get();
+    }
     TTovrVarListObject& EnsureObject(int index);
     int Add(std::string text, std::uint8_t kind);
     int AddWithoutKind(std::string text);
@@ -56,7 +62,7 @@ public:
     std::vector<std::uint8_t> WriteDataTypes() const;
     void ReadDataTypes(std::span<const std::uint8_t> bytes);
 
-private:
+  private:
     struct Line {
         std::string text;
         std::unique_ptr<TTovrVarListObject> object;
@@ -66,7 +72,7 @@ private:
 
 // A value cell: bound to a named report variable, or standalone with a value of its own.
 class TTovrReportVariable {
-public:
+  public:
     explicit TTovrReportVariable(TTovrBaseReport* report);
 
     TTovrBaseReport* Report() const { return report_; }
@@ -96,7 +102,7 @@ public:
     // The stored text, without any locale conversion.
     std::string RawValue() const;
 
-private:
+  private:
     void Store(std::string text, std::uint8_t kind);
 
     TTovrBaseReport* report_;
@@ -105,6 +111,5 @@ private:
     std::string value_;
     std::uint8_t value_type_ = vk::Unknown;
 };
-
 
 }  // namespace rtf

@@ -18,7 +18,8 @@ TEST(ReportVariables, AddingAnExistingNameIsRefusedWhateverItsCase) {
             report.AddStringVariable(again, "x");
             FAIL() << again;
         } catch (const EIOError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("Can't add report variable ") + again + " - variable already exists");
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("Can't add report variable ") + again + " - variable already exists");
         }
     }
     EXPECT_EQ(report.VarList().Count(), 1);
@@ -59,11 +60,19 @@ TEST(ReportVariables, NumbersAreStoredWithAPointAndShownWithTheLocaleSeparator) 
 
 TEST(ReportVariables, StoredNumberText) {
     const std::pair<double, const char*> cases[] = {
-        {3.5, "3.5"},   {-2, "-2"},         {0, "0"},         {1e20, "1E20"},
-        {1.5e-7, "1.5E-7"}, {0.0001, "0.0001"}, {123456789012345.0, "123456789012345"},
-        {1.0 / 3, "0.333333333333333"}, {1e15, "1E15"},
+        {3.5, "3.5"},
+        {-2, "-2"},
+        {0, "0"},
+        {1e20, "1E20"},
+        {1.5e-7, "1.5E-7"},
+        {0.0001, "0.0001"},
+        {123456789012345.0, "123456789012345"},
+        {1.0 / 3, "0.333333333333333"},
+        {1e15, "1E15"},
     };
-    for (const auto& [value, text] : cases) EXPECT_EQ(FloatToText(value), text) << value;
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(FloatToText(value), text) << value;
+    }
 }
 
 TEST(ReportVariables, BooleansFollowTrueValueUnlessBothTextsAreEqual) {
@@ -172,7 +181,8 @@ TEST(ReportVariables, KindsSurviveTheStoredDataTypes) {
     report.AddNumberVariable("B", 2);
     report.VarList().AddWithoutKind("C=1");
     const std::vector<std::uint8_t> stored = report.VarDataTypes();
-    EXPECT_EQ(stored, (std::vector<std::uint8_t>{3, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(stored,
+              (std::vector<std::uint8_t>{3, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
 
     TTovrBaseRTFReport other;
     TTovrVarList lines;

@@ -11,7 +11,9 @@ struct Found {
     bool operator==(const Found&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Found& f) { return os << "{" << f.field << " | " << f.format << "}"; }
+std::ostream& operator<<(std::ostream& os, const Found& f) {
+    return os << "{" << f.field << " | " << f.format << "}";
+}
 
 // Runs the scanner over a template the way the compile pass does and lists every field found.
 std::vector<Found> ScanAll(TTovrBaseRTFReport& r, const std::string& rtf) {
@@ -22,7 +24,9 @@ std::vector<Found> ScanAll(TTovrBaseRTFReport& r, const std::string& rtf) {
     std::vector<Found> out;
     while (!r.AtEnd()) {
         const std::string raw = r.ScanField();
-        if (raw.empty()) continue;
+        if (raw.empty()) {
+            continue;
+        }
         Found f;
         r.NormalizeFieldText(raw, f.field, f.format);
         out.push_back(f);
@@ -51,13 +55,16 @@ TEST(FieldScanner, SnippetsGiveFieldAndFormattingText) {
         {"blanks and brackets", R"({\rtf1 \\A + 1\\ \\[FIRST NAME]\\})", {{"A+1", ""}, {"FIRST NAME", ""}}},
         {"smart double quotes",
          R"({\rtf1 \\UPPER(\ldblquote a b\rdblquote )\\})",
-         {{"UPPER(\x93" "a b\x94)", ""}}},
+         {{"UPPER(\x93"
+           "a b\x94)",
+           ""}}},
         {"smart quotes as escapes", R"({\rtf1 \\UPPER(\'93x y\'94)\\})", {{"UPPER(\x93x y\x94)", ""}}},
         {"single smart quotes", R"({\rtf1 \\UPPER(\lquote it\rquote )\\})", {{"UPPER('it')", ""}}},
         {"typed backslash inside quotes", R"({\rtf1 \\UPPER('a\\b')\\})", {{"UPPER('a\\b')", ""}}},
         {"accented text", R"({\rtf1 \\UPPER('citt\u224\'e0')\\})", {{"UPPER('citt\xE0')", ""}}},
         {"unicode character with a plain fallback", R"({\rtf1 \\A\u-3913 ?B\\})", {{"A?B", ""}}},
-        {"line feed ends a control word", "{\\rtf1 \\\\DENOMI}{\\loch\\b\\loch\nNAZIONE}{\\loch\n\\\\}",
+        {"line feed ends a control word",
+         "{\\rtf1 \\\\DENOMI}{\\loch\\b\\loch\nNAZIONE}{\\loch\n\\\\}",
          {{"DENOMINAZIONE", "}{\\loch\\b\\loch\n}{\\loch\n"}}},
         {"control word with a number and no blank", R"({\rtf1 \\A\fs24x\\})", {{"Ax", "\\fs24"}}},
         {"single smart quotes as LibreOffice writes them",
@@ -65,7 +72,9 @@ TEST(FieldScanner, SnippetsGiveFieldAndFormattingText) {
          {{"UPPER('a\\b c')", ""}}},
         {"non-breaking space", R"({\rtf1 \\'a\~b'\\})", {{"'a b'", ""}}},
         {"escaped braces", R"({\rtf1 \\'\{x\}'\\})", {{"'{x}'", ""}}},
-        {"list numbering group", R"({\rtf1 \\A{\*\pnseclvl1\pnucrm{\pntxta .}}B\\})", {{"AB", "{\\*\\pnseclvl1\\pnucrm{\\pntxta .}}"}}},
+        {"list numbering group",
+         R"({\rtf1 \\A{\*\pnseclvl1\pnucrm{\pntxta .}}B\\})",
+         {{"AB", "{\\*\\pnseclvl1\\pnucrm{\\pntxta .}}"}}},
         {"field in a picture", R"({\rtf1 {\pict\wmetafile8 \\X\\ 0102}\\Y\\})", {{"Y", ""}}},
         {"field in an object", R"({\rtf1 {\object \\X\\}\\Y\\})", {{"Y", ""}}},
         {"field in a field instruction",
@@ -81,7 +90,9 @@ TEST(FieldScanner, SnippetsGiveFieldAndFormattingText) {
         {"escaped star is no delimiter", R"({\rtf1 \\*A\\})", {}},
         {"control words in capitals", R"({\rtf1 \\A\PAR B \\OK\\})", {{"OK", ""}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(ScanAll(c.rtf), c.expected) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(ScanAll(c.rtf), c.expected) << c.name;
+    }
 }
 
 TEST(FieldScanner, FormFieldsAreScannedOnRequest) {
@@ -115,8 +126,10 @@ TEST(FieldScanner, TablesAreTakenOutAndRowsMarked) {
         "{\\stylesheet{\\s0 Normal;}junk{\\s1 Heading;}}{\\info{\\author x}}"
         "\\trowd\\cellx100\\intbl \\\\A\\\\\\cell\\row end}";
     EXPECT_EQ(ScanAll(r, rtf), (std::vector<Found>{{"A", ""}}));
-    EXPECT_EQ(r.FontList, (std::vector<std::string>{"{\\f0\\froman\\fcharset1 Times;}", "{\\f1\\fswiss\\fcharset1 Arial;}"}));
-    EXPECT_EQ(r.ColorList, (std::vector<std::string>{";", "\\red255\\green0\\blue0;", "\\red0\\green128\\blue255;"}));
+    EXPECT_EQ(r.FontList, (std::vector<std::string>{"{\\f0\\froman\\fcharset1 Times;}",
+                                                    "{\\f1\\fswiss\\fcharset1 Arial;}"}));
+    EXPECT_EQ(r.ColorList,
+              (std::vector<std::string>{";", "\\red255\\green0\\blue0;", "\\red0\\green128\\blue255;"}));
     ASSERT_EQ(r.DocumentColors.size(), 2U);
     EXPECT_EQ(r.DocumentColors[1].Value(), 0U + 128U * 256U + 255U * 65536U);
     EXPECT_EQ(r.StyleList, (std::vector<std::string>{"{\\s0 Normal;}", "{\\s1 Heading;}"}));
@@ -139,7 +152,8 @@ TEST(FieldScanner, TablesAreTakenOutAndRowsMarked) {
 }
 
 TEST(FieldScanner, BrokenTables) {
-    for (const char* rtf : {"{\\rtf1{\\fonttbl{\\f0\\fcharsetX Arial;}}}", "{\\rtf1{\\fonttbl{\\f0 Arial;}"}) {
+    for (const char* rtf :
+         {"{\\rtf1{\\fonttbl{\\f0\\fcharsetX Arial;}}}", "{\\rtf1{\\fonttbl{\\f0 Arial;}"}) {
         try {
             ScanAll(rtf);
             FAIL() << rtf;
@@ -205,7 +219,9 @@ TEST(FieldScanner, PassedGroupIsWrittenWhole) {
 
 TEST(FieldScanner, ReadingPrimitives) {
     TTovrBaseRTFReport r;
-    r.SetTemplateBytes("a\r\n\x01" "b");
+    r.SetTemplateBytes(
+        "a\r\n\x01"
+        "b");
     EXPECT_EQ(r.PeekTemplate(3), std::string("a\nb"));
     EXPECT_EQ(r.ReadTemplateChar(), 'a');
     EXPECT_EQ(r.ReadTemplateChar(), '\n');
@@ -223,9 +239,15 @@ TEST(FieldScanner, ReadingPrimitives) {
 TEST(FieldScanner, QuotePairs) {
     TTovrBaseRTFReport r;
     EXPECT_TRUE(r.IsQuotedText("'abc'"));
-    EXPECT_TRUE(r.IsQuotedText("\x93" "abc\x94"));
-    EXPECT_TRUE(r.IsQuotedText("\x94" "abc\x94"));
-    EXPECT_TRUE(r.IsQuotedText("\xAB" "abc\xBB"));
+    EXPECT_TRUE(
+        r.IsQuotedText("\x93"
+                       "abc\x94"));
+    EXPECT_TRUE(
+        r.IsQuotedText("\x94"
+                       "abc\x94"));
+    EXPECT_TRUE(
+        r.IsQuotedText("\xAB"
+                       "abc\xBB"));
     EXPECT_FALSE(r.IsQuotedText("''"));
     EXPECT_FALSE(r.IsQuotedText("'a'b'"));
     EXPECT_FALSE(r.IsQuotedText("'abc\""));
@@ -258,7 +280,9 @@ Absorbed AbsorbAfterFirstCommand(const std::string& rtf, int fields_before = 0) 
     r.SetTemplateBytes(rtf);
     r.ResetScanState();
     r.CreateCodeStream();
-    for (int i = 0; i <= fields_before; ++i) r.ScanField();
+    for (int i = 0; i <= fields_before; ++i) {
+        r.ScanField();
+    }
     Absorbed a;
     a.rest = r.AbsorbParagraphRest();
     a.after = rtf.substr(static_cast<std::size_t>(r.ReadingPosition() - 1));
@@ -297,8 +321,12 @@ TEST(FieldScanner, ManyCommandsInOneLongParagraph) {
     // A long run of formatting before many commands in one paragraph: each command is tested
     // against the same stretch, and every one after the first is found not alone.
     std::string rtf = "{\\rtf1\\par ";
-    for (int i = 0; i < 2000; ++i) rtf += "\\b\\i0 ";
-    for (int i = 0; i < 2000; ++i) rtf += "\\\\ENDIF\\\\";
+    for (int i = 0; i < 2000; ++i) {
+        rtf += "\\b\\i0 ";
+    }
+    for (int i = 0; i < 2000; ++i) {
+        rtf += "\\\\ENDIF\\\\";
+    }
     rtf += "\\par}";
     TTovrBaseRTFReport r;
     r.SetTemplateBytes(rtf);
@@ -309,7 +337,9 @@ TEST(FieldScanner, ManyCommandsInOneLongParagraph) {
         ASSERT_EQ(r.ScanField(), "ENDIF");
         const std::int64_t before = r.ReadingPosition();
         r.AbsorbParagraphRest();
-        if (r.ReadingPosition() != before) ++alone;
+        if (r.ReadingPosition() != before) {
+            ++alone;
+        }
     }
     EXPECT_EQ(alone, 0);  // the second command stands in the first one's paragraph
 }
@@ -319,7 +349,9 @@ TEST(FieldScanner, CommandsOnLinesOfOneLongParagraph) {
     // one looks ahead for the paragraph's \par, and that look must not start over each time.
     std::string rtf = "{\\rtf1\\par ";
     const int commands = 20000;
-    for (int i = 0; i < commands; ++i) rtf += "\\\\ENDIF\\\\\\line ";
+    for (int i = 0; i < commands; ++i) {
+        rtf += "\\\\ENDIF\\\\\\line ";
+    }
     rtf += std::string(200000, 'y');
     rtf += "\\par}";
     TTovrBaseRTFReport r;
@@ -328,7 +360,9 @@ TEST(FieldScanner, CommandsOnLinesOfOneLongParagraph) {
     r.CreateCodeStream();
     int found = 0;
     while (!r.AtEnd()) {
-        if (r.ScanField().empty()) continue;
+        if (r.ScanField().empty()) {
+            continue;
+        }
         ++found;
         const std::int64_t before = r.ReadingPosition();
         r.AbsorbParagraphRest();

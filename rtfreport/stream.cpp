@@ -14,7 +14,9 @@
 namespace rtf {
 
 void MemoryStream::Write(std::string_view bytes) {
-    if (pos_ > data_.size()) data_.resize(pos_, '\0');
+    if (pos_ > data_.size()) {
+        data_.resize(pos_, '\0');
+    }
     const std::size_t overlap = std::min(bytes.size(), data_.size() - pos_);
     data_.replace(pos_, overlap, bytes.data(), overlap);
     data_.append(bytes.data() + overlap, bytes.size() - overlap);
@@ -22,24 +24,32 @@ void MemoryStream::Write(std::string_view bytes) {
 }
 
 std::size_t MemoryStream::Read(char* out, std::size_t count) {
-    if (pos_ >= data_.size()) return 0;
+    if (pos_ >= data_.size()) {
+        return 0;
+    }
     const std::size_t n = std::min(count, data_.size() - pos_);
     std::memcpy(out, data_.data() + pos_, n);
     pos_ += n;
     return n;
 }
 
-void MemoryStream::Seek(std::int64_t position) { pos_ = position < 0 ? 0 : static_cast<std::size_t>(position); }
+void MemoryStream::Seek(std::int64_t position) {
+    pos_ = position < 0 ? 0 : static_cast<std::size_t>(position);
+}
 
 FileStream FileStream::Create(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "w+b");
-    if (f == nullptr) throw EIOError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+    if (f == nullptr) {
+        throw EIOError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+    }
     return FileStream(f, path);
 }
 
 FileStream FileStream::Adopt(int fd, const std::string& path) {
     std::FILE* f = fdopen(fd, "w+b");
-    if (f == nullptr) throw EIOError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+    if (f == nullptr) {
+        throw EIOError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+    }
     return FileStream(f, path);
 }
 
@@ -48,15 +58,21 @@ FileStream::FileStream(FileStream&& other) noexcept : file_(other.file_), path_(
 }
 
 FileStream::~FileStream() {
-    if (file_ != nullptr) std::fclose(file_);
+    if (file_ != nullptr) {
+        std::fclose(file_);
+    }
 }
 
 void FileStream::Close() {
-    if (file_ == nullptr) return;
+    if (file_ == nullptr) {
+        return;
+    }
     const bool flushed = std::fflush(file_) == 0;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    if (!flushed || !closed) throw EIOError("Stream write error: " + path_);
+    if (!flushed || !closed) {
+        throw EIOError("Stream write error: " + path_);
+    }
 }
 
 void FileStream::Write(std::string_view bytes) {
@@ -65,12 +81,18 @@ void FileStream::Write(std::string_view bytes) {
     }
 }
 
-std::size_t FileStream::Read(char* out, std::size_t count) { return std::fread(out, 1, count, file_); }
+std::size_t FileStream::Read(char* out, std::size_t count) {
+    return std::fread(out, 1, count, file_);
+}
 
-std::int64_t FileStream::Position() const { return static_cast<std::int64_t>(ftello(file_)); }
+std::int64_t FileStream::Position() const {
+    return static_cast<std::int64_t>(ftello(file_));
+}
 
 void FileStream::Seek(std::int64_t position) {
-    if (fseeko(file_, static_cast<off_t>(position), SEEK_SET) != 0) throw EIOError("Stream seek error: " + path_);
+    if (fseeko(file_, static_cast<off_t>(position), SEEK_SET) != 0) {
+        throw EIOError("Stream seek error: " + path_);
+    }
 }
 
 std::int64_t FileStream::Size() const {

@@ -11,7 +11,7 @@
 namespace rtf {
 
 class Stream {
-public:
+  public:
     virtual ~Stream() = default;
     virtual void Write(std::string_view bytes) = 0;
     // Reads up to `count` bytes at the position; returns how many were read.
@@ -24,7 +24,7 @@ public:
 };
 
 class MemoryStream final : public Stream {
-public:
+  public:
     void Write(std::string_view bytes) override;
     std::size_t Read(char* out, std::size_t count) override;
     std::int64_t Position() const override { return static_cast<std::int64_t>(pos_); }
@@ -38,14 +38,14 @@ public:
         pos_ = 0;
     }
 
-private:
+  private:
     std::string data_;
     std::size_t pos_ = 0;
 };
 
 // A file opened for writing and reading; throws EIOError when it cannot be created.
 class FileStream final : public Stream {
-public:
+  public:
     // Creates (or truncates) the file.
     static FileStream Create(const std::string& path);
     // Takes over an open descriptor (as mkstemp returns it).
@@ -64,7 +64,7 @@ public:
     void Close() override;
     const std::string& Path() const { return path_; }
 
-private:
+  private:
     FileStream(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {}
     std::FILE* file_;
     std::string path_;

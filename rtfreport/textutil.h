@@ -8,11 +8,21 @@
 
 namespace rtf {
 
-inline unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
-inline bool IsAsciiLetter(char c) { return (Byte(c) | 0x20U) >= 'a' && (Byte(c) | 0x20U) <= 'z'; }
-inline bool IsDigit(char c) { return Byte(c) >= '0' && Byte(c) <= '9'; }
-inline char UpperChar(char c) { return (Byte(c) >= 'a' && Byte(c) <= 'z') ? static_cast<char>(c - 32) : c; }
-inline char LowerChar(char c) { return (Byte(c) >= 'A' && Byte(c) <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline unsigned char Byte(char c) {
+    return static_cast<unsigned char>(c);
+}
+inline bool IsAsciiLetter(char c) {
+    return (Byte(c) | 0x20U) >= 'a' && (Byte(c) | 0x20U) <= 'z';
+}
+inline bool IsDigit(char c) {
+    return Byte(c) >= '0' && Byte(c) <= '9';
+}
+inline char UpperChar(char c) {
+    return (Byte(c) >= 'a' && Byte(c) <= 'z') ? static_cast<char>(c - 32) : c;
+}
+inline char LowerChar(char c) {
+    return (Byte(c) >= 'A' && Byte(c) <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);

@@ -39,11 +39,11 @@ struct TTovrMemoryStream {
 using TTovrUDFObject =
     std::variant<std::monostate, TTovrReportVariable*, platform::Field*, TTovrPicture*, TTovrMemoryStream*>;
 using TTovrUDFArgs = std::vector<TTovrUDFObject>;
-using TTovrUDFOnCalculate =
-    std::function<void(TTovrBaseReport* Sender, const TTovrUDFArgs& Args, int ArgCount, TTovrUDFObject UDFResult)>;
+using TTovrUDFOnCalculate = std::function<void(TTovrBaseReport* Sender, const TTovrUDFArgs& Args,
+                                               int ArgCount, TTovrUDFObject UDFResult)>;
 
 class TTovrUDF {
-public:
+  public:
     explicit TTovrUDF(TTovrUDFList* owner) : owner_(owner) {}
 
     TTovrUDFOnCalculate OnCalculate;
@@ -63,7 +63,7 @@ public:
     // Letters, underscores, and digits anywhere but first; the empty name is valid.
     static bool IsValidName(std::string_view name);
 
-private:
+  private:
     TTovrUDFList* owner_;
     std::string name_;
     std::uint16_t arg_min_ = 0;
@@ -71,7 +71,7 @@ private:
 };
 
 class TTovrUDFCollection {
-public:
+  public:
     explicit TTovrUDFCollection(TTovrUDFList* owner) : owner_(owner) {}
     TTovrUDFList* Owner() const { return owner_; }
 
@@ -83,13 +83,13 @@ public:
     void Clear() { items_.clear(); }
     void Assign(const TTovrUDFCollection& other);
 
-private:
+  private:
     TTovrUDFList* owner_;
     std::vector<std::unique_ptr<TTovrUDF>> items_;
 };
 
 class TTovrUDFList {
-public:
+  public:
     static constexpr int kVersion = 309;
 
     TTovrUDFList();
@@ -106,7 +106,7 @@ public:
     // 0-based index of the first function whose trimmed name matches (letter case ignored); -1.
     int IndexOf(std::string_view name) const;
 
-private:
+  private:
     friend class TTovrBaseReport;
     TTovrUDFCollection functions_;
     // Reports that use this list; they drop it when it goes away.

@@ -14,7 +14,9 @@ std::string FloatToText(double value) {
 
 std::int32_t TextToInt(const std::string& text) {
     const std::int64_t v = platform::StrToInt64(text);
-    if (v < INT32_MIN || v > INT32_MAX) throw platform::ConversionError("'" + text + "' is not a valid integer value");
+    if (v < INT32_MIN || v > INT32_MAX) {
+        throw platform::ConversionError("'" + text + "' is not a valid integer value");
+    }
     return static_cast<std::int32_t>(v);
 }
 
@@ -37,8 +39,9 @@ std::string DateTimeLiteral(double datetime) {
     platform::DateParts d;
     platform::TimeParts t;
     platform::DecodeDateTime(datetime, d, t);
-    return "{" + Digits(d.year, 4) + "-" + Digits(d.month, 2) + "-" + Digits(d.day, 2) + "," + Digits(t.hour, 2) +
-           ":" + Digits(t.minute, 2) + ":" + Digits(t.second, 2) + ":" + Digits(t.millisecond, 3) + "}";
+    return "{" + Digits(d.year, 4) + "-" + Digits(d.month, 2) + "-" + Digits(d.day, 2) + "," +
+           Digits(t.hour, 2) + ":" + Digits(t.minute, 2) + ":" + Digits(t.second, 2) + ":" +
+           Digits(t.millisecond, 3) + "}";
 }
 
 }  // namespace rtf

@@ -21,8 +21,9 @@ void TOstrelPDFLibraryCMapSection::Insert(std::uint32_t key, std::string_view by
 
 std::optional<std::size_t> TOstrelPDFLibraryCMapSection::Find(std::uint32_t key) const {
     const auto it = std::lower_bound(keys_.begin(), keys_.end(), key);
-    if (it == keys_.end() || *it != key)
+    if (it == keys_.end() || *it != key) {
         return std::nullopt;
+    }
     return static_cast<std::size_t>(it - keys_.begin());
 }
 
@@ -32,21 +33,25 @@ bool TOstrelPDFLibraryCMapSection::Has(std::uint32_t key) const {
 
 std::string TOstrelPDFLibraryCMapSection::GetBytes(std::uint32_t key) const {
     const auto index = Find(key);
-    if (!index)
+    if (!index) {
         return {};
+    }
     const auto size = static_cast<std::size_t>(target_size_);
     return values_.substr(*index * size, size);
 }
 
 std::uint32_t TOstrelPDFLibraryCMapSection::GetValue(std::uint32_t key) const {
-    if (target_size_ != 1 && target_size_ != 2)
+    if (target_size_ != 1 && target_size_ != 2) {
         return 0;
+    }
     const std::string bytes = GetBytes(key);
-    if (bytes.empty())
+    if (bytes.empty()) {
         return 0;
+    }
     const auto b0 = static_cast<unsigned char>(bytes[0]);
-    if (target_size_ == 1)
+    if (target_size_ == 1) {
         return b0;
+    }
     return (static_cast<std::uint32_t>(b0) << 8) | static_cast<unsigned char>(bytes[1]);
 }
 
@@ -75,8 +80,9 @@ bool TOstrelPDFLibraryCMap::Lookup(std::int32_t input_size, std::uint32_t code, 
     bytes.clear();
     if (!identity_) {
         for (const auto& section : sections_) {
-            if (section.InputSize() != input_size)
+            if (section.InputSize() != input_size) {
                 continue;
+            }
             if (section.Has(code)) {
                 bytes = section.GetBytes(code);
                 return true;
@@ -98,10 +104,12 @@ bool TOstrelPDFLibraryCMap::Lookup(std::int32_t input_size, std::uint32_t code, 
 
 std::uint32_t TOstrelPDFLibraryCMap::GetValue(std::int32_t input_size, std::uint32_t key) const {
     for (const auto& section : sections_) {
-        if (input_size != 0 && section.InputSize() != input_size)
+        if (input_size != 0 && section.InputSize() != input_size) {
             continue;
-        if (section.Has(key))
+        }
+        if (section.Has(key)) {
             return section.GetValue(key);
+        }
     }
     return 0;
 }
@@ -154,13 +162,15 @@ std::optional<std::uint32_t> TOstrelPDFLibraryCMapParser::ParseNumberToken(std::
         token = token.substr(1, token.size() - 2);
         base = 16;
     }
-    if (token.empty())
+    if (token.empty()) {
         return std::nullopt;
+    }
     std::uint32_t value = 0;
     const auto* end = token.data() + token.size();
     const auto [ptr, ec] = std::from_chars(token.data(), end, value, base);
-    if (ec != std::errc() || ptr != end)
+    if (ec != std::errc() || ptr != end) {
         return std::nullopt;
+    }
     return value;
 }
 
@@ -168,8 +178,9 @@ std::string_view TOstrelPDFLibraryCMapParser::NextToken() {
     const std::size_t n = text_.size();
     auto at = [&](std::size_t i) { return static_cast<unsigned char>(text_[i]); };
     std::size_t p = pos_;
-    while (p < n && IsWhite(at(p)))
+    while (p < n && IsWhite(at(p))) {
         ++p;
+    }
     if (p >= n) {
         pos_ = n;
         return {};
@@ -177,25 +188,31 @@ std::string_view TOstrelPDFLibraryCMapParser::NextToken() {
     std::size_t end = p;
     const unsigned char c = at(p);
     if (c == '%') {
-        while (end < n && !IsEndOfLine(at(end)))
+        while (end < n && !IsEndOfLine(at(end))) {
             ++end;
-        if (end >= n)
+        }
+        if (end >= n) {
             end = std::string_view::npos;
+        }
     } else if (c == '[' || c == ']') {
         end = p + 1;
     } else if (c != '<') {
-        while (end < n && !IsDelimiter(at(end)))
+        while (end < n && !IsDelimiter(at(end))) {
             ++end;
-        if (end >= n)
+        }
+        if (end >= n) {
             end = std::string_view::npos;
+        }
     } else if (p + 1 < n && at(p + 1) == '<') {
         end = text_.find('>', p + 2);
-        if (end != std::string_view::npos)
+        if (end != std::string_view::npos) {
             end = std::min(end + 2, n);
+        }
     } else {
         end = text_.find('>', p + 1);
-        if (end != std::string_view::npos)
+        if (end != std::string_view::npos) {
             end += 1;
+        }
     }
     if (end == std::string_view::npos) {
         // A token whose end is not in the data ends the parse.
@@ -208,43 +225,51 @@ std::string_view TOstrelPDFLibraryCMapParser::NextToken() {
 
 void TOstrelPDFLibraryCMapParser::AddBFEntry(TOstrelPDFLibraryCMap& map, std::string_view low,
                                              std::string_view high, std::string_view destination) {
-    if (low.size() != high.size())
+    if (low.size() != high.size()) {
         return;
+    }
     const auto lo = ParseNumberToken(low);
     const auto hi = ParseNumberToken(high);
-    if (!lo || !hi)
+    if (!lo || !hi) {
         return;
+    }
     std::u16string units;
     if (IsHexToken(destination)) {
         const std::size_t count = (destination.size() - 2) / 4;
         for (std::size_t i = 0; i < count; ++i) {
             const auto unit = ParseNumberToken("<" + std::string(destination.substr(1 + 4 * i, 4)) + ">");
-            if (!unit)
+            if (!unit) {
                 return;
+            }
             units.push_back(static_cast<char16_t>(*unit));
         }
     } else {
         const auto unit = ParseNumberToken(destination);
-        if (!unit || *unit > 0xFFFF)
+        if (!unit || *unit > 0xFFFF) {
             return;
+        }
         units.push_back(static_cast<char16_t>(*unit));
     }
-    if (!map.SingleByte() && low.size() == 4 && IsHexToken(low))
+    if (!map.SingleByte() && low.size() == 4 && IsHexToken(low)) {
         map.SetSingleByte();
+    }
     map.AddBFRange(*lo, *hi, units);
 }
 
 void TOstrelPDFLibraryCMapParser::AddCIDEntry(TOstrelPDFLibraryCMap& map, std::string_view low,
                                               std::string_view high, std::string_view cid) {
-    if (low.size() != high.size())
+    if (low.size() != high.size()) {
         return;
+    }
     const auto lo = ParseNumberToken(low);
     const auto hi = ParseNumberToken(high);
     const auto first = ParseNumberToken(cid);
-    if (!lo || !hi || !first)
+    if (!lo || !hi || !first) {
         return;
-    if (!map.SingleByte() && low.size() == 4 && IsHexToken(low))
+    }
+    if (!map.SingleByte() && low.size() == 4 && IsHexToken(low)) {
         map.SetSingleByte();
+    }
     map.AddCIDRange(*lo, *hi, *first);
 }
 
@@ -261,37 +286,42 @@ TOstrelPDFLibraryCMap TOstrelPDFLibraryCMapParser::Parse(std::string_view text) 
 
     for (;;) {
         const std::string_view token = NextToken();
-        if (token.empty())
+        if (token.empty()) {
             break;
+        }
 
         if (token == "/CMapType") {
             const std::string_view type = NextToken();
-            if (type == "0" || type == "1")
+            if (type == "0" || type == "1") {
                 map.SetCMapType(2);
-            else if (type == "2")
+            } else if (type == "2") {
                 map.SetCMapType(1);
-            if (type.empty())
+            }
+            if (type.empty()) {
                 break;
+            }
             previous = type;
             continue;
         }
-        if (token == "usecmap")
+        if (token == "usecmap") {
             usecmap = std::string(previous.empty() ? previous : previous.substr(1));
+        }
 
         if (token == "begincmap") {
             state = State::CMap;
         } else if (state == State::CMap) {
             State next = State::CMap;
-            if (token == "begincodespacerange")
+            if (token == "begincodespacerange") {
                 next = State::Codespace;
-            else if (token == "beginbfchar")
+            } else if (token == "beginbfchar") {
                 next = State::BFChar;
-            else if (token == "beginbfrange")
+            } else if (token == "beginbfrange") {
                 next = State::BFRange;
-            else if (token == "begincidchar")
+            } else if (token == "begincidchar") {
                 next = State::CIDChar;
-            else if (token == "begincidrange")
+            } else if (token == "begincidrange") {
                 next = State::CIDRange;
+            }
             if (next != State::CMap) {
                 state = next;
                 const auto count = ParseNumberToken(IsHexToken(previous) ? std::string_view{} : previous);
@@ -324,10 +354,11 @@ TOstrelPDFLibraryCMap TOstrelPDFLibraryCMapParser::Parse(std::string_view text) 
                 group[index++] = token;
                 if (index == 2) {
                     if (counter > 0) {
-                        if (state == State::BFChar)
+                        if (state == State::BFChar) {
                             AddBFEntry(map, group[0], group[0], group[1]);
-                        else
+                        } else {
                             AddCIDEntry(map, group[0], group[0], group[1]);
+                        }
                         --counter;
                     }
                     index = 0;
@@ -364,13 +395,15 @@ TOstrelPDFLibraryCMap TOstrelPDFLibraryCMapParser::Parse(std::string_view text) 
                             }
                             while (!at_end) {
                                 const std::string_view rest = NextToken();
-                                if (rest.empty())
+                                if (rest.empty()) {
                                     at_end = true;
-                                else if (rest == "]")
+                                } else if (rest == "]") {
                                     break;
+                                }
                             }
-                            if (at_end)
+                            if (at_end) {
                                 break;
+                            }
                         }
                         --counter;
                     }
@@ -394,8 +427,9 @@ TOstrelPDFLibraryCMap TOstrelPDFLibraryCMapParser::Parse(std::string_view text) 
         }
 
         previous = token;
-        if (token == "endcmap")
+        if (token == "endcmap") {
             break;
+        }
     }
     map.SetUseCMapName(std::move(usecmap));
     return map;

@@ -7,8 +7,9 @@ namespace {
 
 std::string Bytes(std::initializer_list<int> values) {
     std::string s;
-    for (const int v : values)
+    for (const int v : values) {
         s.push_back(static_cast<char>(v));
+    }
     return s;
 }
 

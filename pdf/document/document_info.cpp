@@ -16,9 +16,10 @@ namespace pdf {
 namespace {
 
 constexpr std::array<std::string_view, TPDFForm::kStandardFontCount> kStandardBaseFonts = {
-    "Courier",      "Courier-Bold", "Courier-BoldOblique",   "Courier-Oblique", "Helvetica",
-    "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique", "Times-Roman", "Times-Bold",
-    "Times-Italic", "Times-BoldItalic", "Symbol", "ZapfDingbats"};
+    "Courier",     "Courier-Bold",   "Courier-BoldOblique",   "Courier-Oblique",
+    "Helvetica",   "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique",
+    "Times-Roman", "Times-Bold",     "Times-Italic",          "Times-BoldItalic",
+    "Symbol",      "ZapfDingbats"};
 
 constexpr int kHelvetica = 4;
 
@@ -47,9 +48,9 @@ int TPDFDocument::NewDocument() {
     page->SetValue("Parent", pagesRef);
     page->SetValue("MediaBox", pool_->NewIntegerArray({0, 0, 612, 792}));
     page->SetValue("CropBox", pool_->NewIntegerArray({0, 0, 612, 792}));
-    resources->SetValue("ProcSet", pool_->NewArrayOf({pool_->NewName("PDF"), pool_->NewName("Text"),
-                                                      pool_->NewName("ImageB"), pool_->NewName("ImageC"),
-                                                      pool_->NewName("ImageI")}));
+    resources->SetValue(
+        "ProcSet", pool_->NewArrayOf({pool_->NewName("PDF"), pool_->NewName("Text"), pool_->NewName("ImageB"),
+                                      pool_->NewName("ImageC"), pool_->NewName("ImageI")}));
     page->SetValue("Resources", resources);
 
     pages->SetValue("Type", pool_->NewName("Pages"));
@@ -124,9 +125,8 @@ bool TPDFDocument::EnsureForm() {
         return false;
     }
     form_ = std::make_unique<TPDFForm>();
-    form_->OnNewObject = [this](TPDFObject*, std::int32_t& number, TPDFObject* object, std::int32_t& generation) {
-        RegisterNewObject(object, number, generation);
-    };
+    form_->OnNewObject = [this](TPDFObject*, std::int32_t& number, TPDFObject* object,
+                                std::int32_t& generation) { RegisterNewObject(object, number, generation); };
     form_->OnStandardFont = [this](int index) { return FormStandardFont(index); };
     form_->LoadFromAcroForm(acroForm);
     return true;

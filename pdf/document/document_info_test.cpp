@@ -24,7 +24,8 @@ class StringStream final : public TStream {
   public:
     std::int64_t Read(void*, std::int64_t) override { return 0; }
     std::int64_t Write(const void* buffer, std::int64_t count) override {
-        data.append(static_cast<const char*>(buffer), static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+        data.append(static_cast<const char*>(buffer),
+                    static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
         return std::max<std::int64_t>(count, 0);
     }
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
@@ -89,7 +90,8 @@ TEST(DocumentInfoTest, InfoEntries) {
     document.SetInfoValue("Author", u"Comune di Città");
     EXPECT_EQ(info->GetValue("Author", true)->SaveToString(), "(Comune di Citt\xE0)");
     document.SetInfoValue("Keywords", u"\u0416");
-    EXPECT_EQ(static_cast<TPDFString*>(info->GetValue("Keywords", true))->GetValue(), std::string("\xFE\xFF\x04\x16", 4));
+    EXPECT_EQ(static_cast<TPDFString*>(info->GetValue("Keywords", true))->GetValue(),
+              std::string("\xFE\xFF\x04\x16", 4));
     document.SetInfoString("Subject", "s");
     EXPECT_EQ(info->GetValue("Subject", false)->SaveToString(), "(s)");
     document.SetInfoValue("dc:subject", u"only in the packet");
@@ -113,7 +115,8 @@ TEST(DocumentInfoTest, FormIsFoundOnce) {
     const Case cases[] = {
         {"regular", "<< /Type /Catalog /AcroForm << /Fields [] >> >>", true},
         {"misspelt", "<< /Type /Catalog /Acroform << /Fields [] >> >>", true},
-        {"misspelt beside a useless entry", "<< /Type /Catalog /AcroForm 5 /Acroform << /Fields [] >> >>", true},
+        {"misspelt beside a useless entry", "<< /Type /Catalog /AcroForm 5 /Acroform << /Fields [] >> >>",
+         true},
         {"none", "<< /Type /Catalog >>", false},
     };
     for (const Case& c : cases) {

@@ -65,7 +65,9 @@ std::int64_t CheckedOffset(std::int64_t position) {
     return position;
 }
 
-std::filesystem::path PathOf(std::u16string_view name) { return std::filesystem::path(std::u16string(name)); }
+std::filesystem::path PathOf(std::u16string_view name) {
+    return std::filesystem::path(std::u16string(name));
+}
 
 }  // namespace
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -28,7 +27,8 @@ using testing_util::ShellQuote;
 // writing gigabytes, and writes stop short once `capacity` bytes are held.
 class MemoryStream final : public TStream {
   public:
-    explicit MemoryStream(std::int64_t base = 0, std::int64_t capacity = -1) : base_(base), capacity_(capacity) {}
+    explicit MemoryStream(std::int64_t base = 0, std::int64_t capacity = -1)
+        : base_(base), capacity_(capacity) {}
     std::int64_t Read(void*, std::int64_t) override { return 0; }
     std::int64_t Write(const void* buffer, std::int64_t count) override {
         if (count <= 0) {
@@ -41,7 +41,9 @@ class MemoryStream final : public TStream {
         return count;
     }
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
-        return origin == TSeekOrigin::soCurrent && offset == 0 ? base_ + static_cast<std::int64_t>(data.size()) : -1;
+        return origin == TSeekOrigin::soCurrent && offset == 0
+                   ? base_ + static_cast<std::int64_t>(data.size())
+                   : -1;
     }
     void SetSize(std::int64_t) override {}
     std::string data;
@@ -72,7 +74,8 @@ std::string GapFile() {
                       static_cast<long long>(offsets[n]));
         out += line;
     }
-    out += "trailer\n<< /Size 6 /Root 1 0 R /XRefStm 9999 >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    out +=
+        "trailer\n<< /Size 6 /Root 1 0 R /XRefStm 9999 >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return out;
 }
 
@@ -126,7 +129,8 @@ TEST(DocumentSaveTest, LayoutOfHeaderTableAndTrailer) {
     EXPECT_EQ(tail.find("XRefStm"), std::string::npos);
     EXPECT_NE(tail.find("/Root 1 0 R"), std::string::npos);
     EXPECT_EQ(tail.substr(tail.size() - 6), "%%EOF\n");
-    EXPECT_EQ(tail.substr(tail.find("startxref\n")), "startxref\n" + std::to_string(table.start) + "\n%%EOF\n");
+    EXPECT_EQ(tail.substr(tail.find("startxref\n")),
+              "startxref\n" + std::to_string(table.start) + "\n%%EOF\n");
 }
 
 TEST(DocumentSaveTest, ObjectStreamsAreDroppedAndTheirMembersWrittenPlain) {
@@ -177,8 +181,9 @@ TEST(DocumentSaveTest, FailuresAreReported) {
         const std::size_t first = out.data.find('\n', local + 5) + 1;
         // Object 3 comes first, right after the 15 header bytes.
         EXPECT_EQ(out.data.substr(first + 3 * 20, 20), "5000000015 00000 n \n");
-        EXPECT_NE(out.data.find("startxref\n" + std::to_string(base + static_cast<std::int64_t>(local)) + "\n"),
-                  std::string::npos);
+        EXPECT_NE(
+            out.data.find("startxref\n" + std::to_string(base + static_cast<std::int64_t>(local)) + "\n"),
+            std::string::npos);
     }
     {
         TPDFDocument document;
@@ -203,12 +208,12 @@ TEST(DocumentSaveTest, FailuresAreReported) {
     }
 }
 
-
 // A folder of its own under the temporary folder, removed afterwards.
 struct TempDir {
     std::filesystem::path path;
     explicit TempDir(const std::string& name)
-        : path(std::filesystem::temp_directory_path() / ("selvanto-save-" + name + "-" + std::to_string(::getpid()))) {
+        : path(std::filesystem::temp_directory_path() /
+               ("selvanto-save-" + name + "-" + std::to_string(::getpid()))) {
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }
@@ -221,7 +226,9 @@ struct TempDir {
     }
 };
 
-std::u16string Wide(const std::filesystem::path& path) { return path.u16string(); }
+std::u16string Wide(const std::filesystem::path& path) {
+    return path.u16string();
+}
 
 TEST(DocumentSaveTest, SaveToFileReplacesTheFileOnlyWhenComplete) {
     TempDir dir("file");
@@ -293,8 +300,9 @@ TEST(DocumentSavePeerTest, SavedCorpusFilesMatchTheirSources) {
         GTEST_SKIP() << "qpdf, pdfinfo or pdftoppm is not installed; saved files cannot be compared";
     }
     TempDir dir("peer");
-    for (const char* name : {"11-pages.pdf", "big-ostream.pdf", "hybrid-xref.pdf", "good17.pdf",
-                             "appearances-1.pdf", "annotations-rotated-90.pdf", "append-xref-loop-fixed.pdf"}) {
+    for (const char* name :
+         {"11-pages.pdf", "big-ostream.pdf", "hybrid-xref.pdf", "good17.pdf", "appearances-1.pdf",
+          "annotations-rotated-90.pdf", "append-xref-loop-fixed.pdf"}) {
         SCOPED_TRACE(name);
         const std::string input = CorpusDir() + "/" + name;
         TPDFDocument document;

@@ -73,8 +73,9 @@ std::int32_t TFennicWidthLookup::Width(std::uint16_t code) {
         sorted_ = true;
     }
     const auto it = std::lower_bound(codes_.begin(), codes_.end(), code);
-    if (it == codes_.end() || *it != code)
+    if (it == codes_.end() || *it != code) {
         return 0;
+    }
     return widths_[static_cast<std::size_t>(it - codes_.begin())];
 }
 
@@ -88,8 +89,9 @@ constexpr std::int32_t kSymbolicFirst = 32;
 constexpr std::int32_t kSymbolicLast = 254;
 
 const TStandardFontMetrics* StandardRow(int index) {
-    if (index < 1 || index > kStandardFontCount)
+    if (index < 1 || index > kStandardFontCount) {
         return nullptr;
+    }
     return &kStandardFonts[static_cast<std::size_t>(index - 1)];
 }
 
@@ -119,8 +121,9 @@ void BuildStandardWidths(int column, TWidthsArray& widths, int index) {
 
 void BuildSymbolicWidths(TWidthsArray& widths, int index) {
     widths.assign(kSymbolicWidthCount, 0);
-    if (index != 13 && index != 14)
+    if (index != 13 && index != 14) {
         return;
+    }
     const auto& source = index == 13 ? kSymbolWidths : kZapfDingbatsWidths;
     std::copy(source.begin(), source.end(), widths.begin());
 }
@@ -137,8 +140,9 @@ TPDFFont::TPDFFont(TPDFStructure& pool, std::string resource_name) : TPDFFont(st
 }
 
 void TPDFFont::MakeStandardFont(std::string_view name, int index) {
-    if (pool_ == nullptr)
+    if (pool_ == nullptr) {
         throw EPDFError("a standard font needs a pool");
+    }
     TPDFDictionary* dict = pool_->NewDictionary();
     dict->SetValue("Type", pool_->NewName("Font"));
     dict->SetValue("Subtype", pool_->NewName("Type1"));
@@ -193,21 +197,24 @@ const TPDFNumeric* NumberEntry(const TPDFDictionary* dict, std::string_view key)
 std::optional<std::string> NameEntry(const TPDFDictionary* dict, std::string_view key) {
     const auto* name =
         dict == nullptr ? nullptr : ResolvedAs<TPDFName>(dict->GetValue(key), TPDFObject::kTagName);
-    if (name == nullptr)
+    if (name == nullptr) {
         return std::nullopt;
+    }
     return name->GetValue();
 }
 
 // Four numbers, or nothing.
 std::optional<std::array<std::int32_t, 4>> BoxEntry(const TPDFDictionary* dict, std::string_view key) {
     const TPDFArray* box = ArrayEntry(dict, key);
-    if (box == nullptr || box->Count() != 4)
+    if (box == nullptr || box->Count() != 4) {
         return std::nullopt;
+    }
     std::array<std::int32_t, 4> values{};
     for (int i = 0; i < 4; ++i) {
         const TPDFNumeric* n = NumberOf(box->GetItem(i));
-        if (n == nullptr)
+        if (n == nullptr) {
             return std::nullopt;
+        }
         values[static_cast<std::size_t>(i)] = n->GetInteger();
     }
     return values;
@@ -215,15 +222,18 @@ std::optional<std::array<std::int32_t, 4>> BoxEntry(const TPDFDictionary* dict, 
 
 // Whether an alias list names `name` as one of its entries (each entry ends with "*").
 bool AliasListHas(std::string_view list, std::string_view name) {
-    if (name.empty())
+    if (name.empty()) {
         return false;
+    }
     std::size_t start = 0;
     while (start < list.size()) {
         const std::size_t end = list.find('*', start);
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos) {
             break;
-        if (list.substr(start, end - start) == name)
+        }
+        if (list.substr(start, end - start) == name) {
             return true;
+        }
         start = end + 1;
     }
     return false;
@@ -231,10 +241,12 @@ bool AliasListHas(std::string_view list, std::string_view name) {
 
 // The base font name as the alias lists spell it: without a trailing "MT" and its first "MT-".
 std::string NormalisedFontName(std::string name) {
-    if (name.size() >= 2 && name.ends_with("MT"))
+    if (name.size() >= 2 && name.ends_with("MT")) {
         name.resize(name.size() - 2);
-    if (const auto at = name.find("MT-"); at != std::string::npos)
+    }
+    if (const auto at = name.find("MT-"); at != std::string::npos) {
         name.erase(at, 3);
+    }
     return name;
 }
 
@@ -242,8 +254,9 @@ std::string NormalisedFontName(std::string name) {
 int StandardIndexOf(std::string_view name) {
     int found = 0;
     for (int i = 1; i <= kStandardFontCount; ++i) {
-        if (AliasListHas(kStandardFonts[static_cast<std::size_t>(i - 1)].aliases, name))
+        if (AliasListHas(kStandardFonts[static_cast<std::size_t>(i - 1)].aliases, name)) {
             found = i;
+        }
     }
     return found;
 }
@@ -257,12 +270,14 @@ constexpr std::int64_t kMaxSimpleWidths = 65536;
 
 TDifferences DifferencesFromArray(const TPDFArray* differences) {
     TDifferences items;
-    if (differences == nullptr)
+    if (differences == nullptr) {
         return items;
+    }
     for (int i = 0; i < differences->Count(); ++i) {
         TPDFObject* item = Resolved(differences->GetItem(i));
-        if (item == nullptr)
+        if (item == nullptr) {
             continue;
+        }
         if (item->Tag() == TPDFObject::kTagNumeric) {
             items.emplace_back(RoundToInt64(static_cast<const TPDFNumeric*>(item)->GetValue()));
         } else if (item->Tag() == TPDFObject::kTagName) {
@@ -274,8 +289,9 @@ TDifferences DifferencesFromArray(const TPDFArray* differences) {
 
 std::string RegistryText(const TPDFDictionary* system_info) {
     auto text = [&](std::string_view key) -> std::string {
-        if (system_info == nullptr)
+        if (system_info == nullptr) {
             return {};
+        }
         TPDFObject* value = Resolved(system_info->GetValue(key));
         if (value != nullptr && value->Tag() == TPDFObject::kTagString) {
             return static_cast<const TPDFString*>(value)->GetValue();
@@ -286,8 +302,9 @@ std::string RegistryText(const TPDFDictionary* system_info) {
         return {};
     };
     std::string supplement;
-    if (const TPDFNumeric* n = NumberEntry(system_info, "Supplement"))
+    if (const TPDFNumeric* n = NumberEntry(system_info, "Supplement")) {
         supplement = std::to_string(n->GetInteger());
+    }
     return text("Registry") + "-" + text("Ordering") + "-" + supplement;
 }
 
@@ -296,16 +313,18 @@ void TPDFFont::LoadFromDictionary(TPDFObject* object) {
     reference_ = object;
     registry_.clear();
     TPDFDictionary* dict = ResolvedAs<TPDFDictionary>(object, TPDFObject::kTagDictionary);
-    if (dict == nullptr)
+    if (dict == nullptr) {
         return;
+    }
     dictionary_ = dict;
     std::string subtype = NameEntry(dict, "Subtype").value_or("");
     const bool composite = subtype == "Type0" || subtype == "CIDFontType0" || subtype == "CIDFontType2";
     TPDFDictionary* parent = nullptr;
 
     if (composite) {
-        if (TPDFDictionary* info = DictEntry(dict, "CIDSystemInfo"))
+        if (TPDFDictionary* info = DictEntry(dict, "CIDSystemInfo")) {
             registry_ = RegistryText(info);
+        }
         if (auto* stream = ResolvedAs<TPDFStream>(dict->GetValue("ToUnicode"), TPDFObject::kTagStream)) {
             std::string data;
             if (stream->GetDecodedData(data)) {
@@ -321,11 +340,13 @@ void TPDFFont::LoadFromDictionary(TPDFObject* object) {
                 parent = dict;
                 dict = descendant;
                 dictionary_ = dict;
-                if (auto sub = NameEntry(dict, "Subtype"))
+                if (auto sub = NameEntry(dict, "Subtype")) {
                     subtype = *sub;
+                }
                 if (registry_.empty()) {
-                    if (TPDFDictionary* info = DictEntry(dict, "CIDSystemInfo"))
+                    if (TPDFDictionary* info = DictEntry(dict, "CIDSystemInfo")) {
                         registry_ = RegistryText(info);
+                    }
                 }
             }
         }
@@ -333,8 +354,9 @@ void TPDFFont::LoadFromDictionary(TPDFObject* object) {
 
     // Encoding.
     TPDFObject* encoding = Resolved(dict->GetValue("Encoding"));
-    if (encoding == nullptr && parent != nullptr)
+    if (encoding == nullptr && parent != nullptr) {
         encoding = Resolved(parent->GetValue("Encoding"));
+    }
     if (encoding != nullptr && encoding->Tag() == TPDFObject::kTagName) {
         const std::string& name = static_cast<const TPDFName*>(encoding)->GetValue();
         if (name == "WinAnsiEncoding") {
@@ -359,20 +381,24 @@ void TPDFFont::LoadFromDictionary(TPDFObject* object) {
         BuildIdentityEncoding();
     }
 
-    if (auto base = NameEntry(dict, "BaseFont"))
+    if (auto base = NameEntry(dict, "BaseFont")) {
         base_font_ = *base;
+    }
     if (auto box = BoxEntry(dict, "FontBBox")) {
         box_left_ = (*box)[0];
         box_bottom_ = (*box)[1];
         box_right_ = (*box)[2];
         box_top_ = (*box)[3];
     }
-    if (base_font_ == "HeiseiKakuGo-W5")
+    if (base_font_ == "HeiseiKakuGo-W5") {
         kind_ = kFontKindWide;
-    if (const TPDFNumeric* n = NumberEntry(dict, "FirstChar"))
+    }
+    if (const TPDFNumeric* n = NumberEntry(dict, "FirstChar")) {
         first_char_ = n->GetInteger();
-    if (const TPDFNumeric* n = NumberEntry(dict, "LastChar"))
+    }
+    if (const TPDFNumeric* n = NumberEntry(dict, "LastChar")) {
         last_char_ = n->GetInteger();
+    }
 
     const std::int32_t own_first = first_char_;
     TPDFDictionary* descriptor = DictEntry(dict, "FontDescriptor");
@@ -395,30 +421,35 @@ void TPDFFont::LoadFromDictionary(TPDFObject* object) {
         }
     }
     if (kind_ == kFontKindUnknown) {
-        if (subtype == "Type1")
+        if (subtype == "Type1") {
             kind_ = kFontKindType1;
-        else if (subtype == "TrueType")
+        } else if (subtype == "TrueType") {
             kind_ = kFontKindTrueType;
-        else if (subtype == "Type3")
+        } else if (subtype == "Type3") {
             kind_ = kFontKindType3;
-        else if (subtype == "CIDFontType0")
+        } else if (subtype == "CIDFontType0") {
             kind_ = kFontKindCIDType0;
-        else if (subtype == "CIDFontType2")
+        } else if (subtype == "CIDFontType2") {
             kind_ = kFontKindCIDType2;
+        }
     }
 
     if (descriptor != nullptr) {
-        if (const TPDFNumeric* n = NumberEntry(descriptor, "Ascent"))
+        if (const TPDFNumeric* n = NumberEntry(descriptor, "Ascent")) {
             ascent_ = n->GetInteger();
-        if (const TPDFNumeric* n = NumberEntry(descriptor, "Descent"))
+        }
+        if (const TPDFNumeric* n = NumberEntry(descriptor, "Descent")) {
             descent_ = n->GetInteger();
+        }
         if (ascent_ == 0 || descent_ == 0) {
             if (const int index = StandardIndexOf(normalised); index > 0) {
                 const TStandardFontMetrics& row = kStandardFonts[static_cast<std::size_t>(index - 1)];
-                if (ascent_ == 0)
+                if (ascent_ == 0) {
                     ascent_ = row.ascent;
-                if (descent_ == 0)
+                }
+                if (descent_ == 0) {
                     descent_ = row.descent;
+                }
             }
         }
         if (auto box = BoxEntry(descriptor, "FontBBox")) {
@@ -436,11 +467,13 @@ void TPDFFont::LoadFromDictionary(TPDFObject* object) {
         // instead of the table being emptied and the widths shifted onto other codes.
         for (int i = 0; i < widths->Count(); ++i) {
             const std::int64_t code = static_cast<std::int64_t>(own_first) + i;
-            if (code > last_char_)
+            if (code > last_char_) {
                 break;
+            }
             const TPDFNumeric* w = NumberOf(widths->GetItem(i));
-            if (w != nullptr && code >= first_char_)
+            if (w != nullptr && code >= first_char_) {
                 widths_[static_cast<std::size_t>(code - first_char_)] = w->GetInteger();
+            }
         }
     } else if (widths != nullptr) {
         const std::int64_t length = std::clamp<std::int64_t>(
@@ -461,25 +494,30 @@ void TPDFFont::LoadFromDictionary(TPDFObject* object) {
             last_char_ = -1;
             widths_.clear();
             auto set = [&](std::int64_t cid, std::int32_t width) {
-                if (cid < 0 || cid > kMaxCID)
+                if (cid < 0 || cid > kMaxCID) {
                     return;
-                if (static_cast<std::size_t>(cid) >= widths_.size())
+                }
+                if (static_cast<std::size_t>(cid) >= widths_.size()) {
                     widths_.resize(static_cast<std::size_t>(cid) + 1, 0);
+                }
                 widths_[static_cast<std::size_t>(cid)] = width;
             };
             auto extend = [&](std::int64_t start, std::int64_t end) {
                 start = std::clamp<std::int64_t>(start, 0, kMaxCID);
                 end = std::clamp<std::int64_t>(end, 0, kMaxCID);
-                if (first_char_ < 0 || start < first_char_)
+                if (first_char_ < 0 || start < first_char_) {
                     first_char_ = static_cast<std::int32_t>(start);
-                if (end > last_char_)
+                }
+                if (end > last_char_) {
                     last_char_ = static_cast<std::int32_t>(end);
+                }
             };
             int i = 0;
             while (i < w->Count()) {
                 const TPDFNumeric* first = NumberOf(w->GetItem(i));
-                if (first == nullptr || i + 1 >= w->Count())
+                if (first == nullptr || i + 1 >= w->Count()) {
                     break;
+                }
                 const std::int64_t start = RoundToInt64(first->GetValue());
                 TPDFObject* next = Resolved(w->GetItem(i + 1));
                 if (next != nullptr && next->Tag() == TPDFObject::kTagArray) {
@@ -492,8 +530,9 @@ void TPDFFont::LoadFromDictionary(TPDFObject* object) {
                     i += 2;
                 } else if (next != nullptr && next->Tag() == TPDFObject::kTagNumeric && i + 2 < w->Count()) {
                     const TPDFNumeric* width = NumberOf(w->GetItem(i + 2));
-                    if (width == nullptr)
+                    if (width == nullptr) {
                         break;
+                    }
                     const std::int64_t end = RoundToInt64(static_cast<const TPDFNumeric*>(next)->GetValue());
                     // A range past the last CID stops there, so a hostile range costs no more
                     // than the CIDs that exist.
@@ -555,8 +594,9 @@ void TPDFFont::BuildSimpleEncoding(std::string_view base_encoding, const TDiffer
         base_encoding == "MacRomanEncoding" ? TLatinEncoding::MacRoman : TLatinEncoding::WinAnsi;
     for (const TLatinGlyph& g : kLatinGlyphs) {
         const int code = LatinCode(g, column);
-        if (code < 0)
+        if (code < 0) {
             continue;
+        }
         unicode[static_cast<std::size_t>(code)] = g.unicode;
         low = std::min(low, code);
         high = std::max(high, code);
@@ -575,8 +615,9 @@ void TPDFFont::BuildSimpleEncoding(std::string_view base_encoding, const TDiffer
                 low = std::min(low, c);
                 high = std::max(high, c);
             }
-            if (current < 256)
+            if (current < 256) {
                 ++current;
+            }
         }
     }
     code_map_->AddCodespaceRange(static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(high), 1);
@@ -599,37 +640,44 @@ std::string TPDFFont::EncodeText(std::u16string_view text) const {
     out.reserve(text.size());
     std::string bytes;
     for (const char16_t unit : text) {
-        if (code_map_->Lookup(2, unit, bytes))
+        if (code_map_->Lookup(2, unit, bytes)) {
             out += bytes;
+        }
     }
     return out;
 }
 
 std::int32_t TPDFFont::CharWidth(std::uint32_t code) const {
-    if (code == 0xA0)
+    if (code == 0xA0) {
         code = 0x20;
-    if (width_lookup_->Count() > 0)
+    }
+    if (width_lookup_->Count() > 0) {
         return width_lookup_->Width(static_cast<std::uint16_t>(code));
+    }
     auto at = [this](std::int64_t index) -> std::int32_t {
-        if (index < 0 || index >= static_cast<std::int64_t>(widths_.size()))
+        if (index < 0 || index >= static_cast<std::int64_t>(widths_.size())) {
             return 0;
+        }
         return widths_[static_cast<std::size_t>(index)];
     };
-    if (kind_ == kFontKindCIDType2)
+    if (kind_ == kFontKindCIDType2) {
         return at(code);
+    }
     if (kind_ == kFontKindWide) {
         const auto high = (code >> 8) & 0xFF;
         for (const TWideFontBlock& block : kWideFontBlocks) {
-            if (block.high != high)
+            if (block.high != high) {
                 continue;
+            }
             const std::int32_t width = block.widths[code & 0xFF];
             return width == 0 ? 1000 : width;
         }
         return 1000;
     }
     const std::uint32_t c = code_map_->GetValue(0, code);
-    if (static_cast<std::int64_t>(c) < first_char_ || static_cast<std::int64_t>(c) > last_char_)
+    if (static_cast<std::int64_t>(c) < first_char_ || static_cast<std::int64_t>(c) > last_char_) {
         return 0;
+    }
     return at(static_cast<std::int64_t>(c) - first_char_);
 }
 
@@ -648,8 +696,9 @@ std::string TPDFFont::WriteToUnicodeCMap(const TDifferences& differences) const 
                        IntToHexText(std::int64_t{GlyphNameToUnicode(std::get<std::string>(item))}, 4) +
                        ">\r\n";
         }
-        if (current < 256)
+        if (current < 256) {
             ++current;
+        }
     }
     std::string out;
     for (const char* line :

@@ -19,8 +19,9 @@ class FontDictionaryTest : public ::testing::Test {
             object->SetIndirect(number, generation);
         };
         pool.OnResolve = [this](TPDFIndRef&, std::int32_t number, std::int32_t) -> TPDFObject* {
-            if (number < 1 || number > static_cast<std::int32_t>(objects.size()))
+            if (number < 1 || number > static_cast<std::int32_t>(objects.size())) {
                 return nullptr;
+            }
             return objects[static_cast<std::size_t>(number - 1)];
         };
     }

@@ -18,8 +18,9 @@ TEST(StandardFontTables, LatinTableIsSortedAndHoldsTheTellingRows) {
     }
     auto row = [](std::string_view name) -> const TLatinGlyph& {
         for (const auto& g : kLatinGlyphs) {
-            if (name == g.name)
+            if (name == g.name) {
                 return g;
+            }
         }
         throw std::runtime_error("missing glyph");
     };
@@ -69,24 +70,27 @@ Afm ReadAfm(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
-        if (line.rfind("C ", 0) != 0)
+        if (line.rfind("C ", 0) != 0) {
             continue;
+        }
         std::istringstream fields(line);
         std::string tok;
         int code = -1;
         int width = 0;
         std::string name;
         while (fields >> tok) {
-            if (tok == "C")
+            if (tok == "C") {
                 fields >> code;
-            else if (tok == "WX")
+            } else if (tok == "WX") {
                 fields >> width;
-            else if (tok == "N")
+            } else if (tok == "N") {
                 fields >> name;
+            }
         }
         afm.by_name.emplace(name, width);
-        if (code >= 0)
+        if (code >= 0) {
             afm.by_code.emplace(code, width);
+        }
     }
     return afm;
 }
@@ -105,8 +109,9 @@ TEST(StandardFontPeer, WidthsEqualTheAfmFiles) {
         TPDFFont font("F");
         font.ApplyStandardFont(kStandardFonts[static_cast<std::size_t>(index - 1)].name, index);
         for (const TLatinGlyph& g : kLatinGlyphs) {
-            if (g.win_ansi_code < 0)
+            if (g.win_ansi_code < 0) {
                 continue;  // not reachable through the WinAnsi code map
+            }
             ASSERT_TRUE(afm.by_name.count(g.name)) << files[index - 1] << " " << g.name;
             EXPECT_EQ(font.CharWidth(g.unicode), afm.by_name.at(g.name)) << files[index - 1] << " " << g.name;
         }

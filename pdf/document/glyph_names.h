@@ -1,5 +1,4 @@
-#ifndef SELVANTO_PDF_DOCUMENT_GLYPH_NAMES_H
-#define SELVANTO_PDF_DOCUMENT_GLYPH_NAMES_H
+#pragma once
 
 // Glyph names of /Differences arrays to Unicode (the Adobe Glyph List, built into the program
 // in its packed form), and the decoders of PDF text strings that the fonts and forms use.
@@ -31,5 +30,3 @@ std::u16string TextStringToWide(std::string_view text);
 std::string TextStringToUTF8(std::string_view text);
 
 }  // namespace pdf
-
-#endif

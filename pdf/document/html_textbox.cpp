@@ -36,8 +36,9 @@ std::string Lower(std::u16string_view s) {
 
 std::string Trim(std::string s) {
     const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
+    if (b == std::string::npos) {
         return {};
+    }
     const auto e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
 }
@@ -48,8 +49,9 @@ std::optional<std::array<double, 3>> ParseColour(std::string value) {
         {"black", {0, 0, 0}}, {"white", {1, 1, 1}},      {"red", {1, 0, 0}},       {"green", {0, 0.5, 0}},
         {"blue", {0, 0, 1}},  {"gray", {0.5, 0.5, 0.5}}, {"grey", {0.5, 0.5, 0.5}}};
     for (const auto& [name, rgb] : kNamed) {
-        if (value == name)
+        if (value == name) {
             return rgb;
+        }
     }
     if (value.size() == 7 && value[0] == '#') {
         unsigned v = 0;
@@ -66,8 +68,9 @@ std::optional<double> ParseSize(std::string value) {
     value = Trim(value);
     double v = 0;
     const auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
-    if (ec != std::errc() || !(v > 0) || v > 1000)
+    if (ec != std::errc() || !(v > 0) || v > 1000) {
         return std::nullopt;
+    }
     (void)p;
     return v;
 }
@@ -76,21 +79,25 @@ void ApplyDeclarations(const std::string& css, Style& style) {
     std::size_t start = 0;
     while (start < css.size()) {
         std::size_t end = css.find(';', start);
-        if (end == std::string::npos)
+        if (end == std::string::npos) {
             end = css.size();
+        }
         const std::string decl = css.substr(start, end - start);
         start = end + 1;
         const auto colon = decl.find(':');
-        if (colon == std::string::npos)
+        if (colon == std::string::npos) {
             continue;
+        }
         const std::string name = Trim(decl.substr(0, colon));
         const std::string value = Trim(decl.substr(colon + 1));
         if (name == "color") {
-            if (auto c = ParseColour(value))
+            if (auto c = ParseColour(value)) {
                 style.colour = c;
+            }
         } else if (name == "font-size") {
-            if (auto s = ParseSize(value))
+            if (auto s = ParseSize(value)) {
                 style.size = *s;
+            }
         } else if (name == "font-weight") {
             style.bold = value == "bold" || value == "700" || value == "800" || value == "900";
         } else if (name == "font-style") {
@@ -107,15 +114,17 @@ std::optional<std::string> Attribute(const std::string& tag, std::string_view na
     while ((at = tag.find(name, at)) != std::string::npos) {
         const bool word_start = at > 0 && (tag[at - 1] == ' ' || tag[at - 1] == '\t');
         std::size_t p = at + name.size();
-        while (p < tag.size() && tag[p] == ' ')
+        while (p < tag.size() && tag[p] == ' ') {
             ++p;
+        }
         if (!word_start || p >= tag.size() || tag[p] != '=') {
             at += name.size();
             continue;
         }
         ++p;
-        while (p < tag.size() && tag[p] == ' ')
+        while (p < tag.size() && tag[p] == ' ') {
             ++p;
+        }
         if (p < tag.size() && (tag[p] == '"' || tag[p] == '\'')) {
             const char quote = tag[p];
             const auto end = tag.find(quote, p + 1);
@@ -129,27 +138,35 @@ std::optional<std::string> Attribute(const std::string& tag, std::string_view na
 
 std::optional<char16_t> Entity(std::u16string_view name) {
     const std::string n = Lower(name);
-    if (n == "amp")
+    if (n == "amp") {
         return u'&';
-    if (n == "lt")
+    }
+    if (n == "lt") {
         return u'<';
-    if (n == "gt")
+    }
+    if (n == "gt") {
         return u'>';
-    if (n == "quot")
+    }
+    if (n == "quot") {
         return u'"';
-    if (n == "apos")
+    }
+    if (n == "apos") {
         return u'\'';
-    if (n == "nbsp")
+    }
+    if (n == "nbsp") {
         return u'\u00A0';
-    if (n == "euro")
+    }
+    if (n == "euro") {
         return u'\u20AC';
+    }
     if (n.size() > 1 && n[0] == '#') {
         const bool hex = n[1] == 'x';
         unsigned v = 0;
         const char* b = n.data() + (hex ? 2 : 1);
         const auto [p, ec] = std::from_chars(b, n.data() + n.size(), v, hex ? 16 : 10);
-        if (ec == std::errc() && p == n.data() + n.size() && v > 0 && v <= 0xFFFF)
+        if (ec == std::errc() && p == n.data() + n.size() && v > 0 && v <= 0xFFFF) {
             return static_cast<char16_t>(v);
+        }
     }
     return std::nullopt;
 }
@@ -164,8 +181,9 @@ double TPDFHTMLTextBox::Render(std::string_view bytes) {
     }
     TPDFFont* const base_font = painter_.Font();
     const double base_size = painter_.FontSize();
-    if (base_font == nullptr && settings_.fonts[0] == nullptr)
+    if (base_font == nullptr && settings_.fonts[0] == nullptr) {
         return 0;
+    }
 
     // ---- markup to words ----
     std::vector<Word> words;
@@ -175,15 +193,17 @@ double TPDFHTMLTextBox::Render(std::string_view bytes) {
     bool pending_space = false;
     bool pending_break = false;
     auto flush_word = [&] {
-        if (current.text.empty())
+        if (current.text.empty()) {
             return;
+        }
         current.style = stack.back();
         words.push_back(std::move(current));
         current = Word{};
     };
     auto start_word = [&] {
-        if (!current.text.empty())
+        if (!current.text.empty()) {
             return;
+        }
         current.space_before = pending_space;
         current.break_before = pending_break;
         pending_space = false;
@@ -203,23 +223,27 @@ double TPDFHTMLTextBox::Render(std::string_view bytes) {
         const char16_t c = text[i];
         if (c == u'<') {
             const std::size_t end = text.find(u'>', i + 1);
-            if (end == std::u16string::npos)
+            if (end == std::u16string::npos) {
                 break;
+            }
             std::string tag = Lower(std::u16string_view(text).substr(i + 1, end - i - 1));
             i = end + 1;
             const bool closing = !tag.empty() && tag[0] == '/';
-            if (closing)
+            if (closing) {
                 tag.erase(0, 1);
-            if (!tag.empty() && tag.back() == '/')
+            }
+            if (!tag.empty() && tag.back() == '/') {
                 tag.pop_back();
+            }
             const std::string name = Trim(tag.substr(0, tag.find_first_of(" \t")));
             if (name == "br") {
                 line_break();
                 continue;
             }
             if (name == "p") {
-                if (!words.empty() || !current.text.empty())
+                if (!words.empty() || !current.text.empty()) {
                     line_break();
+                }
                 continue;
             }
             static const char* kStyled[] = {"b", "strong", "i", "em", "u", "s", "strike", "font", "span"};
@@ -238,35 +262,40 @@ double TPDFHTMLTextBox::Render(std::string_view bytes) {
                 }
                 continue;
             }
-            if (open_tags.size() >= 64)
+            if (open_tags.size() >= 64) {
                 continue;  // nesting beyond any real text box
+            }
             Style style = stack.back();
-            if (name == "b" || name == "strong")
+            if (name == "b" || name == "strong") {
                 style.bold = true;
-            else if (name == "i" || name == "em")
+            } else if (name == "i" || name == "em") {
                 style.italic = true;
-            else if (name == "u")
+            } else if (name == "u") {
                 style.decoration = 1;
-            else if (name == "s" || name == "strike")
+            } else if (name == "s" || name == "strike") {
                 style.decoration = 3;
-            else if (name == "font") {
+            } else if (name == "font") {
                 if (auto colour = Attribute(tag, "color")) {
-                    if (auto rgb = ParseColour(*colour))
+                    if (auto rgb = ParseColour(*colour)) {
                         style.colour = rgb;
+                    }
                 }
                 if (auto size = Attribute(tag, "size")) {
-                    if (auto s = ParseSize(*size))
+                    if (auto s = ParseSize(*size)) {
                         style.size = *s;
+                    }
                 }
             }
             if (auto cls = Attribute(tag, "class")) {
                 for (const TStringPair& pair : settings_.styles) {
-                    if (pair.name == *cls)
+                    if (pair.name == *cls) {
                         ApplyDeclarations(pair.value, style);
+                    }
                 }
             }
-            if (auto css = Attribute(tag, "style"))
+            if (auto css = Attribute(tag, "style")) {
                 ApplyDeclarations(*css, style);
+            }
             open_tags.push_back(name);
             stack.push_back(style);
             continue;
@@ -302,8 +331,9 @@ double TPDFHTMLTextBox::Render(std::string_view bytes) {
     auto font_for = [&](const Style& s) {
         const int index = (s.bold ? 1 : 0) + (s.italic ? 2 : 0);
         TPDFFont* f = settings_.fonts[static_cast<std::size_t>(index)];
-        if (f == nullptr)
+        if (f == nullptr) {
             f = settings_.fonts[0];
+        }
         return f != nullptr ? f : base_font;
     };
     auto size_for = [&](const Style& s) { return s.size > 0 ? s.size : base_size; };
@@ -357,10 +387,11 @@ double TPDFHTMLTextBox::Render(std::string_view bytes) {
         }
         const double baseline = y - line.ascent;
         double shift = 0;
-        if (alignment == TPDFPainter::kAlignCentre)
+        if (alignment == TPDFPainter::kAlignCentre) {
             shift = (settings_.width - line.width) / 2;
-        else if (alignment == TPDFPainter::kAlignRight)
+        } else if (alignment == TPDFPainter::kAlignRight) {
             shift = settings_.width - line.width;
+        }
         for (const Placed& p : line.words) {
             const Style& s = p.word->style;
             if (painter_.Font() != font_for(s) || painter_.FontSize() != size_for(s)) {
@@ -373,8 +404,9 @@ double TPDFHTMLTextBox::Render(std::string_view bytes) {
                 colour_set = true;
             }
             painter_.SetUnderlineStyle(s.decoration);
-            if (!p.word->text.empty())
+            if (!p.word->text.empty()) {
                 painter_.DrawText(p.word->text, settings_.left + shift + p.x, baseline);
+            }
         }
         const double step = line.height + (n + 1 < lines.size() ? settings_.leading : 0);
         y -= step;
@@ -382,8 +414,9 @@ double TPDFHTMLTextBox::Render(std::string_view bytes) {
     }
     painter_.SetUnderlineStyle(0);
     painter_.SetAlignment(alignment);
-    if (base_font != nullptr)
+    if (base_font != nullptr) {
         painter_.SetFont(base_font, base_size);
+    }
     return used;
 }
 

@@ -82,8 +82,9 @@ TEST_F(HtmlTextBoxTest, ColoursSizesClassesAndDecoration) {
 
 TEST_F(HtmlTextBoxTest, HostileMarkupStaysBounded) {
     std::u16string deep;
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < 5000; ++i) {
         deep += u"<b><i>";
+    }
     deep += u"x</b></b></span>&#999999999;&bogus; <unclosed";
     const std::string text = Draw(deep);
     EXPECT_NE(text.find("(x)Tj"), std::string::npos);

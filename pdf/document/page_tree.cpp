@@ -9,25 +9,30 @@ namespace pdf {
 namespace {
 
 TPDFDictionary* AsDict(TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagDictionary ? static_cast<TPDFDictionary*>(object)
-                                                                             : nullptr;
+    return object != nullptr && object->Tag() == TPDFObject::kTagDictionary
+               ? static_cast<TPDFDictionary*>(object)
+               : nullptr;
 }
 
 TPDFArray* AsArr(TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagArray ? static_cast<TPDFArray*>(object) : nullptr;
+    return object != nullptr && object->Tag() == TPDFObject::kTagArray ? static_cast<TPDFArray*>(object)
+                                                                       : nullptr;
 }
 
 TPDFStream* AsStream(TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagStream ? static_cast<TPDFStream*>(object) : nullptr;
+    return object != nullptr && object->Tag() == TPDFObject::kTagStream ? static_cast<TPDFStream*>(object)
+                                                                        : nullptr;
 }
 
 TPDFIndRef* AsRef(TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagIndRef ? static_cast<TPDFIndRef*>(object) : nullptr;
+    return object != nullptr && object->Tag() == TPDFObject::kTagIndRef ? static_cast<TPDFIndRef*>(object)
+                                                                        : nullptr;
 }
 
 const TPDFNumeric* AsNum(const TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagNumeric ? static_cast<const TPDFNumeric*>(object)
-                                                                         : nullptr;
+    return object != nullptr && object->Tag() == TPDFObject::kTagNumeric
+               ? static_cast<const TPDFNumeric*>(object)
+               : nullptr;
 }
 
 TPDFObject* Resolved(TPDFObject* object) {
@@ -42,8 +47,9 @@ std::int64_t NodeCount(const TPDFDictionary& node) {
 }
 
 bool SameRef(const TPDFObject* item, std::int32_t number, std::int32_t generation) {
-    const auto* ref = item != nullptr && item->Tag() == TPDFObject::kTagIndRef ? static_cast<const TPDFIndRef*>(item)
-                                                                               : nullptr;
+    const auto* ref = item != nullptr && item->Tag() == TPDFObject::kTagIndRef
+                          ? static_cast<const TPDFIndRef*>(item)
+                          : nullptr;
     return ref != nullptr && ref->RefNumber() == number && ref->RefGeneration() == generation;
 }
 
@@ -86,7 +92,9 @@ void TPDFAnnots::Reset() {
 // ---- TPDFPageTree ----
 
 TPDFPageTree::TPDFPageTree(TPDFDictionary* pagesRoot)
-    : root_(pagesRoot), painter_(std::make_unique<TPDFPainter>()), annots_(std::make_unique<TPDFAnnots>(this)) {
+    : root_(pagesRoot),
+      painter_(std::make_unique<TPDFPainter>()),
+      annots_(std::make_unique<TPDFAnnots>(this)) {
     fonts_.install = true;
     fontsUsed_.install = true;
     painter_->SetFlushCallback([this](TPDFPainter&) { FlushContent(); });
@@ -370,8 +378,9 @@ void TPDFPageTree::PrepareContent() {
             // A tagged stream whose data does not decode (the decoders give nothing for damaged
             // data) is left alone: rewriting it would replace what it holds by the new drawing.
             needNew = !tagged || last->GetRawData().size() > kMaxTaggedStreamBytes ||
-                      !last->GetDecodedData(loaded) || (loaded.empty() && !last->GetRawData().empty() &&
-                                                        last->GetDictionary()->IndexOfKey("Filter") >= 0);
+                      !last->GetDecodedData(loaded) ||
+                      (loaded.empty() && !last->GetRawData().empty() &&
+                       last->GetDictionary()->IndexOfKey("Filter") >= 0);
         }
     }
     if (needNew) {
@@ -536,14 +545,14 @@ TPDFDictionary* TPDFPageTree::SubResources(std::string_view key) {
     return fresh;
 }
 
-void TPDFPageTree::SetResourceEntry(TPDFDictionary* dictionary, std::string_view name, const TPDFIndRef& reference) {
+void TPDFPageTree::SetResourceEntry(TPDFDictionary* dictionary, std::string_view name,
+                                    const TPDFIndRef& reference) {
     if (dictionary == nullptr || name.empty()) {
         return;
     }
     const TPDFObject* current = dictionary->GetValue(name, false);
-    if (current != nullptr &&
-        (current->Tag() != TPDFObject::kTagIndRef ||
-         SameRef(current, reference.RefNumber(), reference.RefGeneration()))) {
+    if (current != nullptr && (current->Tag() != TPDFObject::kTagIndRef ||
+                               SameRef(current, reference.RefNumber(), reference.RefGeneration()))) {
         return;
     }
     dictionary->SetValue(name, pool_->NewIndRef(reference.RefNumber(), reference.RefGeneration()));
@@ -708,12 +717,13 @@ void TPDFPageTree::RemoveWidgetFromSelectedPage(const TPDFIndRef& fieldRef, TPDF
     RemoveWidget(page_, fieldRef, field);
 }
 
-void TPDFPageTree::RemoveWidgetFromPage(const TPDFIndRef& fieldRef, TPDFDictionary* field, TPDFObject* pageRef) {
+void TPDFPageTree::RemoveWidgetFromPage(const TPDFIndRef& fieldRef, TPDFDictionary* field,
+                                        TPDFObject* pageRef) {
     RemoveWidget(AsDict(Resolved(pageRef)), fieldRef, field);
 }
 
-void TPDFPageTree::AddLink(TPDFDictionary* action, std::int32_t borderFlag, double left, double top, double width,
-                           double height) {
+void TPDFPageTree::AddLink(TPDFDictionary* action, std::int32_t borderFlag, double left, double top,
+                           double width, double height) {
     TPDFArray* annots = PageAnnots(true);
     if (annots == nullptr) {
         return;
@@ -729,8 +739,8 @@ void TPDFPageTree::AddLink(TPDFDictionary* action, std::int32_t borderFlag, doub
     }
 }
 
-void TPDFPageTree::AddURILink(std::string_view uri, std::int32_t borderFlag, double left, double top, double width,
-                              double height) {
+void TPDFPageTree::AddURILink(std::string_view uri, std::int32_t borderFlag, double left, double top,
+                              double width, double height) {
     Settle();
     if (page_ == nullptr || pool_ == nullptr || !pool_->OnMakeIndirect) {
         return;
@@ -742,8 +752,8 @@ void TPDFPageTree::AddURILink(std::string_view uri, std::int32_t borderFlag, dou
     AddLink(action, borderFlag, left, top, width, height);
 }
 
-void TPDFPageTree::AddGoToLink(std::int32_t target, std::int32_t borderFlag, double left, double top, double width,
-                               double height, double destinationTop) {
+void TPDFPageTree::AddGoToLink(std::int32_t target, std::int32_t borderFlag, double left, double top,
+                               double width, double height, double destinationTop) {
     Settle();
     TPDFDictionary* targetPage = nullptr;
     const Lookup saved = lookup_;

@@ -79,8 +79,8 @@ Rendered Render(const std::string& pdf, const std::string& name) {
     const std::string image = (dir / name).string();
     std::ofstream(file, std::ios::binary) << pdf;
     Rendered r;
-    r.errors = RunTool("sh -c " + ShellQuote("pdftoppm -r 36 -f 1 -l 1 -singlefile " + ShellQuote(file) + " " +
-                                             ShellQuote(image) + " 2>&1"))
+    r.errors = RunTool("sh -c " + ShellQuote("pdftoppm -r 36 -f 1 -l 1 -singlefile " + ShellQuote(file) +
+                                             " " + ShellQuote(image) + " 2>&1"))
                    .output;
     const std::string ppm = ReadWholeFile(image + ".ppm");
     // "P6\n<w> <h>\n255\n" then the pixels.
@@ -104,7 +104,8 @@ TEST(PageTreePeerTest, AppendedDrawingRendersBesideTheOldContent) {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 400 400] >>",
         "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
-        "<< /Length " + std::to_string(old.size()) + " /Filter /FlateDecode >>\nstream\n" + old + "\nendstream",
+        "<< /Length " + std::to_string(old.size()) + " /Filter /FlateDecode >>\nstream\n" + old +
+            "\nendstream",
     };
     std::vector<std::size_t> offsets;
     for (std::size_t i = 0; i < bodies.size(); ++i) {
@@ -169,7 +170,8 @@ TEST(PageTreePeerTest, CorpusPagesTakeAppendedDrawing) {
         tree.Painter().SetFillColor(1, 0, 0);
         tree.Painter().DrawRectangle(true, false, -20000, 20000, 40000, 40000);
         const Rendered r = Render(WriteWhole(document), "drawn");
-        if (!r.errors.empty() || r.width == 0 || r.At(r.width / 2.0, r.height / 2.0, r.width, r.height) != "ff0000") {
+        if (!r.errors.empty() || r.width == 0 ||
+            r.At(r.width / 2.0, r.height / 2.0, r.width, r.height) != "ff0000") {
             failures += " " + path.filename().string() + "(" + r.errors + ")";
         }
         ++checked;

@@ -34,8 +34,8 @@ std::string BuildPdf(const std::map<std::int32_t, std::string>& objects) {
                       o != offsets.end() ? o->second : std::size_t{0});
         out += line;
     }
-    out += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
-           "\n%%EOF\n";
+    out += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
     return out;
 }
 
@@ -118,12 +118,16 @@ TEST(PageTreeTest, PageLookup) {
          {4, 5, 7, 8}},
         {"count larger than the pages", Tree("3 0 R", "5", {{3, kPage}}), 5, {3, 0, 0, 0, 0}},
         {"negative count", Tree("3 0 R", "-4", {{3, kPage}}), 0, {}},
-        {"non-page kids passed over", Tree("3 0 R 4 0 R 5", "1", {{3, "<< /Type /Annot >>"}, {4, kPage}}), 1, {4}},
+        {"non-page kids passed over",
+         Tree("3 0 R 4 0 R 5", "1", {{3, "<< /Type /Annot >>"}, {4, kPage}}),
+         1,
+         {4}},
         {"node whose kids hold itself",
          Tree("3 0 R", "2", {{3, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"}, {4, kPage}}),
          2,
          {4, 0}},
-        {"node whose kids hold the root", Tree("3 0 R 4 0 R", "2", {{3, "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"}, {4, kPage}}),
+        {"node whose kids hold the root",
+         Tree("3 0 R 4 0 R", "2", {{3, "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"}, {4, kPage}}),
          2,
          {0, 4}},
         {"too deep", Tree("10 0 R", "1", deepObjects), 1, {0}},
@@ -160,8 +164,9 @@ TEST(PageTreeTest, DanglingKidIsRepairedWithABlankPage) {
     TPDFDictionary* blank = l.tree().PageDictionary(2);
     ASSERT_NE(blank, nullptr);
     EXPECT_TRUE(blank->IsIndirect());
-    EXPECT_EQ(Squeeze(blank),
-              "<</Type/Page/Parent 2 0 R/Resources<<>>/MediaBox[0 0 612 792]/CropBox[0 0 612 792]/Rotate 0>>");
+    EXPECT_EQ(
+        Squeeze(blank),
+        "<</Type/Page/Parent 2 0 R/Resources<<>>/MediaBox[0 0 612 792]/CropBox[0 0 612 792]/Rotate 0>>");
     const TPDFIndRef* ref = l.tree().PageRef(2);
     ASSERT_NE(ref, nullptr);
     EXPECT_EQ(ref->RefNumber(), blank->ObjectNumber());
@@ -181,7 +186,8 @@ TEST(PageTreeTest, PageRefAndPageNumberOfRef) {
     EXPECT_EQ(flat.tree().PageNumberOfRef(*pool.NewIndRef(4, 1)), 0);
 
     // Nested: the root's kids are not the pages, so the document's walk answers.
-    Loaded nested(Tree("3 0 R", "2", {{3, "<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 2 >>"}, {4, kPage}, {5, kPage}}));
+    Loaded nested(
+        Tree("3 0 R", "2", {{3, "<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 2 >>"}, {4, kPage}, {5, kPage}}));
     EXPECT_EQ(nested.tree().PageNumberOfRef(*nested.document.Pool().NewIndRef(5, 0)), 2);
     // Looking up another page leaves the selected page's lookup alone.
     nested.tree().SelectPage(2);
@@ -196,11 +202,11 @@ TEST(PageTreeTest, ContentIsPreparedForAppending) {
     const std::string flate = FlateCompressString("0 0 1 rg 0 0 10 10 re f\n");
     struct Case {
         const char* name;
-        std::string page;  // page 3's dictionary
+        std::string page;    // page 3's dictionary
         std::string stream;  // object 4
-        int streams;          // after selection
-        bool reusesLast;      // the last stream is object 4
-        std::string before;   // what the painter holds before drawing
+        int streams;         // after selection
+        bool reusesLast;     // the last stream is object 4
+        std::string before;  // what the painter holds before drawing
     };
     const std::vector<Case> cases = {
         {"no contents", "<< /Type /Page >>", Stream("", ""), 1, false, ""},
@@ -208,13 +214,14 @@ TEST(PageTreeTest, ContentIsPreparedForAppending) {
         {"tagged stream", "<< /Type /Page /Contents [4 0 R] >>", Stream("/LC /Vrol", "1 w"), 1, true, "1 w "},
         {"tagged stream at the limit", "<< /Type /Page /Contents 4 0 R >>", Stream("/LC /Vrol", big), 1, true,
          big},
-        {"tagged stream over the limit", "<< /Type /Page /Contents 4 0 R >>", Stream("/LC /Vrol", big + "x"), 2,
-         false, ""},
+        {"tagged stream over the limit", "<< /Type /Page /Contents 4 0 R >>", Stream("/LC /Vrol", big + "x"),
+         2, false, ""},
         {"other tag", "<< /Type /Page /Contents 4 0 R >>", Stream("/LC /Other", "1 w"), 2, false, ""},
         {"compressed tagged stream", "<< /Type /Page /Contents 4 0 R >>",
          Stream("/LC /Vrol /Filter /FlateDecode", flate), 1, true, "0 0 1 rg 0 0 10 10 re f\n "},
         {"undecodable tagged stream", "<< /Type /Page /Contents 4 0 R >>",
-         Stream("/LC /Vrol /Filter /FlateDecode /DecodeParms << /Predictor 12 /BitsPerComponent 3 >>", flate), 2, false, ""},
+         Stream("/LC /Vrol /Filter /FlateDecode /DecodeParms << /Predictor 12 /BitsPerComponent 3 >>", flate),
+         2, false, ""},
         {"contents a number", "<< /Type /Page /Contents 7 >>", Stream("", ""), 1, false, ""},
         {"non-stream item", "<< /Type /Page /Contents [5 0 R 4 0 R] >>", Stream("", ""), 3, false, ""},
     };
@@ -248,7 +255,8 @@ TEST(PageTreeTest, ContentIsPreparedForAppending) {
         EXPECT_EQ(static_cast<int>(tree.ContentStreams().size()), c.streams + (full ? 1 : 0));
         EXPECT_EQ(tree.ContentStreams().back() == last, !full);
         if (!full) {
-            EXPECT_TRUE(tree.Painter().GetContent().compare(0, drawn.size() - 1, drawn, 0, drawn.size() - 1) == 0);
+            EXPECT_TRUE(
+                tree.Painter().GetContent().compare(0, drawn.size() - 1, drawn, 0, drawn.size() - 1) == 0);
         }
     }
 }
@@ -282,15 +290,18 @@ TEST(PageTreeTest, ResourcesAndTheirInheritance) {
     struct Case {
         const char* name;
         std::string page;
-        std::string parent;       // object 5, the page's parent node
-        std::int32_t holder;      // object whose /Resources receives the entry (0: the page's own new one)
+        std::string parent;   // object 5, the page's parent node
+        std::int32_t holder;  // object whose /Resources receives the entry (0: the page's own new one)
     };
     const std::vector<Case> cases = {
-        {"own", "<< /Type /Page /Parent 5 0 R /Resources << /Font << >> >> >>", "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 >>", 3},
+        {"own", "<< /Type /Page /Parent 5 0 R /Resources << /Font << >> >> >>",
+         "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 >>", 3},
         {"parent's", "<< /Type /Page /Parent 5 0 R >>",
          "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 /Resources << /ProcSet [/PDF] >> >>", 5},
-        {"grandparent's", "<< /Type /Page /Parent 5 0 R >>", "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 >>", 2},
-        {"parent cycle", "<< /Type /Page /Parent 5 0 R >>", "<< /Type /Pages /Parent 3 0 R /Kids [3 0 R] /Count 1 >>", 0},
+        {"grandparent's", "<< /Type /Page /Parent 5 0 R >>",
+         "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 >>", 2},
+        {"parent cycle", "<< /Type /Page /Parent 5 0 R >>",
+         "<< /Type /Pages /Parent 3 0 R /Kids [3 0 R] /Count 1 >>", 0},
         {"not a dictionary", "<< /Type /Page /Parent 5 0 R /Resources 12 >>",
          "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 >>", 0},
     };
@@ -334,8 +345,7 @@ TEST(PageTreeTest, ResourceEntriesAreReplacedOnlyWhenTheyDiffer) {
     TPDFFont font(pool, "Helv");
     font.MakeStandardFont("Helvetica", 8);
     tree.AddFontResource(font);
-    EXPECT_EQ(Squeeze(tree.PageResources()->GetValue("Font")),
-              "<</Helv " + Squeeze(font.Reference()) + ">>");
+    EXPECT_EQ(Squeeze(tree.PageResources()->GetValue("Font")), "<</Helv " + Squeeze(font.Reference()) + ">>");
 }
 
 TEST(PageTreeTest, PageSize) {

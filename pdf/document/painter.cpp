@@ -24,17 +24,20 @@ std::string TPDFPainter::N(double v) const {
 }
 
 double TPDFPainter::Clamp01(double v) {
-    if (std::isnan(v))
+    if (std::isnan(v)) {
         return 0;
+    }
     return std::clamp(v, 0.0, 1.0);
 }
 
 void TPDFPainter::WriteOperator(std::string_view text, char terminator) {
-    if (text.empty())
+    if (text.empty()) {
         return;
+    }
     content_.append(text);
-    if (terminator != 0)
+    if (terminator != 0) {
         content_.push_back(terminator);
+    }
 }
 
 void TPDFPainter::WriteNumber(double v) {
@@ -78,28 +81,33 @@ void TPDFPainter::Clear() {
 
 void TPDFPainter::LoadContent(std::string_view text) {
     content_.assign(text);
-    if (!content_.empty() && content_.back() != ' ')
+    if (!content_.empty() && content_.back() != ' ') {
         content_.push_back(' ');
+    }
 }
 
 std::string TPDFPainter::GetContent() const {
-    if (!content_.empty() && content_.back() == '\n')
+    if (!content_.empty() && content_.back() == '\n') {
         return content_;
+    }
     return content_ + "\n";
 }
 
 void TPDFPainter::Changed() {
-    if (flush_)
+    if (flush_) {
         flush_(*this);
+    }
 }
 
 // ---- state setters ----
 
 void TPDFPainter::SetFont(TPDFFont* font, double size) {
-    if (font == nullptr)
+    if (font == nullptr) {
         return;
-    if (!(size > 0))
+    }
+    if (!(size > 0)) {
         size = 1;
+    }
     font_ = font;
     font_size_ = size;
     underline_width_ = size * 6.25 / 100;
@@ -181,12 +189,14 @@ void TPDFPainter::SetLineCap(std::int32_t cap) {
 }
 
 void TPDFPainter::SetDash(double on, double off) {
-    if (on < 0.1 || off < 0.1)
+    if (on < 0.1 || off < 0.1) {
         dash_ = "[] 0 d";
-    else
+    } else {
         dash_ = "[ " + N(on) + N(off) + "] 0 d";
-    if (!custom_dash_.empty())
+    }
+    if (!custom_dash_.empty()) {
         dash_ = custom_dash_;
+    }
     MarkPending(kDash);
 }
 
@@ -225,8 +235,9 @@ void TPDFPainter::SetCharSpacing(double tc) {
 // ---- emission ----
 
 void TPDFPainter::EmitIfPending(Pending flag, const std::string& text) {
-    if ((pending_ & flag) == 0)
+    if ((pending_ & flag) == 0) {
         return;
+    }
     WriteOperator(text, '\n');
     pending_ &= static_cast<std::uint16_t>(~flag);
 }
@@ -291,15 +302,17 @@ void TPDFPainter::LineTo(double x, double y) {
 }
 
 void TPDFPainter::ClosePath() {
-    if (path_open_)
+    if (path_open_) {
         path_.emplace_back("h");
+    }
 }
 
 void TPDFPainter::EndPath(bool fill, bool stroke) {
     if (path_open_) {
         EmitShapeState();
-        for (const auto& line : path_)
+        for (const auto& line : path_) {
             WriteOperator(line, '\n');
+        }
         WritePaint(fill, stroke);
         path_.clear();
         path_open_ = false;
@@ -325,16 +338,19 @@ void TPDFPainter::DrawRectangle(bool fill, bool stroke, double left, double top,
 }
 
 void TPDFPainter::DrawCircle(bool fill, bool stroke, double cx, double cy, double r) {
-    if (stroke)
+    if (stroke) {
         EmitIfPending(kStrokeColour, stroke_colour_);
-    if (fill)
+    }
+    if (fill) {
         EmitIfPending(kFillColour, fill_colour_);
+    }
     if (stroke) {
         EmitIfPending(kLineStyle, line_style_);
         EmitIfPending(kDash, dash_);
     }
-    if (fill)
+    if (fill) {
         MarkPending(kTextColour);
+    }
     const double k = r * kBezierArc;
     auto pt = [this](double x, double y) { return N(x) + N(y); };
     WriteOperator(pt(cx - r, cy) + "m", '\n');
@@ -399,27 +415,33 @@ void TPDFPainter::DrawCapturedPage(const TPDFCapturedPage& page, double left, do
 
 double TPDFPainter::MeasureText(std::u16string_view text) const {
     LineMeter meter;
-    for (const char16_t unit : text)
+    for (const char16_t unit : text) {
         MeterAdd(meter, unit);
+    }
     return MeterMeasure(meter);
 }
 
 void TPDFPainter::MeterAdd(LineMeter& meter, char16_t unit) const {
-    if (font_ != nullptr)
+    if (font_ != nullptr) {
         meter.sum += font_->CharWidth(unit == 0xA0 ? 0x20 : unit);
+    }
     ++meter.units;
-    if (unit == 0x20 || unit == 0xA0)
+    if (unit == 0x20 || unit == 0xA0) {
         ++meter.spaces;
+    }
 }
 
 double TPDFPainter::MeterMeasure(const LineMeter& meter) const {
-    if (font_ == nullptr)
+    if (font_ == nullptr) {
         return 0;
+    }
     double w = font_size_ * meter.sum / 1000;
-    if (char_spacing_ != 0)
+    if (char_spacing_ != 0) {
         w += static_cast<double>(meter.units) * char_spacing_;
-    if (word_spacing_ != 0)
+    }
+    if (word_spacing_ != 0) {
         w += static_cast<double>(meter.spaces) * word_spacing_;
+    }
     return horizontal_scaling_ / 100 * w;
 }
 
@@ -428,8 +450,9 @@ double TPDFPainter::MeterWidth(const LineMeter& meter) const {
 }
 
 double TPDFPainter::MeasureBytes(std::string_view bytes) const {
-    if (font_ == nullptr)
+    if (font_ == nullptr) {
         return 0;
+    }
     double sum = 0;
     std::size_t count = 0;
     std::size_t spaces = 0;
@@ -437,23 +460,27 @@ double TPDFPainter::MeasureBytes(std::string_view bytes) const {
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
         const auto code = static_cast<std::uint32_t>((static_cast<unsigned char>(bytes[i]) << 8) |
                                                      static_cast<unsigned char>(bytes[i + 1]));
-        if (code == 0x20 || code == 0xA0)
+        if (code == 0x20 || code == 0xA0) {
             ++spaces;
+        }
         if (wide) {
             sum += font_->CharWidth(code);
             ++count;
         }
     }
     if (!wide) {
-        for (const char ch : bytes)
+        for (const char ch : bytes) {
             sum += font_->CharWidth(static_cast<unsigned char>(ch));
+        }
         count = bytes.size();
     }
     double w = font_size_ * sum / 1000;
-    if (char_spacing_ != 0)
+    if (char_spacing_ != 0) {
         w += static_cast<double>(count) * char_spacing_;
-    if (word_spacing_ != 0)
+    }
+    if (word_spacing_ != 0) {
         w += static_cast<double>(spaces) * word_spacing_;
+    }
     return horizontal_scaling_ / 100 * w;
 }
 
@@ -466,14 +493,16 @@ double TPDFPainter::FontDescent() const {
 }
 
 double TPDFPainter::LineHeight() const {
-    if (font_ == nullptr)
+    if (font_ == nullptr) {
         return 0;
+    }
     return (font_->BoxTop() - font_->BoxBottom()) * font_size_ / 1000;
 }
 
 double TPDFPainter::FontBoxValue(int which) const {
-    if (font_ == nullptr)
+    if (font_ == nullptr) {
         return 0;
+    }
     switch (which) {
         case 1:
             return font_size_ / 1000 * font_->BoxLeft();
@@ -498,21 +527,24 @@ bool TPDFPainter::NeedsLineWidth() const {
 }
 
 void TPDFPainter::DrawLineOfText(double x, double y, double w, const std::string& show) {
-    if (alignment_ == kAlignCentre)
+    if (alignment_ == kAlignCentre) {
         x -= w / 2;
-    else if (alignment_ == kAlignRight)
+    } else if (alignment_ == kAlignRight) {
         x -= w;
+    }
     const std::vector<LineBox> boxes{{x, y, w}};
-    if (highlight_style_ != 0)
+    if (highlight_style_ != 0) {
         HighlightPass(boxes);
+    }
     EmitTextState(false);
     BeginText();
     WriteOperator("1 0 0 1 " + N(x) + N(y) + "Tm", '\n');
     WriteOperator(show, '\n');
     WriteOperator("ET", '\n');
     pending_ &= static_cast<std::uint16_t>(~(kFontState | kTextColour | kScaling | kRise | kSpacing));
-    if (underline_style_ != 0)
+    if (underline_style_ != 0) {
         UnderlinePass(boxes);
+    }
     Changed();
 }
 
@@ -544,8 +576,9 @@ void TPDFPainter::DrawTextBytes(std::string_view bytes, double x, double y) {
     std::string codes(bytes);
     if (font_ != nullptr && font_->Kind() == kFontKindWide) {
         for (std::size_t i = 0; i + 1 < codes.size(); i += 2) {
-            if (codes[i] == '\0' && static_cast<unsigned char>(codes[i + 1]) == 0xA0)
+            if (codes[i] == '\0' && static_cast<unsigned char>(codes[i + 1]) == 0xA0) {
                 codes[i + 1] = ' ';
+            }
         }
     }
     const double w = NeedsLineWidth() ? MeasureBytes(codes) - horizontal_scaling_ / 100 * char_spacing_ : 0;

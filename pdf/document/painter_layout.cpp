@@ -15,12 +15,14 @@ namespace {
 constexpr std::u16string_view kCrLf = u"\r\n";
 
 std::int32_t WordCount(std::u16string_view line) {
-    if (line.empty())
+    if (line.empty()) {
         return 0;
+    }
     std::int32_t words = 1;
     for (const char16_t c : line) {
-        if (c == 0x20 || c == 0xA0)
+        if (c == 0x20 || c == 0xA0) {
             ++words;
+        }
     }
     return words;
 }
@@ -45,10 +47,12 @@ std::vector<std::u16string> SplitAt(std::u16string_view text, std::u16string_vie
 
 // A count of lines from a real, checked before the conversion.
 std::int64_t CheckedTrunc(double v) {
-    if (!(v > 0))
+    if (!(v > 0)) {
         return 0;
-    if (v >= 1e9)
+    }
+    if (v >= 1e9) {
         return 1'000'000'000;
+    }
     return static_cast<std::int64_t>(v);
 }
 
@@ -63,8 +67,9 @@ class NextOccurrence {
   public:
     explicit NextOccurrence(std::u16string_view needle) : needle_(needle) {}
     std::size_t Find(std::u16string_view text, std::size_t pos) {
-        if (needle_.empty())
+        if (needle_.empty()) {
             return std::u16string_view::npos;
+        }
         if (!known_ || pos < from_ || pos > at_) {
             at_ = text.find(needle_, pos);
             from_ = pos;
@@ -122,11 +127,13 @@ void TPDFPainter::WrapText(std::u16string_view text, TPDFTextLines& lines, TPDFT
         std::size_t end = std::min(blank, next_separator.Find(text, pos));
         if (blank != npos) {
             const std::size_t semi = next_semicolon.Find(text, pos);
-            if (semi != npos && semi > pos && semi < blank)
+            if (semi != npos && semi > pos && semi < blank) {
                 end = std::min(end, semi + 1);
+            }
         }
-        if (end == npos)
+        if (end == npos) {
             end = text.size();
+        }
         const std::u16string_view token = text.substr(pos, end - pos);
         pos = end;
 
@@ -139,10 +146,12 @@ void TPDFPainter::WrapText(std::u16string_view text, TPDFTextLines& lines, TPDFT
             MeterAdd(meter, unit);
             too_wide = widening && candidate_size > 1 && MeterWidth(meter) > width;
         };
-        for (std::size_t i = 0; i < added_blanks && !too_wide; ++i)
+        for (std::size_t i = 0; i < added_blanks && !too_wide; ++i) {
             add(u' ');
-        for (std::size_t i = 0; i < token.size() && !too_wide; ++i)
+        }
+        for (std::size_t i = 0; i < token.size() && !too_wide; ++i) {
             add(token[i]);
+        }
         if (candidate_size <= 1 || (!too_wide && MeterWidth(meter) <= width)) {
             line.append(added_blanks, u' ');
             line.append(token);
@@ -159,8 +168,9 @@ void TPDFPainter::WrapText(std::u16string_view text, TPDFTextLines& lines, TPDFT
             if (widening) {
                 while (keep < token.size()) {
                     MeterAdd(cut, token[keep]);
-                    if (MeterWidth(cut) > width)
+                    if (MeterWidth(cut) > width) {
                         break;
+                    }
                     ++keep;
                 }
             } else {
@@ -170,8 +180,9 @@ void TPDFPainter::WrapText(std::u16string_view text, TPDFTextLines& lines, TPDFT
                     prefix[i] = MeterWidth(cut);
                 }
                 keep = token.size();
-                while (keep > 1 && prefix[keep - 1] > width)
+                while (keep > 1 && prefix[keep - 1] > width) {
                     --keep;
+                }
             }
             keep = std::max<std::size_t>(keep, 1);
             pos -= token.size() - keep;
@@ -179,16 +190,18 @@ void TPDFPainter::WrapText(std::u16string_view text, TPDFTextLines& lines, TPDFT
         }
         blanks = 0;
     }
-    if (!line.empty())
+    if (!line.empty()) {
         append(std::move(line), 0, 0);
+    }
 }
 
 double TPDFPainter::TextBlockHeightFlags(std::u16string_view text, std::u16string_view separator,
                                          TPDFTextBlockFlags& flags, double width) const {
     TPDFTextLines lines;
     WrapText(text, lines, flags, separator, width);
-    if (lines.empty())
+    if (lines.empty()) {
         return 0;
+    }
     const auto n = static_cast<double>(lines.size());
     return n * LineHeight() + (n - 1) * leading_;
 }
@@ -211,24 +224,27 @@ void TPDFPainter::DrawWrappedText(std::u16string_view text, std::u16string_view 
     WrapText(text, wrapped, flags, separator, width);
     std::vector<std::u16string> lines;
     lines.reserve(wrapped.size());
-    for (auto& line : wrapped)
+    for (auto& line : wrapped) {
         lines.push_back(std::move(line.text));
+    }
     DrawLinesImpl(lines, std::move(flags), width, y, x, true, false);
 }
 
 void TPDFPainter::DrawLinesImpl(const std::vector<std::u16string>& lines, TPDFTextBlockFlags flags,
                                 double width, double y, double x, bool x_is_box_left,
                                 bool rise_first_is_spacing) {
-    if (flags.size() < lines.size())
+    if (flags.size() < lines.size()) {
         flags.resize(lines.size());
+    }
     const double step = LineHeight() + leading_;
     const double scale = horizontal_scaling_ / 100;
     const bool justified = alignment_ >= kAlignJustify && alignment_ <= kAlignJustifyNoBreak;
 
     // Where each line goes and how wide it is, for the decorations.
     auto stretched = [&](std::size_t i) {
-        if (!justified || !(width > 0))
+        if (!justified || !(width > 0)) {
             return false;
+        }
         const bool last = i + 1 == lines.size();
         switch (alignment_) {
             case kAlignJustify:
@@ -244,24 +260,27 @@ void TPDFPainter::DrawLinesImpl(const std::vector<std::u16string>& lines, TPDFTe
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const double w = TextWidthNoTrailingSpacing(lines[i]);
         double lx = x;
-        if (alignment_ == kAlignCentre)
+        if (alignment_ == kAlignCentre) {
             lx = x_is_box_left ? x + (width - w) / 2 : x - w / 2;
-        else if (alignment_ == kAlignRight)
+        } else if (alignment_ == kAlignRight) {
             lx = x_is_box_left ? x + width - w : x - w;
+        }
         boxes.push_back({lx, y - static_cast<double>(i) * step, stretched(i) ? width : w});
         non_empty.push_back(!lines[i].empty());
     }
     auto visible = [&] {
         std::vector<LineBox> out;
         for (std::size_t i = 0; i < boxes.size(); ++i) {
-            if (non_empty[i])
+            if (non_empty[i]) {
                 out.push_back(boxes[i]);
+            }
         }
         return out;
     };
 
-    if (highlight_style_ != 0)
+    if (highlight_style_ != 0) {
         HighlightPass(visible());
+    }
     EmitTextState(rise_first_is_spacing);
     BeginText();
     if (alignment_ == kAlignCentre || alignment_ == kAlignRight) {
@@ -302,12 +321,14 @@ void TPDFPainter::DrawLinesImpl(const std::vector<std::u16string>& lines, TPDFTe
     WriteOperator("ET", '\n');
     pending_ &= static_cast<std::uint16_t>(~(kFontState | kTextColour | kScaling | kRise));
     // A justified last line may have left its Tw or Tc in force.
-    if (alignment_ == kAlignJustifyAll || alignment_ == kAlignJustifyNoBreak)
+    if (alignment_ == kAlignJustifyAll || alignment_ == kAlignJustifyNoBreak) {
         MarkPending(kSpacing);
-    else
+    } else {
         pending_ &= static_cast<std::uint16_t>(~kSpacing);
-    if (underline_style_ != 0)
+    }
+    if (underline_style_ != 0) {
         UnderlinePass(visible());
+    }
     Changed();
 }
 
@@ -316,8 +337,9 @@ std::int32_t TPDFPainter::DrawTextBlock(std::u16string_view text, std::int32_t o
                                         std::u16string_view separator) {
     std::int32_t r = options % 100;
     const bool single = r >= 3;
-    if (single)
+    if (single) {
         r -= 3;
+    }
     TPDFTextLines lines;
     TPDFTextBlockFlags flags;
     WrapText(text, lines, flags, separator, width);
@@ -327,33 +349,38 @@ std::int32_t TPDFPainter::DrawTextBlock(std::u16string_view text, std::int32_t o
                                              static_cast<double>(lines.size() - 1) * leading_;
     if (single || block > height) {
         std::int64_t fit = step > 0 ? CheckedTrunc(height / step) : 0;
-        if (height >= LineHeight() + static_cast<double>(fit) * step)
+        if (height >= LineHeight() + static_cast<double>(fit) * step) {
             ++fit;
+        }
         const auto count = static_cast<std::int64_t>(lines.size());
         const std::int64_t remove = single ? count - 1 : std::max<std::int64_t>(count - fit, 1);
         lines.resize(
             static_cast<std::size_t>(std::max<std::int64_t>(count - std::max<std::int64_t>(remove, 0), 0)));
     }
-    while (lines.size() >= 2 && lines.back().text.empty())
+    while (lines.size() >= 2 && lines.back().text.empty()) {
         lines.pop_back();
+    }
     std::u16string joined;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0)
+        if (i > 0) {
             joined += kCrLf;
+        }
         joined += lines[i].text;
     }
     if (!joined.empty()) {
         const double h = TextBlockHeight(joined, kCrLf, width);
         double y = top - (height - h) / 2 - FontBoxValue(2);
-        if (r == 1)
+        if (r == 1) {
             y = top - FontBoxValue(2);
-        else if (r == 2)
+        } else if (r == 2) {
             y = top - height + h - FontBoxValue(2);
+        }
         double x = left;
-        if (alignment_ == kAlignCentre)
+        if (alignment_ == kAlignCentre) {
             x += width / 2;
-        else if (alignment_ == kAlignRight)
+        } else if (alignment_ == kAlignRight) {
             x += width;
+        }
         DrawTextLines(kCrLf, joined, width, flags, y, x);
     }
     return static_cast<std::int32_t>(lines.size());
@@ -376,18 +403,21 @@ void TPDFPainter::FitTextInBox(std::u16string_view text, std::int32_t options, d
         for (;;) {
             const bool too_wide = MeasureText(text) > width;
             if (too_wide) {
-                if (q - d < 0)
+                if (q - d < 0) {
                     d = q / 4;
+                }
                 q -= d;
                 SetFont(font, q);
                 ++shrinks;
             }
-            if (too_wide && shrinks <= 30)
+            if (too_wide && shrinks <= 30) {
                 continue;
+            }
             // Once the step cannot be refined any further the search is over; without this
             // a fitting text would loop for ever at the finest step.
-            if (d / 10 < 0.009 || shrinks > 30)
+            if (d / 10 < 0.009 || shrinks > 30) {
                 break;
+            }
             q += d;
             SetFont(font, q);
             d /= 10;
@@ -402,23 +432,27 @@ void TPDFPainter::FitTextInBox(std::u16string_view text, std::int32_t options, d
         const double h = single ? LineHeight() : TextBlockHeightFlags(text, separator, flags, width);
         bool split = false;
         if (no_split && !single) {
-            for (std::size_t i = 0; i + 1 < flags.size(); ++i)
+            for (std::size_t i = 0; i + 1 < flags.size(); ++i) {
                 split = split || flags[i].split_flag != 0;
+            }
         }
         if (h > height || split) {
             failing = q;
-            if (failing != 0 && fitting != 0)
+            if (failing != 0 && fitting != 0) {
                 d = std::fabs(failing - fitting) / 2;
+            }
             q -= d;
         } else {
             fitting = q;
-            if (failing != 0 && fitting != 0)
+            if (failing != 0 && fitting != 0) {
                 d = std::fabs(failing - fitting) / 2;
+            }
             q += d;
         }
         SetFont(font, q);
-        if (d < 0.001 && !split)
+        if (d < 0.001 && !split) {
             break;
+        }
     }
     SetFont(font, grow ? fitting : std::min(fitting, start_size));
     DrawTextBlock(text, options, left, top, width, height, separator);
@@ -427,8 +461,9 @@ void TPDFPainter::FitTextInBox(std::u16string_view text, std::int32_t options, d
 
 void TPDFPainter::DrawCombText(std::u16string_view text, std::int32_t max_length, double left, double top,
                                double width, double height) {
-    if (text.empty() || max_length <= 0)
+    if (text.empty() || max_length <= 0) {
         return;
+    }
     const double cell = width / max_length;
     const auto count = std::min<std::size_t>(text.size(), static_cast<std::size_t>(max_length));
     const std::uint8_t saved = alignment_;

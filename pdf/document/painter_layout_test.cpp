@@ -17,15 +17,17 @@ class LayoutTest : public ::testing::Test {
                                      std::u16string_view separator = u"\r\n") {
         painter.WrapText(text, lines, flags, separator, width);
         std::vector<std::u16string> out;
-        for (const auto& l : lines)
+        for (const auto& l : lines) {
             out.push_back(l.text);
+        }
         return out;
     }
     std::size_t Count(std::string_view needle) const {
         const std::string text = painter.GetContent();
         std::size_t n = 0;
-        for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
             ++n;
+        }
         return n;
     }
 
@@ -83,8 +85,9 @@ TEST_F(LayoutTest, LongWordsAndLongLinesWrap) {
 
     // Many words on one wide line.
     std::u16string words;
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 20000; ++i) {
         words += u"abcd ";
+    }
     Wrap(words, 1e9);
     ASSERT_EQ(lines.size(), 1U);
     EXPECT_EQ(lines[0].word_count, 20001);  // the trailing blank counts as a word break

@@ -43,8 +43,9 @@ class PainterPeerTest : public ::testing::Test {
         };
     }
     ~PainterPeerTest() override {
-        if (std::getenv("SELVANTO_KEEP_PEER_FILES") != nullptr)
+        if (std::getenv("SELVANTO_KEEP_PEER_FILES") != nullptr) {
             return;  // to look at the pages
+        }
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
     }
@@ -70,8 +71,9 @@ class PainterPeerTest : public ::testing::Test {
             font_resources + ">> >> >>");
         bodies.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
                          "\nendstream");
-        for (TPDFObject* object : objects)
+        for (TPDFObject* object : objects) {
             bodies.push_back(object->SaveToString());
+        }
         std::string file = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
         std::vector<std::size_t> offsets;
         for (std::size_t i = 0; i < bodies.size(); ++i) {
@@ -107,8 +109,9 @@ class PainterPeerTest : public ::testing::Test {
 };
 
 TEST_F(PainterPeerTest, EveryOperationRendersCleanly) {
-    if (!HaveTool("pdftoppm") || !HaveTool("mutool"))
+    if (!HaveTool("pdftoppm") || !HaveTool("mutool")) {
         GTEST_SKIP() << "pdftoppm or mutool is not installed";
+    }
     static const char* kNames[] = {
         "Courier",     "Courier-Bold",   "Courier-BoldOblique",   "Courier-Oblique",
         "Helvetica",   "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique",
@@ -185,8 +188,9 @@ TEST_F(PainterPeerTest, EveryOperationRendersCleanly) {
     EXPECT_EQ(status, 0);
     // This mutool build says once per run that it lacks colour management; nothing else may appear.
     const std::string icc = "warning: ICC support is not available\n";
-    for (auto at = err.find(icc); at != std::string::npos; at = err.find(icc))
+    for (auto at = err.find(icc); at != std::string::npos; at = err.find(icc)) {
         err.erase(at, icc.size());
+    }
     EXPECT_EQ(err, "");
 }
 
@@ -200,15 +204,17 @@ std::vector<Word> ReadBboxWords(const std::string& html) {
     std::vector<Word> words;
     auto attribute = [](std::string_view tag, std::string_view name) {
         const auto at = tag.find(std::string(name) + "=\"");
-        if (at == std::string_view::npos)
+        if (at == std::string_view::npos) {
             return 0.0;
+        }
         return std::stod(std::string(tag.substr(at + name.size() + 2)));
     };
     for (auto at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
         const auto close = html.find('>', at);
         const auto end = html.find("</word>", at);
-        if (close == std::string::npos || end == std::string::npos || end < close)
+        if (close == std::string::npos || end == std::string::npos || end < close) {
             break;
+        }
         const std::string_view tag(html.data() + at, close - at);
         words.push_back(
             {html.substr(close + 1, end - close - 1), attribute(tag, "xMin"), attribute(tag, "xMax")});
@@ -217,8 +223,9 @@ std::vector<Word> ReadBboxWords(const std::string& html) {
 }
 
 TEST_F(PainterPeerTest, MeasuredTextMatchesPdftotextPositions) {
-    if (!HaveTool("pdftotext"))
+    if (!HaveTool("pdftotext")) {
         GTEST_SKIP() << "pdftotext is not installed";
+    }
     struct Placed {
         std::string word;
         double x_min, x_max;
@@ -248,8 +255,9 @@ TEST_F(PainterPeerTest, MeasuredTextMatchesPdftotextPositions) {
     std::map<int, TPDFFont*> by_index;
     double y = 740;
     for (const Line& line : lines) {
-        if (!by_index.count(line.font))
+        if (!by_index.count(line.font)) {
             by_index[line.font] = &AddFont("F" + std::to_string(line.font), kNames[line.font - 1], line.font);
+        }
         painter.SetFont(by_index[line.font], line.size);
         painter.SetAlignment(line.alignment);
         const double w = painter.MeasureText(line.text);
@@ -275,8 +283,9 @@ TEST_F(PainterPeerTest, MeasuredTextMatchesPdftotextPositions) {
     std::size_t start = 0;
     while (start <= first.size()) {
         std::size_t end = first.find(u' ', start);
-        if (end == std::u16string::npos)
+        if (end == std::u16string::npos) {
             end = first.size();
+        }
         const std::u16string word = first.substr(start, end - start);
         const double w = painter.MeasureText(word);
         expected.push_back({std::string(word.begin(), word.end()), x, x + w});

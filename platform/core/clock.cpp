@@ -10,7 +10,9 @@ const Clock* g_installedClock = nullptr;
 
 }  // namespace
 
-Clock::TimePoint SystemClock::Now() const { return std::chrono::system_clock::now(); }
+Clock::TimePoint SystemClock::Now() const {
+    return std::chrono::system_clock::now();
+}
 
 int SystemClock::UtcOffsetMinutes(TimePoint at) const {
     const std::time_t t = std::chrono::system_clock::to_time_t(at);
@@ -42,6 +44,8 @@ ScopedClockOverride::ScopedClockOverride(const Clock& clock) : previous_(g_insta
     g_installedClock = &clock;
 }
 
-ScopedClockOverride::~ScopedClockOverride() { g_installedClock = previous_; }
+ScopedClockOverride::~ScopedClockOverride() {
+    g_installedClock = previous_;
+}
 
 }  // namespace platform

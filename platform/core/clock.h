@@ -8,7 +8,7 @@ namespace platform {
 // Where "now" comes from. Dates written into documents, unique names and the database's time
 // stamps all ask this source, so that tests can pin the moment and the time zone.
 class Clock {
-public:
+  public:
     using TimePoint = std::chrono::system_clock::time_point;
 
     virtual ~Clock() = default;
@@ -20,21 +20,21 @@ public:
 
 // The operating system's clock and time-zone rules (honours TZ).
 class SystemClock final : public Clock {
-public:
+  public:
     TimePoint Now() const override;
     int UtcOffsetMinutes(TimePoint at) const override;
 };
 
 // A clock that stands still at a chosen moment and zone, for tests.
 class FixedClock final : public Clock {
-public:
+  public:
     FixedClock(TimePoint now, int utcOffsetMinutes) : now_(now), offset_(utcOffsetMinutes) {}
     TimePoint Now() const override { return now_; }
     int UtcOffsetMinutes(TimePoint) const override { return offset_; }
     void Set(TimePoint now) { now_ = now; }
     void Advance(std::chrono::system_clock::duration by) { now_ += by; }
 
-private:
+  private:
     TimePoint now_;
     int offset_;
 };
@@ -44,13 +44,13 @@ const Clock& CurrentClock();
 
 // Installs a clock for the lifetime of this object and restores the previous one afterwards.
 class ScopedClockOverride {
-public:
+  public:
     explicit ScopedClockOverride(const Clock& clock);
     ~ScopedClockOverride();
     ScopedClockOverride(const ScopedClockOverride&) = delete;
     ScopedClockOverride& operator=(const ScopedClockOverride&) = delete;
 
-private:
+  private:
     const Clock* previous_;
 };
 

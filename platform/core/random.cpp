@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <bcrypt.h>
+#include <windows.h>
 #else
 #include <sys/random.h>
 #endif
@@ -43,7 +43,8 @@ std::uint32_t RandomSource::Below(std::uint32_t bound) {
 
 void OsRandomSource::Fill(std::span<std::uint8_t> out) {
 #ifdef _WIN32
-    if (BCryptGenRandom(nullptr, out.data(), static_cast<ULONG>(out.size()), BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) {
+    if (BCryptGenRandom(nullptr, out.data(), static_cast<ULONG>(out.size()),
+                        BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) {
         throw std::runtime_error("the system random source failed");
     }
 #else
@@ -81,6 +82,8 @@ ScopedRandomOverride::ScopedRandomOverride(RandomSource& source) : previous_(g_i
     g_installedRandom = &source;
 }
 
-ScopedRandomOverride::~ScopedRandomOverride() { g_installedRandom = previous_; }
+ScopedRandomOverride::~ScopedRandomOverride() {
+    g_installedRandom = previous_;
+}
 
 }  // namespace platform

@@ -10,7 +10,7 @@ namespace platform {
 // Where random bytes come from: initialisation vectors, unique names, file identifiers.
 // The default is the operating system's cryptographic source; tests install a scripted one.
 class RandomSource {
-public:
+  public:
     virtual ~RandomSource() = default;
     virtual void Fill(std::span<std::uint8_t> out) = 0;
 
@@ -22,17 +22,17 @@ public:
 // getrandom(2) on Linux, BCryptGenRandom on Windows. Throws std::runtime_error when the
 // system cannot deliver, rather than handing out predictable bytes.
 class OsRandomSource final : public RandomSource {
-public:
+  public:
     void Fill(std::span<std::uint8_t> out) override;
 };
 
 // Replays a fixed byte sequence, wrapping round at its end; an empty script yields zeros.
 class ScriptedRandomSource final : public RandomSource {
-public:
+  public:
     explicit ScriptedRandomSource(std::vector<std::uint8_t> script) : script_(std::move(script)) {}
     void Fill(std::span<std::uint8_t> out) override;
 
-private:
+  private:
     std::vector<std::uint8_t> script_;
     std::size_t next_ = 0;
 };
@@ -41,13 +41,13 @@ private:
 RandomSource& CurrentRandom();
 
 class ScopedRandomOverride {
-public:
+  public:
     explicit ScopedRandomOverride(RandomSource& source);
     ~ScopedRandomOverride();
     ScopedRandomOverride(const ScopedRandomOverride&) = delete;
     ScopedRandomOverride& operator=(const ScopedRandomOverride&) = delete;
 
-private:
+  private:
     RandomSource* previous_;
 };
 

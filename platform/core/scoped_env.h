@@ -11,7 +11,7 @@
 namespace platform {
 
 class ScopedEnvironmentVariable {
-public:
+  public:
     // A null value unsets the variable for the scope.
     ScopedEnvironmentVariable(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) {
@@ -23,7 +23,7 @@ public:
     ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
     ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
 
-private:
+  private:
     void Apply(const char* value) const {
 #ifdef _WIN32
         _putenv_s(name_.c_str(), value != nullptr ? value : "");
@@ -42,10 +42,10 @@ private:
 
 // TZ for one scope, with the C library's zone state reloaded on entry and exit.
 class ScopedTimeZone {
-public:
+  public:
     explicit ScopedTimeZone(const char* zone) : variable_("TZ", zone) { Reload(); }
 
-private:
+  private:
     static void Reload() {
 #ifdef _WIN32
         _tzset();

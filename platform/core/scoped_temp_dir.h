@@ -16,7 +16,7 @@
 namespace platform {
 
 class ScopedTempDir {
-public:
+  public:
     explicit ScopedTempDir(const std::string& prefix = "selvanto") {
 #ifdef _WIN32
         path_ = std::filesystem::temp_directory_path() /
@@ -37,9 +37,11 @@ public:
     ScopedTempDir(const ScopedTempDir&) = delete;
     ScopedTempDir& operator=(const ScopedTempDir&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const {
+        return path_;
+    }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

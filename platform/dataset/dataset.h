@@ -15,9 +15,9 @@ namespace platform {
 
 enum class FieldType {
     Unknown,
-    String,    // CHAR, VARCHAR
-    Integer,   // SMALLINT, INTEGER, BIGINT
-    Float,     // FLOAT, DOUBLE PRECISION, NUMERIC/DECIMAL
+    String,   // CHAR, VARCHAR
+    Integer,  // SMALLINT, INTEGER, BIGINT
+    Float,    // FLOAT, DOUBLE PRECISION, NUMERIC/DECIMAL
     Boolean,
     Date,
     Time,
@@ -27,7 +27,7 @@ enum class FieldType {
 };
 
 class Field {
-public:
+  public:
     virtual ~Field() = default;
 
     virtual const std::string& Name() const = 0;
@@ -48,7 +48,7 @@ public:
 using Bookmark = std::string;
 
 class Dataset {
-public:
+  public:
     virtual ~Dataset() = default;
 
     virtual const std::string& Name() const = 0;

@@ -12,10 +12,14 @@ namespace platform {
 namespace {
 
 bool EqualsNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size()) {
+        return false;
+    }
     for (std::size_t i = 0; i < a.size(); ++i) {
         const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-        if (fold(a[i]) != fold(b[i])) return false;
+        if (fold(a[i]) != fold(b[i])) {
+            return false;
+        }
     }
     return true;
 }
@@ -31,18 +35,27 @@ bool IsDateType(FieldType type) {
 
 // The cell converted to the form its field type keeps, or false when it does not fit.
 bool Normalise(FieldType type, MemoryDataset::Value& cell) {
-    if (std::holds_alternative<std::monostate>(cell)) return true;
-    if (IsTextType(type)) return std::holds_alternative<std::string>(cell);
+    if (std::holds_alternative<std::monostate>(cell)) {
+        return true;
+    }
+    if (IsTextType(type)) {
+        return std::holds_alternative<std::string>(cell);
+    }
     switch (type) {
         case FieldType::Integer:
             if (const double* d = std::get_if<double>(&cell)) {
-                if (!(std::trunc(*d) == *d && std::fabs(*d) < 9.2e18)) return false;
+                if (!(std::trunc(*d) == *d && std::fabs(*d) < 9.2e18)) {
+                    return false;
+                }
                 cell = static_cast<std::int64_t>(*d);
             }
             return std::holds_alternative<std::int64_t>(cell);
-        case FieldType::Boolean: return std::holds_alternative<bool>(cell);
+        case FieldType::Boolean:
+            return std::holds_alternative<bool>(cell);
         default:  // Float and the date-time types
-            if (const std::int64_t* i = std::get_if<std::int64_t>(&cell)) cell = static_cast<double>(*i);
+            if (const std::int64_t* i = std::get_if<std::int64_t>(&cell)) {
+                cell = static_cast<double>(*i);
+            }
             return std::holds_alternative<double>(cell);
     }
 }
@@ -50,7 +63,7 @@ bool Normalise(FieldType type, MemoryDataset::Value& cell) {
 }  // namespace
 
 class MemoryDataset::MemoryField final : public Field {
-public:
+  public:
     MemoryField(const MemoryDataset& owner, int index, FieldDef def)
         : owner_(owner), index_(index), def_(std::move(def)) {}
 
@@ -65,16 +78,28 @@ public:
 
     std::string AsString() const override {
         const Value* cell = owner_.CurrentCell(index_);
-        if (cell == nullptr) return {};
-        if (const auto* s = std::get_if<std::string>(cell)) return *s;
-        if (const auto* i = std::get_if<std::int64_t>(cell)) return std::to_string(*i);
-        if (const auto* b = std::get_if<bool>(cell)) return *b ? "True" : "False";
+        if (cell == nullptr) {
+            return {};
+        }
+        if (const auto* s = std::get_if<std::string>(cell)) {
+            return *s;
+        }
+        if (const auto* i = std::get_if<std::int64_t>(cell)) {
+            return std::to_string(*i);
+        }
+        if (const auto* b = std::get_if<bool>(cell)) {
+            return *b ? "True" : "False";
+        }
         if (const auto* d = std::get_if<double>(cell)) {
             switch (def_.type) {
-                case FieldType::Date: return DateToStr(*d);
-                case FieldType::Time: return TimeToStr(*d);
-                case FieldType::DateTime: return DateTimeToStr(*d);
-                default: return FloatToStr(*d);
+                case FieldType::Date:
+                    return DateToStr(*d);
+                case FieldType::Time:
+                    return TimeToStr(*d);
+                case FieldType::DateTime:
+                    return DateTimeToStr(*d);
+                default:
+                    return FloatToStr(*d);
             }
         }
         return {};
@@ -82,37 +107,69 @@ public:
 
     std::int64_t AsInteger() const override {
         const Value* cell = owner_.CurrentCell(index_);
-        if (cell == nullptr) return 0;
-        if (const auto* i = std::get_if<std::int64_t>(cell)) return *i;
-        if (const auto* b = std::get_if<bool>(cell)) return *b ? 1 : 0;
+        if (cell == nullptr) {
+            return 0;
+        }
+        if (const auto* i = std::get_if<std::int64_t>(cell)) {
+            return *i;
+        }
+        if (const auto* b = std::get_if<bool>(cell)) {
+            return *b ? 1 : 0;
+        }
         if (const auto* d = std::get_if<double>(cell)) {
             const double rounded = std::nearbyint(*d);
-            if (!(std::fabs(rounded) < 9.2e18)) throw ConversionError("Field " + def_.name + ": value out of range");
+            if (!(std::fabs(rounded) < 9.2e18)) {
+                throw ConversionError("Field " + def_.name + ": value out of range");
+            }
             return static_cast<std::int64_t>(rounded);
         }
-        if (const auto* s = std::get_if<std::string>(cell)) return StrToInt64(*s);
+        if (const auto* s = std::get_if<std::string>(cell)) {
+            return StrToInt64(*s);
+        }
         return 0;
     }
 
     double AsFloat() const override {
         const Value* cell = owner_.CurrentCell(index_);
-        if (cell == nullptr) return 0;
-        if (const auto* d = std::get_if<double>(cell)) return *d;
-        if (const auto* i = std::get_if<std::int64_t>(cell)) return static_cast<double>(*i);
-        if (const auto* b = std::get_if<bool>(cell)) return *b ? 1 : 0;
-        if (const auto* s = std::get_if<std::string>(cell)) return static_cast<double>(StrToFloat(*s));
+        if (cell == nullptr) {
+            return 0;
+        }
+        if (const auto* d = std::get_if<double>(cell)) {
+            return *d;
+        }
+        if (const auto* i = std::get_if<std::int64_t>(cell)) {
+            return static_cast<double>(*i);
+        }
+        if (const auto* b = std::get_if<bool>(cell)) {
+            return *b ? 1 : 0;
+        }
+        if (const auto* s = std::get_if<std::string>(cell)) {
+            return static_cast<double>(StrToFloat(*s));
+        }
         return 0;
     }
 
     bool AsBoolean() const override {
         const Value* cell = owner_.CurrentCell(index_);
-        if (cell == nullptr) return false;
-        if (const auto* b = std::get_if<bool>(cell)) return *b;
-        if (const auto* i = std::get_if<std::int64_t>(cell)) return *i != 0;
-        if (const auto* d = std::get_if<double>(cell)) return *d != 0;
+        if (cell == nullptr) {
+            return false;
+        }
+        if (const auto* b = std::get_if<bool>(cell)) {
+            return *b;
+        }
+        if (const auto* i = std::get_if<std::int64_t>(cell)) {
+            return *i != 0;
+        }
+        if (const auto* d = std::get_if<double>(cell)) {
+            return *d != 0;
+        }
         if (const auto* s = std::get_if<std::string>(cell)) {
-            if (EqualsNoCase(*s, "True")) return true;
-            if (EqualsNoCase(*s, "False") || s->empty()) return false;
+            if (EqualsNoCase(*s, "True")) {
+                return true;
+            }
+            if (EqualsNoCase(*s, "False") || s->empty()) {
+                return false;
+            }
             throw ConversionError("'" + *s + "' is not a valid boolean value");
         }
         return false;
@@ -120,14 +177,22 @@ public:
 
     double AsDateTime() const override {
         const Value* cell = owner_.CurrentCell(index_);
-        if (cell == nullptr) return 0;
-        if (const auto* d = std::get_if<double>(cell)) return *d;
-        if (const auto* i = std::get_if<std::int64_t>(cell)) return static_cast<double>(*i);
-        if (const auto* s = std::get_if<std::string>(cell)) return s->empty() ? 0 : StrToDateTime(*s);
+        if (cell == nullptr) {
+            return 0;
+        }
+        if (const auto* d = std::get_if<double>(cell)) {
+            return *d;
+        }
+        if (const auto* i = std::get_if<std::int64_t>(cell)) {
+            return static_cast<double>(*i);
+        }
+        if (const auto* s = std::get_if<std::string>(cell)) {
+            return s->empty() ? 0 : StrToDateTime(*s);
+        }
         return 0;
     }
 
-private:
+  private:
     const MemoryDataset& owner_;
     int index_;
     FieldDef def_;
@@ -135,7 +200,9 @@ private:
 
 MemoryDataset::MemoryDataset(std::string name, std::vector<FieldDef> fields) : name_(std::move(name)) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].name.empty()) throw std::invalid_argument("MemoryDataset: a field has no name");
+        if (fields[i].name.empty()) {
+            throw std::invalid_argument("MemoryDataset: a field has no name");
+        }
         for (const auto& earlier : fields_) {
             if (EqualsNoCase(fields[i].name, earlier->Name())) {
                 throw std::invalid_argument("MemoryDataset: duplicate field " + fields[i].name);
@@ -154,7 +221,8 @@ void MemoryDataset::AppendRow(std::vector<Value> cells) {
     }
     for (std::size_t i = 0; i < cells.size(); ++i) {
         if (!Normalise(fields_[i]->Type(), cells[i])) {
-            throw std::invalid_argument("MemoryDataset " + name_ + ": value does not fit field " + fields_[i]->Name());
+            throw std::invalid_argument("MemoryDataset " + name_ + ": value does not fit field " +
+                                        fields_[i]->Name());
         }
     }
     SyncWithMaster();
@@ -184,16 +252,23 @@ void MemoryDataset::SetMasterLink(Dataset* master, std::vector<std::string> deta
         RebuildView();
         return;
     }
-    if (master == this) throw std::invalid_argument("MemoryDataset " + name_ + ": a dataset cannot be its own master");
+    if (master == this) {
+        throw std::invalid_argument("MemoryDataset " + name_ + ": a dataset cannot be its own master");
+    }
     if (detailFields.empty() || detailFields.size() != masterFields.size()) {
-        throw std::invalid_argument("MemoryDataset " + name_ + ": master link needs matching key field lists");
+        throw std::invalid_argument("MemoryDataset " + name_ +
+                                    ": master link needs matching key field lists");
     }
     std::vector<int> key;
     for (const std::string& field : detailFields) {
         const Field* f = FindField(field);
-        if (f == nullptr) throw std::invalid_argument("MemoryDataset " + name_ + ": no field " + field);
+        if (f == nullptr) {
+            throw std::invalid_argument("MemoryDataset " + name_ + ": no field " + field);
+        }
         for (int i = 0; i < FieldCount(); ++i) {
-            if (fields_[static_cast<std::size_t>(i)].get() == f) key.push_back(i);
+            if (fields_[static_cast<std::size_t>(i)].get() == f) {
+                key.push_back(i);
+            }
         }
     }
     master_ = master;
@@ -207,11 +282,19 @@ void MemoryDataset::Open() {
     RebuildView();
 }
 
-void MemoryDataset::Close() { active_ = false; }
+void MemoryDataset::Close() {
+    active_ = false;
+}
 
-const std::string& MemoryDataset::Name() const { return name_; }
-bool MemoryDataset::Active() const { return active_; }
-int MemoryDataset::FieldCount() const { return static_cast<int>(fields_.size()); }
+const std::string& MemoryDataset::Name() const {
+    return name_;
+}
+bool MemoryDataset::Active() const {
+    return active_;
+}
+int MemoryDataset::FieldCount() const {
+    return static_cast<int>(fields_.size());
+}
 
 Field& MemoryDataset::FieldAt(int index) {
     if (index < 0 || index >= FieldCount()) {
@@ -222,13 +305,18 @@ Field& MemoryDataset::FieldAt(int index) {
 
 Field* MemoryDataset::FindField(const std::string& name) {
     for (const auto& field : fields_) {
-        if (EqualsNoCase(field->Name(), name)) return field.get();
+        if (EqualsNoCase(field->Name(), name)) {
+            return field.get();
+        }
     }
     return nullptr;
 }
 
 void MemoryDataset::RequireActive() const {
-    if (!active_) throw std::logic_error("MemoryDataset " + name_ + ": cannot perform this operation on a closed dataset");
+    if (!active_) {
+        throw std::logic_error("MemoryDataset " + name_ +
+                               ": cannot perform this operation on a closed dataset");
+    }
 }
 
 void MemoryDataset::First() {
@@ -288,7 +376,9 @@ bool MemoryDataset::IsEmpty() const {
 
 Bookmark MemoryDataset::GetBookmark() const {
     SyncWithMaster();
-    if (!active_ || view_.empty()) return {};
+    if (!active_ || view_.empty()) {
+        return {};
+    }
     return std::to_string(rows_[view_[pos_]].id);
 }
 
@@ -306,17 +396,25 @@ bool MemoryDataset::GotoBookmark(const Bookmark& bookmark) {
     return false;
 }
 
-void MemoryDataset::DisableControls() { ++controlsDisabled_; }
-
-void MemoryDataset::EnableControls() {
-    if (controlsDisabled_ > 0) --controlsDisabled_;
+void MemoryDataset::DisableControls() {
+    ++controlsDisabled_;
 }
 
-bool MemoryDataset::ControlsDisabled() const { return controlsDisabled_ > 0; }
+void MemoryDataset::EnableControls() {
+    if (controlsDisabled_ > 0) {
+        --controlsDisabled_;
+    }
+}
+
+bool MemoryDataset::ControlsDisabled() const {
+    return controlsDisabled_ > 0;
+}
 
 const MemoryDataset::Value* MemoryDataset::CurrentCell(int fieldIndex) const {
     SyncWithMaster();
-    if (!active_ || view_.empty()) return nullptr;
+    if (!active_ || view_.empty()) {
+        return nullptr;
+    }
     return &rows_[view_[pos_]].cells[static_cast<std::size_t>(fieldIndex)];
 }
 
@@ -324,11 +422,21 @@ namespace {
 
 // The master's current key value read in the form the detail field keeps.
 MemoryDataset::Value MasterValue(Field& field, FieldType detailType) {
-    if (field.IsNull()) return std::monostate{};
-    if (IsTextType(detailType)) return field.AsString();
-    if (detailType == FieldType::Integer) return field.AsInteger();
-    if (detailType == FieldType::Boolean) return field.AsBoolean();
-    if (IsDateType(detailType)) return field.AsDateTime();
+    if (field.IsNull()) {
+        return std::monostate{};
+    }
+    if (IsTextType(detailType)) {
+        return field.AsString();
+    }
+    if (detailType == FieldType::Integer) {
+        return field.AsInteger();
+    }
+    if (detailType == FieldType::Boolean) {
+        return field.AsBoolean();
+    }
+    if (IsDateType(detailType)) {
+        return field.AsDateTime();
+    }
     return field.AsFloat();
 }
 
@@ -337,7 +445,9 @@ MemoryDataset::Value MasterValue(Field& field, FieldType detailType) {
 std::vector<MemoryDataset::Value> MemoryDataset::ReadMasterKey(bool& hasRow) const {
     std::vector<Value> values;
     hasRow = master_->Active() && !master_->IsEmpty();
-    if (!hasRow) return values;
+    if (!hasRow) {
+        return values;
+    }
     for (std::size_t k = 0; k < masterKey_.size(); ++k) {
         Field* field = master_->FindField(masterKey_[k]);
         const FieldType type = fields_[static_cast<std::size_t>(detailKey_[k])]->Type();
@@ -347,18 +457,26 @@ std::vector<MemoryDataset::Value> MemoryDataset::ReadMasterKey(bool& hasRow) con
 }
 
 void MemoryDataset::SyncWithMaster() const {
-    if (master_ == nullptr) return;
+    if (master_ == nullptr) {
+        return;
+    }
     bool hasRow = false;
     const std::vector<Value> values = ReadMasterKey(hasRow);
-    if (hasRow == masterHadRow_ && values == lastMasterValues_) return;
+    if (hasRow == masterHadRow_ && values == lastMasterValues_) {
+        return;
+    }
     RebuildView();
 }
 
 void MemoryDataset::RebuildView() const {
     view_.clear();
-    if (master_ != nullptr) lastMasterValues_ = ReadMasterKey(masterHadRow_);
+    if (master_ != nullptr) {
+        lastMasterValues_ = ReadMasterKey(masterHadRow_);
+    }
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (master_ == nullptr || RowMatchesKey(rows_[i])) view_.push_back(i);
+        if (master_ == nullptr || RowMatchesKey(rows_[i])) {
+            view_.push_back(i);
+        }
     }
     pos_ = 0;
     bof_ = true;
@@ -366,11 +484,17 @@ void MemoryDataset::RebuildView() const {
 }
 
 bool MemoryDataset::RowMatchesKey(const Row& row) const {
-    if (!masterHadRow_) return false;
+    if (!masterHadRow_) {
+        return false;
+    }
     for (std::size_t k = 0; k < detailKey_.size(); ++k) {
         const Value& wanted = lastMasterValues_[k];
-        if (std::holds_alternative<std::monostate>(wanted)) return false;  // a null key matches nothing
-        if (row.cells[static_cast<std::size_t>(detailKey_[k])] != wanted) return false;
+        if (std::holds_alternative<std::monostate>(wanted)) {
+            return false;  // a null key matches nothing
+        }
+        if (row.cells[static_cast<std::size_t>(detailKey_[k])] != wanted) {
+            return false;
+        }
     }
     return true;
 }

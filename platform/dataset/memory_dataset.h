@@ -15,7 +15,7 @@ namespace platform {
 // Dataset interface. A detail dataset can be linked to a master: it then shows only the rows
 // whose key fields equal the master's current row, and follows the master as it moves.
 class MemoryDataset final : public Dataset {
-public:
+  public:
     struct FieldDef {
         std::string name;
         FieldType type = FieldType::String;
@@ -67,7 +67,7 @@ public:
     void EnableControls() override;
     bool ControlsDisabled() const override;
 
-private:
+  private:
     class MemoryField;
     struct Row {
         std::uint64_t id = 0;

@@ -43,7 +43,9 @@ std::unique_ptr<MemoryDataset> MakeCandidates() {
 
 std::vector<std::string> Walk(Dataset& dataset, const std::string& field) {
     std::vector<std::string> seen;
-    for (dataset.First(); !dataset.Eof(); dataset.Next()) seen.push_back(dataset.FindField(field)->AsString());
+    for (dataset.First(); !dataset.Eof(); dataset.Next()) {
+        seen.push_back(dataset.FindField(field)->AsString());
+    }
     return seen;
 }
 
@@ -103,12 +105,14 @@ TEST(MemoryDataset, FindsFieldsByNameIgnoringCaseAndByIndex) {
 }
 
 TEST(MemoryDataset, RejectsMalformedDefinitionsAndRows) {
-    EXPECT_THROW(MemoryDataset("d", {{"A", FieldType::String}, {"a", FieldType::Integer}}), std::invalid_argument);
+    EXPECT_THROW(MemoryDataset("d", {{"A", FieldType::String}, {"a", FieldType::Integer}}),
+                 std::invalid_argument);
     EXPECT_THROW(MemoryDataset("d", {{"", FieldType::String}}), std::invalid_argument);
     auto listsOwner = MakeLists();
     MemoryDataset& lists = *listsOwner;
     EXPECT_THROW(lists.AppendRow({std::int64_t{4}}), std::invalid_argument);
-    EXPECT_THROW(lists.AppendRow({std::string("4"), std::string("x"), std::int64_t{7}}), std::invalid_argument);
+    EXPECT_THROW(lists.AppendRow({std::string("4"), std::string("x"), std::int64_t{7}}),
+                 std::invalid_argument);
     EXPECT_THROW(lists.AppendRow({0.5, std::string("x"), std::int64_t{7}}), std::invalid_argument);
     EXPECT_EQ(lists.RowCount(), 3);  // nothing half-appended
 }
@@ -201,7 +205,9 @@ TEST(MemoryDatasetMasterLink, DetailFollowsTheMaster) {
     };
     for (const Case& c : cases) {
         lists.First();
-        for (int i = 0; i < c.listRow; ++i) lists.Next();
+        for (int i = 0; i < c.listRow; ++i) {
+            lists.Next();
+        }
         EXPECT_EQ(Walk(candidates, "COGNOME"), c.names) << "list row " << c.listRow;
         EXPECT_EQ(candidates.IsEmpty(), c.names.empty());
         EXPECT_EQ(candidates.RowCount(), static_cast<int>(c.names.size()));

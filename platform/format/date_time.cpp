@@ -46,10 +46,14 @@ constexpr std::int64_t kUnixDay = 25569;  // 1970-01-01 as a date-time
 
 // The value as whole days and milliseconds of the day, rounded to the millisecond.
 bool Split(DateTime value, std::int64_t& day, std::int64_t& ms) {
-    if (!std::isfinite(value)) return false;
+    if (!std::isfinite(value)) {
+        return false;
+    }
     const long double v = value;
     const long double whole = std::trunc(v);
-    if (whole < kFirstDay - 1 || whole > kLastDay + 1) return false;
+    if (whole < kFirstDay - 1 || whole > kLastDay + 1) {
+        return false;
+    }
     day = static_cast<std::int64_t>(whole);
     ms = std::llround(std::fabs(v - whole) * kMsPerDay);
     if (ms >= kMsPerDay) {
@@ -61,11 +65,15 @@ bool Split(DateTime value, std::int64_t& day, std::int64_t& ms) {
 
 }  // namespace
 
-bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool IsLeapYear(int year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 int DaysInMonth(int year, int month) {
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12) return 0;
+    if (month < 1 || month > 12) {
+        return 0;
+    }
     return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
@@ -86,8 +94,8 @@ DateTime EncodeDate(int year, int month, int day) {
 }
 
 bool TryEncodeTime(int hour, int minute, int second, int millisecond, DateTime& result) {
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
-        millisecond < 0 || millisecond > 999) {
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 ||
+        millisecond > 999) {
         return false;
     }
     const std::int64_t ms = ((hour * 60LL + minute) * 60 + second) * 1000 + millisecond;
@@ -135,7 +143,9 @@ TimeParts DecodeTime(DateTime value) {
 int DayOfWeek(DateTime value) {
     std::int64_t day = 0;
     std::int64_t ms = 0;
-    if (!Split(value, day, ms)) day = 0;
+    if (!Split(value, day, ms)) {
+        day = 0;
+    }
     // 1899-12-30 was a Saturday.
     const std::int64_t index = ((day + 6) % 7 + 7) % 7;  // 0 = Sunday
     return static_cast<int>(index) + 1;
@@ -143,26 +153,38 @@ int DayOfWeek(DateTime value) {
 
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
 
 bool StartsWithNoCase(const std::string& text, std::size_t at, const char* prefix) {
     for (std::size_t k = 0; prefix[k] != '\0'; ++k) {
-        if (at + k >= text.size() || Upper(text[at + k]) != Upper(prefix[k])) return false;
+        if (at + k >= text.size() || Upper(text[at + k]) != Upper(prefix[k])) {
+            return false;
+        }
     }
     return true;
 }
 
 std::string Padded(int value, int width) {
     std::string text = std::to_string(value);
-    if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), '0');
+    if (static_cast<int>(text.size()) < width) {
+        text.insert(0, static_cast<std::size_t>(width) - text.size(), '0');
+    }
     return text;
 }
 
 // Length of the am/pm marker at `at`, 0 when there is none.
 std::size_t AmPmMarkerLength(const std::string& format, std::size_t at) {
-    if (StartsWithNoCase(format, at, "AMPM")) return 4;
-    if (StartsWithNoCase(format, at, "AM/PM")) return 5;
-    if (StartsWithNoCase(format, at, "A/P")) return 3;
+    if (StartsWithNoCase(format, at, "AMPM")) {
+        return 4;
+    }
+    if (StartsWithNoCase(format, at, "AM/PM")) {
+        return 5;
+    }
+    if (StartsWithNoCase(format, at, "A/P")) {
+        return 3;
+    }
     return 0;
 }
 
@@ -171,7 +193,9 @@ bool HasAmPmMarker(const std::string& format) {
     for (std::size_t i = 0; i < format.size(); ++i) {
         const char c = format[i];
         if (quote != 0) {
-            if (c == quote) quote = 0;
+            if (c == quote) {
+                quote = 0;
+            }
         } else if (c == '"' || c == '\'') {
             quote = c;
         } else if (AmPmMarkerLength(format, i) > 0) {
@@ -186,14 +210,16 @@ bool HasAmPmMarker(const std::string& format) {
 constexpr int kMaxNesting = 4;
 
 class DateTimeWriter {
-public:
+  public:
     DateTimeWriter(DateTime value, const FormatSettings& settings) : settings_(settings) {
         DecodeDateTime(value, date_, time_);
         dayOfWeek_ = DayOfWeek(value);
     }
 
     void Write(const std::string& format, int depth) {
-        if (depth > kMaxNesting) return;
+        if (depth > kMaxNesting) {
+            return;
+        }
         const bool twelveHour = HasAmPmMarker(format);
         bool afterHour = false;
         std::size_t i = 0;
@@ -205,13 +231,17 @@ public:
             // other characters costs linear time.
             std::size_t run = 1;
             if (std::string_view("DMYHNSZT").find(u) != std::string_view::npos) {
-                while (i + run < format.size() && Upper(format[i + run]) == u) ++run;
+                while (i + run < format.size() && Upper(format[i + run]) == u) {
+                    ++run;
+                }
             }
             switch (u) {
                 case '"':
                 case '\'': {
                     std::size_t j = i + 1;
-                    while (j < format.size() && format[j] != c) out_.push_back(format[j++]);
+                    while (j < format.size() && format[j] != c) {
+                        out_.push_back(format[j++]);
+                    }
                     i = j < format.size() ? j + 1 : j;
                     continue;
                 }
@@ -241,12 +271,19 @@ public:
                     afterHour = false;
                     break;
                 case 'D':
-                    if (run == 1) out_ += std::to_string(date_.day);
-                    else if (run == 2) out_ += Padded(date_.day, 2);
-                    else if (run == 3) out_ += settings_.shortDayNames[static_cast<std::size_t>(dayOfWeek_ - 1)];
-                    else if (run == 4) out_ += settings_.longDayNames[static_cast<std::size_t>(dayOfWeek_ - 1)];
-                    else if (run == 5) Write(settings_.shortDateFormat, depth + 1);
-                    else Write(settings_.longDateFormat, depth + 1);
+                    if (run == 1) {
+                        out_ += std::to_string(date_.day);
+                    } else if (run == 2) {
+                        out_ += Padded(date_.day, 2);
+                    } else if (run == 3) {
+                        out_ += settings_.shortDayNames[static_cast<std::size_t>(dayOfWeek_ - 1)];
+                    } else if (run == 4) {
+                        out_ += settings_.longDayNames[static_cast<std::size_t>(dayOfWeek_ - 1)];
+                    } else if (run == 5) {
+                        Write(settings_.shortDateFormat, depth + 1);
+                    } else {
+                        Write(settings_.longDateFormat, depth + 1);
+                    }
                     afterHour = false;
                     break;
                 case 'M':
@@ -271,7 +308,9 @@ public:
                     int hour = time_.hour;
                     if (twelveHour) {
                         hour %= 12;
-                        if (hour == 0) hour = 12;
+                        if (hour == 0) {
+                            hour = 12;
+                        }
                     }
                     out_ += run == 1 ? std::to_string(hour) : Padded(hour, 2);
                     afterHour = true;
@@ -310,7 +349,7 @@ public:
 
     std::string Take() { return std::move(out_); }
 
-private:
+  private:
     const FormatSettings& settings_;
     DateParts date_;
     TimeParts time_;
@@ -343,21 +382,31 @@ namespace {
 std::string Trimmed(const std::string& text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') {
+        ++begin;
+    }
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') {
+        --end;
+    }
     return text.substr(begin, end - begin);
 }
 
 // A run of 1 to 9 decimal digits.
 bool ReadNumber(const std::string& text, int& value, int* digitCount = nullptr) {
-    if (text.empty() || text.size() > 9) return false;
+    if (text.empty() || text.size() > 9) {
+        return false;
+    }
     int v = 0;
     for (char c : text) {
-        if (c < '0' || c > '9') return false;
+        if (c < '0' || c > '9') {
+            return false;
+        }
         v = v * 10 + (c - '0');
     }
     value = v;
-    if (digitCount != nullptr) *digitCount = static_cast<int>(text.size());
+    if (digitCount != nullptr) {
+        *digitCount = static_cast<int>(text.size());
+    }
     return true;
 }
 
@@ -383,17 +432,25 @@ int CurrentYear() {
 
 bool ParseDate(const std::string& text, DateTime& result, const FormatSettings& settings) {
     const std::vector<std::string> parts = SplitAt(text, settings.dateSeparator);
-    if (parts.size() < 2 || parts.size() > 3) return false;
+    if (parts.size() < 2 || parts.size() > 3) {
+        return false;
+    }
     // The order of day, month and year is that of the short date format.
     std::string order;
     for (char c : settings.shortDateFormat) {
         const char u = Upper(c);
-        if ((u == 'D' || u == 'M' || u == 'Y') && order.find(u) == std::string::npos) order.push_back(u);
+        if ((u == 'D' || u == 'M' || u == 'Y') && order.find(u) == std::string::npos) {
+            order.push_back(u);
+        }
     }
     for (char u : std::string("MDY")) {
-        if (order.find(u) == std::string::npos) order.push_back(u);
+        if (order.find(u) == std::string::npos) {
+            order.push_back(u);
+        }
     }
-    if (parts.size() == 2) order.erase(order.find('Y'), 1);
+    if (parts.size() == 2) {
+        order.erase(order.find('Y'), 1);
+    }
     int day = 0;
     int month = 0;
     int year = 0;
@@ -401,10 +458,16 @@ bool ParseDate(const std::string& text, DateTime& result, const FormatSettings& 
     for (std::size_t k = 0; k < parts.size(); ++k) {
         int value = 0;
         int digits = 0;
-        if (!ReadNumber(parts[k], value, &digits)) return false;
+        if (!ReadNumber(parts[k], value, &digits)) {
+            return false;
+        }
         switch (order[k]) {
-            case 'D': day = value; break;
-            case 'M': month = value; break;
+            case 'D':
+                day = value;
+                break;
+            case 'M':
+                month = value;
+                break;
             default:
                 year = value;
                 yearDigits = digits;
@@ -418,15 +481,21 @@ bool ParseDate(const std::string& text, DateTime& result, const FormatSettings& 
         const int window = settings.twoDigitYearCenturyWindow;
         const int threshold = currentYear - window;
         year += threshold / 100 * 100;
-        if (window > 0 && year < threshold) year += 100;
+        if (window > 0 && year < threshold) {
+            year += 100;
+        }
     }
     return TryEncodeDate(year, month, day, result);
 }
 
 bool EqualsNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size()) {
+        return false;
+    }
     for (std::size_t k = 0; k < a.size(); ++k) {
-        if (Upper(a[k]) != Upper(b[k])) return false;
+        if (Upper(a[k]) != Upper(b[k])) {
+            return false;
+        }
     }
     return true;
 }
@@ -447,23 +516,37 @@ bool ParseTime(const std::string& text, DateTime& result, const FormatSettings& 
         }
     }
     const std::vector<std::string> parts = SplitAt(clock, settings.timeSeparator);
-    if (parts.size() < 2 || parts.size() > 3) return false;
+    if (parts.size() < 2 || parts.size() > 3) {
+        return false;
+    }
     int hour = 0;
     int minute = 0;
     int second = 0;
     int millisecond = 0;
-    if (!ReadNumber(parts[0], hour) || !ReadNumber(parts[1], minute)) return false;
+    if (!ReadNumber(parts[0], hour) || !ReadNumber(parts[1], minute)) {
+        return false;
+    }
     if (parts.size() == 3) {
         const std::vector<std::string> secondParts = SplitAt(parts[2], settings.decimalSeparator);
-        if (secondParts.size() > 2 || !ReadNumber(secondParts[0], second)) return false;
+        if (secondParts.size() > 2 || !ReadNumber(secondParts[0], second)) {
+            return false;
+        }
         if (secondParts.size() == 2) {
-            if (secondParts[1].size() > 3 || !ReadNumber(secondParts[1], millisecond)) return false;
+            if (secondParts[1].size() > 3 || !ReadNumber(secondParts[1], millisecond)) {
+                return false;
+            }
         }
     }
     if (half != 0) {
-        if (hour > 12) return false;
-        if (hour == 12) hour = 0;
-        if (half == 2) hour += 12;
+        if (hour > 12) {
+            return false;
+        }
+        if (hour == 12) {
+            hour = 0;
+        }
+        if (half == 2) {
+            hour += 12;
+        }
     }
     return TryEncodeTime(hour, minute, second, millisecond, result);
 }
@@ -488,7 +571,8 @@ bool TryStrToDateTime(const std::string& text, DateTime& result, const FormatSet
     const auto blank = s.find(' ');
     if (blank != std::string::npos) {
         DateTime time = 0;
-        if (ParseDate(s.substr(0, blank), date, settings) && ParseTime(Trimmed(s.substr(blank)), time, settings)) {
+        if (ParseDate(s.substr(0, blank), date, settings) &&
+            ParseTime(Trimmed(s.substr(blank)), time, settings)) {
             result = date < 0 ? date - time : date + time;
             return true;
         }
@@ -504,7 +588,9 @@ bool TryStrToDateTime(const std::string& text, DateTime& result, const FormatSet
 namespace {
 
 DateTime Required(bool ok, DateTime value, const std::string& text, const char* what) {
-    if (!ok) throw ConversionError("'" + text + "' is not a valid " + what);
+    if (!ok) {
+        throw ConversionError("'" + text + "' is not a valid " + what);
+    }
     return value;
 }
 

@@ -23,9 +23,9 @@ TEST(DateTime, EncodesAndDecodesDaysSince18991230) {
         int dayOfWeek;  // 1 Sunday
     };
     const std::vector<Case> cases = {
-        {1, 1, 1, -693593, 2},      {1899, 12, 29, -1, 6},   {1899, 12, 30, 0, 7},
-        {1900, 2, 28, 60, 4},       {1900, 3, 1, 61, 5},     {2000, 2, 29, 36585, 3},
-        {2016, 2, 29, 42429, 2},    {2016, 3, 5, 42434, 7},  {9999, 12, 31, 2958465, 6},
+        {1, 1, 1, -693593, 2},   {1899, 12, 29, -1, 6},  {1899, 12, 30, 0, 7},
+        {1900, 2, 28, 60, 4},    {1900, 3, 1, 61, 5},    {2000, 2, 29, 36585, 3},
+        {2016, 2, 29, 42429, 2}, {2016, 3, 5, 42434, 7}, {9999, 12, 31, 2958465, 6},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EncodeDate(c.year, c.month, c.day), c.value) << c.year << "-" << c.month << "-" << c.day;
@@ -110,7 +110,7 @@ TEST(FormatDateTime, NestedFormatsAreBounded) {
 }
 
 class FixedYear : public ::testing::Test {
-protected:
+  protected:
     // 12 December 2026, noon in Rome.
     FixedClock clock_{std::chrono::sys_days(std::chrono::year{2026} / 12 / 12) + std::chrono::hours(11), 60};
     ScopedClockOverride scoped_{clock_};
@@ -125,7 +125,7 @@ TEST_F(FixedYear, ReadsDatesInTheSettingsOrder) {
     const std::vector<Case> cases = {
         {"05/03/2016", true, 2016, 3, 5},
         {" 5/3/2016 ", true, 2016, 3, 5},
-        {"05/03", true, 2026, 3, 5},  // this year
+        {"05/03", true, 2026, 3, 5},   // this year
         {"5/3/76", true, 1976, 3, 5},  // the century window starts 50 years back
         {"5/3/75", true, 2075, 3, 5},
         {"5/3/0016", true, 16, 3, 5},  // four digits are taken as written
@@ -162,12 +162,12 @@ TEST(StrToTime, ReadsClockTimesWithOptionalMarker) {
         int hour, minute, second, millisecond;
     };
     const std::vector<Case> cases = {
-        {"13:05", true, 13, 5, 0, 0},        {"1:5:9", true, 1, 5, 9, 0},
+        {"13:05", true, 13, 5, 0, 0},          {"1:5:9", true, 1, 5, 9, 0},
         {"13:05:09,250", true, 13, 5, 9, 250}, {"12:30 PM", true, 12, 30, 0, 0},
-        {"12:30 am", true, 0, 30, 0, 0},      {"1:05 PM", true, 13, 5, 0, 0},
-        {"13:00 PM", false, 0, 0, 0, 0},      {"25:00", false, 0, 0, 0, 0},
-        {"12:60", false, 0, 0, 0, 0},         {"13", false, 0, 0, 0, 0},
-        {"13:05:09.250", false, 0, 0, 0, 0},  {"1:05 XM", false, 0, 0, 0, 0},
+        {"12:30 am", true, 0, 30, 0, 0},       {"1:05 PM", true, 13, 5, 0, 0},
+        {"13:00 PM", false, 0, 0, 0, 0},       {"25:00", false, 0, 0, 0, 0},
+        {"12:60", false, 0, 0, 0, 0},          {"13", false, 0, 0, 0, 0},
+        {"13:05:09.250", false, 0, 0, 0, 0},   {"1:05 XM", false, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         DateTime value = 0;

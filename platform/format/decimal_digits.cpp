@@ -24,15 +24,21 @@ void StripTrailingZeros(DecimalDigits& number) {
 DecimalDigits Decompose(long double value) {
     DecimalDigits number;
     number.negative = std::signbit(value);
-    if (value == 0.0L) return number;
+    if (value == 0.0L) {
+        return number;
+    }
     char text[96];
     // "d.ddd...de+XXXX": glibc prints the exact expansion correctly rounded at the last digit.
     const int length = std::snprintf(text, sizeof text, "%.47Le", std::fabs(value));
-    if (length <= 0 || length >= static_cast<int>(sizeof text)) return number;
+    if (length <= 0 || length >= static_cast<int>(sizeof text)) {
+        return number;
+    }
     number.digits.reserve(48);
     int i = 0;
     for (; text[i] != '\0' && text[i] != 'e'; ++i) {
-        if (text[i] >= '0' && text[i] <= '9') number.digits.push_back(text[i]);
+        if (text[i] >= '0' && text[i] <= '9') {
+            number.digits.push_back(text[i]);
+        }
     }
     number.exponent = (text[i] == 'e' ? std::atoi(text + i + 1) : 0) + 1;
     StripTrailingZeros(number);
@@ -41,20 +47,24 @@ DecimalDigits Decompose(long double value) {
 }
 
 void RoundDigits(DecimalDigits& number, int count) {
-    if (count < kDecisionDigits && static_cast<int>(number.digits.size()) > kDecisionDigits) {
+    if (count<kDecisionDigits&& static_cast<int>(number.digits.size())> kDecisionDigits) {
         RoundDigits(number, kDecisionDigits);
     }
     RoundOnce(number, count);
 }
 
 void RoundOnce(DecimalDigits& number, int count) {
-    if (number.IsZero()) return;
+    if (number.IsZero()) {
+        return;
+    }
     if (count < 0) {
         number.digits.clear();
         number.exponent = 0;
         return;
     }
-    if (static_cast<int>(number.digits.size()) <= count) return;
+    if (static_cast<int>(number.digits.size()) <= count) {
+        return;
+    }
     const bool up = number.digits[static_cast<std::size_t>(count)] >= '5';
     number.digits.resize(static_cast<std::size_t>(count));
     if (up) {

@@ -33,7 +33,9 @@ constexpr int kMaxExponentDigits = 4;
 constexpr std::size_t kMaxFixedLength = 255;
 
 std::string NonFinite(long double value) {
-    if (std::isnan(value)) return "Nan";
+    if (std::isnan(value)) {
+        return "Nan";
+    }
     return value > 0 ? "+Inf" : "-Inf";
 }
 
@@ -47,8 +49,7 @@ std::string PaddedNumber(int value, int minDigits) {
 
 // Digits of number (already rounded) as integer and fraction parts, the fraction exactly
 // `decimals` long.
-void SplitFixed(const DecimalDigits& number, int decimals, std::string& integerPart,
-                std::string& fraction) {
+void SplitFixed(const DecimalDigits& number, int decimals, std::string& integerPart, std::string& fraction) {
     integerPart.clear();
     fraction.assign(static_cast<std::size_t>(decimals), '0');
     const int count = static_cast<int>(number.digits.size());
@@ -58,7 +59,9 @@ void SplitFixed(const DecimalDigits& number, int decimals, std::string& integerP
             continue;
         }
         const int index = -position - 1;
-        if (index < decimals) fraction[static_cast<std::size_t>(index)] = number.digits[static_cast<std::size_t>(i)];
+        if (index < decimals) {
+            fraction[static_cast<std::size_t>(index)] = number.digits[static_cast<std::size_t>(i)];
+        }
     }
     if (number.exponent > 0 && !number.IsZero()) {
         integerPart = number.digits.substr(0, static_cast<std::size_t>(std::min(count, number.exponent)));
@@ -72,7 +75,9 @@ std::string GroupThousands(const std::string& integerDigits, char separator) {
     std::string out;
     const std::size_t n = integerDigits.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0) out.push_back(separator);
+        if (i > 0 && (n - i) % 3 == 0) {
+            out.push_back(separator);
+        }
         out.push_back(integerDigits[i]);
     }
     return out;
@@ -82,7 +87,9 @@ std::string General(long double value, int precision, const FormatSettings& sett
     const int p = std::clamp(precision, 2, kMaxGeneralDigits);
     DecimalDigits number = Decompose(value);
     RoundDigits(number, p);
-    if (number.IsZero()) return "0";
+    if (number.IsZero()) {
+        return "0";
+    }
     std::string out = number.negative ? "-" : "";
     const int e = number.exponent;
     const std::string& d = number.digits;
@@ -93,7 +100,9 @@ std::string General(long double value, int precision, const FormatSettings& sett
             out.append(d, 1, std::string::npos);
         }
         out.push_back('E');
-        if (e - 1 < 0) out.push_back('-');
+        if (e - 1 < 0) {
+            out.push_back('-');
+        }
         out += std::to_string(std::abs(e - 1));
         return out;
     }
@@ -127,7 +136,9 @@ std::string Exponent(long double value, int precision, int digits, const FormatS
     out.push_back(settings.decimalSeparator);
     out.append(d, 1, std::string::npos);
     const int exponentDigits = std::clamp(digits, 0, kMaxExponentDigits);
-    if (e == 0 && exponentDigits == 0) return out;  // the library writes no "E+0"
+    if (e == 0 && exponentDigits == 0) {
+        return out;  // the library writes no "E+0"
+    }
     out.push_back('E');
     out.push_back(e < 0 ? '-' : '+');
     out += PaddedNumber(std::abs(e), exponentDigits);
@@ -143,7 +154,9 @@ bool FixedParts(long double value, int decimals, bool& negative, std::string& in
     detail::RoundToDecimals(number, decimals, kMaxFixedSignificant);
     negative = number.negative && !number.IsZero();
     SplitFixed(number, decimals, integerPart, fraction);
-    if (integerPart.empty()) integerPart.push_back('0');
+    if (integerPart.empty()) {
+        integerPart.push_back('0');
+    }
     const std::size_t length =
         integerPart.size() + (negative ? 1 : 0) + (decimals > 0 ? 1 + static_cast<std::size_t>(decimals) : 0);
     return length <= kMaxFixedLength;
@@ -170,29 +183,49 @@ std::string CurrencyText(bool negative, const std::string& amount, const FormatS
     const std::string& c = settings.currencyString;
     if (!negative) {
         switch (settings.currencyFormat) {
-            case 1: return amount + c;
-            case 2: return c + " " + amount;
-            case 3: return amount + " " + c;
-            default: return c + amount;
+            case 1:
+                return amount + c;
+            case 2:
+                return c + " " + amount;
+            case 3:
+                return amount + " " + c;
+            default:
+                return c + amount;
         }
     }
     switch (settings.negCurrFormat) {
-        case 1: return "-" + c + amount;
-        case 2: return c + "-" + amount;
-        case 3: return c + amount + "-";
-        case 4: return "(" + amount + c + ")";
-        case 5: return "-" + amount + c;
-        case 6: return amount + "-" + c;
-        case 7: return amount + c + "-";
-        case 8: return "-" + amount + " " + c;
-        case 9: return "-" + c + " " + amount;
-        case 10: return amount + " " + c + "-";
-        case 11: return c + " " + amount + "-";
-        case 12: return c + " -" + amount;
-        case 13: return amount + "- " + c;
-        case 14: return "(" + c + " " + amount + ")";
-        case 15: return "(" + amount + " " + c + ")";
-        default: return "(" + c + amount + ")";
+        case 1:
+            return "-" + c + amount;
+        case 2:
+            return c + "-" + amount;
+        case 3:
+            return c + amount + "-";
+        case 4:
+            return "(" + amount + c + ")";
+        case 5:
+            return "-" + amount + c;
+        case 6:
+            return amount + "-" + c;
+        case 7:
+            return amount + c + "-";
+        case 8:
+            return "-" + amount + " " + c;
+        case 9:
+            return "-" + c + " " + amount;
+        case 10:
+            return amount + " " + c + "-";
+        case 11:
+            return c + " " + amount + "-";
+        case 12:
+            return c + " -" + amount;
+        case 13:
+            return amount + "- " + c;
+        case 14:
+            return "(" + c + " " + amount + ")";
+        case 15:
+            return "(" + amount + " " + c + ")";
+        default:
+            return "(" + c + amount + ")";
     }
 }
 
@@ -207,29 +240,41 @@ std::string FloatToStrF(long double value, FloatFormat format, int precision, in
     if (!std::isfinite(value)) {
         // The library groups the digits of "+Inf" too: "+,Inf".
         std::string text = NonFinite(value);
-        if (format != FloatFormat::Number && format != FloatFormat::Currency) return text;
+        if (format != FloatFormat::Number && format != FloatFormat::Currency) {
+            return text;
+        }
         const bool negative = text[0] == '-';
         std::string body = GroupThousands(negative ? text.substr(1) : text, settings.thousandSeparator);
-        if (format == FloatFormat::Currency) return CurrencyText(negative, body, settings);
+        if (format == FloatFormat::Currency) {
+            return CurrencyText(negative, body, settings);
+        }
         return negative ? "-" + body : body;
     }
     switch (format) {
-        case FloatFormat::General: return General(value, precision, settings);
-        case FloatFormat::Exponent: return Exponent(value, precision, digits, settings);
+        case FloatFormat::General:
+            return General(value, precision, settings);
+        case FloatFormat::Exponent:
+            return Exponent(value, precision, digits, settings);
         case FloatFormat::Fixed:
         case FloatFormat::Number:
-        case FloatFormat::Currency: break;
+        case FloatFormat::Currency:
+            break;
     }
-    const int decimals = std::clamp(digits, 0, format == FloatFormat::Number ? kMaxNumberDecimals : kMaxDecimals);
+    const int decimals =
+        std::clamp(digits, 0, format == FloatFormat::Number ? kMaxNumberDecimals : kMaxDecimals);
     bool negative = false;
     std::string integerPart;
     std::string fraction;
     if (!FixedParts(value, decimals, negative, integerPart, fraction)) {
         const std::string text = Overflow(value, settings);
-        if (format != FloatFormat::Currency) return text[0] == ' ' ? text.substr(1) : text;
+        if (format != FloatFormat::Currency) {
+            return text[0] == ' ' ? text.substr(1) : text;
+        }
         return CurrencyText(false, text, settings);
     }
-    if (format != FloatFormat::Fixed) integerPart = GroupThousands(integerPart, settings.thousandSeparator);
+    if (format != FloatFormat::Fixed) {
+        integerPart = GroupThousands(integerPart, settings.thousandSeparator);
+    }
     std::string amount = integerPart;
     if (decimals > 0) {
         amount.push_back(settings.decimalSeparator);
@@ -237,7 +282,9 @@ std::string FloatToStrF(long double value, FloatFormat format, int precision, in
     }
     // The library keeps the sign of an amount that rounds to zero when it has no decimals
     // (-0.001 is "-0 €") and drops it when it has some ("0,00 €").
-    if (format == FloatFormat::Currency) return CurrencyText(negative || (value < 0 && decimals == 0), amount, settings);
+    if (format == FloatFormat::Currency) {
+        return CurrencyText(negative || (value < 0 && decimals == 0), amount, settings);
+    }
     return negative ? "-" + amount : amount;
 }
 
@@ -246,10 +293,10 @@ namespace {
 // One section of a picture, analysed.
 struct PictureSection {
     std::string text;
-    int integerPlaces = 0;       // placeholders before the decimal point
-    int minInteger = 0;          // from the first "0" before the point
-    int fractionPlaces = 0;      // placeholders after the point
-    int minFraction = 0;         // up to the last "0" after the point
+    int integerPlaces = 0;   // placeholders before the decimal point
+    int minInteger = 0;      // from the first "0" before the point
+    int fractionPlaces = 0;  // placeholders after the point
+    int minFraction = 0;     // up to the last "0" after the point
     bool hasPoint = false;
     bool thousands = false;
     bool scientific = false;
@@ -259,18 +306,24 @@ struct PictureSection {
     bool HasPlaceholders() const { return integerPlaces + fractionPlaces > 0 || scientific; }
 };
 
-bool IsQuote(char c) { return c == '"' || c == '\''; }
+bool IsQuote(char c) {
+    return c == '"' || c == '\'';
+}
 
 std::vector<std::string> SplitSections(const std::string& picture) {
     std::vector<std::string> sections(1);
     char quote = 0;
     for (char c : picture) {
         if (quote != 0) {
-            if (c == quote) quote = 0;
+            if (c == quote) {
+                quote = 0;
+            }
         } else if (IsQuote(c)) {
             quote = c;
         } else if (c == ';') {
-            if (sections.size() == 3) break;
+            if (sections.size() == 3) {
+                break;
+            }
             sections.emplace_back();
             continue;
         }
@@ -287,22 +340,30 @@ PictureSection Analyse(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (quote != 0) {
-            if (c == quote) quote = 0;
+            if (c == quote) {
+                quote = 0;
+            }
             continue;
         }
         if (IsQuote(c)) {
             quote = c;
             continue;
         }
-        if (s.scientific) continue;
+        if (s.scientific) {
+            continue;
+        }
         switch (c) {
             case '0':
             case '#':
                 if (s.hasPoint) {
                     ++s.fractionPlaces;
-                    if (c == '0') s.minFraction = s.fractionPlaces;
+                    if (c == '0') {
+                        s.minFraction = s.fractionPlaces;
+                    }
                 } else {
-                    if (c == '0' && firstZero < 0) firstZero = s.integerPlaces;
+                    if (c == '0' && firstZero < 0) {
+                        firstZero = s.integerPlaces;
+                    }
                     ++s.integerPlaces;
                 }
                 break;
@@ -325,10 +386,13 @@ PictureSection Analyse(const std::string& text) {
                     }
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
-    if (firstZero >= 0) s.minInteger = s.integerPlaces - firstZero;
+    if (firstZero >= 0) {
+        s.minInteger = s.integerPlaces - firstZero;
+    }
     return s;
 }
 
@@ -337,14 +401,19 @@ std::string Render(const PictureSection& s, bool negative, const std::string& in
                    const std::string& fractionDigits, const std::string& exponentText,
                    const FormatSettings& settings) {
     std::string out;
-    if (negative) out.push_back('-');
+    if (negative) {
+        out.push_back('-');
+    }
     if (!s.HasPlaceholders()) {
         // A section without placeholders writes its text and no number.
         char quote = 0;
         for (char c : s.text) {
             if (quote != 0) {
-                if (c == quote) quote = 0;
-                else out.push_back(c);
+                if (c == quote) {
+                    quote = 0;
+                } else {
+                    out.push_back(c);
+                }
             } else if (IsQuote(c)) {
                 quote = c;
             } else if (c != '.' && c != ',') {
@@ -365,7 +434,9 @@ std::string Render(const PictureSection& s, bool negative, const std::string& in
             out.push_back(integerDigits[static_cast<std::size_t>(integerIndex)]);
             ++integerIndex;
             const int remaining = integerCount - integerIndex;
-            if (s.thousands && remaining > 0 && remaining % 3 == 0) out.push_back(settings.thousandSeparator);
+            if (s.thousands && remaining > 0 && remaining % 3 == 0) {
+                out.push_back(settings.thousandSeparator);
+            }
         }
     };
     const std::string& t = s.text;
@@ -391,7 +462,9 @@ std::string Render(const PictureSection& s, bool negative, const std::string& in
                     // Digits still to place versus placeholders still to come.
                     const int placesLeft = s.integerPlaces - placeholder + 1;
                     const int digitsLeft = integerCount - integerIndex;
-                    if (digitsLeft >= placesLeft) writeIntegerDigit(digitsLeft - placesLeft + 1);
+                    if (digitsLeft >= placesLeft) {
+                        writeIntegerDigit(digitsLeft - placesLeft + 1);
+                    }
                 } else {
                     if (fractionIndex < static_cast<int>(fractionDigits.size())) {
                         out.push_back(fractionDigits[static_cast<std::size_t>(fractionIndex)]);
@@ -402,20 +475,29 @@ std::string Render(const PictureSection& s, bool negative, const std::string& in
             case '.':
                 if (!pastPoint) {
                     pastPoint = true;
-                    if (integerIndex < integerCount) writeIntegerDigit(integerCount - integerIndex);
-                    if (!fractionDigits.empty()) out.push_back(settings.decimalSeparator);
+                    if (integerIndex < integerCount) {
+                        writeIntegerDigit(integerCount - integerIndex);
+                    }
+                    if (!fractionDigits.empty()) {
+                        out.push_back(settings.decimalSeparator);
+                    }
                 }
                 break;
             case ',':
                 break;
             case 'E':
             case 'e':
-                if (s.scientific && i + 2 < t.size() && (t[i + 1] == '+' || t[i + 1] == '-') && t[i + 2] == '0') {
-                    if (integerIndex < integerCount) writeIntegerDigit(integerCount - integerIndex);
+                if (s.scientific && i + 2 < t.size() && (t[i + 1] == '+' || t[i + 1] == '-') &&
+                    t[i + 2] == '0') {
+                    if (integerIndex < integerCount) {
+                        writeIntegerDigit(integerCount - integerIndex);
+                    }
                     out.push_back(c);
                     out += exponentText;
                     i += 1;
-                    while (i + 1 < t.size() && t[i + 1] == '0') ++i;
+                    while (i + 1 < t.size() && t[i + 1] == '0') {
+                        ++i;
+                    }
                     pastPoint = true;
                     break;
                 }
@@ -426,7 +508,9 @@ std::string Render(const PictureSection& s, bool negative, const std::string& in
                 break;
         }
     }
-    if (integerIndex < integerCount) writeIntegerDigit(integerCount - integerIndex);
+    if (integerIndex < integerCount) {
+        writeIntegerDigit(integerCount - integerIndex);
+    }
     return out;
 }
 
@@ -450,8 +534,12 @@ Formatted FormatNumber(const PictureSection& s, long double magnitude) {
         RoundDigits(number, integerPlaces + s.fractionPlaces);
         // A mantissa that rounds away keeps the number's exponent: 12 in "E+0" is "E+2".
         exponent = (number.IsZero() ? unrounded : number.exponent) - integerPlaces;
-        if (!number.IsZero()) number.exponent = integerPlaces;
-        if (magnitude == 0) exponent = 0;
+        if (!number.IsZero()) {
+            number.exponent = integerPlaces;
+        }
+        if (magnitude == 0) {
+            exponent = 0;
+        }
     } else {
         detail::RoundToDecimals(number, s.fractionPlaces, kMaxPictureDigits);
     }
@@ -466,7 +554,9 @@ Formatted FormatNumber(const PictureSection& s, long double magnitude) {
         fraction.pop_back();
     }
     // Zero in the exponent form fills every integer place: "##0.0E+000" of 0 is "000.0E+000".
-    if (s.scientific && magnitude == 0) integerPart.assign(static_cast<std::size_t>(s.integerPlaces), '0');
+    if (s.scientific && magnitude == 0) {
+        integerPart.assign(static_cast<std::size_t>(s.integerPlaces), '0');
+    }
     if (static_cast<int>(integerPart.size()) < s.minInteger) {
         integerPart.insert(0, static_cast<std::size_t>(s.minInteger) - integerPart.size(), '0');
     }
@@ -483,8 +573,12 @@ Formatted FormatNumber(const PictureSection& s, long double magnitude) {
 }  // namespace
 
 std::string FormatFloat(const std::string& picture, long double value, const FormatSettings& settings) {
-    if (!std::isfinite(value)) return NonFinite(value);
-    if (picture.empty()) return FloatToStr(value, settings);
+    if (!std::isfinite(value)) {
+        return NonFinite(value);
+    }
+    if (picture.empty()) {
+        return FloatToStr(value, settings);
+    }
     const std::vector<std::string> sections = SplitSections(picture);
     std::size_t index = 0;
     bool writeSign = false;
@@ -499,7 +593,9 @@ std::string FormatFloat(const std::string& picture, long double value, const For
     }
     // An empty section, and a number with more integer digits than the library shows in full,
     // take the general form.
-    if (sections[index].empty()) return FloatToStr(value, settings);
+    if (sections[index].empty()) {
+        return FloatToStr(value, settings);
+    }
     const PictureSection section = Analyse(sections[index]);
     if (!section.scientific && Decompose(value).exponent > kMaxPictureIntegerDigits) {
         return FloatToStr(value, settings);
@@ -512,24 +608,36 @@ std::string FormatFloat(const std::string& picture, long double value, const For
 bool TryStrToFloat(const std::string& text, long double& value, const FormatSettings& settings) {
     std::size_t begin = 0;
     std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') {
+        ++begin;
+    }
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') {
+        --end;
+    }
     std::string s = text.substr(begin, end - begin);
     if (settings.thousandSeparator != settings.decimalSeparator &&
         s.find(settings.thousandSeparator) != std::string::npos) {
         return false;
     }
     if (settings.decimalSeparator != '.') {
-        if (s.find('.') != std::string::npos) return false;
+        if (s.find('.') != std::string::npos) {
+            return false;
+        }
         const auto p = s.find(settings.decimalSeparator);
-        if (p != std::string::npos) s[p] = '.';
+        if (p != std::string::npos) {
+            s[p] = '.';
+        }
     }
     // Sign, digits with at most one point (at least one digit), optional exponent with digits.
     std::size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        ++i;
+    }
     std::string rest = s.substr(i);
     std::string lower;
-    for (char c : rest) lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+    for (char c : rest) {
+        lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+    }
     if (lower == "inf" || lower == "nan") {
         value = lower == "nan" ? std::nanl("") : (s[0] == '-' ? -HUGE_VALL : HUGE_VALL);
         return true;
@@ -546,22 +654,34 @@ bool TryStrToFloat(const std::string& text, long double& value, const FormatSett
             break;
         }
     }
-    if (digitsSeen == 0) return false;
+    if (digitsSeen == 0) {
+        return false;
+    }
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+            ++i;
+        }
         int exponentDigits = 0;
         while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
             ++i;
             ++exponentDigits;
         }
-        if (exponentDigits == 0) return false;
+        if (exponentDigits == 0) {
+            return false;
+        }
     }
-    if (i != s.size()) return false;
+    if (i != s.size()) {
+        return false;
+    }
     char* endPtr = nullptr;
     const long double parsed = std::strtold(s.c_str(), &endPtr);
-    if (endPtr != s.c_str() + s.size()) return false;
-    if (std::isinf(parsed)) return false;  // beyond the extended range
+    if (endPtr != s.c_str() + s.size()) {
+        return false;
+    }
+    if (std::isinf(parsed)) {
+        return false;  // beyond the extended range
+    }
     value = parsed;
     return true;
 }
@@ -576,9 +696,13 @@ long double StrToFloat(const std::string& text, const FormatSettings& settings) 
 
 bool TryStrToInt64(const std::string& text, std::int64_t& value) {
     std::size_t i = 0;
-    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') {
+        ++i;
+    }
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i++] == '-';
+    }
     unsigned base = 10;
     if (i < text.size() && text[i] == '$') {
         base = 16;
@@ -596,18 +720,27 @@ bool TryStrToInt64(const std::string& text, std::int64_t& value) {
         base = 2;
         ++i;
     }
-    if (i == text.size()) return false;
+    if (i == text.size()) {
+        return false;
+    }
     // Decimal texts must fit the signed range; the other bases fill all 64 bits.
     const std::uint64_t limit = base == 10 ? (negative ? std::uint64_t{1} << 63 : INT64_MAX) : UINT64_MAX;
     std::uint64_t magnitude = 0;
     for (; i < text.size(); ++i) {
         const char c = text[i];
         unsigned digit = 0;
-        if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-        else return false;
-        if (digit >= base || magnitude > (limit - digit) / base) return false;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return false;
+        }
+        if (digit >= base || magnitude > (limit - digit) / base) {
+            return false;
+        }
         magnitude = magnitude * base + digit;
     }
     // Two's complement of the magnitude, done in unsigned arithmetic.
@@ -618,7 +751,9 @@ bool TryStrToInt64(const std::string& text, std::int64_t& value) {
 
 std::int64_t StrToInt64(const std::string& text) {
     std::int64_t value = 0;
-    if (!TryStrToInt64(text, value)) throw ConversionError("'" + text + "' is not a valid integer value");
+    if (!TryStrToInt64(text, value)) {
+        throw ConversionError("'" + text + "' is not a valid integer value");
+    }
     return value;
 }
 

@@ -37,8 +37,7 @@ std::string FormatFloat(const std::string& picture, long double value,
 // floating point value".
 bool TryStrToFloat(const std::string& text, long double& value,
                    const FormatSettings& settings = DefaultFormatSettings());
-long double StrToFloat(const std::string& text,
-                       const FormatSettings& settings = DefaultFormatSettings());
+long double StrToFloat(const std::string& text, const FormatSettings& settings = DefaultFormatSettings());
 
 // Reads a 64-bit integer: blanks before it, a sign, then decimal digits, or hexadecimal after
 // "$", "0x" or "x", octal after "&", binary after "%" (those three as 64-bit patterns, so

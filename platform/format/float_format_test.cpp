@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
+
 #include "platform/format/test_settings.h"
 
 namespace platform {
@@ -51,12 +52,14 @@ TEST(FloatToStrF, CurrencyPlacementFollowsTheSettings) {
         s.currencyFormat = format;
         EXPECT_EQ(FloatToStrF(1.5L, FloatFormat::Currency, 18, 2, s), expected);
     }
-    const std::vector<std::string> negative = {
-        "(EUR1.50)", "-EUR1.50", "EUR-1.50", "EUR1.50-",  "(1.50EUR)", "-1.50EUR",  "1.50-EUR",  "1.50EUR-",
-        "-1.50 EUR", "-EUR 1.50", "1.50 EUR-", "EUR 1.50-", "EUR -1.50", "1.50- EUR", "(EUR 1.50)", "(1.50 EUR)"};
+    const std::vector<std::string> negative = {"(EUR1.50)", "-EUR1.50",  "EUR-1.50",   "EUR1.50-",
+                                               "(1.50EUR)", "-1.50EUR",  "1.50-EUR",   "1.50EUR-",
+                                               "-1.50 EUR", "-EUR 1.50", "1.50 EUR-",  "EUR 1.50-",
+                                               "EUR -1.50", "1.50- EUR", "(EUR 1.50)", "(1.50 EUR)"};
     for (int format = 0; format < 16; ++format) {
         s.negCurrFormat = format;
-        EXPECT_EQ(FloatToStrF(-1.5L, FloatFormat::Currency, 18, 2, s), negative[static_cast<std::size_t>(format)])
+        EXPECT_EQ(FloatToStrF(-1.5L, FloatFormat::Currency, 18, 2, s),
+                  negative[static_cast<std::size_t>(format)])
             << "negative format " << format;
     }
 }
@@ -85,7 +88,8 @@ TEST(FloatToStrF, HostilePrecisionAndDigitsAreClamped) {
     EXPECT_EQ(FloatToStrF(2.5L, FloatFormat::Fixed, 18, INT_MAX, Invariant()), "2.500000000000000000");
     EXPECT_EQ(FloatToStrF(2.5L, FloatFormat::Fixed, 18, INT_MIN, Invariant()), "3");
     EXPECT_EQ(FloatToStrF(2.5L, FloatFormat::General, INT_MIN, 0, Invariant()), "2.5");
-    EXPECT_EQ(FloatToStrF(2.5L, FloatFormat::Exponent, INT_MAX, INT_MAX, Invariant()), "2.5000000000000000E+0000");
+    EXPECT_EQ(FloatToStrF(2.5L, FloatFormat::Exponent, INT_MAX, INT_MAX, Invariant()),
+              "2.5000000000000000E+0000");
 }
 
 TEST(FloatToStr, ShortestFormWithTheSettingsSeparator) {

@@ -4,8 +4,7 @@ namespace platform {
 
 FormatSettings FormatSettings::Invariant() {
     FormatSettings s;
-    s.shortMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    s.shortMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     s.longMonthNames = {"January", "February", "March",     "April",   "May",      "June",
                         "July",    "August",   "September", "October", "November", "December"};
     s.shortDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -28,13 +27,12 @@ FormatSettings FormatSettings::Italian() {
     s.currencyFormat = 3;
     s.negCurrFormat = 8;
     s.currencyDecimals = 2;
-    s.shortMonthNames = {"gen", "feb", "mar", "apr", "mag", "giu",
-                         "lug", "ago", "set", "ott", "nov", "dic"};
+    s.shortMonthNames = {"gen", "feb", "mar", "apr", "mag", "giu", "lug", "ago", "set", "ott", "nov", "dic"};
     s.longMonthNames = {"gennaio", "febbraio", "marzo",     "aprile",  "maggio",   "giugno",
                         "luglio",  "agosto",   "settembre", "ottobre", "novembre", "dicembre"};
     s.shortDayNames = {"dom", "lun", "mar", "mer", "gio", "ven", "sab"};
-    s.longDayNames = {"domenica",      "luned\xEC",  "marted\xEC", "mercoled\xEC",
-                      "gioved\xEC",    "venerd\xEC", "sabato"};
+    s.longDayNames = {"domenica",   "luned\xEC",  "marted\xEC", "mercoled\xEC",
+                      "gioved\xEC", "venerd\xEC", "sabato"};
     return s;
 }
 
@@ -47,15 +45,21 @@ FormatSettings& Current() {
 
 }  // namespace
 
-const FormatSettings& DefaultFormatSettings() { return Current(); }
+const FormatSettings& DefaultFormatSettings() {
+    return Current();
+}
 
-void SetDefaultFormatSettings(const FormatSettings& settings) { Current() = settings; }
+void SetDefaultFormatSettings(const FormatSettings& settings) {
+    Current() = settings;
+}
 
 ScopedFormatSettingsOverride::ScopedFormatSettingsOverride(const FormatSettings& settings)
     : saved_(Current()) {
     Current() = settings;
 }
 
-ScopedFormatSettingsOverride::~ScopedFormatSettingsOverride() { Current() = saved_; }
+ScopedFormatSettingsOverride::~ScopedFormatSettingsOverride() {
+    Current() = saved_;
+}
 
 }  // namespace platform

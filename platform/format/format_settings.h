@@ -46,20 +46,20 @@ const FormatSettings& DefaultFormatSettings();
 void SetDefaultFormatSettings(const FormatSettings& settings);
 
 class ScopedFormatSettingsOverride {
-public:
+  public:
     explicit ScopedFormatSettingsOverride(const FormatSettings& settings);
     ~ScopedFormatSettingsOverride();
     ScopedFormatSettingsOverride(const ScopedFormatSettingsOverride&) = delete;
     ScopedFormatSettingsOverride& operator=(const ScopedFormatSettingsOverride&) = delete;
 
-private:
+  private:
     FormatSettings saved_;
 };
 
 // A text that is not a number, date or time where one was required (the run-time library's
 // conversion error).
 class ConversionError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -51,8 +51,12 @@ const std::vector<Row>& Rows() {
             row.line = line;
             std::stringstream fields(text);
             std::string field;
-            while (std::getline(fields, field, '\t')) row.fields.push_back(Unescape(field));
-            if (!text.empty() && text.back() == '\t') row.fields.emplace_back();
+            while (std::getline(fields, field, '\t')) {
+                row.fields.push_back(Unescape(field));
+            }
+            if (!text.empty() && text.back() == '\t') {
+                row.fields.emplace_back();
+            }
             out.push_back(std::move(row));
         }
         return out;
@@ -76,10 +80,11 @@ const FormatSettings& Settings(const std::string& name) {
 }
 
 FloatFormat FormatByName(const std::string& name) {
-    static const std::map<std::string, FloatFormat> names = {
-        {"ffGeneral", FloatFormat::General}, {"ffExponent", FloatFormat::Exponent},
-        {"ffFixed", FloatFormat::Fixed},     {"ffNumber", FloatFormat::Number},
-        {"ffCurrency", FloatFormat::Currency}};
+    static const std::map<std::string, FloatFormat> names = {{"ffGeneral", FloatFormat::General},
+                                                             {"ffExponent", FloatFormat::Exponent},
+                                                             {"ffFixed", FloatFormat::Fixed},
+                                                             {"ffNumber", FloatFormat::Number},
+                                                             {"ffCurrency", FloatFormat::Currency}};
     return names.at(name);
 }
 
@@ -99,7 +104,9 @@ std::string Guarded(const std::function<std::string()>& run) {
 //   the previous day's weekday ("Monday, 01 March 2016"); we name the day shown.
 bool Deviates(const Row& row) {
     const std::string& routine = row.fields[1];
-    if (routine == "FormatFloat") return !std::isfinite(Extended(row.fields[2]));
+    if (routine == "FormatFloat") {
+        return !std::isfinite(Extended(row.fields[2]));
+    }
     if (routine == "FormatDateTime") {
         const DateTime value = static_cast<DateTime>(Extended(row.fields[2]));
         const bool carried = std::floor(value) != std::floor(value + 0.5 / 86400000.0);
@@ -116,13 +123,17 @@ void CheckRoutine(const std::string& routine,
     int checked = 0;
     int failures = 0;
     for (const Row& row : Rows()) {
-        if (row.fields.size() < 3 || row.fields[1] != routine || Deviates(row)) continue;
+        if (row.fields.size() < 3 || row.fields[1] != routine || Deviates(row)) {
+            continue;
+        }
         ++checked;
         const std::string expected = row.fields.back();
         const std::string actual = compute(row, Settings(row.fields[0]));
         if (actual != expected && ++failures <= shown) {
             std::string arguments;
-            for (std::size_t i = 2; i + 1 < row.fields.size(); ++i) arguments += " [" + row.fields[i] + "]";
+            for (std::size_t i = 2; i + 1 < row.fields.size(); ++i) {
+                arguments += " [" + row.fields[i] + "]";
+            }
             ADD_FAILURE() << "line " << row.line << ": " << row.fields[0] << " " << routine << arguments
                           << "\n  expected [" << expected << "]\n  actual   [" << actual << "]";
         }
@@ -152,9 +163,8 @@ TEST(GoldenTable, FormatFloat) {
 
 TEST(GoldenTable, FormatDateTime) {
     CheckRoutine("FormatDateTime", [](const Row& row, const FormatSettings& s) {
-        return Guarded([&] {
-            return FormatDateTime(row.fields[3], static_cast<DateTime>(Extended(row.fields[2])), s);
-        });
+        return Guarded(
+            [&] { return FormatDateTime(row.fields[3], static_cast<DateTime>(Extended(row.fields[2])), s); });
     });
 }
 
@@ -162,8 +172,12 @@ TEST(GoldenTable, DateAndTimeToStr) {
     for (const char* routine : {"DateToStr", "TimeToStr", "DateTimeToStr"}) {
         CheckRoutine(routine, [routine](const Row& row, const FormatSettings& s) {
             const DateTime value = static_cast<DateTime>(Extended(row.fields[2]));
-            if (std::strcmp(routine, "DateToStr") == 0) return DateToStr(value, s);
-            if (std::strcmp(routine, "TimeToStr") == 0) return TimeToStr(value, s);
+            if (std::strcmp(routine, "DateToStr") == 0) {
+                return DateToStr(value, s);
+            }
+            if (std::strcmp(routine, "TimeToStr") == 0) {
+                return TimeToStr(value, s);
+            }
             return DateTimeToStr(value, s);
         });
     }
@@ -172,8 +186,12 @@ TEST(GoldenTable, DateAndTimeToStr) {
 // Parsing rows hold the text, whether it was accepted and the value. Free Pascal's own reader is
 // not correctly rounded in the last bits of the extended type, so values agree to 1e-18.
 bool SameValue(long double a, long double b) {
-    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-    if (std::isinf(a) || std::isinf(b)) return a == b;
+    if (std::isnan(a) || std::isnan(b)) {
+        return std::isnan(a) && std::isnan(b);
+    }
+    if (std::isinf(a) || std::isinf(b)) {
+        return a == b;
+    }
     return std::fabs(a - b) <= 1e-18L * std::max(std::fabs(a), std::fabs(b));
 }
 
@@ -189,7 +207,9 @@ TEST(GoldenTable, DeviationsAreSound) {
 TEST(GoldenTable, TryStrToFloat) {
     int checked = 0;
     for (const Row& row : Rows()) {
-        if (row.fields[1] != "TryStrToFloat") continue;
+        if (row.fields[1] != "TryStrToFloat") {
+            continue;
+        }
         ASSERT_EQ(row.fields.size(), 5u) << "line " << row.line;
         ++checked;
         long double value = 0;
@@ -197,7 +217,8 @@ TEST(GoldenTable, TryStrToFloat) {
         EXPECT_EQ(ok, row.fields[3] == "1") << "line " << row.line << ": [" << row.fields[2] << "]";
         if (ok && row.fields[3] == "1") {
             EXPECT_TRUE(SameValue(value, Extended(row.fields[4])))
-                << "line " << row.line << ": [" << row.fields[2] << "] read as " << static_cast<double>(value);
+                << "line " << row.line << ": [" << row.fields[2] << "] read as "
+                << static_cast<double>(value);
         }
     }
     EXPECT_GT(checked, 0);
@@ -206,7 +227,8 @@ TEST(GoldenTable, TryStrToFloat) {
 TEST(GoldenTable, TryStrToDateAndTime) {
     int checked = 0;
     for (const Row& row : Rows()) {
-        if (row.fields[1] != "TryStrToDate" && row.fields[1] != "TryStrToTime" && row.fields[1] != "TryStrToDateTime") {
+        if (row.fields[1] != "TryStrToDate" && row.fields[1] != "TryStrToTime" &&
+            row.fields[1] != "TryStrToDateTime") {
             continue;
         }
         ASSERT_EQ(row.fields.size(), 5u) << "line " << row.line;
@@ -214,10 +236,15 @@ TEST(GoldenTable, TryStrToDateAndTime) {
         DateTime value = 0;
         const FormatSettings& s = Settings(row.fields[0]);
         bool ok = false;
-        if (row.fields[1] == "TryStrToDate") ok = TryStrToDate(row.fields[2], value, s);
-        else if (row.fields[1] == "TryStrToTime") ok = TryStrToTime(row.fields[2], value, s);
-        else ok = TryStrToDateTime(row.fields[2], value, s);
-        EXPECT_EQ(ok, row.fields[3] == "1") << "line " << row.line << ": " << row.fields[1] << " [" << row.fields[2] << "]";
+        if (row.fields[1] == "TryStrToDate") {
+            ok = TryStrToDate(row.fields[2], value, s);
+        } else if (row.fields[1] == "TryStrToTime") {
+            ok = TryStrToTime(row.fields[2], value, s);
+        } else {
+            ok = TryStrToDateTime(row.fields[2], value, s);
+        }
+        EXPECT_EQ(ok, row.fields[3] == "1")
+            << "line " << row.line << ": " << row.fields[1] << " [" << row.fields[2] << "]";
         if (ok && row.fields[3] == "1") {
             EXPECT_NEAR(value, static_cast<double>(Extended(row.fields[4])), 1e-9)
                 << "line " << row.line << ": " << row.fields[1] << " [" << row.fields[2] << "]";
@@ -229,7 +256,9 @@ TEST(GoldenTable, TryStrToDateAndTime) {
 TEST(GoldenTable, TryStrToInt64) {
     int checked = 0;
     for (const Row& row : Rows()) {
-        if (row.fields[1] != "TryStrToInt64") continue;
+        if (row.fields[1] != "TryStrToInt64") {
+            continue;
+        }
         ASSERT_EQ(row.fields.size(), 5u) << "line " << row.line;
         ++checked;
         std::int64_t value = 0;

@@ -34,6 +34,8 @@ ScopedDialogRunnerOverride::ScopedDialogRunnerOverride(DialogRunner& runner) : p
     g_runner = &runner;
 }
 
-ScopedDialogRunnerOverride::~ScopedDialogRunnerOverride() { g_runner = previous_; }
+ScopedDialogRunnerOverride::~ScopedDialogRunnerOverride() {
+    g_runner = previous_;
+}
 
 }  // namespace platform::ui

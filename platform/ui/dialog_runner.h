@@ -11,7 +11,7 @@ namespace platform::ui {
 // Shows a modal dialog and returns its result. The program's dialogs are shown through this
 // seam, so that tests can play the user's part in them without a window that waits for one.
 class DialogRunner {
-public:
+  public:
     virtual ~DialogRunner() = default;
     // The dialog's result: QDialog::Accepted or QDialog::Rejected.
     virtual int Exec(QDialog& dialog) = 0;
@@ -19,7 +19,7 @@ public:
 
 // The real thing: QDialog::exec.
 class ModalDialogRunner final : public DialogRunner {
-public:
+  public:
     int Exec(QDialog& dialog) override { return dialog.exec(); }
 };
 
@@ -27,7 +27,7 @@ public:
 // returns the result the script left; a dialog that the script did not close is cancelled, as
 // the window's close button would. A dialog shown without a script is a fault of the test.
 class ScriptedDialogRunner final : public DialogRunner {
-public:
+  public:
     using Script = std::function<void(QDialog&)>;
 
     void Then(Script script) { scripts_.push_back(std::move(script)); }
@@ -37,7 +37,7 @@ public:
 
     int Exec(QDialog& dialog) override;
 
-private:
+  private:
     std::deque<Script> scripts_;
     std::vector<std::string> shown_;
 };
@@ -47,13 +47,13 @@ DialogRunner& CurrentDialogRunner();
 
 // Installs a runner for the lifetime of this object and restores the previous one afterwards.
 class ScopedDialogRunnerOverride {
-public:
+  public:
     explicit ScopedDialogRunnerOverride(DialogRunner& runner);
     ~ScopedDialogRunnerOverride();
     ScopedDialogRunnerOverride(const ScopedDialogRunnerOverride&) = delete;
     ScopedDialogRunnerOverride& operator=(const ScopedDialogRunnerOverride&) = delete;
 
-private:
+  private:
     DialogRunner* previous_;
 };
 

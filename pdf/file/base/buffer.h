@@ -14,7 +14,7 @@ namespace pdf {
 using TZembByteArray = std::vector<std::uint8_t>;
 
 class TZembBuffer {
-public:
+  public:
     TZembBuffer() = default;
     ~TZembBuffer() { Clear(); }
     // The buffer may hold a view into its own string; a copy or move would leave it dangling.
@@ -44,7 +44,7 @@ public:
     std::int64_t IndexOfAny(const TZembByteArray& set) const;
     std::int64_t IndexOfNotAny(const TZembByteArray& set) const;
 
-private:
+  private:
     std::string_view Rest() const { return source_.substr(static_cast<std::size_t>(position_)); }
     std::string_view Take(std::int64_t count);
     std::int64_t IndexOfMembership(const TZembByteArray& set, bool wanted) const;

@@ -51,12 +51,12 @@ TEST(PDFDateNow, CrossesYearAndLeapDay) {
 // The system clock's zone rules, pinned to a moment; the zones are POSIX rule strings, so no
 // time-zone database is needed.
 class PinnedSystemZone final : public platform::Clock {
-public:
+  public:
     explicit PinnedSystemZone(TimePoint at) : at_(at) {}
     TimePoint Now() const override { return at_; }
     int UtcOffsetMinutes(TimePoint at) const override { return platform::SystemClock().UtcOffsetMinutes(at); }
 
-private:
+  private:
     TimePoint at_;
 };
 

@@ -12,7 +12,7 @@ namespace pdf {
 
 // A list of 32-bit integers (object numbers and the like).
 class TFennicIntegerList {
-public:
+  public:
     std::int32_t Count() const { return static_cast<std::int32_t>(values_.size()); }
     void Clear() { values_.clear(); }
     // Throws std::out_of_range outside 0..Count()-1.
@@ -25,7 +25,7 @@ public:
     std::int32_t IndexOf(std::int32_t value) const;
     bool Contains(std::int32_t value) const { return IndexOf(value) >= 0; }
 
-private:
+  private:
     std::vector<std::int32_t> values_;
 };
 
@@ -39,7 +39,7 @@ struct TFennicIntegerList2 {
 
 // Signed 64-bit values, appended unsorted and sorted once before the lookups.
 class TZembSortedInt64List {
-public:
+  public:
     TZembSortedInt64List() { values_.reserve(1000); }
 
     std::int32_t Count() const { return static_cast<std::int32_t>(values_.size()); }
@@ -49,13 +49,13 @@ public:
     // end of the last object). The list must be sorted; an empty list throws std::logic_error.
     std::int64_t NextAfter(std::int64_t value) const;
 
-private:
+  private:
     std::vector<std::int64_t> values_;
 };
 
 // Key/value pairs of signed 64-bit numbers, sorted by key before the lookups.
 class TZembInt64PairList {
-public:
+  public:
     TZembInt64PairList() { pairs_.reserve(1000); }
 
     std::int32_t Count() const { return static_cast<std::int32_t>(pairs_.size()); }
@@ -65,7 +65,7 @@ public:
     // The value of key, 0 when the key is absent. The list must be sorted.
     std::int64_t Lookup(std::int64_t key) const;
 
-private:
+  private:
     struct Pair {
         std::int64_t key;
         std::int64_t value;
@@ -76,7 +76,7 @@ private:
 // A set of unsigned 32-bit values kept as pages of one flag byte per value, 65536 values a page.
 // A page is made when a value in it is first added.
 class TZembSortedUniqueIntegerList {
-public:
+  public:
     // True when value was absent; it is present afterwards.
     bool Add(std::uint32_t value);
     bool Contains(std::uint32_t value) const;
@@ -84,7 +84,7 @@ public:
     // Pages made so far (for tests of the memory rule).
     std::size_t PageCount() const;
 
-private:
+  private:
     static constexpr std::size_t kPageSize = 65536;
     using Page = std::array<std::uint8_t, kPageSize>;  // 1 absent, 0 present
     std::vector<std::unique_ptr<Page>> pages_;

@@ -11,26 +11,26 @@
 namespace pdf {
 
 class EStreamError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 class EFCreateError : public EStreamError {
-public:
+  public:
     using EStreamError::EStreamError;
 };
 class EReadError : public EStreamError {
-public:
+  public:
     using EStreamError::EStreamError;
 };
 class EWriteError : public EStreamError {
-public:
+  public:
     using EStreamError::EStreamError;
 };
 
 enum class TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 
 class TStream {
-public:
+  public:
     virtual ~TStream() = default;
 
     // Bytes moved, 0 on error or for count <= 0.
@@ -53,7 +53,7 @@ public:
         WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
     }
 
-protected:
+  protected:
     TStream() = default;
     TStream(const TStream&) = default;
     TStream& operator=(const TStream&) = default;

@@ -15,7 +15,7 @@
 namespace pdf {
 
 class TFennicStringList {
-public:
+  public:
     // An empty list that compares without regard to (ASCII) case.
     TFennicStringList() : TFennicStringList(false) {}
     virtual ~TFennicStringList() = default;
@@ -56,10 +56,10 @@ public:
     // one empty item.
     void SetText(std::string_view text);
 
-protected:
+  protected:
     explicit TFennicStringList(bool caseSensitive) : caseSensitive_(caseSensitive) {}
 
-private:
+  private:
     struct Item {
         std::string text;
         void* object;
@@ -76,7 +76,7 @@ private:
 
 // The same list, comparing case-sensitively from the start.
 class TFennicCaseSensitiveStringList : public TFennicStringList {
-public:
+  public:
     TFennicCaseSensitiveStringList() : TFennicStringList(true) {}
 };
 

@@ -149,7 +149,7 @@ TEST(TFennicStringList, SortOrdersAdversarialInputs) {
 }
 
 class StringSink final : public TStream {
-public:
+  public:
     std::int64_t Read(void*, std::int64_t) override { return 0; }
     std::int64_t Write(const void* buffer, std::int64_t count) override {
         data.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));

@@ -112,7 +112,7 @@ Decoded DecodeUtf16(std::u16string_view in, std::size_t i, bool swapped, bool uc
 }
 
 class Utf16Writer {
-public:
+  public:
     Utf16Writer(std::u16string& out, bool swapped) : out_(out), swapped_(swapped) {}
     void Put(char32_t cp) {
         if (cp > 0xFFFF) {
@@ -126,7 +126,7 @@ public:
     std::size_t Size() const { return out_.size(); }
     void Truncate(std::size_t size) { out_.resize(size); }
 
-private:
+  private:
     void PutUnit(char16_t unit) { out_.push_back(swapped_ ? Swap(unit) : unit); }
 
     std::u16string& out_;
@@ -134,7 +134,7 @@ private:
 };
 
 class Utf8Writer {
-public:
+  public:
     explicit Utf8Writer(std::string& out) : out_(out) {}
     void Put(char32_t cp) {
         if (cp < 0x80) {
@@ -156,7 +156,7 @@ public:
     std::size_t Size() const { return out_.size(); }
     void Truncate(std::size_t size) { out_.resize(size); }
 
-private:
+  private:
     void PutByte(char32_t b) { out_.push_back(static_cast<char>(static_cast<unsigned char>(b))); }
 
     std::string& out_;

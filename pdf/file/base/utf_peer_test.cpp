@@ -19,7 +19,7 @@ namespace {
 #if defined(__GLIBC__)
 
 class Iconv {
-public:
+  public:
     Iconv() : cd_(iconv_open("UTF-16LE", "UTF-8")) {}
     ~Iconv() {
         if (Usable()) {
@@ -51,7 +51,7 @@ public:
         return true;
     }
 
-private:
+  private:
     iconv_t cd_;
 };
 

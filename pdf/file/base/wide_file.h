@@ -58,7 +58,7 @@ bool CanOpenWideFile(std::u16string_view name, int mode);
 std::u16string GetTempFolder();
 
 class TFennicWideFileStream final : public TStream {
-public:
+  public:
     // kFileCreateMode creates or empties the file, any other mode opens an existing one.
     // Throws EFCreateError "Error" when the file cannot be opened or created.
     TFennicWideFileStream(std::u16string_view name, int mode);
@@ -74,7 +74,7 @@ public:
 
     TFennicFileHandle Handle() const { return handle_; }
 
-private:
+  private:
     TFennicFileHandle handle_;
 };
 

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 // A fresh folder under the temporary folder, removed with everything in it afterwards.
 class WideFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = WideToUTF8(GetTempFolder()) + "selvanto-wide-XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);

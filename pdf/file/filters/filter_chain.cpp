@@ -18,7 +18,8 @@ TPDFPredictorParms PredictorParms(const TPDFFilterParms& p) {
 
 }  // namespace
 
-std::string DecodeFilterChain(std::string data, const std::vector<TPDFFilterStep>& steps, std::size_t max_output) {
+std::string DecodeFilterChain(std::string data, const std::vector<TPDFFilterStep>& steps,
+                              std::size_t max_output) {
     for (const TPDFFilterStep& step : steps) {
         const std::string& name = step.Name;
         if (name == "FlateDecode" || name == "Fl") {

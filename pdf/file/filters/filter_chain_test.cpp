@@ -7,7 +7,9 @@
 namespace pdf {
 namespace {
 
-TPDFFilterStep Step(const char* name) { return {name, {}}; }
+TPDFFilterStep Step(const char* name) {
+    return {name, {}};
+}
 
 TEST(FilterChain, RunsDecodersInOrderAndPassesOthersOver) {
     const std::string text = "BT /F1 12 Tf (Hello) Tj ET";
@@ -31,7 +33,15 @@ TEST(FilterChain, RunsDecodersInOrderAndPassesOthersOver) {
         {"names compare exactly", packed, {Step("flatedecode")}, packed},
         {"hex then flate", hex, {Step("ASCIIHexDecode"), Step("FlateDecode")}, text},
         {"hex ends at its >", "41 42>4344", {Step("ASCIIHexDecode")}, "AB"},
-        {"run length", std::string("\x01" "ab" "\xFD" "c" "\x80", 6), {Step("RL")}, "abcccc"},
+        {"run length",
+         std::string("\x01"
+                     "ab"
+                     "\xFD"
+                     "c"
+                     "\x80",
+                     6),
+         {Step("RL")},
+         "abcccc"},
         {"ascii85", "z~>", {Step("A85")}, std::string(4, '\0')},
         {"crypt passes over", text, {Step("Crypt")}, text},
     };
@@ -47,7 +57,8 @@ TEST(FilterChain, FlatePredictorParameters) {
     TPDFFilterStep flate = Step("FlateDecode");
     flate.Parms.Predictor = 12;
     flate.Parms.Columns = 4;
-    EXPECT_EQ(DecodeFilterChain(FlateCompressString(rows), {flate}), std::string("\x01\x00\x10\x00\x01\x00\x15\x00", 8));
+    EXPECT_EQ(DecodeFilterChain(FlateCompressString(rows), {flate}),
+              std::string("\x01\x00\x10\x00\x01\x00\x15\x00", 8));
     flate.Parms.Columns = 0;
     EXPECT_EQ(DecodeFilterChain(FlateCompressString(rows), {flate}), "");
 }

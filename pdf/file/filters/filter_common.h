@@ -10,7 +10,7 @@ namespace pdf {
 
 // Raised by a decoder inside the file layer; the public wrappers turn it into empty output.
 class EPDFFilterError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -10,7 +10,7 @@ namespace {
 
 // Owns one zlib stream between its init and end calls.
 class ZStream {
-public:
+  public:
     enum class Mode { kInflate, kDeflate };
 
     ZStream(Mode mode, int level) : mode_(mode) {
@@ -33,7 +33,7 @@ public:
     z_stream* operator->() { return &z_; }
     z_stream* get() { return &z_; }
 
-private:
+  private:
     Mode mode_;
     z_stream z_{};
 };
@@ -105,7 +105,8 @@ std::string InflateString(std::string_view data, std::size_t max_output) {
 }
 
 std::string DeflateString(std::string_view data, int level_index) {
-    static constexpr int kLevels[] = {Z_NO_COMPRESSION, Z_BEST_SPEED, Z_DEFAULT_COMPRESSION, Z_BEST_COMPRESSION};
+    static constexpr int kLevels[] = {Z_NO_COMPRESSION, Z_BEST_SPEED, Z_DEFAULT_COMPRESSION,
+                                      Z_BEST_COMPRESSION};
     if (level_index < 0 || level_index > 3) {
         throw EPDFFilterError("deflate: unknown level");
     }
@@ -161,7 +162,8 @@ std::string FlateCompressString(std::string_view data) {
     }
 }
 
-std::string FlateDecodeWithPredictor(std::string_view data, const TPDFFlateParms& parms, std::size_t max_output) {
+std::string FlateDecodeWithPredictor(std::string_view data, const TPDFFlateParms& parms,
+                                     std::size_t max_output) {
     const std::string inflated = FlateDecompressString(data, max_output);
     try {
         return UndoPredictor(inflated, parms);

@@ -22,8 +22,8 @@ std::string Pattern(std::size_t n) {
 std::string ZlibCompress(const std::string& data) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     std::string out(size, '\0');
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                        static_cast<uLong>(data.size()), 6),
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                        reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 6),
               Z_OK);
     out.resize(size);
     return out;
@@ -89,7 +89,8 @@ TEST(Flate, PredictorAfterInflate) {
     TPDFFlateParms parms;
     parms.Predictor = 12;
     parms.Columns = 3;
-    EXPECT_EQ(FlateDecodeWithPredictor(FlateCompressString(rows), parms), std::string("\x01\x02\x03\x02\x03\x04", 6));
+    EXPECT_EQ(FlateDecodeWithPredictor(FlateCompressString(rows), parms),
+              std::string("\x01\x02\x03\x02\x03\x04", 6));
     parms.Colors = 0;
     EXPECT_EQ(FlateDecodeWithPredictor(FlateCompressString(rows), parms), "");
 }

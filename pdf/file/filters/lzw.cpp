@@ -15,7 +15,7 @@ constexpr unsigned kTableSize = 4096;
 
 // Reads codes of the current width from the data, most significant bit first.
 class CodeReader {
-public:
+  public:
     explicit CodeReader(std::string_view data) : data_(data) {}
 
     // False when fewer than width bits are left.
@@ -29,7 +29,8 @@ public:
             const unsigned offset = static_cast<unsigned>(bit_pos_ % 8);
             const unsigned avail = 8 - offset;
             const unsigned take = std::min(avail, width - taken);
-            const unsigned bits = (static_cast<unsigned char>(data_[byte]) >> (avail - take)) & ((1u << take) - 1);
+            const unsigned bits =
+                (static_cast<unsigned char>(data_[byte]) >> (avail - take)) & ((1u << take) - 1);
             value = (value << take) | bits;
             taken += take;
             bit_pos_ += take;
@@ -38,7 +39,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::string_view data_;
     std::size_t bit_pos_ = 0;
 };

@@ -13,7 +13,7 @@ namespace pdf {
 // One decoder serves one stream. EarlyChange (on when the stream's /EarlyChange is 1, the
 // default) widens the code one code earlier, as the PDF writers of LZW data do.
 class TPDFLZWDecompressor {
-public:
+  public:
     TPDFLZWDecompressor() = default;
 
     bool EarlyChange = false;

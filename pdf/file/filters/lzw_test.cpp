@@ -11,7 +11,7 @@ namespace {
 // A plain LZW encoder for the tests: codes most significant bit first, widened exactly when the
 // decoder widens, a clear code when the table is nearly full.
 class Encoder {
-public:
+  public:
     explicit Encoder(bool early) : early_(early ? 1u : 0u) {}
 
     std::string Encode(const std::string& data) {
@@ -44,7 +44,7 @@ public:
 
     unsigned codes_at_9_bits = 0;
 
-private:
+  private:
     void Reset() {
         dict_.clear();
         next_ = 258;
@@ -169,7 +169,8 @@ TEST(Lzw, PredictorAfterDecoding) {
     parms.Predictor = 2;
     parms.Colors = 1;
     parms.Columns = 4;
-    EXPECT_EQ(lzw.Decode(Encoder(true).Encode(std::string(8, '\x01')), parms), std::string("\x01\x02\x03\x04\x01\x02\x03\x04", 8));
+    EXPECT_EQ(lzw.Decode(Encoder(true).Encode(std::string(8, '\x01')), parms),
+              std::string("\x01\x02\x03\x04\x01\x02\x03\x04", 8));
     parms.Columns = 0;
     EXPECT_THROW(lzw.Decode(Encoder(true).Encode("abcd"), parms), EPDFFilterError);
 }

@@ -55,6 +55,8 @@ inline std::string ReadWholeFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline std::string CorpusDir() { return SELVANTO_SOURCE_DIR "/../shared/corpus/pdf"; }
+inline std::string CorpusDir() {
+    return SELVANTO_SOURCE_DIR "/../shared/corpus/pdf";
+}
 
 }  // namespace pdf::testing_util

@@ -34,7 +34,7 @@ TEST(Predictor, PaethTiesGoToLeftThenAbove) {
     EXPECT_EQ(PaethPredict(12, 6, 10), 6);    // p = 8: above and upper-left tie
     EXPECT_EQ(PaethPredict(0, 0, 255), 0);
     EXPECT_EQ(PaethPredict(100, 50, 150), 50);  // p = 0: above is closest
-    EXPECT_EQ(PaethPredict(5, 9, 7), 7);  // p = 7: upper-left is exact
+    EXPECT_EQ(PaethPredict(5, 9, 7), 7);        // p = 7: upper-left is exact
 }
 
 struct Case {
@@ -81,14 +81,14 @@ TEST(Predictor, RejectsParametersThatCannotDescribeARow) {
     const std::string data(64, '\x01');
     const int kMax = std::numeric_limits<std::int32_t>::max();
     const TPDFPredictorParms bad[] = {
-        Parms(12, 0, 8, 4),    Parms(12, -3, 8, 4), Parms(2, 1, 0, 4),    Parms(2, 1, 3, 4),
-        Parms(12, 1, 32, 4),   Parms(12, 1, 8, 0),  Parms(2, 1, 8, -1),   Parms(12, 1000, 8, 1),
+        Parms(12, 0, 8, 4),      Parms(12, -3, 8, 4),      Parms(2, 1, 0, 4),  Parms(2, 1, 3, 4),
+        Parms(12, 1, 32, 4),     Parms(12, 1, 8, 0),       Parms(2, 1, 8, -1), Parms(12, 1000, 8, 1),
         Parms(12, 1, 8, 100),  // a row longer than the whole data
         Parms(2, 256, 16, kMax), Parms(12, kMax, 8, kMax),
     };
     for (const TPDFPredictorParms& p : bad) {
-        SCOPED_TRACE(testing::Message() << p.Predictor << " " << p.Colors << " " << p.BitsPerComponent << " "
-                                        << p.Columns);
+        SCOPED_TRACE(testing::Message()
+                     << p.Predictor << " " << p.Colors << " " << p.BitsPerComponent << " " << p.Columns);
         EXPECT_THROW(UndoPredictor(data, p), EPDFFilterError);
     }
 }

@@ -32,7 +32,7 @@ struct Value {
 };
 
 class MiniParser {
-public:
+  public:
     explicit MiniParser(std::string text) : s_(std::move(text)) {}
 
     Value Parse() {
@@ -82,8 +82,8 @@ public:
             if (!v.text.empty() && v.text[0] == '/') {
                 v.kind = Value::kName;
                 v.text.erase(0, 1);
-            } else if (!v.text.empty() && (std::isdigit(static_cast<unsigned char>(v.text[0])) || v.text[0] == '-' ||
-                                           v.text[0] == '.')) {
+            } else if (!v.text.empty() && (std::isdigit(static_cast<unsigned char>(v.text[0])) ||
+                                           v.text[0] == '-' || v.text[0] == '.')) {
                 v.kind = Value::kNumber;
                 // "N G R" is a reference.
                 static const std::regex ref(R"(\s+(\d+)\s+R\b)");
@@ -98,7 +98,7 @@ public:
         return v;
     }
 
-private:
+  private:
     void SkipSpace() {
         while (p_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[p_]))) {
             ++p_;
@@ -109,18 +109,19 @@ private:
 };
 
 class QpdfFile {
-public:
+  public:
     explicit QpdfFile(std::string path) : path_(std::move(path)) {}
 
     std::string Show(int obj, const std::string& extra = "") const {
-        return RunTool("qpdf --show-object=" + std::to_string(obj) + " " + extra + " " + ShellQuote(path_)).output;
+        return RunTool("qpdf --show-object=" + std::to_string(obj) + " " + extra + " " + ShellQuote(path_))
+            .output;
     }
     Value Resolve(const Value& v) const {
         return v.kind == Value::kRef ? MiniParser(Show(std::stoi(v.text))).Parse() : v;
     }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -147,12 +148,12 @@ std::optional<std::vector<TPDFFilterStep>> StepsOf(const QpdfFile& file, const V
         std::vector<Value> each = p.kind == Value::kArray ? p.items : std::vector<Value>{p};
         for (std::size_t i = 0; i < each.size() && i < steps.size(); ++i) {
             const Value d = file.Resolve(each[i]);
-            for (auto [key, field] : std::map<std::string, std::int32_t*>{
-                     {"Predictor", &steps[i].Parms.Predictor},
-                     {"Colors", &steps[i].Parms.Colors},
-                     {"BitsPerComponent", &steps[i].Parms.BitsPerComponent},
-                     {"Columns", &steps[i].Parms.Columns},
-                     {"EarlyChange", &steps[i].Parms.EarlyChange}}) {
+            for (auto [key, field] :
+                 std::map<std::string, std::int32_t*>{{"Predictor", &steps[i].Parms.Predictor},
+                                                      {"Colors", &steps[i].Parms.Colors},
+                                                      {"BitsPerComponent", &steps[i].Parms.BitsPerComponent},
+                                                      {"Columns", &steps[i].Parms.Columns},
+                                                      {"EarlyChange", &steps[i].Parms.EarlyChange}}) {
                 auto it = d.dict.find(key);
                 if (it != d.dict.end()) {
                     const Value n = file.Resolve(it->second);
@@ -165,8 +166,9 @@ std::optional<std::vector<TPDFFilterStep>> StepsOf(const QpdfFile& file, const V
     }
     // Only chains of the decoders we own can be compared; qpdf also decodes image filters.
     for (const TPDFFilterStep& s : steps) {
-        static const std::vector<std::string> ours = {"FlateDecode", "Fl",  "LZWDecode",      "ASCII85Decode",
-                                                      "A85",         "RL", "RunLengthDecode", "ASCIIHexDecode"};
+        static const std::vector<std::string> ours = {
+            "FlateDecode", "Fl", "LZWDecode",       "ASCII85Decode",
+            "A85",         "RL", "RunLengthDecode", "ASCIIHexDecode"};
         if (std::find(ours.begin(), ours.end(), s.Name) == ours.end()) {
             return std::nullopt;
         }
@@ -190,11 +192,26 @@ TEST(QpdfStreams, DecodedBytesEqualQpdf) {
     }
     // Files with every decoder, predictors of both kinds, abbreviations and damaged data.
     const char* files[] = {
-        "png-filters.pdf",        "png-filters-1-column.pdf",   "tiff-predictor.pdf", "lin6.pdf",
-        "broken-lzw.pdf",         "copy-foreign-objects-in.pdf", "split-exp-1.pdf",   "filter-on-write.pdf",
-        "image-streams.pdf",      "good8.pdf",                  "stream-data.pdf",    "compress-objstm-xref.pdf",
-        "filter-abbreviation.pdf", "c-object-streams.pdf",      "bad-data.pdf",       "inline-images.pdf",
-        "content-stream-errors.pdf", "hybrid-xref.pdf",         "sample-form.pdf",    "bad-content.pdf",
+        "png-filters.pdf",
+        "png-filters-1-column.pdf",
+        "tiff-predictor.pdf",
+        "lin6.pdf",
+        "broken-lzw.pdf",
+        "copy-foreign-objects-in.pdf",
+        "split-exp-1.pdf",
+        "filter-on-write.pdf",
+        "image-streams.pdf",
+        "good8.pdf",
+        "stream-data.pdf",
+        "compress-objstm-xref.pdf",
+        "filter-abbreviation.pdf",
+        "c-object-streams.pdf",
+        "bad-data.pdf",
+        "inline-images.pdf",
+        "content-stream-errors.pdf",
+        "hybrid-xref.pdf",
+        "sample-form.pdf",
+        "bad-content.pdf",
     };
     int compared = 0;
     std::set<std::string> kinds;  // every decoder and predictor must have met qpdf at least once
@@ -211,8 +228,9 @@ TEST(QpdfStreams, DecodedBytesEqualQpdf) {
             if (!steps || steps->empty()) {
                 continue;
             }
-            const auto expected = RunTool("qpdf --show-object=" + std::to_string(obj) +
-                                          " --filtered-stream-data --decode-level=all " + ShellQuote(file.path()));
+            const auto expected =
+                RunTool("qpdf --show-object=" + std::to_string(obj) +
+                        " --filtered-stream-data --decode-level=all " + ShellQuote(file.path()));
             if (expected.exit_code != 0) {
                 continue;  // qpdf could not decode it cleanly either
             }
@@ -231,8 +249,8 @@ TEST(QpdfStreams, DecodedBytesEqualQpdf) {
         }
     }
     EXPECT_GT(compared, 50);
-    for (const char* kind : {"FlateDecode", "Fl", "LZWDecode", "ASCII85Decode", "ASCIIHexDecode", "RunLengthDecode",
-                             "TIFF", "PNG"}) {
+    for (const char* kind : {"FlateDecode", "Fl", "LZWDecode", "ASCII85Decode", "ASCIIHexDecode",
+                             "RunLengthDecode", "TIFF", "PNG"}) {
         EXPECT_EQ(kinds.count(kind), 1u) << kind << " was never compared";
     }
 }

@@ -11,7 +11,7 @@ namespace {
 
 // A pool whose references resolve to the objects parsed for them.
 class StreamFiltersTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         pool_.OnResolve = [this](TPDFIndRef&, std::int32_t number, std::int32_t) -> TPDFObject* {
             auto it = objects_.find(number);
@@ -73,8 +73,8 @@ TEST_F(StreamFiltersTest, EarlyChangeAndFailures) {
     EXPECT_EQ(Decode(*Stream("<< /Filter /LZWDecode >>", lzw)), "AB");
     EXPECT_EQ(Decode(*Stream("<< /Filter /LZWDecode /DecodeParms << /EarlyChange 0 >> >>", lzw)), "AB");
     std::string out = "x";
-    EXPECT_FALSE(
-        DecodeStreamData(*Stream("<< /Filter /LZWDecode /DecodeParms << /Predictor 2 /Colors 0 >> >>", lzw), out));
+    EXPECT_FALSE(DecodeStreamData(
+        *Stream("<< /Filter /LZWDecode /DecodeParms << /Predictor 2 /Colors 0 >> >>", lzw), out));
     EXPECT_EQ(out, "");
     // Broken Flate data decodes to nothing but is not an error of the chain.
     EXPECT_TRUE(DecodeStreamData(*Stream("<< /Filter /FlateDecode >>", "garbage"), out));

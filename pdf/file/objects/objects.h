@@ -1,5 +1,4 @@
-#ifndef SELVANTO_PDF_FILE_OBJECTS_OBJECTS_H
-#define SELVANTO_PDF_FILE_OBJECTS_OBJECTS_H
+#pragma once
 
 // The PDF object model. Every object belongs to exactly one TPDFStructure pool, which creates,
 // parses, frees and resolves it; containers hold non-owning pointers and callers never free
@@ -392,5 +391,3 @@ class TPDFStructure {
 };
 
 }  // namespace pdf
-
-#endif

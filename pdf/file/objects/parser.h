@@ -1,5 +1,4 @@
-#ifndef SELVANTO_PDF_FILE_OBJECTS_PARSER_H
-#define SELVANTO_PDF_FILE_OBJECTS_PARSER_H
+#pragma once
 
 // The lenient PDF object parser (TPDFStructure::ParseObjectAt) and the number readers that
 // other parts of the engine use on their own.
@@ -24,5 +23,3 @@ double PDFStrToFloat(std::string_view text);
 double PDFParseExponent(std::string_view text);
 
 }  // namespace pdf
-
-#endif

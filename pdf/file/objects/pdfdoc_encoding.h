@@ -1,5 +1,4 @@
-#ifndef SELVANTO_PDF_FILE_OBJECTS_PDFDOC_ENCODING_H
-#define SELVANTO_PDF_FILE_OBJECTS_PDFDOC_ENCODING_H
+#pragma once
 
 // PDFDocEncoding: the 8-bit encoding of PDF text strings that do not start with a UTF-16 mark.
 // The table is plain data so that the file layer's text routines and the document layer's
@@ -47,5 +46,3 @@ inline constexpr TPDFCharsetWide kPDFDocEncoding = detail::MakePDFDocEncoding();
 int PDFDocEncodingIndexOf(char16_t code);
 
 }  // namespace pdf
-
-#endif

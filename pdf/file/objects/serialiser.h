@@ -1,5 +1,4 @@
-#ifndef SELVANTO_PDF_FILE_OBJECTS_SERIALISER_H
-#define SELVANTO_PDF_FILE_OBJECTS_SERIALISER_H
+#pragma once
 
 // Number-to-text and string-escape routines shared by the object writers and the content
 // painter. Each object's own text is written by its SaveTo (serialiser.cpp).
@@ -24,5 +23,3 @@ std::string IntToZeroPadded(std::int64_t value, int width);
 void AppendEscapedLiteral(std::string& out, std::string_view bytes);
 
 }  // namespace pdf
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef SELVANTO_PDF_FILE_OBJECTS_TEXT_STRING_H
-#define SELVANTO_PDF_FILE_OBJECTS_TEXT_STRING_H
+#pragma once
 
 // UTF-16 text to and from PDF text strings: PDFDocEncoding when every character maps,
 // otherwise FE FF followed by UTF-16BE.
@@ -18,5 +17,3 @@ std::u16string PDFTextToWide(std::string_view bytes);
 std::string WideToPDFDocEncoding(std::u16string_view text);
 
 }  // namespace pdf
-
-#endif

@@ -124,8 +124,8 @@ std::uint8_t ReadEncryptionRecord(const TPDFDictionary* encrypt, TSmartPDFEncryp
         record.PermissionBits = PermissionsOf(dict);
     };
     const TPDFObject* meta = dict.GetValue("EncryptMetadata");
-    const bool metadataEncrypted =
-        meta == nullptr || meta->Tag() != TPDFObject::kTagBoolean || static_cast<const TPDFBoolean*>(meta)->GetValue();
+    const bool metadataEncrypted = meta == nullptr || meta->Tag() != TPDFObject::kTagBoolean ||
+                                   static_cast<const TPDFBoolean*>(meta)->GetValue();
     if (NameOf(dict.GetValue("Filter")) == "Standard") {
         if ((v == 1 || v == 2) && (r == 2 || r == 3)) {
             storeCommon();
@@ -216,7 +216,8 @@ void TSmartPDFCrypt::ComputeKeys() {
     const std::size_t n = KeyBytes();
     currentFileKey_.clear();
     if (ownerCheckValue_.empty()) {
-        std::string d = MD5Bytes(PadPassword(ownerPasswordBytes_.empty() ? userPasswordBytes_ : ownerPasswordBytes_));
+        std::string d =
+            MD5Bytes(PadPassword(ownerPasswordBytes_.empty() ? userPasswordBytes_ : ownerPasswordBytes_));
         if (IsLongKey()) {
             for (int i = 0; i < 50; ++i) {
                 d = MD5Bytes(d);
@@ -545,7 +546,9 @@ std::int32_t TSmartPDFCrypt::GetSecurityInfo(std::int32_t query) {
         if (none) {
             return 6;
         }
-        return ((strength_ == kStrengthRC4_128 || strength_ == kStrengthAES128) && PermsByte(p, bit) != 0) ? 6 : 5;
+        return ((strength_ == kStrengthRC4_128 || strength_ == kStrengthAES128) && PermsByte(p, bit) != 0)
+                   ? 6
+                   : 5;
     };
     switch (query) {
         case 0:

@@ -54,7 +54,7 @@ std::uint8_t ReadEncryptionRecord(const TPDFDictionary* encrypt, TSmartPDFEncryp
 std::string PadPassword(std::string_view password);
 
 class TSmartPDFCrypt {
-public:
+  public:
     TSmartPDFCrypt(const TSmartPDFEncryption& record, std::string fileID, std::uint8_t state);
 
     // Accepts the password as user or else as owner password; the accepted file key becomes the
@@ -89,7 +89,7 @@ public:
     const std::u16string& AcceptedPassword() const { return acceptedPassword_; }
     bool HasAcceptedPassword() const { return !acceptedPassword_.empty(); }
 
-private:
+  private:
     void SetStrengthCode();
     bool IsAES256() const;
     bool IsLongKey() const;
@@ -97,7 +97,8 @@ private:
     void ComputeKeys();
     bool MatchesUserValue() const;
     bool CheckAES256(std::u16string_view password, bool ownerForm);
-    void HashAES256(std::string_view input, std::string_view pw, std::string_view extra, std::string& hash) const;
+    void HashAES256(std::string_view input, std::string_view pw, std::string_view extra,
+                    std::string& hash) const;
     void CryptObject(std::string_view key, TPDFObject* object, bool encrypt, int depth) const;
     std::u16string HeldPassword() const;
 

@@ -35,7 +35,9 @@ struct EncryptedFile {
 
 using test::Normalised;
 
-std::string PasswordArg(const std::string& password) { return Quote("--password=" + password); }
+std::string PasswordArg(const std::string& password) {
+    return Quote("--password=" + password);
+}
 
 struct Handler {
     TPDFStructure pool;
@@ -48,7 +50,9 @@ struct Handler {
 // The /Encrypt record and /ID of a file as qpdf shows them.
 bool ReadHandler(const EncryptedFile& file, Handler& h) {
     std::string trailerText;
-    RunCommand("qpdf --show-object=trailer " + file.peerArgs + " " + PasswordArg(file.peerOwner) + " " + Quote(file.path), &trailerText);
+    RunCommand("qpdf --show-object=trailer " + file.peerArgs + " " + PasswordArg(file.peerOwner) + " " +
+                   Quote(file.path),
+               &trailerText);
     TPDFObject* trailer = h.pool.ParseObject(trailerText);
     if (trailer->Tag() != TPDFObject::kTagDictionary) {
         return false;
@@ -72,8 +76,7 @@ bool ReadHandler(const EncryptedFile& file, Handler& h) {
     h.encryptNumber = static_cast<const TPDFIndRef*>(ref)->RefNumber();
     std::string encryptText;
     RunCommand("qpdf --show-object=" + std::to_string(h.encryptNumber) + " " + file.peerArgs + " " +
-                   PasswordArg(file.peerOwner) + " " +
-                   Quote(file.path),
+                   PasswordArg(file.peerOwner) + " " + Quote(file.path),
                &encryptText);
     TPDFObject* encrypt = h.pool.ParseObject(encryptText);
     if (encrypt->Tag() != TPDFObject::kTagDictionary) {
@@ -85,8 +88,8 @@ bool ReadHandler(const EncryptedFile& file, Handler& h) {
 
 std::string ExpectedKey(const EncryptedFile& file) {
     std::string out;
-    RunCommand("qpdf --show-encryption --show-encryption-key " + file.peerArgs + " " + PasswordArg(file.peerOwner) +
-                   " " + Quote(file.path),
+    RunCommand("qpdf --show-encryption --show-encryption-key " + file.peerArgs + " " +
+                   PasswordArg(file.peerOwner) + " " + Quote(file.path),
                &out);
     const std::size_t at = out.find("Encryption key = ");
     if (at == std::string::npos) {
@@ -107,10 +110,13 @@ struct RawObject {
 
 // The uncompressed objects of a file, cut at the offsets qpdf reports, with their stream data
 // (qpdf writes a direct /Length).
-std::vector<RawObject> UncompressedObjects(const EncryptedFile& file, TPDFStructure& pool, std::size_t limit) {
+std::vector<RawObject> UncompressedObjects(const EncryptedFile& file, TPDFStructure& pool,
+                                           std::size_t limit) {
     std::vector<RawObject> objects;
     std::string xref;
-    RunCommand("qpdf --show-xref " + file.peerArgs + " " + PasswordArg(file.peerOwner) + " " + Quote(file.path), &xref);
+    RunCommand(
+        "qpdf --show-xref " + file.peerArgs + " " + PasswordArg(file.peerOwner) + " " + Quote(file.path),
+        &xref);
     const std::string bytes = test::ReadWholeFile(file.path);
     for (const test::XRefLine& line : test::ParseShowXRef(xref)) {
         if (objects.size() >= limit) {
@@ -140,7 +146,8 @@ std::vector<RawObject> UncompressedObjects(const EncryptedFile& file, TPDFStruct
                 p += rest.substr(p, 2) == "\r\n" ? 2 : 1;
                 auto* dict = static_cast<TPDFDictionary*>(raw.object);
                 const std::int32_t length = dict->GetInteger("Length", 0);
-                raw.object = pool.NewStreamFrom(std::string(rest.substr(p, static_cast<std::size_t>(length))), dict);
+                raw.object =
+                    pool.NewStreamFrom(std::string(rest.substr(p, static_cast<std::size_t>(length))), dict);
             }
         }
         objects.push_back(raw);
@@ -187,8 +194,8 @@ void CheckFile(const EncryptedFile& file) {
         crypt.GetObjectKey(raw.number, raw.generation, objectKey);
         crypt.DecryptObject(objectKey, raw.object);
         std::string shown;
-        RunCommand("qpdf --show-object=" + std::to_string(raw.number) + "," + std::to_string(raw.generation) + " " +
-                       file.peerArgs + " " + PasswordArg(file.peerOwner) + " " + Quote(file.path),
+        RunCommand("qpdf --show-object=" + std::to_string(raw.number) + "," + std::to_string(raw.generation) +
+                       " " + file.peerArgs + " " + PasswordArg(file.peerOwner) + " " + Quote(file.path),
                    &shown);
         const std::string streamPrefix = "Object is stream.  Dictionary:\n";
         if (shown.rfind(streamPrefix, 0) == 0) {
@@ -198,16 +205,17 @@ void CheckFile(const EncryptedFile& file) {
         if (raw.object->Tag() == TPDFObject::kTagStream) {
             auto* stream = static_cast<TPDFStream*>(raw.object);
             // The decrypted stream's /Length counts the decrypted bytes; qpdf shows the stored one.
-            EXPECT_EQ(stream->GetDictionary()->GetInteger("Length", -1), static_cast<int>(stream->GetRawData().size()));
+            EXPECT_EQ(stream->GetDictionary()->GetInteger("Length", -1),
+                      static_cast<int>(stream->GetRawData().size()));
             stream->GetDictionary()->RemoveKey("Length");
             if (expected->Tag() == TPDFObject::kTagDictionary) {
                 static_cast<TPDFDictionary*>(expected)->RemoveKey("Length");
             }
             EXPECT_EQ(Normalised(stream->GetDictionary()), Normalised(expected));
             std::string data;
-            RunCommand("qpdf --show-object=" + std::to_string(raw.number) + "," + std::to_string(raw.generation) +
-                           " --raw-stream-data " + file.peerArgs + " " + PasswordArg(file.peerOwner) + " " +
-                           Quote(file.path),
+            RunCommand("qpdf --show-object=" + std::to_string(raw.number) + "," +
+                           std::to_string(raw.generation) + " --raw-stream-data " + file.peerArgs + " " +
+                           PasswordArg(file.peerOwner) + " " + Quote(file.path),
                        &data);
             EXPECT_EQ(stream->GetRawData(), data);
         } else {
@@ -218,7 +226,9 @@ void CheckFile(const EncryptedFile& file) {
     EXPECT_GT(compared, 0);
 }
 
-bool HaveQpdf() { return test::HaveTool("qpdf"); }
+bool HaveQpdf() {
+    return test::HaveTool("qpdf");
+}
 
 TEST(SecurityPeer, CorpusFilesOpenWithQpdfKeys) {
     if (!HaveQpdf()) {
@@ -255,7 +265,10 @@ TEST(SecurityPeer, GeneratedFilesOpenWithQpdfKeys) {
         {"40", "", "", "owner", ""},
         {"128", "--use-aes=n", "u\xC3\xA8", "caf\xC3\xA8", ""},
         // The euro sign is byte 80 in Windows-1252 (qpdf would pick PDFDocEncoding's A0 itself).
-        {"128", "--use-aes=n", "user", "\xE2\x82\xAC" "uro", "\x80uro"},
+        {"128", "--use-aes=n", "user",
+         "\xE2\x82\xAC"
+         "uro",
+         "\x80uro"},
         {"128", "--use-aes=n", longUser, longOwner, ""},
         {"128", "--use-aes=y", "user", "owner", ""},
         {"128", "--use-aes=y --cleartext-metadata", "", "owner", ""},
@@ -270,9 +283,9 @@ TEST(SecurityPeer, GeneratedFilesOpenWithQpdfKeys) {
         const fs::path out = dir / ("v" + std::to_string(index++) + ".pdf");
         const std::string peerOwner = v.peerOwner.empty() ? v.owner : v.peerOwner;
         const std::string peerArgs = v.peerOwner.empty() ? "" : "--password-mode=bytes";
-        const std::string command = "qpdf --allow-weak-crypto --object-streams=disable " + peerArgs + " --encrypt " +
-                                    Quote(v.user) + " " + Quote(peerOwner) + " " + v.bits + " " + v.extra + " -- " +
-                                    Quote(plain) + " " + Quote(out);
+        const std::string command = "qpdf --allow-weak-crypto --object-streams=disable " + peerArgs +
+                                    " --encrypt " + Quote(v.user) + " " + Quote(peerOwner) + " " + v.bits +
+                                    " " + v.extra + " -- " + Quote(plain) + " " + Quote(out);
         ASSERT_EQ(RunCommand(command) & ~3, 0) << command;
         CheckFile({out, v.user, v.owner, peerOwner, peerArgs});
     }
@@ -290,15 +303,16 @@ TEST(SecurityPeer, MutoolEncryptedFilesOpen) {
     for (const std::string method : {"rc4-40", "rc4-128", "aes-128", "aes-256"}) {
         SCOPED_TRACE(method);
         const fs::path out = dir / (method + ".pdf");
-        ASSERT_EQ(RunCommand("mutool clean -E " + method + " -U mu-user -O mu-owner " + Quote(plain) + " " + Quote(out)),
+        ASSERT_EQ(RunCommand("mutool clean -E " + method + " -U mu-user -O mu-owner " + Quote(plain) + " " +
+                             Quote(out)),
                   0);
         CheckFile({out, "mu-user", "mu-owner"});
     }
     // AES-256 passwords count by their first 127 UTF-8 bytes (qpdf agrees on reading).
     const std::string prefix = std::string(120, 'a') + "\xC3\xA8" + "bbbbb";
     const fs::path longFile = dir / "long.pdf";
-    ASSERT_EQ(RunCommand("mutool clean -E aes-256 -U " + Quote(prefix + "tail") + " -O owner " + Quote(plain) + " " +
-                         Quote(longFile)),
+    ASSERT_EQ(RunCommand("mutool clean -E aes-256 -U " + Quote(prefix + "tail") + " -O owner " +
+                         Quote(plain) + " " + Quote(longFile)),
               0);
     CheckFile({longFile, prefix + "tail", "owner"});
     Handler h;

@@ -19,7 +19,8 @@ const TPDFDictionary* ParseDict(TPDFStructure& pool, std::string_view text) {
 }
 
 TEST(PadPassword, CutsAndPads) {
-    EXPECT_EQ(test::ToHex(PadPassword("")), "28bf4e5e4e758a4164004e56fffa01082e2e00b6d0683e802f0ca9fe6453697a");
+    EXPECT_EQ(test::ToHex(PadPassword("")),
+              "28bf4e5e4e758a4164004e56fffa01082e2e00b6d0683e802f0ca9fe6453697a");
     EXPECT_EQ(PadPassword("user").substr(0, 6), std::string("user\x28\xBF", 6));
     const std::string long40(40, 'x');
     EXPECT_EQ(PadPassword(long40), std::string(32, 'x'));
@@ -43,17 +44,19 @@ TEST(ReadEncryptionRecord, ReadsTheSupportedCombinations) {
         {"<< /Filter /Standard /V 4 /R 4 /StrF /StdCF /StmF /StdCF /CF << /StdCF << /CFM /AESV2 >> >> "
          "/EncryptMetadata false >>",
          1, 128, 4, 1, 0, false},
-        {"<< /Filter /Standard /V 4 /R 4 /StrF /StdCF /StmF /StdCF /CF << /StdCF << /CFM /V2 /Length 16 >> >> >>",
+        {"<< /Filter /Standard /V 4 /R 4 /StrF /StdCF /StmF /StdCF /CF << /StdCF << /CFM /V2 /Length 16 >> "
+         ">> >>",
          1, 16, 4, 0, 0, true},
-        {"<< /Filter /Standard /V 5 /R 6 /StrF /StdCF /StmF /StdCF /CF << /StdCF << /CFM /AESV3 /Length 256 >> >> "
+        {"<< /Filter /Standard /V 5 /R 6 /StrF /StdCF /StmF /StdCF /CF << /StdCF << /CFM /AESV3 /Length 256 "
+         ">> >> "
          "/EncryptMetadata false >>",
          1, 32, 6, 1, 0, false},
-        {"<< /Filter /Standard /V 5 /R 5 /StrF /StdCF /StmF /StdCF /CF << /StdCF << /CFM /AESV3 >> >> >>", 1, 32, 5,
-         1, 0, true},
+        {"<< /Filter /Standard /V 5 /R 5 /StrF /StdCF /StmF /StdCF /CF << /StdCF << /CFM /AESV3 >> >> >>", 1,
+         32, 5, 1, 0, true},
         // Unsupported: the state says encrypted, the record stays empty.
         {"<< /Filter /FooSec /V 2 /R 3 /Length 128 >>", 1, 0, 0, 0, 0, true},
-        {"<< /Filter /Standard /V 4 /R 4 /StrF /Identity /StmF /StdCF /CF << /StdCF << /CFM /AESV2 >> >> >>", 1, 0,
-         0, 0, 0, true},
+        {"<< /Filter /Standard /V 4 /R 4 /StrF /Identity /StmF /StdCF /CF << /StdCF << /CFM /AESV2 >> >> >>",
+         1, 0, 0, 0, 0, true},
         {"<< /Filter /Standard /V 2 /R 5 >>", 1, 0, 0, 0, 0, true},
         {"<< /Filter /Standard /V 3 0 R /R 3 >>", 2, 0, 0, 0, 0, true},
         {"<< /Filter /Standard /V 0 /R 2 >>", 2, 0, 0, 0, 0, true},
@@ -91,7 +94,8 @@ TEST(TSmartPDFCrypt, QueriesWithoutOrWithUnusableEncryption) {
 
     TPDFStructure pool;
     TSmartPDFEncryption record;
-    const std::uint8_t state = ReadEncryptionRecord(ParseDict(pool, "<< /Filter /FooSec /V 2 /R 3 /Length 128 >>"), record);
+    const std::uint8_t state =
+        ReadEncryptionRecord(ParseDict(pool, "<< /Filter /FooSec /V 2 /R 3 /Length 128 >>"), record);
     TSmartPDFCrypt foreign(record, "", state);
     EXPECT_EQ(foreign.GetSecurityInfo(0), 1);
     foreign.SetPassword(u"");
@@ -108,8 +112,8 @@ TEST(TSmartPDFCrypt, StrengthCodesFromTheRecord) {
         std::int32_t cipherAnswer;
     };
     const Case cases[] = {
-        {40, 0, 2, kStrengthRC4_40, 7},    {128, 0, 3, kStrengthRC4_128, 8}, {0, 0, 3, kStrengthRC4_128, 8},
-        {96, 0, 3, kStrengthRC4Other, 14}, {128, 1, 4, kStrengthAES128, 12}, {16, 1, 4, kStrengthAES128, 12},
+        {40, 0, 2, kStrengthRC4_40, 7},    {128, 0, 3, kStrengthRC4_128, 8},  {0, 0, 3, kStrengthRC4_128, 8},
+        {96, 0, 3, kStrengthRC4Other, 14}, {128, 1, 4, kStrengthAES128, 12},  {16, 1, 4, kStrengthAES128, 12},
         {32, 1, 5, kStrengthAES256R5, 13}, {32, 1, 6, kStrengthAES256R6, 15},
     };
     for (const Case& c : cases) {

@@ -32,12 +32,16 @@ inline int RunCommand(const std::string& command, std::string* out = nullptr) {
     return result.exit_code;
 }
 
-inline std::string Quote(const std::filesystem::path& path) { return testing_util::ShellQuote(path.string()); }
+inline std::string Quote(const std::filesystem::path& path) {
+    return testing_util::ShellQuote(path.string());
+}
 
-inline std::string ReadWholeFile(const std::filesystem::path& path) { return testing_util::ReadWholeFile(path.string()); }
+inline std::string ReadWholeFile(const std::filesystem::path& path) {
+    return testing_util::ReadWholeFile(path.string());
+}
 
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
         std::string hex;
         for (const std::uint8_t b : platform::CurrentRandom().Bytes(8)) {
@@ -57,7 +61,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -139,6 +143,8 @@ inline std::vector<XRefLine> ParseShowXRef(const std::string& text) {
     return result;
 }
 
-inline std::filesystem::path CorpusDir() { return std::filesystem::path(SELVANTO_SOURCE_DIR "/../shared/corpus"); }
+inline std::filesystem::path CorpusDir() {
+    return std::filesystem::path(SELVANTO_SOURCE_DIR "/../shared/corpus");
+}
 
 }  // namespace pdf::test

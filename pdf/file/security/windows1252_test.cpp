@@ -1,7 +1,6 @@
 #include "pdf/file/security/windows1252.h"
 
 #include <gtest/gtest.h>
-
 #include <iconv.h>
 
 #include <string>

@@ -12,10 +12,20 @@ T* As(TPDFObject* object, char tag) {
     return object != nullptr && object->Tag() == tag ? static_cast<T*>(object) : nullptr;
 }
 
-inline TPDFDictionary* AsDict(TPDFObject* object) { return As<TPDFDictionary>(object, TPDFObject::kTagDictionary); }
-inline TPDFArray* AsArray(TPDFObject* object) { return As<TPDFArray>(object, TPDFObject::kTagArray); }
-inline TPDFIndRef* AsRef(TPDFObject* object) { return As<TPDFIndRef>(object, TPDFObject::kTagIndRef); }
-inline TPDFNumeric* AsNumber(TPDFObject* object) { return As<TPDFNumeric>(object, TPDFObject::kTagNumeric); }
-inline TPDFString* AsString(TPDFObject* object) { return As<TPDFString>(object, TPDFObject::kTagString); }
+inline TPDFDictionary* AsDict(TPDFObject* object) {
+    return As<TPDFDictionary>(object, TPDFObject::kTagDictionary);
+}
+inline TPDFArray* AsArray(TPDFObject* object) {
+    return As<TPDFArray>(object, TPDFObject::kTagArray);
+}
+inline TPDFIndRef* AsRef(TPDFObject* object) {
+    return As<TPDFIndRef>(object, TPDFObject::kTagIndRef);
+}
+inline TPDFNumeric* AsNumber(TPDFObject* object) {
+    return As<TPDFNumeric>(object, TPDFObject::kTagNumeric);
+}
+inline TPDFString* AsString(TPDFObject* object) {
+    return As<TPDFString>(object, TPDFObject::kTagString);
+}
 
 }  // namespace pdf::smart

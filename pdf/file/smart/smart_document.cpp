@@ -22,7 +22,9 @@ namespace {
 constexpr int kMaxParentDepth = 256;
 
 // A copy of `object` in `pool`, so that no object hangs in two containers.
-TPDFObject* CopyInto(TPDFStructure& pool, const TPDFObject* object) { return pool.ParseObject(object->SaveToString()); }
+TPDFObject* CopyInto(TPDFStructure& pool, const TPDFObject* object) {
+    return pool.ParseObject(object->SaveToString());
+}
 
 }  // namespace
 
@@ -59,7 +61,9 @@ TPDFObject* TSmartPDFDocument::GetObject(std::int32_t number, TPDFStructure* poo
     return reader_.GetObject(number, pool);
 }
 
-std::int32_t TSmartPDFDocument::GetGeneration(std::int32_t number) const { return reader_.GetGeneration(number); }
+std::int32_t TSmartPDFDocument::GetGeneration(std::int32_t number) const {
+    return reader_.GetGeneration(number);
+}
 
 std::int32_t TSmartPDFDocument::MaxObjectNumber() const {
     const std::int32_t recorded = replacements_.empty() ? 0 : replacements_.rbegin()->first;
@@ -125,7 +129,8 @@ void TSmartPDFDocument::LoadAcroForm() {
     if (TPDFDictionary* inlineForm = AsDict(value)) {
         entries_.catalog->RemoveKey("AcroForm");
         acroFormRef_ = NewObject(inlineForm);
-        entries_.catalog->SetValue("AcroForm", entries_.catalog->Owner().NewIndRef(acroFormRef_->RefNumber(), 0));
+        entries_.catalog->SetValue("AcroForm",
+                                   entries_.catalog->Owner().NewIndRef(acroFormRef_->RefNumber(), 0));
         RecordCatalog();
         acroForm_ = inlineForm;
     } else if (TPDFIndRef* ref = AsRef(value)) {
@@ -199,7 +204,8 @@ void TSmartPDFDocument::AppendPageTree(std::int32_t number, std::int32_t generat
     SetChangedObject(pagesRef_->RefNumber(), pagesRoot_);
 }
 
-std::int64_t TSmartPDFDocument::CountPagesBelow(const TPDFIndRef& reference, TPDFStructure& scratch, bool& isPage) {
+std::int64_t TSmartPDFDocument::CountPagesBelow(const TPDFIndRef& reference, TPDFStructure& scratch,
+                                                bool& isPage) {
     isPage = false;
     TPDFDictionary* dict = AsDict(GetObject(reference.RefNumber(), &scratch));
     if (dict == nullptr) {
@@ -233,7 +239,8 @@ TPDFIndRef* TSmartPDFDocument::FindPageRef(std::int32_t page) {
     if (pagesRoot_ == nullptr || pagesRef_ == nullptr || page < 1) {
         return nullptr;
     }
-    if (pagesRoot_->GetValue("Kids") == nullptr && pagesRoot_->GetValue("Contents") != nullptr && entries_.catalog != nullptr) {
+    if (pagesRoot_->GetValue("Kids") == nullptr && pagesRoot_->GetValue("Contents") != nullptr &&
+        entries_.catalog != nullptr) {
         const std::int32_t oldNumber = pagesRef_->RefNumber();
         const std::int32_t oldGeneration = pagesRef_->RefGeneration();
         TPDFDictionary* wrapper = pool_.NewDictionary();
@@ -307,9 +314,11 @@ TPDFIndRef* TSmartPDFDocument::NextPageRef(std::int32_t page, TPDFIndRef* previo
     if (previous != nullptr) {
         TPDFDictionary* dict = AsDict(GetObject(previous->RefNumber(), nullptr));
         TPDFIndRef* parentRef = dict != nullptr ? AsRef(dict->GetValue("Parent")) : nullptr;
-        TPDFDictionary* parent = parentRef != nullptr ? AsDict(GetObject(parentRef->RefNumber(), nullptr)) : nullptr;
-        auto* kids = parent != nullptr ? As<TPDFArray>(Resolved(parent->GetValue("Kids"), nullptr), TPDFObject::kTagArray)
-                                       : nullptr;
+        TPDFDictionary* parent =
+            parentRef != nullptr ? AsDict(GetObject(parentRef->RefNumber(), nullptr)) : nullptr;
+        auto* kids = parent != nullptr
+                         ? As<TPDFArray>(Resolved(parent->GetValue("Kids"), nullptr), TPDFObject::kTagArray)
+                         : nullptr;
         if (kids != nullptr) {
             const int index = kids->IndexOfValue(previous);
             if (TPDFIndRef* next = AsRef(kids->GetItem(index + 1)); next != nullptr && IsPageRef(next)) {
@@ -427,8 +436,12 @@ TPDFArray* TSmartPDFDocument::GetFormArray(std::string_view key) {
     return As<TPDFArray>(value, TPDFObject::kTagArray);
 }
 
-TPDFArray* TSmartPDFDocument::GetFieldsArray() { return GetFormArray("Fields"); }
-TPDFArray* TSmartPDFDocument::GetCalcOrderArray() { return GetFormArray("CO"); }
+TPDFArray* TSmartPDFDocument::GetFieldsArray() {
+    return GetFormArray("Fields");
+}
+TPDFArray* TSmartPDFDocument::GetCalcOrderArray() {
+    return GetFormArray("CO");
+}
 
 bool TSmartPDFDocument::GetNeedAppearances() {
     if (acroForm_ == nullptr) {
@@ -520,7 +533,8 @@ void TSmartPDFDocument::SetOutlinesRef(const TPDFIndRef* other, std::int32_t del
     if (entries_.catalog == nullptr || other == nullptr) {
         return;
     }
-    entries_.catalog->SetValue("Outlines", entries_.catalog->Owner().NewIndRef(other->RefNumber() + delta, other->RefGeneration()));
+    entries_.catalog->SetValue(
+        "Outlines", entries_.catalog->Owner().NewIndRef(other->RefNumber() + delta, other->RefGeneration()));
     RecordCatalog();
 }
 
@@ -539,12 +553,13 @@ void TSmartPDFDocument::AppendOutlines(TSmartPDFDocument& other, std::int32_t de
     if (!mine.empty() && otherFirst != nullptr) {
         TPDFIndRef* last = mine.back();
         if (TPDFDictionary* first = AsDict(other.GetObject(otherFirst->RefNumber(), nullptr))) {
-            first->SetValue("Prev", first->Owner().NewIndRef(last->RefNumber() - delta, last->RefGeneration()));
+            first->SetValue("Prev",
+                            first->Owner().NewIndRef(last->RefNumber() - delta, last->RefGeneration()));
             other.SetChangedObject(otherFirst->RefNumber(), first);
         }
         if (TPDFDictionary* lastItem = AsDict(GetObject(last->RefNumber(), nullptr))) {
-            lastItem->SetValue("Next",
-                               lastItem->Owner().NewIndRef(otherFirst->RefNumber() + delta, otherFirst->RefGeneration()));
+            lastItem->SetValue("Next", lastItem->Owner().NewIndRef(otherFirst->RefNumber() + delta,
+                                                                   otherFirst->RefGeneration()));
             SetChangedObject(last->RefNumber(), lastItem);
         }
     }
@@ -553,11 +568,13 @@ void TSmartPDFDocument::AppendOutlines(TSmartPDFDocument& other, std::int32_t de
     };
     const TPDFNumeric* ownCount = countOf(outlines);
     const TPDFNumeric* otherCount = countOf(other.GetOutlinesDict());
-    const double total = (ownCount != nullptr ? ownCount->GetValue() : 0) + (otherCount != nullptr ? otherCount->GetValue() : 0);
+    const double total = (ownCount != nullptr ? ownCount->GetValue() : 0) +
+                         (otherCount != nullptr ? otherCount->GetValue() : 0);
     outlines->SetValue("Count", outlines->Owner().NewNumeric(total));
     TPDFIndRef* otherLast = other.GetOutlineItemRef("Last");
     if (AsRef(outlines->GetValue("Last")) != nullptr && otherLast != nullptr) {
-        outlines->SetValue("Last", outlines->Owner().NewIndRef(otherLast->RefNumber() + delta, otherLast->RefGeneration()));
+        outlines->SetValue(
+            "Last", outlines->Owner().NewIndRef(otherLast->RefNumber() + delta, otherLast->RefGeneration()));
     }
     SetChangedObject(ownRef->RefNumber(), outlines);
 }
@@ -637,7 +654,8 @@ TSmartMergeResult MergeTwoSmartFiles(std::string_view first, std::string_view se
     writeAll(d1, 0);
     writeAll(d2, delta);
     TPDFDictionary* trailer = r1.FirstTrailer();
-    trailer->SetValue("Size", trailer->Owner().NewNumeric(static_cast<double>(delta) + d2.MaxObjectNumber() + 1));
+    trailer->SetValue("Size",
+                      trailer->Owner().NewNumeric(static_cast<double>(delta) + d2.MaxObjectNumber() + 1));
     writer.WriteXRefAndTrailer(*trailer);
     return TSmartMergeResult::kMerged;
 }

@@ -24,12 +24,15 @@ class TStream;
 // What the document layer's form adds to an /AcroForm dictionary it is built over. The file layer
 // does not know the form; the document layer may install its own. The default adds an empty
 // /Fields, /CO and /DR where they are missing, in memory only.
-using TSmartAcroFormHook = std::function<void(TPDFDictionary& acroForm, const std::function<TPDFObject*(TPDFIndRef&)>& resolve)>;
-void DefaultAcroFormAdditions(TPDFDictionary& acroForm, const std::function<TPDFObject*(TPDFIndRef&)>& resolve);
+using TSmartAcroFormHook =
+    std::function<void(TPDFDictionary& acroForm, const std::function<TPDFObject*(TPDFIndRef&)>& resolve)>;
+void DefaultAcroFormAdditions(TPDFDictionary& acroForm,
+                              const std::function<TPDFObject*(TPDFIndRef&)>& resolve);
 
 class TSmartPDFDocument {
-public:
-    explicit TSmartPDFDocument(TSmartPDFReader& reader, TSmartAcroFormHook acroFormHook = DefaultAcroFormAdditions);
+  public:
+    explicit TSmartPDFDocument(TSmartPDFReader& reader,
+                               TSmartAcroFormHook acroFormHook = DefaultAcroFormAdditions);
     TSmartPDFDocument(const TSmartPDFDocument&) = delete;
     TSmartPDFDocument& operator=(const TSmartPDFDocument&) = delete;
 
@@ -72,7 +75,8 @@ public:
     TPDFIndRef* GetOutlineItemRef(std::string_view key);
     TPDFDictionary* GetOutlineItemDict(std::string_view key);
     void CollectOutlineItems(std::vector<TPDFIndRef*>& items);
-    void SetOutlineParents(const std::vector<TPDFIndRef*>& items, std::int32_t number, std::int32_t generation);
+    void SetOutlineParents(const std::vector<TPDFIndRef*>& items, std::int32_t number,
+                           std::int32_t generation);
     void SetOutlinesRef(const TPDFIndRef* other, std::int32_t delta);
     void AppendOutlines(TSmartPDFDocument& other, std::int32_t delta);
 
@@ -86,7 +90,7 @@ public:
     TPDFDictionary* AcroForm() const { return acroForm_; }
     TSmartPDFReader& Reader() { return reader_; }
 
-private:
+  private:
     TPDFObject* Resolved(TPDFObject* value, TPDFStructure* pool);
     std::int64_t CountPagesBelow(const TPDFIndRef& reference, TPDFStructure& scratch, bool& isPage);
     void RecordCatalog();

@@ -15,8 +15,8 @@ using test::BuildClassicFile;
 using test::FixtureObject;
 
 // A one-page file: catalog 1, pages root 2, page 3, content 4, and `more` objects from 5 on.
-std::string OnePage(const std::string& catalogExtra, const std::string& rootExtra, const std::string& pageExtra,
-                    std::vector<FixtureObject> more = {}) {
+std::string OnePage(const std::string& catalogExtra, const std::string& rootExtra,
+                    const std::string& pageExtra, std::vector<FixtureObject> more = {}) {
     std::vector<FixtureObject> objects{
         {1, "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>"},
         {2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 " + rootExtra + " >>"},
@@ -32,7 +32,8 @@ struct Merged {
     std::unique_ptr<TSmartPDFReader> reader;
     TPDFDictionary* Dict(std::int32_t n) {
         TPDFObject* o = reader->GetObject(n, nullptr);
-        return o != nullptr && o->Tag() == TPDFObject::kTagDictionary ? static_cast<TPDFDictionary*>(o) : nullptr;
+        return o != nullptr && o->Tag() == TPDFObject::kTagDictionary ? static_cast<TPDFDictionary*>(o)
+                                                                      : nullptr;
     }
     std::string Text(std::int32_t n, std::string_view key) {
         TPDFDictionary* d = Dict(n);
@@ -78,9 +79,10 @@ TEST(MergeTwoSmartFiles, SecondFilePagesGetTheirOwnBoxes) {
 }
 
 TEST(MergeTwoSmartFiles, FormFieldsAreAppended) {
-    const std::string a = OnePage("/AcroForm 5 0 R", "", "", {{5, "<< /Fields [ 6 0 R ] >>"}, {6, "<< /T (a) >>"}});
-    const std::string b =
-        OnePage("/AcroForm << /Fields [ 5 0 R ] /CO [ 5 0 R ] /NeedAppearances true >>", "", "", {{5, "<< /T (b) >>"}});
+    const std::string a =
+        OnePage("/AcroForm 5 0 R", "", "", {{5, "<< /Fields [ 6 0 R ] >>"}, {6, "<< /T (a) >>"}});
+    const std::string b = OnePage("/AcroForm << /Fields [ 5 0 R ] /CO [ 5 0 R ] /NeedAppearances true >>", "",
+                                  "", {{5, "<< /T (b) >>"}});
     Merged m = Merge(a, b);
     // The first file's form gains /CO and /DR in memory only; /Fields is written with the addition.
     EXPECT_EQ(m.Text(5, "Fields"), "[ 6 0 R 11 0 R ]");
@@ -98,7 +100,8 @@ TEST(MergeTwoSmartFiles, Outlines) {
     const std::vector<FixtureObject> outlineA{{5, "<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count 1 >>"},
                                               {6, "<< /Title (a1) /Parent 5 0 R >>"},
                                               {7, "<< /Fields [ ] >>"}};
-    Merged both = Merge(OnePage("/Outlines 5 0 R /AcroForm 7 0 R", "", "", outlineA), OnePage("/Outlines 5 0 R", "", "", outlineB));
+    Merged both = Merge(OnePage("/Outlines 5 0 R /AcroForm 7 0 R", "", "", outlineA),
+                        OnePage("/Outlines 5 0 R", "", "", outlineB));
     EXPECT_EQ(both.Text(6, "Next"), "13 0 R");
     EXPECT_EQ(both.Text(13, "Prev"), "6 0 R");
     EXPECT_EQ(both.Text(13, "Parent"), "5 0 R");
@@ -127,11 +130,10 @@ TEST(MergeTwoSmartFiles, HostileTreesEndCleanly) {
                            {4, "<< /Length 0 >>\nstream\n\nendstream"},
                            {5, "<< /Type /Pages /Parent 2 0 R >>"}},
                           "/Root 1 0 R")},
-        {"outline chain loops",
-         OnePage("/Outlines 5 0 R", "/Count -7", "",
-                 {{5, "<< /Type /Outlines /First 6 0 R /Last 7 0 R /Count 2 >>"},
-                  {6, "<< /Parent 5 0 R /Next 7 0 R >>"},
-                  {7, "<< /Parent 5 0 R /Next 6 0 R >>"}})},
+        {"outline chain loops", OnePage("/Outlines 5 0 R", "/Count -7", "",
+                                        {{5, "<< /Type /Outlines /First 6 0 R /Last 7 0 R /Count 2 >>"},
+                                         {6, "<< /Parent 5 0 R /Next 7 0 R >>"},
+                                         {7, "<< /Parent 5 0 R /Next 6 0 R >>"}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,10 +159,12 @@ TEST(MergeTwoSmartFiles, FarNumbersWriteNoRunOfNulls) {
     const std::size_t newXRef = xref + tail.size();
     char lines[200];
     std::snprintf(lines, sizeof lines,
-                  "xref\n5000000 1\n%010zu 00000 n \n2000000000 1\n%010zu 00000 n \ntrailer\n<< /Size 5000001 /Root 1 0 R "
+                  "xref\n5000000 1\n%010zu 00000 n \n2000000000 1\n%010zu 00000 n \ntrailer\n<< /Size "
+                  "5000001 /Root 1 0 R "
                   "/Prev %zu >>\n",
                   far, far, newXRef);
-    second.insert(second.size(), std::string(lines) + "startxref\n" + std::to_string(second.size()) + "\n%%EOF\n");
+    second.insert(second.size(),
+                  std::string(lines) + "startxref\n" + std::to_string(second.size()) + "\n%%EOF\n");
     TSmartPDFReader check(second);
     ASSERT_EQ(check.Status(), kSmartReady);
     EXPECT_EQ(check.MaxObjectNumber(), 5000000);
@@ -190,14 +194,15 @@ TEST(MergeTwoSmartFiles, FreeEntriesKeepTheirGeneration) {
 TEST(MergeTwoSmartFiles, RefusesEncryptedAndUnreadableInputs) {
     test::MemoryStream out;
     const std::string plain = OnePage("", "", "");
-    const std::string encrypted =
-        BuildClassicFile({{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [ ] /Count 0 >>"}},
-                         "/Root 1 0 R /Encrypt << /Filter /Standard /V 2 /R 3 /Length 128 /O <00> /U <00> /P -4 >>");
+    const std::string encrypted = BuildClassicFile(
+        {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [ ] /Count 0 >>"}},
+        "/Root 1 0 R /Encrypt << /Filter /Standard /V 2 /R 3 /Length 128 /O <00> /U <00> /P -4 >>");
     EXPECT_EQ(MergeTwoSmartFiles(plain, encrypted, out), TSmartMergeResult::kEncrypted);
     EXPECT_EQ(MergeTwoSmartFiles("not a pdf", plain, out), TSmartMergeResult::kUnreadable);
     EXPECT_TRUE(out.Data().empty());
-    EXPECT_THROW(MergeTwoSmartFiles(plain, BuildClassicFile({{1, "<< /Type /Catalog >>"}}, "/Root 1 0 R"), out),
-                 EPDFError);
+    EXPECT_THROW(
+        MergeTwoSmartFiles(plain, BuildClassicFile({{1, "<< /Type /Catalog >>"}}, "/Root 1 0 R"), out),
+        EPDFError);
 }
 
 TEST(TSmartPDFDocument, PageSearch) {

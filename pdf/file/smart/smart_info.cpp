@@ -11,13 +11,16 @@ using smart::AsDict;
 TSmartPDFInfo::TSmartPDFInfo(TSmartPDFReader& reader, bool readDetails, std::u16string_view password)
     : reader_(reader), version_(reader.Version()) {
     reader_.OnFileIDChanged = [this] { UpdateFileID(); };
-    reader_.OnDecryptStream = [this](std::int32_t number, TPDFStream* stream) { DecryptStream(number, stream); };
+    reader_.OnDecryptStream = [this](std::int32_t number, TPDFStream* stream) {
+        DecryptStream(number, stream);
+    };
     ReadEncryption();
     std::string id;
     GetFileID(id);
     crypt_ = std::make_unique<TSmartPDFCrypt>(record_, id, state_);
     crypt_->SetPassword(password);
-    if (readDetails && (state_ == kEncryptionNone || (state_ == kEncryptionActive && CheckPassword(password)))) {
+    if (readDetails &&
+        (state_ == kEncryptionNone || (state_ == kEncryptionActive && CheckPassword(password)))) {
         ReadCatalog();
         ReadFormFieldCount();
     }

@@ -18,7 +18,7 @@ class TPDFIndRef;
 class TPDFStream;
 
 class TSmartPDFInfo {
-public:
+  public:
     // Installs itself on the reader's events; with readDetails reads the catalog and the form
     // when the file is not encrypted or the password opens it.
     TSmartPDFInfo(TSmartPDFReader& reader, bool readDetails, std::u16string_view password);
@@ -46,7 +46,7 @@ public:
     TPDFDictionary* EncryptDict() const { return encrypt_; }
     TPDFDictionary* AcroForm() const { return acroForm_; }
 
-private:
+  private:
     void ReadEncryption();
     void GetFileID(std::string& id) const;
     void ReadCatalog();

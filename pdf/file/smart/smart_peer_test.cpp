@@ -22,7 +22,9 @@ using test::RunCommand;
 
 const std::string kInspect = PDFINSPECT_PATH;
 
-fs::path Corpus(const std::string& sub) { return test::CorpusDir() / sub; }
+fs::path Corpus(const std::string& sub) {
+    return test::CorpusDir() / sub;
+}
 
 struct PasswordCase {
     std::string file;   // below the corpus folder
@@ -49,7 +51,8 @@ std::vector<PasswordCase> EncryptedFiles() {
     };
     for (const auto& entry : fs::directory_iterator(Corpus("encrypted"))) {
         const std::string name = entry.path().filename().string();
-        cases.push_back({"encrypted/" + name, name.find("empty-user") != std::string::npos ? "" : "user", "owner"});
+        cases.push_back(
+            {"encrypted/" + name, name.find("empty-user") != std::string::npos ? "" : "user", "owner"});
     }
     return cases;
 }
@@ -96,13 +99,14 @@ void CompareObjects(const fs::path& file, const std::string& password, std::size
     for (const int number : SampleObjects(file, password, limit)) {
         SCOPED_TRACE(file.filename().string() + " object " + std::to_string(number));
         int status = 0;
-        std::string ours = Inspect(file, "--password " + Quote(password) + " --object " + std::to_string(number), status);
+        std::string ours =
+            Inspect(file, "--password " + Quote(password) + " --object " + std::to_string(number), status);
         ASSERT_EQ(status, 0);
         ours.erase(0, ours.find("\nroot: ") + 1);
         ours.erase(0, ours.find('\n') + 1);
         std::string theirs;
-        RunCommand("qpdf --show-object=" + std::to_string(number) + " " + Quote("--password=" + password) + " " +
-                       Quote(file),
+        RunCommand("qpdf --show-object=" + std::to_string(number) + " " + Quote("--password=" + password) +
+                       " " + Quote(file),
                    &theirs);
         const std::string streamPrefix = "Object is stream.  Dictionary:\n";
         if (theirs.rfind(streamPrefix, 0) == 0) {
@@ -122,7 +126,8 @@ void CompareObjects(const fs::path& file, const std::string& password, std::size
             auto* bd = static_cast<TPDFDictionary*>(b);
             for (int i = ad->Count() - 1; i >= 0; --i) {
                 const auto entry = ad->GetEntry(i);
-                if (entry.value->Tag() == TPDFObject::kTagIndRef && bd->GetValue(entry.key->GetValue()) == nullptr) {
+                if (entry.value->Tag() == TPDFObject::kTagIndRef &&
+                    bd->GetValue(entry.key->GetValue()) == nullptr) {
                     ad->RemoveKey(entry.key->GetValue());
                 }
             }
@@ -253,7 +258,9 @@ TEST(SmartPeer, MergedFilesCheckAndRenderLikeTheirInputs) {
         const fs::path first = Corpus("pdf") / a;
         const fs::path second = Corpus("pdf") / b;
         const fs::path out = dir / ("merged" + std::to_string(index++) + ".pdf");
-        ASSERT_EQ(RunCommand(Quote(kInspect) + " --merge " + Quote(first) + " " + Quote(second) + " " + Quote(out)), 0);
+        ASSERT_EQ(
+            RunCommand(Quote(kInspect) + " --merge " + Quote(first) + " " + Quote(second) + " " + Quote(out)),
+            0);
         std::string check;
         RunCommand("( qpdf --check " + Quote(out) + " 2>&1 )", &check);
         EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
@@ -266,7 +273,8 @@ TEST(SmartPeer, MergedFilesCheckAndRenderLikeTheirInputs) {
         sizes.insert(sizes.end(), i2.sizes.begin(), i2.sizes.end());
         EXPECT_EQ(merged.sizes, sizes);
         std::vector<std::string> renders = Renders(first, dir.path(), "a" + std::to_string(index));
-        const std::vector<std::string> second_renders = Renders(second, dir.path(), "b" + std::to_string(index));
+        const std::vector<std::string> second_renders =
+            Renders(second, dir.path(), "b" + std::to_string(index));
         renders.insert(renders.end(), second_renders.begin(), second_renders.end());
         const std::vector<std::string> merged_renders = Renders(out, dir.path(), "m" + std::to_string(index));
         ASSERT_EQ(merged_renders.size(), renders.size());

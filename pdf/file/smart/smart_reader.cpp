@@ -25,7 +25,9 @@ constexpr std::size_t kMaxNestedParses = 32;
 
 constexpr std::string_view kEndStream = "endstream";
 
-bool IsBlankOrNul(char c) { return c == '\0' || c == '\t' || c == '\f' || c == ' '; }
+bool IsBlankOrNul(char c) {
+    return c == '\0' || c == '\t' || c == '\f' || c == ' ';
+}
 
 // The longest run of digits and points at the start of `bytes`; a run with two points is no version.
 bool ReadVersion(std::string_view bytes, std::string& version) {
@@ -56,7 +58,9 @@ std::size_t BeforeEndOfLine(std::string_view text, std::size_t start, std::size_
 
 TSmartPDFReader::TSmartPDFReader(std::string_view file) : file_(file) {
     InstallStreamFilters();
-    pool_.OnResolve = [this](TPDFIndRef&, std::int32_t number, std::int32_t) { return GetObject(number, nullptr); };
+    pool_.OnResolve = [this](TPDFIndRef&, std::int32_t number, std::int32_t) {
+        return GetObject(number, nullptr);
+    };
     if (!ReadHeader()) {
         status_ = kSmartNoHeader;
     } else if (!ReadXRef() || trailers_.empty()) {
@@ -105,7 +109,9 @@ bool TSmartPDFReader::ReadXRef() {
     return ok;
 }
 
-bool TSmartPDFReader::ReadXRefSection(std::int64_t offset) { return ReadSectionWithBase(0, offset); }
+bool TSmartPDFReader::ReadXRefSection(std::int64_t offset) {
+    return ReadSectionWithBase(0, offset);
+}
 
 bool TSmartPDFReader::ReadXRefSectionShifted(std::int32_t shift, std::int64_t offset) {
     return ReadSectionWithBase(shift, offset);
@@ -114,9 +120,8 @@ bool TSmartPDFReader::ReadXRefSectionShifted(std::int32_t shift, std::int64_t of
 bool TSmartPDFReader::ReadSectionWithBase(std::int64_t base, std::int64_t offset) {
     TPDFXRefReader reader(file_);
     reader.BaseOffset = base;
-    reader.OnEntryFound = [this](std::int32_t number, std::int32_t generation, std::int64_t entryOffset, char kind) {
-        AddXRefEntry(number, generation, entryOffset, kind);
-    };
+    reader.OnEntryFound = [this](std::int32_t number, std::int32_t generation, std::int64_t entryOffset,
+                                 char kind) { AddXRefEntry(number, generation, entryOffset, kind); };
     reader.OnTrailerFound = [this](const std::string& text) { AddTrailer(text); };
     // Section starts bound the text of the object in front of them as well as object offsets do.
     reader.OnSectionStart = [this](std::int64_t sectionOffset) {
@@ -133,7 +138,8 @@ bool TSmartPDFReader::ReadSectionWithBase(std::int64_t base, std::int64_t offset
 
 // A report for a number beyond the format's limit, or of an in-use object at an offset outside
 // the file, is not taken: such an entry would make a huge table or read the header as an object.
-void TSmartPDFReader::AddXRefEntry(std::int32_t number, std::int32_t generation, std::int64_t offset, char kind) {
+void TSmartPDFReader::AddXRefEntry(std::int32_t number, std::int32_t generation, std::int64_t offset,
+                                   char kind) {
     if (number < 1 || number > kMaxPDFObjectNumber) {
         return;
     }
@@ -165,7 +171,8 @@ void TSmartPDFReader::RepairShiftedNumbering() {
     const Entry* two = GetEntry(2);
     if (MaxObjectNumber() < 2 || (zero != nullptr && (zero->Offset != 0 || zero->Generation != 0)) ||
         one == nullptr || one->Offset != 0 || one->Generation != 65535 || two == nullptr || two->Offset < 0 ||
-        file_.substr(static_cast<std::size_t>(std::min<std::int64_t>(two->Offset, static_cast<std::int64_t>(file_.size()))),
+        file_.substr(static_cast<std::size_t>(
+                         std::min<std::int64_t>(two->Offset, static_cast<std::int64_t>(file_.size()))),
                      7) != "1 0 obj") {
         return;
     }
@@ -182,7 +189,9 @@ void TSmartPDFReader::RepairShiftedNumbering() {
     entries_ = std::move(moved);
 }
 
-std::int32_t TSmartPDFReader::MaxObjectNumber() const { return entries_.empty() ? 0 : entries_.rbegin()->first; }
+std::int32_t TSmartPDFReader::MaxObjectNumber() const {
+    return entries_.empty() ? 0 : entries_.rbegin()->first;
+}
 
 const TSmartPDFReader::Entry* TSmartPDFReader::GetEntry(std::int32_t number) const {
     const auto it = entries_.find(number);
@@ -255,7 +264,8 @@ bool TSmartPDFReader::FindStreamData(std::string_view text, std::int64_t& start,
     TPDFObject* object = scratch.ParseObjectAt(text, consumed, 1);
     auto* dict = As<TPDFDictionary>(object, TPDFObject::kTagDictionary);
     const std::size_t size = text.size();
-    std::size_t p = static_cast<std::size_t>(std::clamp<std::int64_t>(consumed, 0, static_cast<std::int64_t>(size)));
+    std::size_t p =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(consumed, 0, static_cast<std::int64_t>(size)));
     if (dict == nullptr || size - p < 13) {
         return false;
     }
@@ -340,8 +350,8 @@ TPDFObject* TSmartPDFReader::ParseObjectByNumber(std::int32_t number, TPDFStruct
         std::int64_t length = 0;
         if (auto* dict = As<TPDFDictionary>(object, TPDFObject::kTagDictionary);
             dict != nullptr && FindStreamData(text, start, length)) {
-            return target.NewStreamFrom(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length)),
-                                        dict);
+            return target.NewStreamFrom(
+                text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length)), dict);
         }
         return object;
     } catch (const std::exception&) {
@@ -350,13 +360,15 @@ TPDFObject* TSmartPDFReader::ParseObjectByNumber(std::int32_t number, TPDFStruct
 }
 
 TPDFObject* TSmartPDFReader::GetCachedObject(std::int32_t number) {
-    auto it = std::find_if(cache_.begin(), cache_.end(), [number](const auto& item) { return item.first == number; });
+    auto it = std::find_if(cache_.begin(), cache_.end(),
+                           [number](const auto& item) { return item.first == number; });
     if (it != cache_.end() && it->second != nullptr) {
         return it->second;
     }
     TPDFObject* object = ParseObjectByNumber(number, nullptr);
     // The parse may have filled the cache meanwhile; look again before recording.
-    it = std::find_if(cache_.begin(), cache_.end(), [number](const auto& item) { return item.first == number; });
+    it = std::find_if(cache_.begin(), cache_.end(),
+                      [number](const auto& item) { return item.first == number; });
     if (it != cache_.end()) {
         it->second = object;
         return object;
@@ -400,11 +412,13 @@ const TSmartPDFReader::ObjectStream* TSmartPDFReader::LoadObjectStream(std::int3
     const std::int64_t n = dict->GetInteger("N", 0);
     const std::int64_t first = dict->GetInteger("First", 0);
     const std::string& decoded = stream->GetRawData();
-    if (dict->GetTypeName() != "ObjStm" || n <= 0 || first < 0 || first > static_cast<std::int64_t>(decoded.size())) {
+    if (dict->GetTypeName() != "ObjStm" || n <= 0 || first < 0 ||
+        first > static_cast<std::int64_t>(decoded.size())) {
         return &loaded;
     }
     TPDFStructure scratch;
-    const TPDFArray* header = smart::AsArray(scratch.ParseObject("[ " + decoded.substr(0, static_cast<std::size_t>(first)) + " ]"));
+    const TPDFArray* header =
+        smart::AsArray(scratch.ParseObject("[ " + decoded.substr(0, static_cast<std::size_t>(first)) + " ]"));
     if (header == nullptr || header->Count() < 2 * n) {
         return &loaded;
     }
@@ -416,8 +430,8 @@ const TSmartPDFReader::ObjectStream* TSmartPDFReader::LoadObjectStream(std::int3
     return &loaded;
 }
 
-void TSmartPDFReader::GetObjectFromStream(std::int32_t streamNumber, std::int32_t objectNumber, std::string& text,
-                                          std::int32_t index) {
+void TSmartPDFReader::GetObjectFromStream(std::int32_t streamNumber, std::int32_t objectNumber,
+                                          std::string& text, std::int32_t index) {
     text.clear();
     const ObjectStream* loaded = LoadObjectStream(streamNumber);
     if (loaded == nullptr || loaded->header.empty()) {
@@ -432,7 +446,8 @@ void TSmartPDFReader::GetObjectFromStream(std::int32_t streamNumber, std::int32_
     const auto size = static_cast<std::int64_t>(data.size());
     const std::int64_t begin = first + loaded->header[static_cast<std::size_t>(2 * index + 1)];
     const std::int64_t end =
-        index == n - 1 ? size : std::min(size, first + loaded->header[static_cast<std::size_t>(2 * index + 3)]);
+        index == n - 1 ? size
+                       : std::min(size, first + loaded->header[static_cast<std::size_t>(2 * index + 3)]);
     if (begin < first || begin > size || end < begin) {
         return;
     }
@@ -465,7 +480,8 @@ TPDFObject* TSmartPDFReader::Resolve(TPDFObject* value) {
 }
 
 TSmartPDFReader::CatalogEntries TSmartPDFReader::GetCatalogEntries() {
-    return CatalogEntries{GetTrailerRef("Root"), GetTrailerDict("Root"), GetTrailerRef("Info"), GetTrailerDict("Info")};
+    return CatalogEntries{GetTrailerRef("Root"), GetTrailerDict("Root"), GetTrailerRef("Info"),
+                          GetTrailerDict("Info")};
 }
 
 TPDFIndRef* TSmartPDFReader::GetTrailerRef(std::string_view key) {

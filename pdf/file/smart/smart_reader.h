@@ -32,7 +32,7 @@ inline constexpr std::uint8_t kSmartNoXRef = 2;
 inline constexpr std::int32_t kMaxPDFObjectNumber = 8388607;
 
 class TSmartPDFReader {
-public:
+  public:
     struct Entry {
         std::int32_t Number = 0;
         std::int64_t Offset = 0;      // the object stream's number for a compressed entry
@@ -99,7 +99,7 @@ public:
 
     static constexpr std::size_t kObjectCacheSize = 100;
 
-private:
+  private:
     // A decoded object stream with its header (object number and offset pairs), read once.
     struct ObjectStream {
         TPDFStream* stream = nullptr;

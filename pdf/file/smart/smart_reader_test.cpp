@@ -1,10 +1,10 @@
 #include "pdf/file/smart/smart_reader.h"
-#include "pdf/file/smart/smart_info.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "pdf/file/smart/smart_info.h"
 #include "pdf/file/smart/test_fixtures.h"
 
 namespace pdf {
@@ -13,7 +13,9 @@ namespace {
 using test::BuildClassicFile;
 using test::BuildXRefStreamFile;
 
-std::string TextOf(TPDFObject* object) { return object == nullptr ? "(nil)" : object->SaveToString(); }
+std::string TextOf(TPDFObject* object) {
+    return object == nullptr ? "(nil)" : object->SaveToString();
+}
 
 TEST(TSmartPDFReader, HeaderVersions) {
     struct Case {
@@ -39,9 +41,9 @@ TEST(TSmartPDFReader, HeaderVersions) {
 }
 
 TEST(TSmartPDFReader, JunkBeforeTheHeaderIsReadShifted) {
-    const std::string file =
-        BuildClassicFile({{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Count 0 /Kids [ ] >>"}},
-                         "/Root 1 0 R", "0123456789");
+    const std::string file = BuildClassicFile(
+        {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Count 0 /Kids [ ] >>"}},
+        "/Root 1 0 R", "0123456789");
     TSmartPDFReader reader(file);
     ASSERT_EQ(reader.Status(), kSmartReady);
     EXPECT_EQ(reader.HeaderShift(), 10);
@@ -58,7 +60,8 @@ TEST(TSmartPDFReader, TableNumberedOneTooHighIsRepaired) {
     file += "2 0 obj\n(two)\nendobj\n";
     const std::size_t xref = file.size();
     char lines[128];
-    std::snprintf(lines, sizeof lines, "xref\n1 3\n0000000000 65535 f \n%010zu 00000 n \n%010zu 00000 n \n", o1, o2);
+    std::snprintf(lines, sizeof lines, "xref\n1 3\n0000000000 65535 f \n%010zu 00000 n \n%010zu 00000 n \n",
+                  o1, o2);
     file += lines;
     file += "trailer\n<< /Size 4 >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     TSmartPDFReader reader(file);
@@ -76,8 +79,8 @@ TEST(TSmartPDFReader, NewestSectionWinsAndEveryOffsetBoundsItsNeighbour) {
     file += "1 0 obj\n(new one)\nendobj\n";
     const std::size_t xref = file.size();
     char lines[160];
-    std::snprintf(lines, sizeof lines, "xref\n1 1\n%010zu 00000 n \ntrailer\n<< /Size 3 /Prev %zu >>\n", update,
-                  firstXRef);
+    std::snprintf(lines, sizeof lines, "xref\n1 1\n%010zu 00000 n \ntrailer\n<< /Size 3 /Prev %zu >>\n",
+                  update, firstXRef);
     file += lines;
     file += "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
     TSmartPDFReader reader(file);
@@ -131,11 +134,11 @@ TEST(TSmartPDFReader, StreamDataEnds) {
 
 TEST(TSmartPDFReader, ObjectStreams) {
     const std::string objstm = "3 0 4 8 (three) (four)";
-    const std::string file = BuildXRefStreamFile(
-        {{1, "<< /Type /Catalog >>"},
-         {2, "<< /Type /ObjStm /N 2 /First 8 /Length " + std::to_string(objstm.size()) + " >>\nstream\n" + objstm +
-                 "\nendstream"}},
-        {{3, 2, 0}, {4, 2, 1}, {5, 2, 7}, {6, 2, 1}}, 9, "/Root 1 0 R");
+    const std::string file =
+        BuildXRefStreamFile({{1, "<< /Type /Catalog >>"},
+                             {2, "<< /Type /ObjStm /N 2 /First 8 /Length " + std::to_string(objstm.size()) +
+                                     " >>\nstream\n" + objstm + "\nendstream"}},
+                            {{3, 2, 0}, {4, 2, 1}, {5, 2, 7}, {6, 2, 1}}, 9, "/Root 1 0 R");
     TSmartPDFReader reader(file);
     ASSERT_EQ(reader.Status(), kSmartReady);
     EXPECT_EQ(TextOf(reader.GetObject(3, nullptr)), "(three)");
@@ -147,8 +150,8 @@ TEST(TSmartPDFReader, ObjectStreams) {
 
 TEST(TSmartPDFReader, ObjectStreamCyclesEndCleanly) {
     // Object 2 claims to live in itself; 3 and 4 in each other.
-    const std::string file =
-        BuildXRefStreamFile({{1, "<< /Type /Catalog >>"}}, {{2, 2, 0}, {3, 4, 0}, {4, 3, 0}, {5, 3, 1}}, 9, "/Root 1 0 R");
+    const std::string file = BuildXRefStreamFile(
+        {{1, "<< /Type /Catalog >>"}}, {{2, 2, 0}, {3, 4, 0}, {4, 3, 0}, {5, 3, 1}}, 9, "/Root 1 0 R");
     TSmartPDFReader reader(file);
     ASSERT_EQ(reader.Status(), kSmartReady);
     for (std::int32_t n : {2, 3, 4, 5}) {
@@ -160,8 +163,10 @@ TEST(TSmartPDFReader, NumbersBeyondTheFormatLimitAreNotTaken) {
     std::string file = BuildClassicFile({{1, "(one)"}}, "");
     const std::size_t firstXRef = file.find("xref");
     const std::size_t xref = file.size();
-    file += "xref\n2000000000 1\n0000000009 00000 n \n8388608 1\n0000000009 00000 n \ntrailer\n<< /Size 2000000001 /Prev " +
-            std::to_string(firstXRef) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    file +=
+        "xref\n2000000000 1\n0000000009 00000 n \n8388608 1\n0000000009 00000 n \ntrailer\n<< /Size "
+        "2000000001 /Prev " +
+        std::to_string(firstXRef) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     TSmartPDFReader reader(file);
     EXPECT_EQ(reader.MaxObjectNumber(), 1);
     EXPECT_EQ(reader.GetObject(2000000000, nullptr), nullptr);
@@ -228,7 +233,7 @@ TEST(TSmartPDFReader, PrepareTrailer) {
 
 TEST(TSmartPDFReader, UnreadableFiles) {
     for (const std::string& file : {std::string(), std::string("%PDF-1.4\nno table"),
-                                   std::string("%PDF-1.4\nstartxref\n999999\n%%EOF\n")}) {
+                                    std::string("%PDF-1.4\nstartxref\n999999\n%%EOF\n")}) {
         TSmartPDFReader reader(file);
         EXPECT_NE(reader.Status(), kSmartReady);
         EXPECT_EQ(reader.GetObject(1, nullptr), nullptr);
@@ -236,7 +241,6 @@ TEST(TSmartPDFReader, UnreadableFiles) {
         reader.PrepareTrailer();
     }
 }
-
 
 TEST(TSmartPDFInfo, SummaryOfPagesFormAndEncryption) {
     struct Case {
@@ -250,7 +254,8 @@ TEST(TSmartPDFInfo, SummaryOfPagesFormAndEncryption) {
         {"/Root 1 0 R", u"", "0", 3, 2},
         {"/Root 1 0 R", u"any", "0", 3, 2},
         // Encrypted and the password does not open it: the details stay unread.
-        {"/Root 1 0 R /Encrypt << /Filter /Standard /V 2 /R 3 /Length 128 /O <00> /U <00> /P -4 >>", u"", "1", 0, 0},
+        {"/Root 1 0 R /Encrypt << /Filter /Standard /V 2 /R 3 /Length 128 /O <00> /U <00> /P -4 >>", u"", "1",
+         0, 0},
         {"/Root 1 0 R /Encrypt << /Filter /Standard /V 0 >>", u"", "9", 0, 0},
     };
     for (const Case& c : cases) {

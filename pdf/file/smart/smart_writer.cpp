@@ -33,7 +33,8 @@ void TSmartPDFWriter::WriteXRefAndTrailer(const TPDFDictionary& trailer) {
     stream_.WriteBuffer("xref\n");
     // The first entry written under a number is the one the table gives.
     std::vector<Written> sorted = written_;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Written& a, const Written& b) { return a.number < b.number; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Written& a, const Written& b) { return a.number < b.number; });
     sorted.erase(std::unique(sorted.begin(), sorted.end(),
                              [](const Written& a, const Written& b) { return a.number == b.number; }),
                  sorted.end());
@@ -50,7 +51,8 @@ void TSmartPDFWriter::WriteXRefAndTrailer(const TPDFDictionary& trailer) {
             if (sorted[i].position > 9999999999LL) {
                 throw EPDFError("object offset beyond ten digits");
             }
-            entries += IntToZeroPadded(sorted[i].position, 10) + " " + IntToZeroPadded(sorted[i].generation, 5) + " n \n";
+            entries += IntToZeroPadded(sorted[i].position, 10) + " " +
+                       IntToZeroPadded(sorted[i].generation, 5) + " n \n";
             ++i;
             ++next;
         }

@@ -15,7 +15,7 @@ class TStream;
 class TPDFDictionary;
 
 class TSmartPDFWriter {
-public:
+  public:
     explicit TSmartPDFWriter(TStream& stream) : stream_(stream) {}
 
     void WriteHeader(std::string_view version);
@@ -24,7 +24,7 @@ public:
     void WriteObject(std::int32_t number, std::int32_t generation, std::string_view body);
     void WriteXRefAndTrailer(const TPDFDictionary& trailer);
 
-private:
+  private:
     struct Written {
         std::int32_t number;
         std::int32_t generation;

@@ -24,12 +24,15 @@ TEST(TSmartPDFWriter, TableRunsAndEntries) {
     };
     const Case cases[] = {
         {{}, "xref\n0 1\n0000000000 65535 f \n"},
-        {{{1, 0}, {2, 0}, {3, 0}}, "xref\n0 4\n0000000000 65535 f \n0000000015 00000 n \n0000000035 00000 n \n"
-                                   "0000000055 00000 n \n"},
-        {{{5, 0}, {1, 0}, {2, 0}}, "xref\n0 3\n0000000000 65535 f \n0000000035 00000 n \n0000000055 00000 n \n"
-                                   "5 1\n0000000015 00000 n \n"},
+        {{{1, 0}, {2, 0}, {3, 0}},
+         "xref\n0 4\n0000000000 65535 f \n0000000015 00000 n \n0000000035 00000 n \n"
+         "0000000055 00000 n \n"},
+        {{{5, 0}, {1, 0}, {2, 0}},
+         "xref\n0 3\n0000000000 65535 f \n0000000035 00000 n \n0000000055 00000 n \n"
+         "5 1\n0000000015 00000 n \n"},
         // Generations are kept whole, so the table and the object's own header agree.
-        {{{1, 65535}, {2, 256}}, "xref\n0 3\n0000000000 65535 f \n0000000015 65535 n \n0000000039 00256 n \n"},
+        {{{1, 65535}, {2, 256}},
+         "xref\n0 3\n0000000000 65535 f \n0000000015 65535 n \n0000000039 00256 n \n"},
     };
     for (const Case& c : cases) {
         test::MemoryStream out;
@@ -48,8 +51,9 @@ TEST(TSmartPDFWriter, TableRunsAndEntries) {
         EXPECT_NE(file.find("startxref\n" + std::to_string(x) + "\n%%EOF\n"), std::string::npos);
         if (!c.objects.empty()) {
             const auto [number, generation] = c.objects.front();
-            EXPECT_NE(file.find(std::to_string(number) + " " + std::to_string(generation) + " obj\nnull\nendobj\n"),
-                      std::string::npos);
+            EXPECT_NE(
+                file.find(std::to_string(number) + " " + std::to_string(generation) + " obj\nnull\nendobj\n"),
+                std::string::npos);
         }
         TSmartPDFReader reader(file);
         EXPECT_EQ(reader.Status(), kSmartReady);

@@ -27,8 +27,8 @@ struct CompressedEntry {
 
 // A classic file: header, the objects, a table over 0..max (missing numbers free) and a trailer
 // holding /Size and `trailerEntries`. `prefix` goes in front without moving the offsets.
-inline std::string BuildClassicFile(const std::vector<FixtureObject>& objects, const std::string& trailerEntries,
-                                    const std::string& prefix = "") {
+inline std::string BuildClassicFile(const std::vector<FixtureObject>& objects,
+                                    const std::string& trailerEntries, const std::string& prefix = "") {
     std::string file = "%PDF-1.4\n";
     std::map<std::int32_t, std::size_t> offsets;
     std::int32_t max = 0;
@@ -56,8 +56,8 @@ inline std::string BuildClassicFile(const std::vector<FixtureObject>& objects, c
 // A file with a cross-reference stream (number xrefNumber, /W [1 4 2], no filter) that lists the
 // uncompressed objects and the compressed entries.
 inline std::string BuildXRefStreamFile(const std::vector<FixtureObject>& objects,
-                                       const std::vector<CompressedEntry>& compressed, std::int32_t xrefNumber,
-                                       const std::string& trailerEntries) {
+                                       const std::vector<CompressedEntry>& compressed,
+                                       std::int32_t xrefNumber, const std::string& trailerEntries) {
     std::string file = "%PDF-1.5\n";
     std::map<std::int32_t, std::string> rows;
     const auto row = [](int type, std::uint32_t field2, std::uint32_t field3) {
@@ -91,7 +91,7 @@ inline std::string BuildXRefStreamFile(const std::vector<FixtureObject>& objects
 
 // A growing in-memory stream; `limit` makes every write beyond that many bytes short.
 class MemoryStream final : public TStream {
-public:
+  public:
     explicit MemoryStream(std::int64_t limit = -1) : limit_(limit) {}
     std::int64_t Read(void* buffer, std::int64_t count) override {
         const std::int64_t n = std::max<std::int64_t>(0, std::min<std::int64_t>(count, Size() - position_));
@@ -115,7 +115,9 @@ public:
         return n;
     }
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
-        const std::int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? position_ : Size();
+        const std::int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                                  : origin == TSeekOrigin::soCurrent ? position_
+                                                                     : Size();
         if (base + offset < 0) {
             return -1;
         }
@@ -125,7 +127,7 @@ public:
     void SetSize(std::int64_t size) override { data_.resize(static_cast<std::size_t>(size)); }
     const std::string& Data() const { return data_; }
 
-private:
+  private:
     std::int64_t Size() const { return static_cast<std::int64_t>(data_.size()); }
     std::string data_;
     std::int64_t position_ = 0;

@@ -10,10 +10,10 @@
 #include <sstream>
 #include <string>
 
-#include "platform/core/scoped_temp_dir.h"
 #include "pdf/file/filters/peer_tool_test_util.h"
 #include "pdf/file/xref/raw_analyser.h"
 #include "pdf/file/xref/xref_reader.h"
+#include "platform/core/scoped_temp_dir.h"
 
 namespace pdf {
 namespace {
@@ -30,8 +30,9 @@ using testing_util::ShellQuote;
 using XRefMap = std::map<int, std::string>;
 
 std::string Describe(char kind, long long offset, int generation) {
-    return kind == 'n' ? "uncompressed; offset = " + std::to_string(offset)
-                       : "compressed; stream = " + std::to_string(offset) + ", index = " + std::to_string(generation);
+    return kind == 'n'
+               ? "uncompressed; offset = " + std::to_string(offset)
+               : "compressed; stream = " + std::to_string(offset) + ", index = " + std::to_string(generation);
 }
 
 XRefMap QpdfXRef(const std::string& path) {
@@ -122,16 +123,18 @@ TEST(QpdfXRef, FilesRewrittenByQpdf) {
         GTEST_SKIP() << "qpdf is not installed";
     }
     const platform::ScopedTempDir dir("selvanto-xref");
-    const char* sources[] = {"sample-form.pdf", "11-pages.pdf", "form-fields-and-annotations.pdf", "hybrid-xref.pdf",
-                             "need-appearances.pdf", "20-pages.pdf"};
-    const char* modes[] = {"--object-streams=generate", "--linearize", "--linearize --object-streams=generate",
-                           "--object-streams=preserve", "--qdf --object-streams=disable"};
+    const char* sources[] = {"sample-form.pdf", "11-pages.pdf",         "form-fields-and-annotations.pdf",
+                             "hybrid-xref.pdf", "need-appearances.pdf", "20-pages.pdf"};
+    const char* modes[] = {"--object-streams=generate", "--linearize",
+                           "--linearize --object-streams=generate", "--object-streams=preserve",
+                           "--qdf --object-streams=disable"};
     int compared = 0;
     for (const char* source : sources) {
         for (const char* mode : modes) {
             const std::string in = CorpusDir() + "/" + source;
             const std::string out = FileIn(dir, "out.pdf");
-            const auto made = RunTool("qpdf " + std::string(mode) + " " + ShellQuote(in) + " " + ShellQuote(out));
+            const auto made =
+                RunTool("qpdf " + std::string(mode) + " " + ShellQuote(in) + " " + ShellQuote(out));
             if (made.exit_code != 0 && made.exit_code != 3) {
                 continue;
             }
@@ -148,11 +151,12 @@ TEST(QpdfXRef, ScanFindsEveryObjectOfADestroyedCrossReference) {
         GTEST_SKIP() << "qpdf is not installed";
     }
     const platform::ScopedTempDir dir("selvanto-xref");
-    const char* sources[] = {"sample-form.pdf", "11-pages.pdf", "form-fields-and-annotations.pdf", "20-pages.pdf",
-                             "need-appearances.pdf"};
+    const char* sources[] = {"sample-form.pdf", "11-pages.pdf", "form-fields-and-annotations.pdf",
+                             "20-pages.pdf", "need-appearances.pdf"};
     for (const char* source : sources) {
         const std::string out = FileIn(dir, "plain.pdf");
-        RunTool("qpdf --object-streams=disable " + ShellQuote(CorpusDir() + "/" + source) + " " + ShellQuote(out));
+        RunTool("qpdf --object-streams=disable " + ShellQuote(CorpusDir() + "/" + source) + " " +
+                ShellQuote(out));
         const std::string intact = ReadWholeFile(out);
         const XRefMap theirs = QpdfXRef(out);
         ASSERT_FALSE(theirs.empty()) << source;
@@ -161,7 +165,8 @@ TEST(QpdfXRef, ScanFindsEveryObjectOfADestroyedCrossReference) {
         std::string zeroed = intact;
         std::fill(zeroed.begin() + static_cast<long>(xref) + 1, zeroed.end(), '\0');
         for (const std::string& damaged : {intact.substr(0, xref + 1), zeroed}) {
-            SCOPED_TRACE(testing::Message() << source << (damaged.size() == intact.size() ? " zeroed" : " truncated"));
+            SCOPED_TRACE(testing::Message()
+                         << source << (damaged.size() == intact.size() ? " zeroed" : " truncated"));
             EXPECT_FALSE(ReadOurs(damaged).ok);
             TZembRawAnalyser scan;
             scan.Analyse(damaged);

@@ -9,8 +9,12 @@ namespace {
 constexpr std::size_t kWindowBeforeO = 47;
 constexpr std::size_t kTrailerTextMax = 2048;
 
-bool IsWhite(unsigned char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsWhite(unsigned char c) {
+    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+}
+bool IsDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 
 struct Header {
     std::int32_t number = 0;

@@ -11,7 +11,7 @@
 namespace pdf {
 
 class TZembRawAnalyser {
-public:
+  public:
     // Scans the whole file (in memory) and replaces the results. Never fails: a file without
     // headers gives a count of 0, one without a usable trailer an empty trailer text.
     void Analyse(std::string_view file);
@@ -25,7 +25,7 @@ public:
     // From "<<" to the first ">>" of the last trailer, or empty.
     const std::string& TrailerText() const { return trailer_; }
 
-private:
+  private:
     std::vector<std::int32_t> numbers_;
     std::vector<std::int32_t> generations_;
     std::vector<std::int64_t> offsets_;

@@ -33,10 +33,12 @@ TEST(RawAnalyser, FindsObjectHeaders) {
         {"number glued to the previous object", "%PDF\n>>1 0 obj", {}},
         {"endobj is no header", "%PDF\n1 0 obj 5 endobj\n", {{1, 0, 5}}},
         {"a header at the very start", "1 0 obj << >> endobj", {}},
-        {"two headers with one number, in file order", "%\n4 0 obj 1 endobj\n4 0 obj 2 endobj\n",
+        {"two headers with one number, in file order",
+         "%\n4 0 obj 1 endobj\n4 0 obj 2 endobj\n",
          {{4, 0, 2}, {4, 0, 19}}},
         {"obj inside a word", "%PDF\n1 0 object", {{1, 0, 5}}},
-        {"a header spread wider than the window", "%PDF\n1" + std::string(40, ' ') + "0" + std::string(10, ' ') + "obj",
+        {"a header spread wider than the window",
+         "%PDF\n1" + std::string(40, ' ') + "0" + std::string(10, ' ') + "obj",
          {}},
         {"a number too large", "%\n99999999999 0 obj", {{-1, 0, 2}}},
         {"obj at the end of the file", "% 3 0 ob", {}},
@@ -58,7 +60,8 @@ TEST(RawAnalyser, TakesTheLastTrailer) {
         std::string file;
         std::string expected;
     } cases[] = {
-        {"trailer << /Size 1 >>\n%%EOF\ntrailer\n<< /Size 2 /Root 1 0 R >>\n%%EOF", "<< /Size 2 /Root 1 0 R >>"},
+        {"trailer << /Size 1 >>\n%%EOF\ntrailer\n<< /Size 2 /Root 1 0 R >>\n%%EOF",
+         "<< /Size 2 /Root 1 0 R >>"},
         {"trailer << /Size 3 /Info << /A 1 >> /Root 1 0 R >>", "<< /Size 3 /Info << /A 1 >>"},
         {"1 0 obj << >> endobj", ""},
         {"trailer << /Size 3 ", ""},

@@ -4,8 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "pdf/file/filters/stream_filters.h"
 #include "pdf/file/base/numbers.h"
+#include "pdf/file/filters/stream_filters.h"
 #include "pdf/file/objects/objects.h"
 
 namespace pdf {
@@ -29,14 +29,21 @@ constexpr std::size_t kMaxDictionaryText = 64 * 1024;
 constexpr std::size_t kMaxStreamEntriesPerFileByte = 8;
 constexpr std::size_t kMinStreamEntries = std::size_t{1} << 20;
 
-bool Contains(std::string_view text, std::string_view what) { return text.find(what) != std::string_view::npos; }
+bool Contains(std::string_view text, std::string_view what) {
+    return text.find(what) != std::string_view::npos;
+}
 
-bool IsBlank(char c) { return c == ' ' || c == '\r' || c == '\n'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\r' || c == '\n';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 const TPDFNumeric* AsNumber(const TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagNumeric ? static_cast<const TPDFNumeric*>(object)
-                                                                         : nullptr;
+    return object != nullptr && object->Tag() == TPDFObject::kTagNumeric
+               ? static_cast<const TPDFNumeric*>(object)
+               : nullptr;
 }
 
 std::int64_t NumberOr(const TPDFObject* object, std::int64_t fallback) {
@@ -46,7 +53,7 @@ std::int64_t NumberOr(const TPDFObject* object, std::int64_t fallback) {
 
 // Reads big-endian fields from decoded cross-reference stream data.
 class FieldReader {
-public:
+  public:
     explicit FieldReader(std::string_view data) : data_(data) {}
     std::size_t Remaining() const { return data_.size() - pos_; }
     std::uint64_t Read(std::int64_t width) {
@@ -57,7 +64,7 @@ public:
         return value;
     }
 
-private:
+  private:
     std::string_view data_;
     std::size_t pos_ = 0;
 };
@@ -75,7 +82,8 @@ std::string_view TPDFXRefReader::ReadAt(std::int64_t count, std::int64_t positio
     if (count <= 0 || start >= size) {
         return {};
     }
-    return file_.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(std::min(count, size - start)));
+    return file_.substr(static_cast<std::size_t>(start),
+                        static_cast<std::size_t>(std::min(count, size - start)));
 }
 
 std::int64_t TPDFXRefReader::FindStartXRef() const {
@@ -193,7 +201,8 @@ bool TPDFXRefReader::ReadOneSection(std::int64_t offset, Followers& next) {
     return ok;
 }
 
-bool TPDFXRefReader::ReadSubsectionHeader(std::int64_t& position, std::int32_t& first, std::int32_t& count) const {
+bool TPDFXRefReader::ReadSubsectionHeader(std::int64_t& position, std::int32_t& first,
+                                          std::int32_t& count) const {
     const std::string_view header = ReadAt(20, position);
     if (Contains(header.substr(0, 3), "%") || Contains(header, "trailer")) {
         return false;
@@ -233,7 +242,8 @@ bool TPDFXRefReader::ReadXRefTable(std::int64_t position, Followers& next) {
         // A view of the file, not a copy; blank lines or remarks between entries cannot cut the
         // last ones off.
         const std::string_view entries = ReadAt(tableEnd - position, position);
-        if (count > 0 && first == 1 && entries.size() >= 18 && TextToInt64Def(entries.substr(0, 10), 0) == 0 &&
+        if (count > 0 && first == 1 && entries.size() >= 18 &&
+            TextToInt64Def(entries.substr(0, 10), 0) == 0 &&
             TextToIntDef(entries.substr(11, 5), 0) == 65535) {
             first = 0;  // a table that numbers its free-list head 1
         }
@@ -269,7 +279,8 @@ bool TPDFXRefReader::ReadXRefTable(std::int64_t position, Followers& next) {
         position += static_cast<std::int64_t>(s);
     }
     // The trailer follows the last subsection; it is parsed once, however far it reaches.
-    const std::string_view rest = ReadAt(std::numeric_limits<std::int64_t>::max(), std::min(position, tableEnd));
+    const std::string_view rest =
+        ReadAt(std::numeric_limits<std::int64_t>::max(), std::min(position, tableEnd));
     const std::size_t keyword = rest.find("trailer");
     if (keyword == std::string_view::npos) {
         return false;
@@ -312,7 +323,8 @@ bool TPDFXRefReader::ReadXRefStream(std::int64_t position, Followers& next) {
     }
     auto* dict = static_cast<TPDFDictionary*>(parsed);
     const TPDFObject* type = dict->GetValue("Type", false);
-    if (type == nullptr || type->Tag() != TPDFObject::kTagName || static_cast<const TPDFName*>(type)->GetValue() != "XRef" ||
+    if (type == nullptr || type->Tag() != TPDFObject::kTagName ||
+        static_cast<const TPDFName*>(type)->GetValue() != "XRef" ||
         AsNumber(dict->GetValue("Size", false)) == nullptr) {
         return false;
     }
@@ -331,22 +343,25 @@ bool TPDFXRefReader::ReadXRefStream(std::int64_t position, Followers& next) {
     }
 
     const TPDFObject* widths = dict->GetValue("W", false);
-    if (widths != nullptr && widths->Tag() == TPDFObject::kTagArray && static_cast<const TPDFArray*>(widths)->Count() > 2) {
+    if (widths != nullptr && widths->Tag() == TPDFObject::kTagArray &&
+        static_cast<const TPDFArray*>(widths)->Count() > 2) {
         const auto* w = static_cast<const TPDFArray*>(widths);
         const std::int64_t w1 = NumberOr(w->GetItem(0), 0);
         const std::int64_t w2 = NumberOr(w->GetItem(1), 0);
         const std::int64_t w3 = NumberOr(w->GetItem(2), 0);
-        const bool widthsUsable = w1 >= 0 && w2 >= 0 && w3 >= 0 && w1 <= kMaxFieldWidth && w2 <= kMaxFieldWidth &&
-                                  w3 <= kMaxFieldWidth && w1 + w2 + w3 > 0;
+        const bool widthsUsable = w1 >= 0 && w2 >= 0 && w3 >= 0 && w1 <= kMaxFieldWidth &&
+                                  w2 <= kMaxFieldWidth && w3 <= kMaxFieldWidth && w1 + w2 + w3 > 0;
 
         // The data starts after "stream" and its end of line.
         std::string_view data;
         bool haveData = false;
-        const auto dictEnd = static_cast<std::size_t>(std::min<std::int64_t>(consumed, static_cast<std::int64_t>(text.size())));
+        const auto dictEnd = static_cast<std::size_t>(
+            std::min<std::int64_t>(consumed, static_cast<std::int64_t>(text.size())));
         const std::size_t keyword = text.substr(dictEnd, kMaxGapBeforeStream + 6).find("stream");
         if (keyword != std::string_view::npos) {
             std::size_t p = dictEnd + keyword + 6;
-            while (p < text.size() && (text[p] == '\0' || text[p] == '\t' || text[p] == '\f' || text[p] == ' ')) {
+            while (p < text.size() &&
+                   (text[p] == '\0' || text[p] == '\t' || text[p] == '\f' || text[p] == ' ')) {
                 ++p;
             }
             bool eol = false;
@@ -364,7 +379,8 @@ bool TPDFXRefReader::ReadXRefStream(std::int64_t position, Followers& next) {
                 const std::string_view rest = text.substr(p);
                 if (const TPDFNumeric* length = AsNumber(dict->GetValue("Length", false))) {
                     const std::int64_t n = RoundToInt64(length->GetValue());
-                    data = rest.substr(0, static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(rest.size()))));
+                    data = rest.substr(0, static_cast<std::size_t>(std::clamp<std::int64_t>(
+                                              n, 0, static_cast<std::int64_t>(rest.size()))));
                     haveData = true;
                 } else {
                     // An indirect /Length cannot be resolved here: the data ends at "endstream".
@@ -442,7 +458,8 @@ std::size_t TPDFXRefReader::NextEndstream(std::size_t from) {
     // each section would cost a long chain of sections time quadratic in the file's size.
     if (!endstreamsIndexed_) {
         endstreamsIndexed_ = true;
-        for (std::size_t p = file_.find("endstream"); p != std::string_view::npos; p = file_.find("endstream", p + 1)) {
+        for (std::size_t p = file_.find("endstream"); p != std::string_view::npos;
+             p = file_.find("endstream", p + 1)) {
             endstreams_.push_back(p);
         }
     }
@@ -450,7 +467,8 @@ std::size_t TPDFXRefReader::NextEndstream(std::size_t from) {
     return it == endstreams_.end() ? std::string_view::npos : *it;
 }
 
-void TPDFXRefReader::ReportEntry(std::int32_t number, std::int32_t generation, std::int64_t offset, char kind) {
+void TPDFXRefReader::ReportEntry(std::int32_t number, std::int32_t generation, std::int64_t offset,
+                                 char kind) {
     if (OnEntryFound) {
         OnEntryFound(number, generation, offset, kind);
     }

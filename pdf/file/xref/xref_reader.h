@@ -13,10 +13,11 @@
 namespace pdf {
 
 class TPDFXRefReader {
-public:
+  public:
     // (object number, generation or index in the object stream, byte offset or object-stream
     // number, kind): kind 'n' in use, 'f' free, 'c' compressed, ' ' an unknown stream entry type.
-    using EntryEvent = std::function<void(std::int32_t number, std::int32_t generation, std::int64_t offset, char kind)>;
+    using EntryEvent =
+        std::function<void(std::int32_t number, std::int32_t generation, std::int64_t offset, char kind)>;
     // The trailer dictionary (or cross-reference stream dictionary) as PDF text.
     using TrailerEvent = std::function<void(const std::string& trailer)>;
     // A section's offset when reading it starts; the negated offset when reading it failed.
@@ -48,7 +49,7 @@ public:
     // Up to count bytes at BaseOffset + position (a negative sum counts as 0); empty past the end.
     std::string_view ReadAt(std::int64_t count, std::int64_t position) const;
 
-private:
+  private:
     struct Followers {
         std::int64_t prev = -1;     // the /Prev section to read, or -1
         std::int64_t xrefStm = -1;  // the /XRefStm section of a hybrid file, or -1

@@ -67,8 +67,8 @@ long long AppendXRefStream(std::string& file, const std::string& dictEntries, co
                            bool compress = true) {
     const long long at = static_cast<long long>(file.size());
     const std::string data = compress ? FlateCompressString(rows) : rows;
-    file += "9 0 obj\n<< /Type /XRef " + dictEntries + (compress ? " /Filter /FlateDecode" : "") + " /Length " +
-            std::to_string(data.size()) + " >>\nstream\r\n" + data + "\r\nendstream\nendobj\n";
+    file += "9 0 obj\n<< /Type /XRef " + dictEntries + (compress ? " /Filter /FlateDecode" : "") +
+            " /Length " + std::to_string(data.size()) + " >>\nstream\r\n" + data + "\r\nendstream\nendobj\n";
     return at;
 }
 
@@ -109,8 +109,9 @@ TEST(XRefReader, ReadsTablesEntryByEntry) {
     Recorder rec;
     rec.Attach(reader);
     EXPECT_TRUE(reader.ReadSection(0));
-    const std::vector<Entry> expected = {{0, 65535, 0, 'f'},  {1, 0, 15, 'n'},        {2, 2, 99, 'n'},
-                                         {3, 0, 200, 'n'},    {4, 0, 6000000000LL, 'n'}, {5, 0, 300, 'n'}, {3, 1, 77, 'n'}};
+    const std::vector<Entry> expected = {{0, 65535, 0, 'f'}, {1, 0, 15, 'n'},           {2, 2, 99, 'n'},
+                                         {3, 0, 200, 'n'},   {4, 0, 6000000000LL, 'n'}, {5, 0, 300, 'n'},
+                                         {3, 1, 77, 'n'}};
     EXPECT_EQ(rec.entries, expected);
     ASSERT_EQ(rec.trailers.size(), 1u);
     EXPECT_NE(rec.trailers[0].find("/Root 1 0 R"), std::string::npos);
@@ -119,8 +120,8 @@ TEST(XRefReader, ReadsTablesEntryByEntry) {
 
 TEST(XRefReader, TableShorterThanItsHeader) {
     // The header promises a billion entries; only the two present are read, nothing is allocated.
-    const std::string file = "xref\n0 1000000000\n" + Entry20(0, 65535, 'f') + Entry20(9, 0, 'n') +
-                             "trailer\n<< /Size 2 >>\n";
+    const std::string file =
+        "xref\n0 1000000000\n" + Entry20(0, 65535, 'f') + Entry20(9, 0, 'n') + "trailer\n<< /Size 2 >>\n";
     TPDFXRefReader reader(file);
     Recorder rec;
     rec.Attach(reader);
@@ -136,8 +137,9 @@ TEST(XRefReader, ManyTablesWithoutTheirEntriesCostLinearTime) {
     long long prev = -1;
     for (int i = 0; i < 3000; ++i) {
         const long long here = static_cast<long long>(file.size());
-        file += "xref\n0 100000\n" + std::string(25, 'x') + "\ntrailer\n<< /Size 1" + (prev < 0 ? std::string() : " /Prev " + std::to_string(prev)) +
-                " >>\n" + std::string(30, '0') + "\n";
+        file += "xref\n0 100000\n" + std::string(25, 'x') + "\ntrailer\n<< /Size 1" +
+                (prev < 0 ? std::string() : " /Prev " + std::to_string(prev)) + " >>\n" +
+                std::string(30, '0') + "\n";
         prev = here;
     }
     TPDFXRefReader reader(file);
@@ -156,7 +158,8 @@ TEST(XRefReader, FailuresAreReportedAsNegatedSections) {
     } cases[] = {
         {"nothing there", "%PDF-1.4\nhello world\n", 9},
         {"no trailer", "xref\n0 1\n" + Entry20(0, 65535, 'f'), 0},
-        {"trailer that is not a dictionary", "xref\n0 1\n" + Entry20(0, 65535, 'f') + "trailer\n[ ] >> <<", 0},
+        {"trailer that is not a dictionary", "xref\n0 1\n" + Entry20(0, 65535, 'f') + "trailer\n[ ] >> <<",
+         0},
         {"stream that is not XRef", "1 0 obj\n<< /Type /ObjStm /Size 3 >>\nstream\r\nendstream", 0},
         {"stream without /Size", "1 0 obj\n<< /Type /XRef >>\nstream\r\nendstream", 0},
         {"offset beyond the file", "xref\n", 500},
@@ -177,16 +180,18 @@ TEST(XRefReader, HybridFileOrder) {
     // The older section, reached through /Prev.
     const long long old = static_cast<long long>(file.size());
     file += "xref\n0 2\n" + Entry20(0, 65535, 'f') + Entry20(10, 0, 'n') + "trailer\n<< /Size 2 >>\n";
-    const long long stm = AppendXRefStream(file, "/Size 5 /Index [ 4 1 ] /W [ 1 2 1 ]", "\x02" + Field(7, 2) + Field(0, 1));
+    const long long stm =
+        AppendXRefStream(file, "/Size 5 /Index [ 4 1 ] /W [ 1 2 1 ]", "\x02" + Field(7, 2) + Field(0, 1));
     const long long table = static_cast<long long>(file.size());
-    file += "xref\n0 1\n" + Entry20(0, 65535, 'f') + "3 1\n" + Entry20(30, 0, 'n') + "trailer\n<< /Size 5 /XRefStm " +
-            std::to_string(stm) + " /Prev " + std::to_string(old) + " >>\n";
+    file += "xref\n0 1\n" + Entry20(0, 65535, 'f') + "3 1\n" + Entry20(30, 0, 'n') +
+            "trailer\n<< /Size 5 /XRefStm " + std::to_string(stm) + " /Prev " + std::to_string(old) + " >>\n";
     TPDFXRefReader reader(file);
     Recorder rec;
     rec.Attach(reader);
     EXPECT_TRUE(reader.ReadSection(table));
-    const std::vector<std::string> order = {"s" + std::to_string(table), "e0", "e3", "t", "s" + std::to_string(stm),
-                                            "e4", "t", "s" + std::to_string(old), "e0", "e1", "t"};
+    const std::vector<std::string> order = {
+        "s" + std::to_string(table), "e0", "e3", "t", "s" + std::to_string(stm), "e4", "t",
+        "s" + std::to_string(old),   "e0", "e1", "t"};
     EXPECT_EQ(rec.order, order);
     EXPECT_EQ(rec.entries[2], (Entry{4, 0, 7, 'c'}));
     EXPECT_TRUE(reader.IsHybrid());
@@ -200,8 +205,9 @@ TEST(XRefReader, HybridStreamSharingTheTablesPrevIsNoLoop) {
     std::string file = "%PDF-1.5\n";
     const long long old = static_cast<long long>(file.size());
     file += "xref\n0 2\n" + Entry20(0, 65535, 'f') + Entry20(10, 0, 'n') + "trailer\n<< /Size 2 >>\n";
-    const long long stm = AppendXRefStream(file, "/Size 5 /Index [ 4 1 ] /W [ 1 2 1 ] /Prev " + std::to_string(old),
-                                           "\x02" + Field(7, 2) + Field(0, 1));
+    const long long stm =
+        AppendXRefStream(file, "/Size 5 /Index [ 4 1 ] /W [ 1 2 1 ] /Prev " + std::to_string(old),
+                         "\x02" + Field(7, 2) + Field(0, 1));
     const long long table = static_cast<long long>(file.size());
     file += "xref\n3 1\n" + Entry20(30, 0, 'n') + "trailer\n<< /Size 5 /XRefStm " + std::to_string(stm) +
             " /Prev " + std::to_string(old) + " >>\n";
@@ -210,8 +216,20 @@ TEST(XRefReader, HybridStreamSharingTheTablesPrevIsNoLoop) {
     rec.Attach(reader);
     EXPECT_TRUE(reader.ReadSection(table));
     const std::string o = std::to_string(old);
-    const std::vector<std::string> order = {"s" + std::to_string(table), "e3", "t", "s" + std::to_string(stm), "e4",
-                                            "t", "s" + o, "e0", "e1", "t", "s" + o, "e0", "e1", "t"};
+    const std::vector<std::string> order = {"s" + std::to_string(table),
+                                            "e3",
+                                            "t",
+                                            "s" + std::to_string(stm),
+                                            "e4",
+                                            "t",
+                                            "s" + o,
+                                            "e0",
+                                            "e1",
+                                            "t",
+                                            "s" + o,
+                                            "e0",
+                                            "e1",
+                                            "t"};
     EXPECT_EQ(rec.order, order);
 }
 
@@ -232,9 +250,11 @@ TEST(XRefReader, LoopingChainsEndCleanly) {
         const long long b = a + 1000;
         auto section = [&](long long prev) {
             if (streams) {
-                AppendXRefStream(file, "/Size 1 /W [ 1 2 1 ] /Prev " + std::to_string(prev), "\x01" + Field(9, 2) + Field(0, 1));
+                AppendXRefStream(file, "/Size 1 /W [ 1 2 1 ] /Prev " + std::to_string(prev),
+                                 "\x01" + Field(9, 2) + Field(0, 1));
             } else {
-                file += "xref\n0 1\n" + Entry20(9, 0, 'n') + "trailer\n<< /Size 1 /Prev " + std::to_string(prev) + " >>\n";
+                file += "xref\n0 1\n" + Entry20(9, 0, 'n') + "trailer\n<< /Size 1 /Prev " +
+                        std::to_string(prev) + " >>\n";
             }
         };
         section(b);
@@ -257,8 +277,8 @@ TEST(XRefReader, LongChainsCostLinearTime) {
     long long prev = broken;
     for (int i = 0; i < 5000; ++i) {
         const long long here = static_cast<long long>(file.size());
-        file += "xref\n" + std::to_string(i + 1) + " 1\n" + Entry20(9, 0, 'n') + "trailer\n<< /Size 1 /Prev " +
-                std::to_string(prev) + " >>\n";
+        file += "xref\n" + std::to_string(i + 1) + " 1\n" + Entry20(9, 0, 'n') +
+                "trailer\n<< /Size 1 /Prev " + std::to_string(prev) + " >>\n";
         prev = here;
     }
     TPDFXRefReader reader(file);
@@ -308,24 +328,45 @@ TEST(XRefReader, ReadsCrossReferenceStreams) {
         std::vector<Entry> expected;
         bool compress = true;
     } cases[] = {
-        {"/W [1 2 1] /Index [5 2]", "/Size 7 /Index [ 5 2 ] /W [ 1 2 1 ]", twoRows, {{5, 0, 100, 'n'}, {6, 3, 8, 'c'}}},
-        {"/W [0 2 0]: type 1, generation 0", "/Size 2 /W [ 0 2 0 ]", Field(10, 2) + Field(20, 2),
+        {"/W [1 2 1] /Index [5 2]",
+         "/Size 7 /Index [ 5 2 ] /W [ 1 2 1 ]",
+         twoRows,
+         {{5, 0, 100, 'n'}, {6, 3, 8, 'c'}}},
+        {"/W [0 2 0]: type 1, generation 0",
+         "/Size 2 /W [ 0 2 0 ]",
+         Field(10, 2) + Field(20, 2),
          {{0, 0, 10, 'n'}, {1, 0, 20, 'n'}}},
-        {"free and unknown types", "/Size 2 /W [ 1 1 2 ]", std::string("\x00\x05\x00\x01" "\x07\x09\x00\x00", 8),
+        {"free and unknown types",
+         "/Size 2 /W [ 1 1 2 ]",
+         std::string("\x00\x05\x00\x01"
+                     "\x07\x09\x00\x00",
+                     8),
          {{0, 1, 5, 'f'}, {1, 0, 0, ' '}}},
-        {"8-byte offsets beyond 4 GiB", "/Size 1 /W [ 1 8 2 ]", "\x01" + Field(0x123456789ULL, 8) + Field(0, 2),
+        {"8-byte offsets beyond 4 GiB",
+         "/Size 1 /W [ 1 8 2 ]",
+         "\x01" + Field(0x123456789ULL, 8) + Field(0, 2),
          {{0, 0, 0x123456789LL, 'n'}}},
-        {"5-byte offsets", "/Size 1 /W [ 1 5 0 ]", "\x01" + Field(0x0100000002ULL, 5), {{0, 0, 0x0100000002LL, 'n'}}},
-        {"/Index beyond the data", "/Size 9 /Index [ 0 1000000000 ] /W [ 1 2 1 ]", twoRows,
+        {"5-byte offsets",
+         "/Size 1 /W [ 1 5 0 ]",
+         "\x01" + Field(0x0100000002ULL, 5),
+         {{0, 0, 0x0100000002LL, 'n'}}},
+        {"/Index beyond the data",
+         "/Size 9 /Index [ 0 1000000000 ] /W [ 1 2 1 ]",
+         twoRows,
          {{0, 0, 100, 'n'}, {1, 3, 8, 'c'}}},
-        {"a partial last entry", "/Size 3 /W [ 1 2 1 ]", twoRows + "\x01\x00", {{0, 0, 100, 'n'}, {1, 3, 8, 'c'}}},
+        {"a partial last entry",
+         "/Size 3 /W [ 1 2 1 ]",
+         twoRows + "\x01\x00",
+         {{0, 0, 100, 'n'}, {1, 3, 8, 'c'}}},
         {"odd /Index length", "/Size 3 /Index [ 1 1 7 ] /W [ 1 2 1 ]", twoRows, {{1, 0, 100, 'n'}}},
         {"unusable widths", "/Size 2 /W [ 1 -2 1 ]", twoRows, {}},
         {"all widths zero", "/Size 100000000 /W [ 0 0 0 ]", twoRows, {}},
         {"no /W", "/Size 2", twoRows, {}},
         {"uncompressed", "/Size 2 /W [ 1 2 1 ]", twoRows, {{0, 0, 100, 'n'}, {1, 3, 8, 'c'}}, false},
-        {"PNG predictor rows", "/Size 2 /W [ 1 2 1 ] /DecodeParms << /Predictor 12 /Columns 4 >>",
-         std::string("\x02\x01\x00\x64\x00\x02\x01\x00\x10\x03", 10), {{0, 0, 100, 'n'}, {1, 3, 116, 'c'}}},
+        {"PNG predictor rows",
+         "/Size 2 /W [ 1 2 1 ] /DecodeParms << /Predictor 12 /Columns 4 >>",
+         std::string("\x02\x01\x00\x64\x00\x02\x01\x00\x10\x03", 10),
+         {{0, 0, 100, 'n'}, {1, 3, 116, 'c'}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -376,7 +417,8 @@ TEST(XRefReader, StreamWithIndirectLengthStillGivesItsEntries) {
 
 TEST(XRefReader, BaseOffsetShiftsEveryRead) {
     const std::string junk = "garbage before the header\n";
-    const std::string body = "%PDF-1.4\nxref\n0 1\n" + Entry20(0, 65535, 'f') + "trailer\n<< /Size 1 >>\nstartxref\n9\n%%EOF\n";
+    const std::string body =
+        "%PDF-1.4\nxref\n0 1\n" + Entry20(0, 65535, 'f') + "trailer\n<< /Size 1 >>\nstartxref\n9\n%%EOF\n";
     const std::string file = junk + body;
     TPDFXRefReader reader(file);
     reader.BaseOffset = static_cast<std::int64_t>(junk.size());
@@ -390,7 +432,8 @@ TEST(XRefReader, BaseOffsetShiftsEveryRead) {
 }
 
 TEST(XRefReader, OwnerRefusingAnEntryEndsTheTable) {
-    const std::string file = "xref\n0 2\n" + Entry20(0, 65535, 'f') + Entry20(9, 0, 'n') + "trailer\n<< /Size 2 >>\n";
+    const std::string file =
+        "xref\n0 2\n" + Entry20(0, 65535, 'f') + Entry20(9, 0, 'n') + "trailer\n<< /Size 2 >>\n";
     TPDFXRefReader reader(file);
     int seen = 0;
     reader.OnEntryFound = [&](std::int32_t, std::int32_t, std::int64_t, char) {

@@ -115,7 +115,8 @@ int Inspect(const std::string& path, const std::string& password, bool havePassw
     TSmartPDFReader reader(bytes);
     if (reader.Status() != kSmartReady) {
         std::cerr << "pdfinspect: " << path << ": "
-                  << (reader.Status() == kSmartNoHeader ? "no PDF header" : "no usable cross-reference table or trailer")
+                  << (reader.Status() == kSmartNoHeader ? "no PDF header"
+                                                        : "no usable cross-reference table or trailer")
                   << "\n";
         return kExitNotPDF;
     }
@@ -127,9 +128,9 @@ int Inspect(const std::string& path, const std::string& password, bool havePassw
     if (info.EncryptionState() != kEncryptionNone) {
         const TSmartPDFEncryption& record = crypt.EncryptionRecord();
         encryption = record.Revision == 0 ? "unsupported"
-                                          : "R=" + std::to_string(record.Revision) + " V=" +
-                                                std::to_string(record.VersionCode) + " bits=" +
-                                                std::to_string(KeyBits(crypt));
+                                          : "R=" + std::to_string(record.Revision) +
+                                                " V=" + std::to_string(record.VersionCode) +
+                                                " bits=" + std::to_string(KeyBits(crypt));
         if (crypt.CheckUserPassword(wide)) {
             passwordState = "user";
         } else if (crypt.CheckOwnerPassword(wide)) {
