@@ -11,6 +11,9 @@ fi
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
+echo "== format check =="
+scripts/format.sh --check
+
 echo "== build and test =="
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSELVANTO_WERROR=ON
 ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 600

@@ -6,6 +6,13 @@ option(SELVANTO_ENGINE_ONLY "Build only the engines (PDF, RTF) and the platform 
 option(SELVANTO_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 option(SELVANTO_BENCHMARKS "Build the benchmark program" ON)
 
+# Reuse object files across build trees and clones when ccache is installed.
+find_program(SELVANTO_CCACHE ccache)
+if(SELVANTO_CCACHE)
+    set(CMAKE_C_COMPILER_LAUNCHER ${SELVANTO_CCACHE})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${SELVANTO_CCACHE})
+endif()
+
 set(SELVANTO_WARNINGS
     -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough
     -Wmissing-declarations -Wformat=2)

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # toolchain and test frameworks
-    build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+    build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format ccache
     libgtest-dev libgmock-dev libbenchmark-dev
     # libraries the program links
     zlib1g-dev libssl-dev qt6-base-dev libfreexl-dev libxml2-dev libcurl4-openssl-dev
