@@ -10,8 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/core/scoped_temp_dir.h"
 #include "rtfreport/basertfreport.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/scoped_temp_dir.h"
 
 namespace rtf {
 namespace {
@@ -115,12 +116,12 @@ TEST(LibreOfficeTemplates, FreshConversionFindsTheSameFields) {
     if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "soffice is not installed";
     }
-    const platform::ScopedTempDir temp("rtfreport-lo");
+    const testsupport::ScopedTempDir temp("rtfreport-lo");
     const auto& dir = temp.path();
     std::filesystem::copy_file(kTestData + "lo_template.fodt", dir / "lo_template.fodt");
-    const std::string command = "cd '" + dir.string() + "' && soffice -env:UserInstallation=file://" +
-                                dir.string() +
-                                "/profile --headless --convert-to rtf lo_template.fodt >/dev/null 2>&1";
+    const std::string command = "cd '" + dir.string() + "' && soffice " +
+                                testsupport::SofficeProfileOption(dir) +
+                                " --headless --convert-to rtf lo_template.fodt >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     TTovrBaseRTFReport r;
     EXPECT_EQ(FieldsOf(r, ReadFile((dir / "lo_template.rtf").string())), kExpected);

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace testsupport {
 
 class ScopedEnvironmentVariable {
   public:
@@ -61,4 +61,4 @@ class ScopedTimeZone {
     ScopedEnvironmentVariable variable_;
 };
 
-}  // namespace platform
+}  // namespace testsupport
