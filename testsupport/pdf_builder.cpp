@@ -52,8 +52,8 @@ std::string PdfFixture::Classic(const std::map<std::int32_t, std::int64_t>& move
             out += TableLine(0, 0, 'f');
         }
     }
-    out += "trailer\n<< /Size " + std::to_string(size) + " " + trailer + " >>\nstartxref\n" + std::to_string(xref) +
-           "\n%%EOF\n";
+    out += "trailer\n<< /Size " + std::to_string(size) + " " + trailer + " >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
     return out;
 }
 
@@ -86,8 +86,8 @@ std::string ClassicPdf(std::vector<PdfObject> objects, std::string trailerEntrie
     return fixture.Classic();
 }
 
-std::string XRefStreamPdf(std::vector<PdfObject> objects, const CompressedEntries& compressed, std::int32_t self,
-                          std::string trailerEntries) {
+std::string XRefStreamPdf(std::vector<PdfObject> objects, const CompressedEntries& compressed,
+                          std::int32_t self, std::string trailerEntries) {
     PdfFixture fixture;
     fixture.objects = std::move(objects);
     fixture.trailer = std::move(trailerEntries);

@@ -42,7 +42,7 @@ struct PdfFixture {
 // A classic file of `objects` whose trailer holds /Size and `trailerEntries`.
 std::string ClassicPdf(std::vector<PdfObject> objects, std::string trailerEntries = "/Root 1 0 R");
 // A version 1.5 file of `objects` with the cross-reference stream `self` (see XRefStream).
-std::string XRefStreamPdf(std::vector<PdfObject> objects, const CompressedEntries& compressed, std::int32_t self,
-                          std::string trailerEntries = "/Root 1 0 R");
+std::string XRefStreamPdf(std::vector<PdfObject> objects, const CompressedEntries& compressed,
+                          std::int32_t self, std::string trailerEntries = "/Root 1 0 R");
 
 }  // namespace testsupport

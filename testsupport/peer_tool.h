@@ -4,19 +4,19 @@
 // pdftotext, mutool, pdftk, soffice, unrtf, openssl, xmllint). A test that needs one skips with
 // a message when it is not installed; it never fails for a missing tool.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 namespace testsupport {
 
 struct ToolResult {
-    int exitCode = -1;    // -1 when the command did not exit normally
-    std::string output;   // standard output
-    std::string errors;   // standard error
+    int exitCode = -1;   // -1 when the command did not exit normally
+    std::string output;  // standard output
+    std::string errors;  // standard error
 };
 
 // Whether `name` is a command found on PATH.
@@ -39,9 +39,9 @@ std::string SofficeProfileOption(const std::filesystem::path& folder);
 }  // namespace testsupport
 
 // Skips the current test when the peer tool `name` is not installed.
-#define SKIP_WITHOUT_PEER_TOOL(name)                                                 \
-    do {                                                                             \
-        if (!::testsupport::HavePeerTool(name)) {                                    \
-            GTEST_SKIP() << ::testsupport::MissingToolMessage(name);                 \
-        }                                                                            \
+#define SKIP_WITHOUT_PEER_TOOL(name)                                 \
+    do {                                                             \
+        if (!::testsupport::HavePeerTool(name)) {                    \
+            GTEST_SKIP() << ::testsupport::MissingToolMessage(name); \
+        }                                                            \
     } while (false)

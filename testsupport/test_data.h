@@ -4,11 +4,11 @@
 // Tests read files only inside the repository (testdata/ and the folders beside the code) and
 // skip with a message naming the file when one is missing, never fail for it.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -31,9 +31,9 @@ bool WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 }  // namespace testsupport
 
 // Skips the current test when the file or folder at `path` does not exist.
-#define SKIP_WITHOUT_TEST_DATA(path)                                                 \
-    do {                                                                             \
-        if (!std::filesystem::exists(path)) {                                        \
-            GTEST_SKIP() << ::testsupport::MissingTestDataMessage(path);             \
-        }                                                                            \
+#define SKIP_WITHOUT_TEST_DATA(path)                                     \
+    do {                                                                 \
+        if (!std::filesystem::exists(path)) {                            \
+            GTEST_SKIP() << ::testsupport::MissingTestDataMessage(path); \
+        }                                                                \
     } while (false)

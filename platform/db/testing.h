@@ -1,5 +1,8 @@
 #pragma once
 
+// Support for tests that need a real database file: fresh databases, connections and a second
+// process. Only test binaries link it.
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>

@@ -345,7 +345,8 @@ TEST(SecurityPeer, UndecryptableKeyValueRefusesThePassword) {
     }
 }
 
-// The object keys of the older revisions have the documented lengths.
+// An object key is the file key plus five bytes, at most 16: 10 bytes for 40-bit RC4, 16 for
+// 128-bit RC4 and AES-128; AES-256 uses the 32-byte file key itself.
 TEST(SecurityPeer, ObjectKeyLengths) {
     if (!HaveQpdf()) {
         GTEST_SKIP() << "qpdf is not installed";

@@ -285,7 +285,7 @@ TEST(SmartPeer, MergedFilesCheckAndRenderLikeTheirInputs) {
 }
 
 // Every corpus file goes through the tool (and, in the sanitizer build, through ASan and UBSan):
-// it ends with one of its documented exit codes, never with a crash or a hang.
+// it ends with 0 (read), 2 (not PDF) or 3 (password needed or wrong), never with a crash or a hang.
 TEST(SmartPeer, EveryCorpusFileRunsThroughPdfinspect) {
     if (!HavePeers({"timeout"})) {
         GTEST_SKIP() << "timeout is not installed";
