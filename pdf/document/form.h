@@ -149,6 +149,8 @@ class TPDFField {
     TPDFObject* OwnOrInherited(std::string_view key) const;
     void SetValueEntry(std::u16string_view text, std::string_view key);
     void SetButtonEntry(const std::string& state, std::string_view key);
+    bool HasStateAppearance(const std::string& state) const;
+    std::string ButtonStateName(std::u16string_view text) const;
     void SetChoiceEntry(std::u16string_view text, std::string_view key);
     void ValueChanged();
     std::int64_t PagesBefore(TPDFIndRef& page) const;

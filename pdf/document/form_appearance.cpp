@@ -441,7 +441,8 @@ void TPDFField::SetMKEntry(std::string_view key, TPDFObject* value) {
 }
 
 std::u16string TPDFField::PushButtonCaption() const {
-    TPDFDictionary* mk = dictionary_ != nullptr ? AsDictionary(Resolve(dictionary_->GetValue("MK", false))) : nullptr;
+    TPDFDictionary* mk =
+        dictionary_ != nullptr ? AsDictionary(Resolve(dictionary_->GetValue("MK", false))) : nullptr;
     const TPDFString* ca = mk != nullptr ? AsString(Resolve(mk->GetValue("CA", false))) : nullptr;
     return ca != nullptr ? PDFTextToWide(ca->GetValue()) : std::u16string();
 }
@@ -482,8 +483,8 @@ bool TPDFField::FlagApplies(int bit) const {
 // ---------------------------------------------------------------------------------------------
 // Border and background
 
-void TPDFField::DrawBorderAndBackground(TPDFPainter& painter, double& inset, int style, int cells, double height,
-                                        double width) {
+void TPDFField::DrawBorderAndBackground(TPDFPainter& painter, double& inset, int style, int cells,
+                                        double height, double width) {
     double lw = 1;
     inset = 1;
     painter.SetFillColor(1, 1, 1);
@@ -595,7 +596,8 @@ TPDFObject* TPDFField::AppearanceTarget(TPDFDictionary& ap, TPDFDictionary& mk, 
             character = ca->GetValue();
         }
         const auto it = std::find(kStyleCharacters.begin(), kStyleCharacters.end(), character);
-        const int style = it == kStyleCharacters.end() ? kStyleCheck : static_cast<int>(it - kStyleCharacters.begin());
+        const int style =
+            it == kStyleCharacters.end() ? kStyleCheck : static_cast<int>(it - kStyleCharacters.begin());
         BuildStateAppearances(style, 1);
         return nullptr;
     }
@@ -649,8 +651,8 @@ void TPDFField::BuildFieldAppearance(bool /*regenerate*/) {
     } else if (rotation == 270) {
         painter.Rotate(0, height_, 270);
     }
-    const bool comb = FlagApplies(kFlagComb) && !FlagApplies(kFlagPassword) && !FlagApplies(kFlagFileSelect) &&
-                      MaxLen() >= 1;
+    const bool comb = FlagApplies(kFlagComb) && !FlagApplies(kFlagPassword) &&
+                      !FlagApplies(kFlagFileSelect) && MaxLen() >= 1;
     double inset = 1;
     DrawBorderAndBackground(painter, inset, kStyleBorder, comb ? MaxLen() : 0, h, w);
     unencodable_.clear();
@@ -672,8 +674,8 @@ void TPDFField::BuildFieldAppearance(bool /*regenerate*/) {
     StoreAppearance(*target, painter.GetContent());
 }
 
-void TPDFField::DrawFieldText(TPDFPainter& painter, TPDFFont& font, std::u16string_view text, double w, double h,
-                              double inset, int kind) {
+void TPDFField::DrawFieldText(TPDFPainter& painter, TPDFFont& font, std::u16string_view text, double w,
+                              double h, double inset, int kind) {
     double size = DAFontSize();
     const bool autoSize = size == 0;
     if (autoSize) {
@@ -695,7 +697,8 @@ void TPDFField::DrawFieldText(TPDFPainter& painter, TPDFFont& font, std::u16stri
         painter.SetTextSeparation(space.substr(13), DAColourComponent(1));
     }
     double x = 2 * inset;
-    const std::int32_t quadding = static_cast<std::int32_t>(NumberOf(OwnOrInherited("Q"), kind == kChoice ? 2 : 0));
+    const std::int32_t quadding =
+        static_cast<std::int32_t>(NumberOf(OwnOrInherited("Q"), kind == kChoice ? 2 : 0));
     if (kind == kText || kind == kChoice) {
         if (quadding == 1) {
             x = w / 2;
@@ -735,8 +738,8 @@ void TPDFField::DrawFieldText(TPDFPainter& painter, TPDFFont& font, std::u16stri
             painter.SetFont(&font, size);
         }
     }
-    const bool comb = FlagApplies(kFlagComb) && !FlagApplies(kFlagPassword) && !FlagApplies(kFlagFileSelect) &&
-                      MaxLen() >= 1;
+    const bool comb = FlagApplies(kFlagComb) && !FlagApplies(kFlagPassword) &&
+                      !FlagApplies(kFlagFileSelect) && MaxLen() >= 1;
     if (comb) {
         painter.DrawCombText(text, MaxLen(), 0, h, w, h);
         return;
@@ -758,8 +761,9 @@ void TPDFField::StoreAppearance(TPDFStream& target, std::string content) {
         sd = pool_->NewDictionary();
         target.SetDictionary(sd);
     }
-    Replace(*sd, "BBox", pool_->NewArrayOf({pool_->NewNumeric(0), pool_->NewNumeric(0), pool_->NewNumeric(width_),
-                                            pool_->NewNumeric(height_)}));
+    Replace(*sd, "BBox",
+            pool_->NewArrayOf({pool_->NewNumeric(0), pool_->NewNumeric(0), pool_->NewNumeric(width_),
+                               pool_->NewNumeric(height_)}));
     Replace(*sd, "Matrix", pool_->NewIntegerArray({1, 0, 0, 1, 0, 0}));
     Replace(*sd, "Subtype", pool_->NewName("Form"));
     if (TPDFObject* resources = form_->SharedResources()) {
@@ -775,7 +779,8 @@ TPDFIndRef* TPDFField::NormalAppearance(bool regenerate) {
     if (regenerate && (kind == kText || kind == kPushButton || kind == kChoice)) {
         BuildFieldAppearance(true);
     }
-    if (dictionary_ == nullptr || (kind != kText && kind != kPushButton && kind != kChoice && kind != kSignature)) {
+    if (dictionary_ == nullptr ||
+        (kind != kText && kind != kPushButton && kind != kChoice && kind != kSignature)) {
         return nullptr;
     }
     TPDFDictionary* ap = AsDictionary(Resolve(dictionary_->GetValue("AP", false)));

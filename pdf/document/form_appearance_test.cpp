@@ -80,8 +80,9 @@ TPDFDictionary* Dict(TPDFObject* object) {
     if (object != nullptr && object->Tag() == TPDFObject::kTagIndRef) {
         object = static_cast<TPDFIndRef*>(object)->Resolve();
     }
-    return object != nullptr && object->Tag() == TPDFObject::kTagDictionary ? static_cast<TPDFDictionary*>(object)
-                                                                            : nullptr;
+    return object != nullptr && object->Tag() == TPDFObject::kTagDictionary
+               ? static_cast<TPDFDictionary*>(object)
+               : nullptr;
 }
 
 std::string Entry(TPDFDictionary* dict, std::string_view key) {
@@ -126,7 +127,8 @@ TEST(FieldAppearance, SingleLineSizeFollowsTheDefaultAppearance) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto doc = LoadField(std::string("<< /FT /Tx /T (F) /P 4 0 R ") + c.entries + " >>");
-        ASSERT_TRUE(doc->Form()->SetValueByName(u"F", std::u16string(c.value, c.value + std::strlen(c.value))));
+        ASSERT_TRUE(
+            doc->Form()->SetValueByName(u"F", std::u16string(c.value, c.value + std::strlen(c.value))));
         const std::string content = Normal(FirstField(*doc));
         EXPECT_EQ(FontOperator(content), c.font) << content;
         EXPECT_EQ(content.rfind("/Tx BMC q ", 0), 0U) << content;
@@ -165,8 +167,8 @@ TEST(FieldAppearance, MultilineWrapsAtTheGivenSizeOrFitsFromTwelve) {
     EXPECT_GE(std::count(wrapped.begin(), wrapped.end(), '\n'), 6) << wrapped;
     EXPECT_NE(wrapped.find("Forl\xEC"), std::string::npos) << wrapped;
 
-    auto automatic = LoadField(std::string(kTextField) + "/Ff 4096 /Rect [0 0 100 30] /DA (/Helv 0 Tf 0 g) /V (" +
-                               value + ") >>");
+    auto automatic = LoadField(std::string(kTextField) +
+                               "/Ff 4096 /Rect [0 0 100 30] /DA (/Helv 0 Tf 0 g) /V (" + value + ") >>");
     const std::string fitted = Normal(FirstField(*automatic));
     std::smatch m;
     ASSERT_TRUE(std::regex_search(fitted, m, std::regex("/Helv ([0-9.]+) Tf"))) << fitted;
@@ -197,7 +199,8 @@ TEST(FieldAppearance, CombFieldsFillCellsAndDrawTheirDividers) {
 }
 
 TEST(FieldAppearance, RotationLaysOutInTheTurnedBoxAndKeepsTheBoundingBox) {
-    auto doc = LoadField(std::string(kTextField) + "/Rect [0 0 100 20] /MK << /R 90 >> /DA (/Helv 10 Tf 0 g) /V (X) >>");
+    auto doc = LoadField(std::string(kTextField) +
+                         "/Rect [0 0 100 20] /MK << /R 90 >> /DA (/Helv 10 Tf 0 g) /V (X) >>");
     TPDFField& field = FirstField(*doc);
     const std::string content = Normal(field);
     EXPECT_NE(content.find("q 0 1 -1 0  100 0 \ncm\n"), std::string::npos) << content;
@@ -215,7 +218,7 @@ TEST(FieldAppearance, BorderWidthSetsTheInsetButNotTheStrokeBeyondThree) {
     EXPECT_NE(content.find("1 1 0 rg"), std::string::npos) << content;
     EXPECT_NE(content.find("0 0 1 RG"), std::string::npos) << content;
     EXPECT_NE(content.find("0.5 0.5 199 19 re"), std::string::npos) << content;  // line width 1
-    EXPECT_EQ(TextMatrix(content), "1 0 0 1 10 6.29 Tm");                         // inset 5
+    EXPECT_EQ(TextMatrix(content), "1 0 0 1 10 6.29 Tm");                        // inset 5
 }
 
 TEST(FieldAppearance, ZapfDingbatsTextIsDrawnInHelvetica) {
@@ -277,8 +280,9 @@ TEST(FieldAppearance, SetDAFontReplacesTheFontOperand) {
 }
 
 TEST(FieldAppearance, ValueSetOnAFormWithoutNeedAppearancesRebuildsTheAppearance) {
-    auto doc = LoadField(std::string(kTextField) + "/DA (/Helv 10 Tf 0 g) /V (Vecchio) /AP << /N 20 0 R >> >>",
-                         "/NeedAppearances false", {{20, "<< /Length 13 >>\nstream\n/Tx BMC EMC\n\nendstream"}});
+    auto doc =
+        LoadField(std::string(kTextField) + "/DA (/Helv 10 Tf 0 g) /V (Vecchio) /AP << /N 20 0 R >> >>",
+                  "/NeedAppearances false", {{20, "<< /Length 13 >>\nstream\n/Tx BMC EMC\n\nendstream"}});
     TPDFField& field = FirstField(*doc);
     ASSERT_TRUE(doc->Form()->SetValueByName(u"F", u"Citt\u00E0 di Forl\u00EC"));
     // Read without rebuilding: the stream was already redrawn by the value change.
@@ -329,9 +333,9 @@ TEST(FieldAppearance, CheckBoxStatesKeepTheirNamesOrGetNewOnes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto doc = LoadField(std::string("<< /FT /Btn /T (C) /Rect [0 0 12 12] /P 4 0 R /AP << /N ") + c.normal +
-                                 " >> >>",
-                             "", {{20, "<< /Length 0 >>\nstream\n\nendstream"}, {21, "<< /Length 0 >>\nstream\n\nendstream"}});
+        auto doc = LoadField(
+            std::string("<< /FT /Btn /T (C) /Rect [0 0 12 12] /P 4 0 R /AP << /N ") + c.normal + " >> >>", "",
+            {{20, "<< /Length 0 >>\nstream\n\nendstream"}, {21, "<< /Length 0 >>\nstream\n\nendstream"}});
         TPDFField& field = FirstField(*doc);
         field.BuildFieldAppearance(true);
         TPDFDictionary* normal = Dict(Dict(field.Dictionary()->GetValue("AP", false))->GetValue("N", false));
@@ -357,9 +361,9 @@ TEST(FieldAppearance, CheckBoxStylesDrawTheirSymbols) {
         const char* onHas;
     };
     const Case cases[] = {
-        {"8", "l S"},              // two stroked lines
-        {"4", "(4)Tj"},            // check
-        {"l", " c\nf"},            // filled circle
+        {"8", "l S"},                       // two stroked lines
+        {"4", "(4)Tj"},                     // check
+        {"l", " c\nf"},                     // filled circle
         {"Q1", "0.1294 0.6314 0.1294 rg"},  // tick in a framed square
         {"Q2", "0.1294 0.6314 0.1294 rg"},  // dot in a framed circle
         {"u", "(u)Tj"},
@@ -368,8 +372,8 @@ TEST(FieldAppearance, CheckBoxStylesDrawTheirSymbols) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ca);
-        auto doc = LoadField(std::string("<< /FT /Btn /T (C) /Rect [0 0 14 14] /P 4 0 R /MK << /CA (") + c.ca +
-                             ") /BC [0] >> /AP << /N << >> >> >>");
+        auto doc = LoadField(std::string("<< /FT /Btn /T (C) /Rect [0 0 14 14] /P 4 0 R /MK << /CA (") +
+                             c.ca + ") /BC [0] >> /AP << /N << >> >> >>");
         TPDFField& field = FirstField(*doc);
         field.BuildFieldAppearance(true);
         TPDFDictionary* normal = Dict(Dict(field.Dictionary()->GetValue("AP", false))->GetValue("N", false));
@@ -389,8 +393,9 @@ TEST(FieldAppearance, RadioWidgetWithoutCaptionGetsTheDot) {
 }
 
 TEST(FieldAppearance, PushButtonDrawsItsCaptionAndSignatureItsBorder) {
-    auto button = LoadField("<< /FT /Btn /Ff 65536 /T (B) /Rect [0 0 80 20] /P 4 0 R /DA (/Helv 10 Tf 0 g) "
-                            "/MK << /CA (Stampa) /BC [0] >> /Q 1 >>");
+    auto button = LoadField(
+        "<< /FT /Btn /Ff 65536 /T (B) /Rect [0 0 80 20] /P 4 0 R /DA (/Helv 10 Tf 0 g) "
+        "/MK << /CA (Stampa) /BC [0] >> /Q 1 >>");
     const std::string caption = Normal(FirstField(*button));
     EXPECT_NE(caption.find("(Stampa)Tj"), std::string::npos) << caption;
     EXPECT_EQ(TextMatrix(caption), "1 0 0 1 2 6.29 Tm");  // buttons start at 2 x inset whatever /Q says
