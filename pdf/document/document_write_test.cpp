@@ -2,13 +2,18 @@
 // generations past the table's range, an object numbered 0, parsed reals with more than four
 // decimals, and check-box states spelt in UTF-8.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "pdf/document/document.h"
+#include "pdf/document/painter.h"
+#include "platform/core/scoped_temp_dir.h"
 
 namespace pdf {
 namespace {
@@ -93,7 +98,8 @@ TEST(DocumentWrite, GenerationsBeyondTheTableAreClampedInHeaderAndTable) {
 
 TEST(DocumentWrite, AnObjectNumberedZeroDoesNotReplaceTheFreeHead) {
     TPDFDocument document;
-    ASSERT_EQ(document.LoadFromBytes(MakePdf(OnePage({{0, "<< /Zero true >>"}})), u""), TPDFDocument::kLoaded);
+    ASSERT_EQ(document.LoadFromBytes(MakePdf(OnePage({{0, "<< /Zero true >>"}})), u""),
+              TPDFDocument::kLoaded);
     ASSERT_NE(document.FindObject(0), nullptr);
     const std::string text = Saved(document);
     const std::size_t table = text.find("xref\n0 ");
@@ -104,9 +110,10 @@ TEST(DocumentWrite, AnObjectNumberedZeroDoesNotReplaceTheFreeHead) {
 
 TEST(DocumentWrite, ParsedRealsKeepTheirDigitsAndComputedOnesGetFourDecimals) {
     TPDFDocument document;
-    ASSERT_EQ(document.LoadFromBytes(MakePdf(OnePage({{4, "<< /Matrix [0.666667 0 0 1.5 -.25 3.] "
-                                                          "/FontMatrix [0.00048828 0 0 0.00048828 0 0] "
-                                                          "/Set 1.23456 >>"}})),
+    ASSERT_EQ(document.LoadFromBytes(MakePdf(OnePage({{4,
+                                                       "<< /Matrix [0.666667 0 0 1.5 -.25 3.] "
+                                                       "/FontMatrix [0.00048828 0 0 0.00048828 0 0] "
+                                                       "/Set 1.23456 >>"}})),
                                      u""),
               TPDFDocument::kLoaded);
     auto* dictionary = static_cast<TPDFDictionary*>(document.ResolveObject(4));
@@ -130,10 +137,10 @@ TEST(DocumentWrite, CheckBoxStatesSpeltInUtf8Match) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.states);
         TPDFDocument document;
-        auto objects = OnePage({{10, std::string("<< /FT /Btn /T (C) /Rect [0 0 10 10] /AP << /N ") + c.states +
-                                         " >> >>"},
-                                {11, "<< /Fields [10 0 R] >>"},
-                                {20, "<< /Length 0 >>\nstream\n\nendstream"}});
+        auto objects = OnePage(
+            {{10, std::string("<< /FT /Btn /T (C) /Rect [0 0 10 10] /AP << /N ") + c.states + " >> >>"},
+             {11, "<< /Fields [10 0 R] >>"},
+             {20, "<< /Length 0 >>\nstream\n\nendstream"}});
         objects[1] = "<< /Type /Catalog /Pages 2 0 R /AcroForm 11 0 R >>";
         ASSERT_EQ(document.LoadFromBytes(MakePdf(objects), u""), TPDFDocument::kLoaded);
         ASSERT_TRUE(document.EnsureForm());
@@ -141,6 +148,92 @@ TEST(DocumentWrite, CheckBoxStatesSpeltInUtf8Match) {
         const TPDFObject* as = document.Form()->Field(0)->Dictionary()->GetValue("AS", true);
         ASSERT_NE(as, nullptr);
         EXPECT_EQ(as->SaveToString(), c.as);
+    }
+}
+
+TEST(DocumentWrite, SavingOverAFileKeepsItsPermissions) {
+    const platform::ScopedTempDir dir("selvanto-perm");
+    const std::filesystem::path path = dir.path() / "etichette.pdf";
+    const std::string source = MakePdf(OnePage());
+    std::ofstream(path, std::ios::binary) << source;
+    // A mode no umask gives by itself.
+    ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromBytes(source, u""), TPDFDocument::kLoaded);
+    ASSERT_EQ(document.SaveToFile(path.u16string()), 1);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604U);
+}
+
+TEST(DocumentWrite, StreamWithTooLargeLengthEndsBeforeTheLineEnd) {
+    struct Case {
+        const char* data;
+        const char* expected;
+    };
+    const Case cases[] = {{"abc\r\nendstream", "abc"}, {"abc\nendstream", "abc"}, {"abc\rendstream", "abc"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        TPDFDocument document;
+        ASSERT_EQ(document.LoadFromBytes(
+                      MakePdf(OnePage({{4, std::string("<< /Length 40 >>\nstream\n") + c.data}})), u""),
+                  TPDFDocument::kLoaded);
+        TPDFObject* object = document.ResolveObject(4);
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(object->Tag(), TPDFObject::kTagStream);
+        EXPECT_EQ(static_cast<TPDFStream*>(object)->GetRawData(), c.expected);
+    }
+}
+
+// The header is looked for from its offset up to four bytes after it. Digits in front of it
+// (the end of a number the table wrongly points into) are read as a number that does not
+// match, so the search finds the header only when it may start at the blank just before it.
+TEST(DocumentWrite, HeaderIsLookedForUpToFourBytesAfterItsOffset) {
+    for (const int shift : {1, 2, 4, 5, 6, 7}) {
+        SCOPED_TRACE(shift);
+        std::string file = "%PDF-1.7\n";
+        std::map<int, std::size_t> offsets;
+        for (const auto& [number, body] : OnePage({{4, "(found)"}})) {
+            offsets[static_cast<int>(number)] = file.size();
+            if (number == 4) {
+                file += std::string(static_cast<std::size_t>(shift - 1), '1') + " ";
+            }
+            file += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+        }
+        const std::size_t xref = file.size();
+        file += "xref\n0 5\n0000000000 65535 f \n";
+        for (int n = 1; n <= 4; ++n) {
+            char line[24];
+            std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[n]);
+            file += line;
+        }
+        file += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        TPDFDocument document;
+        ASSERT_EQ(document.LoadFromBytes(file, u""), TPDFDocument::kLoaded);
+        const TPDFObject* object = document.ResolveObject(4);
+        const bool found = object != nullptr && object->Tag() == TPDFObject::kTagString;
+        // The blank at offset + shift - 1 is the last place the search may start from.
+        EXPECT_EQ(found, shift - 1 <= 4);
+    }
+}
+
+TEST(DocumentWrite, FillAndStrokeRenderModesWriteTheStrokeStateBeforeTheText) {
+    TPDFFont helv("Helv");
+    helv.ApplyStandardFont("Helvetica", 5);
+    for (const int mode : {0, 1, 2, 3, 4, 5, 6, 7}) {
+        SCOPED_TRACE(mode);
+        TPDFPainter painter;
+        painter.SetFont(&helv, 10);
+        painter.SetStrokeColor(1, 0, 0);
+        painter.SetLineWidth(2);
+        painter.SetRenderMode(mode);
+        painter.DrawText(u"a", 0, 0);
+        const std::string content = painter.GetContent();
+        const bool strokes = mode == 1 || mode == 2 || mode == 5 || mode == 6;
+        const std::size_t bt = content.find("BT\n");
+        ASSERT_NE(bt, std::string::npos);
+        EXPECT_EQ(content.find("1 0 0 RG\n") < bt, strokes) << content;
+        EXPECT_EQ(content.find(" 2 w ") < bt, strokes) << content;
     }
 }
 
