@@ -196,8 +196,8 @@ void TTovrRTF::CompileScanStart(CommandField& f) {
     start.CodePos = CodePos();
     f.q = AbsorbParagraphRest();
     if (alias.empty() && !start.HasCondition) {
-        throw EIllegalScanUse("Either \"scan\" with DataSet or \"while\" function must be present in command " +
-                              f.text);
+        throw EIllegalScanUse(
+            "Either \"scan\" with DataSet or \"while\" function must be present in command " + f.text);
     }
     start.TemplatePos = static_cast<std::int32_t>(ReadingPosition());
     const std::uint32_t index = scans_->Created() + 1;
@@ -208,6 +208,7 @@ void TTovrRTF::CompileScanStart(CommandField& f) {
     }
     scans_->Push(start);
     scans_->Top()->CommandText = f.text;
+    scans_->Top()->OpenedInRow = InTable;
     MarkParagraph();
     f.elements.erase(f.elements.begin() + 1, f.elements.end());
     f.elements.insert(f.elements.end(), rest.begin(), rest.end());
@@ -270,6 +271,7 @@ void TTovrRTF::CompileEndScan(CommandField& f) {
     if (!BlockCommandAllowed(top->Kind, TTovrBlockCommand::EndScan)) {
         throw EIllegalScanUse("Error: Endscan is not expected: " + f.text);
     }
+    CheckScanKeepsRowsWhole(*top);
     CompileScanActions(f, 1);
     if (!top->HasFooter) {
         CompileNextAndCondition();
@@ -277,6 +279,53 @@ void TTovrRTF::CompileEndScan(CommandField& f) {
     f.q = AbsorbParagraphRest();
     WriteEndScanItem(f.p, f.q, scans_->TopIndex());
     scans_->Pop();
+}
+
+namespace {
+
+// Whether the template holds the control word `word` (with its backslash, lower case, no
+// parameter) anywhere in [from, to) (0-based).
+bool HasControlWord(const std::string& text, std::size_t from, std::size_t to, std::string_view word) {
+    to = std::min(to, text.size());
+    for (std::size_t at = text.find(word, from); at != std::string::npos && at < to;
+         at = text.find(word, at + 1)) {
+        const std::size_t after = at + word.size();
+        std::size_t backslashes = 0;
+        while (backslashes < at && text[at - 1 - backslashes] == '\\') {
+            ++backslashes;
+        }
+        const bool escaped = backslashes % 2 == 1;
+        if (!escaped && (after >= text.size() || !IsAsciiLetter(text[after]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// A word processor writes a table row as its definition, the cells' text each closed by \cell,
+// and \row. A scan that opens or closes inside a row and spans cells would repeat pieces of the
+// row into one broken row; it must stay in one cell, or enclose the whole table.
+void TTovrRTF::CheckScanKeepsRowsWhole(const TTovrScanInfo& scan) const {
+    if (!scan.OpenedInRow && !InTable) {
+        return;
+    }
+    const std::string& text = TemplateBytes();
+    const auto from = static_cast<std::size_t>(std::max(0, scan.StartTemplatePos - 1));
+    const auto to = static_cast<std::size_t>(std::max(0, FieldStart() - 1));
+    if (!HasControlWord(text, from, to, "\\cell") && !HasControlWord(text, from, to, "\\row")) {
+        return;
+    }
+    std::size_t row = 0;
+    for (std::size_t at = text.find("\\trowd"); at != std::string::npos && at < from;
+         at = text.find("\\trowd", at + 1)) {
+        ++row;
+    }
+    throw EIllegalScanUse("Scan block spans the cells of table row " +
+                          std::to_string(std::max<std::size_t>(row, 1)) + ": put " + scan.CommandText +
+                          " in a paragraph before the table and ENDSCAN in one after it, so that whole rows "
+                          "repeat, or keep both in one cell");
 }
 
 void TTovrRTF::CompileScanActions(const CommandField& f, std::size_t from) {

@@ -247,8 +247,8 @@ void TTovrRTF::ExecScanEnd() {
 void TTovrRTF::RepeatScan(TTovrScanInfo& info) {
     if (++info.Repetitions >= MaxScanRepetitions) {
         throw EIllegalScanUse("Scan block " + std::to_string(info.Index) + " repeated more than " +
-                              std::to_string(MaxScanRepetitions) + " times, its loop never ends: " +
-                              info.CommandText);
+                              std::to_string(MaxScanRepetitions) +
+                              " times, its loop never ends: " + info.CommandText);
     }
     if (info.BraceBalance != 0) {
         WriteText(std::string(static_cast<std::size_t>(std::abs(info.BraceBalance)),

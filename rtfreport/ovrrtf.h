@@ -151,6 +151,7 @@ class TTovrRTF : public TTovrBaseRTFReport {
     void CompileCondition(const std::string& element, std::int32_t expected_id, std::uint32_t block,
                           const std::string& fail);
     void CompileScanActions(const CommandField& f, std::size_t from);
+    void CheckScanKeepsRowsWhole(const TTovrScanInfo& scan) const;
     void CheckScanActionArguments(std::int32_t id, const std::vector<std::string>& args,
                                   const std::string& element) const;
     void CompileIf(CommandField& f);

@@ -60,6 +60,8 @@ class TTovrScanInfo {
     // opened this else-part (the chain's ENDIF closes it).
     std::string CommandText;
     bool OpenedByElsIf = false;
+    // Whether the block opened inside a table row.
+    bool OpenedInRow = false;
     // Repetitions run so far; bounded so that a loop that never ends is stopped.
     std::int64_t Repetitions = 0;
 };

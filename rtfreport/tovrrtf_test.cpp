@@ -104,7 +104,8 @@ TEST(ReportRun, IfChains) {
         {"\\\\IF(X=2)\\\\one\\\\ELSIF(X=1)\\\\two\\\\ELSE\\\\three\\\\ENDIF\\\\.", "{\\rtf1 two.}"},
         {"\\\\IF(X=2)\\\\one\\\\ELSIF(X=3)\\\\two\\\\ELSE\\\\three\\\\ENDIF\\\\.", "{\\rtf1 three.}"},
         {"\\\\IF(X=2)\\\\{\\b one}\\\\ENDIF\\\\.", "{\\rtf1 .}"},
-        {"\\\\IF(X=1)\\\\\\\\IF(X=2)\\\\in\\\\ELSIF(X=1)\\\\deep\\\\ENDIF\\\\!\\\\ENDIF\\\\", "{\\rtf1 deep!}"},
+        {"\\\\IF(X=1)\\\\\\\\IF(X=2)\\\\in\\\\ELSIF(X=1)\\\\deep\\\\ENDIF\\\\!\\\\ENDIF\\\\",
+         "{\\rtf1 deep!}"},
         {"\\\\SCAN(A)\\\\\\\\IF(A.NUM=2)\\\\[\\\\A.NAME\\\\]\\\\ENDIF\\\\\\\\ENDSCAN\\\\", "{\\rtf1 [b]}"},
     };
     for (const Case& c : cases) {
@@ -189,7 +190,8 @@ TEST(ReportRun, CommandErrors) {
         {"\\\\SCAN(A)\\\\\\\\IF(1=1)\\\\\\\\ENDSCAN\\\\", "Error: Endscan is not expected: ENDSCAN"},
         {"\\\\SCAN(A)\\\\\\\\ENDIF\\\\", "Error: \"endif\" is not expected: ENDIF"},
         {"\\\\IF(1=1)\\\\\\\\ELSE\\\\\\\\ELSE\\\\\\\\ENDIF\\\\", "Error: \"else\" is not expected: ELSE"},
-        {"\\\\IF(1=1)\\\\\\\\ELSE\\\\\\\\ELSIF(1=2)\\\\\\\\ENDIF\\\\", "Error: \"elseif\" is not expected: ELSIF(1=2)"},
+        {"\\\\IF(1=1)\\\\\\\\ELSE\\\\\\\\ELSIF(1=2)\\\\\\\\ENDIF\\\\",
+         "Error: \"elseif\" is not expected: ELSIF(1=2)"},
         {"\\\\ENDSCAN\\\\", "Error: Endscan must be after scan: ENDSCAN"},
         {"\\\\SCAN(A)\\\\", "Nesting error - endscan expected, but end of document found"},
         {"\\\\IF(1=1)\\\\\\\\ELSIF(1=2)\\\\", "Endif expected, but end of document found"},
@@ -326,6 +328,52 @@ TEST(ReportComponent, ControlsComeBackAsTheyWere) {
         EXPECT_TRUE(f.cands.ControlsDisabled());
         f.cands.EnableControls();
         EXPECT_FALSE(f.cands.ControlsDisabled());
+    }
+}
+
+}  // namespace
+}  // namespace rtf
+
+namespace rtf {
+namespace {
+
+// A scan typed into a table row by LibreOffice would repeat pieces of the row (cells) inside
+// one row; the template is refused with a message that says what to do instead. A scan inside
+// one cell and a scan around whole rows work.
+TEST(ReportRun, ScansAndTableRows) {
+    const Case cases[] = {
+        {"\\trowd\\cellx100\\intbl \\\\SCAN(A)\\\\\\\\A.NAME\\\\ \\\\ENDSCAN\\\\\\cell\\row",
+         "{\\rtf1 \\trowd\\cellx100\\intbl a b c \\cell\\row}"},
+        {"\\\\SCAN(A)\\\\\\trowd\\cellx100\\intbl \\\\A.NAME\\\\\\cell\\row\\pard \\\\ENDSCAN\\\\",
+         "{\\rtf1 \\trowd\\cellx100\\intbl a\\cell\\row\\pard \\trowd\\cellx100\\intbl b\\cell\\row\\pard "
+         "\\trowd\\cellx100\\intbl c\\cell\\row\\pard }"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        Report rep;
+        EXPECT_EQ(rep.Run(c.body), c.expected);
+    }
+    Report rep;
+    EXPECT_EQ(rep.ErrorOf("\\trowd\\cellx1\\cellx2\\intbl \\\\SCAN(A)\\\\\\\\A.NAME\\\\\\cell\\intbl "
+                          "\\\\A.NUM\\\\\\\\ENDSCAN\\\\\\cell\\row"),
+              "Scan block spans the cells of table row 1: put SCAN(A) in a paragraph before the table and "
+              "ENDSCAN in one after it, so that whole rows repeat, or keep both in one cell");
+}
+
+TEST(ReportRun, LibreOfficeRowScanIsRefused) {
+    std::ifstream in(SELVANTO_SOURCE_DIR "/rtfreport/testdata/lo_template.rtf", std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    Report rep;
+    rep.r.SetTemplateBytes(s.str());
+    MemoryStream out;
+    try {
+        rep.r.RunToStream({&rep.lists, &rep.cands}, out);
+        ADD_FAILURE() << "no error";
+    } catch (const EIllegalScanUse& e) {
+        EXPECT_STREQ(e.what(),
+                     "Scan block spans the cells of table row 2: put SCAN(B) in a paragraph before the table "
+                     "and ENDSCAN in one after it, so that whole rows repeat, or keep both in one cell");
     }
 }
 
