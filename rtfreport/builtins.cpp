@@ -15,6 +15,7 @@
 #include "rtfreport/operand.h"
 #include "rtfreport/ovrrtf.h"
 #include "rtfreport/textutil.h"
+#include "rtfreport/valuetext.h"
 
 namespace rtf {
 
@@ -75,34 +76,34 @@ std::string Digits(std::int64_t value, int width) {
     return buf;
 }
 
-// Rounds half away from zero with the fraction test of the report language, in double
+// Rounds half away from zero with the fraction test of the report language, in long double
 // arithmetic throughout so that no magnitude overflows an integer.
-double RoundHalfAway(double x, std::int64_t digits) {
-    const double s = x < 0 ? -1.0 : 1.0;
-    const double a = std::fabs(x);
+long double RoundHalfAway(long double x, std::int64_t digits) {
+    const long double s = x < 0 ? -1.0L : 1.0L;
+    const long double a = std::fabs(x);
     if (digits == 0) {
-        const double t = std::trunc(a);
-        return s * (a - t >= 0.5 ? t + 1 : t);
+        const long double t = std::trunc(a);
+        return s * (a - t >= 0.5L ? t + 1 : t);
     }
-    const double p = std::pow(10.0, static_cast<double>(digits));
-    const double scaled = a * p;
+    const long double p = std::pow(10.0L, static_cast<long double>(digits));
+    const long double scaled = a * p;
     if (p == 0) {
-        return 0;  // rounding to a place beyond any double's magnitude
+        return 0;  // rounding to a place beyond any magnitude
     }
     if (!std::isfinite(scaled)) {
-        return x;  // more digits than a double holds: nothing to round
+        return x;  // more digits than the type holds: nothing to round
     }
-    const double t = std::trunc(scaled);
-    return s * (scaled - t >= 0.5 ? t + 1 : t) * std::pow(10.0, static_cast<double>(-digits));
+    const long double t = std::trunc(scaled);
+    return s * (scaled - t >= 0.5L ? t + 1 : t) / p;
 }
 
-double IntPower(double base, std::int64_t n) {
+long double IntPower(long double base, std::int64_t n) {
     const bool negative = n < 0;
     // The magnitude of INT64_MIN has no int64 form; one factor more or less changes nothing
-    // that a double can still tell apart except for bases of magnitude 1.
+    // that the type can still tell apart except for bases of magnitude 1.
     std::uint64_t e = negative ? static_cast<std::uint64_t>(-(n + 1)) + 1 : static_cast<std::uint64_t>(n);
-    double result = 1;
-    double factor = base;
+    long double result = 1;
+    long double factor = base;
     while (e != 0) {
         if (e & 1) {
             result *= factor;
@@ -189,12 +190,12 @@ class BuiltinCall {
     }
 
     // A number result the stored form can hold back; infinity and not-a-number are refused.
-    double Finite(double v) const {
+    long double Finite(long double v) const {
         if (std::isnan(v)) {
             throw Exception("Invalid floating point operation. Function \"" + name_ + "\", expression " +
                             expr_);
         }
-        if (!std::isfinite(v)) {
+        if (!FitsStoredNumber(v)) {
             throw Exception("Floating point overflow. Function \"" + name_ + "\", expression " + expr_);
         }
         return v;
@@ -253,7 +254,7 @@ bool EvaluateAggregate(const BuiltinCall& call) {
     if (acc == nullptr || !call.Present(0) || FieldAtEof(call)) {
         return true;
     }
-    double add = 0;
+    long double add = 0;
     if (id == fn::SUM) {
         add = call.Value(0, vk::Number)->AsFloat();
     } else if (id == fn::CTN) {
@@ -352,7 +353,7 @@ void EvaluateStr(const BuiltinCall& call) {
         call.Check(2, vk::Number, "Third operand type unknown. Function \"STR\", expression ",
                    "Third operand of numeric type expected in function \"STR\", expression ");
     }
-    const double x = call.Value(0, vk::Number)->AsFloat();
+    const long double x = call.Value(0, vk::Number)->AsFloat();
     const platform::FormatSettings dot = platform::FormatSettings::Invariant();
     if (!has_width) {
         call.Result().SetAsString(Trim(platform::FloatToStr(x, dot)));
@@ -392,10 +393,10 @@ void EvaluateVal(const BuiltinCall& call) {
         }
     }
     long double v = 0;
-    if (!platform::TryStrToFloat(s, v, platform::FormatSettings::Invariant()) || !std::isfinite(v)) {
+    if (!platform::TryStrToFloat(s, v, platform::FormatSettings::Invariant()) || !FitsStoredNumber(v)) {
         v = 0;
     }
-    call.Result().SetAsFloat(static_cast<double>(v));
+    call.Result().SetAsFloat(v);
 }
 
 void EvaluateFormatFloat(const BuiltinCall& call) {
@@ -432,22 +433,22 @@ void EvaluateRound(const BuiltinCall& call) {
         call.CheckNumeric(1, "ROUND");
         digits = call.Value(1, vk::Number)->AsInteger();
     }
-    // Beyond 400 digits either way the scale factor is 0 or infinite in a double.
-    digits = std::clamp<std::int64_t>(digits, -400, 400);
+    // Beyond 5000 digits either way the scale factor is 0 or infinite in a long double.
+    digits = std::clamp<std::int64_t>(digits, -5000, 5000);
     call.Result().SetAsFloat(call.Finite(RoundHalfAway(call.Value(0, vk::Number)->AsFloat(), digits)));
 }
 
 void EvaluatePower(const BuiltinCall& call) {
     call.CheckNumeric(0, "POWER");
     call.CheckNumeric(1, "POWER");
-    const double base = call.Value(0, vk::Number)->AsFloat();
-    const double e = call.Value(1, vk::Number)->AsFloat();
-    double r = 0;
+    const long double base = call.Value(0, vk::Number)->AsFloat();
+    const long double e = call.Value(1, vk::Number)->AsFloat();
+    long double r = 0;
     if (e == 0) {
         r = 1;
     } else if (base == 0 && e > 0) {
         r = 0;
-    } else if (std::trunc(e) == e && std::fabs(e) <= 2147483647.0) {
+    } else if (std::trunc(e) == e && std::fabs(e) <= 2147483647.0L) {
         r = IntPower(base, static_cast<std::int64_t>(e));
     } else {
         r = std::exp(e * std::log(base));
@@ -460,7 +461,7 @@ bool EvaluateNumber(const BuiltinCall& call) {
         case -39:    // INT
         case -40: {  // FRAC
             call.CheckSingle(vk::Number);
-            const double x = call.Value(0, vk::Number)->AsFloat();
+            const long double x = call.Value(0, vk::Number)->AsFloat();
             call.Result().SetAsFloat(call.Finite(call.Id() == -39 ? std::trunc(x) : x - std::trunc(x)));
             return true;
         }
@@ -473,7 +474,7 @@ bool EvaluateNumber(const BuiltinCall& call) {
         case -61: {  // INTPOWER
             call.CheckNumeric(0, "INTPOWER");
             call.CheckNumeric(1, "INTPOWER", "integer numeric");
-            const double base = call.Value(0, vk::Number)->AsFloat();
+            const long double base = call.Value(0, vk::Number)->AsFloat();
             const std::int64_t n = call.Value(1, vk::Number)->AsInteger();
             call.Result().SetAsFloat(call.Finite(IntPower(base, n)));
             return true;

@@ -379,3 +379,26 @@ TEST(ReportRun, LibreOfficeRowScanIsRefused) {
 
 }  // namespace
 }  // namespace rtf
+
+namespace rtf {
+namespace {
+
+// Datasets named with one letter are reached by that name; other single letters still reach
+// datasets by position.
+TEST(ReportRun, OneLetterDatasetNames) {
+    MemoryDataset b{"B", {{"NAME", FieldType::String, 10}}};
+    MemoryDataset x{"X", {{"NAME", FieldType::String, 10}}};
+    b.AppendRow({std::string("bee")});
+    x.AppendRow({std::string("ex")});
+    b.Open();
+    x.Open();
+    TTovrRTF r;
+    r.SetDisableControls(false);
+    r.SetTemplateBytes("{\\rtf1 \\\\B.NAME\\\\/\\\\X.NAME\\\\/\\\\A.NAME\\\\/\\\\b.NAME\\\\}");
+    MemoryStream out;
+    r.RunToStream({&b, &x}, out);
+    EXPECT_EQ(Plain(out.Data()), "{\\rtf1 bee/ex/bee/bee}");
+}
+
+}  // namespace
+}  // namespace rtf
