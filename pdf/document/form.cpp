@@ -324,10 +324,10 @@ void TPDFField::SetValueEntry(std::u16string_view text, std::string_view key) {
 bool TPDFField::HasStateAppearance(const std::string& state) const {
     const auto inAppearances = [&](const TPDFDictionary* widget) {
         TPDFDictionary* ap =
-            widget != nullptr ? AsDictionary(Resolve(widget->GetValue("AP", false))) : nullptr;
+            widget != nullptr ? As<TPDFDictionary>(Resolve(widget->GetValue("AP", false))) : nullptr;
         for (const std::string_view sub : {"N", "R", "D"}) {
             const TPDFDictionary* states =
-                ap != nullptr ? AsDictionary(Resolve(ap->GetValue(sub, false))) : nullptr;
+                ap != nullptr ? As<TPDFDictionary>(Resolve(ap->GetValue(sub, false))) : nullptr;
             if (states != nullptr && states->IndexOfKey(state) >= 0) {
                 return true;
             }
@@ -337,9 +337,9 @@ bool TPDFField::HasStateAppearance(const std::string& state) const {
     if (inAppearances(dictionary_)) {
         return true;
     }
-    if (TPDFArray* kids = AsArray(Resolve(dictionary_->GetValue("Kids", false)))) {
+    if (TPDFArray* kids = As<TPDFArray>(Resolve(dictionary_->GetValue("Kids", false)))) {
         for (int i = 0; i < kids->Count(); ++i) {
-            if (inAppearances(AsDictionary(Resolve(kids->GetItem(i))))) {
+            if (inAppearances(As<TPDFDictionary>(Resolve(kids->GetItem(i))))) {
                 return true;
             }
         }
