@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/core/scoped_temp_dir.h"
 #include "platform/dataset/memory_dataset.h"
 #include "rtfreport/ovrrtf.h"
+#include "testsupport/scoped_temp_dir.h"
 
 namespace rtf {
 namespace {
@@ -216,7 +216,7 @@ TEST(ReportRun, TablesOfTheTemplateAreRewrittenInPlace) {
 // ---- The run operations
 
 struct FileRun : Report {
-    platform::ScopedTempDir temp{"rtfreport-run"};
+    testsupport::ScopedTempDir temp{"rtfreport-run"};
     std::filesystem::path in = temp.path() / "report.rtf";
     std::filesystem::path out = temp.path() / "liste_candidati.rtf";
 
