@@ -9,8 +9,9 @@
 #include "platform/format/float_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 1)
+    if (size < 1) {
         return 0;
+    }
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     const platform::FormatSettings settings =
         (data[0] & 1) != 0 ? platform::FormatSettings::Italian() : platform::FormatSettings::Invariant();

@@ -10,8 +10,9 @@
 #include "rtfreport/ovrrtf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 12000)
+    if (size > 12000) {
         return 0;
+    }
     using platform::FieldType;
     platform::MemoryDataset ds("TTLISTE", {{"NAME", FieldType::String, 40},
                                            {"VOTES", FieldType::Integer},
@@ -45,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int run = 0; run < 2; ++run) {
             r.RewindCodeStream();
             r.ReadItemHeader();
-            if (r.CurrentOpcode() != rtf::op::ExpressionStart)
+            if (r.CurrentOpcode() != rtf::op::ExpressionStart) {
                 return 0;
+            }
             if (run == 0) {
                 r.ExecuteExpression();
             } else {

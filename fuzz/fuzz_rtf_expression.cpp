@@ -13,8 +13,9 @@ namespace {
 
 void Walk(rtf::TTovrBaseRTFReport& r, std::string text, int depth) {
     r.CheckNesting(depth, text);
-    if (depth > rtf::kMaxExpressionNesting)
+    if (depth > rtf::kMaxExpressionNesting) {
         __builtin_trap();  // the bound must hold
+    }
     rtf::TTovrFormatSettings settings;
     const int cls = r.ClassifyField(text, settings);
     std::string call;
@@ -27,18 +28,21 @@ void Walk(rtf::TTovrBaseRTFReport& r, std::string text, int depth) {
     }
     std::vector<std::string> args;
     std::int32_t id = 0;
-    if (!r.ParseFunctionCall(call, args, id))
+    if (!r.ParseFunctionCall(call, args, id)) {
         return;
+    }
     (void)r.FormatConforms(id, settings);
-    for (const auto& arg : args)
+    for (const auto& arg : args) {
         Walk(r, arg, depth + 1);
+    }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 12000)
+    if (size > 12000) {
         return 0;
+    }
     rtf::TTovrBaseRTFReport r;
     r.CreateCodeStream();
     try {

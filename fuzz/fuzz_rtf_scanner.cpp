@@ -10,8 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     rtf::TTovrBaseRTFReport r;
-    if (size > 0 && (data[0] & 1U))
+    if (size > 0 && (data[0] & 1U)) {
         r.Options.Include(rtf::eoProcessFormFields);
+    }
     r.SetTemplateBytes(std::string(reinterpret_cast<const char*>(data), size));
     r.ResetScanState();
     r.CreateCodeStream();
@@ -20,8 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         while (!r.AtEnd()) {
             const std::int64_t before = r.ReadingPosition();
             const std::string raw = r.ScanField();
-            if (r.ReadingPosition() > r.TemplateLength() + 1)
+            if (r.ReadingPosition() > r.TemplateLength() + 1) {
                 __builtin_trap();
+            }
             std::string field;
             std::string format;
             r.NormalizeFieldText(raw, field, format);
@@ -29,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             int cls = rtf::oc::NotAField;
             try {
                 cls = r.ClassifyField(field, settings);
-                if (cls == rtf::oc::Expression)
+                if (cls == rtf::oc::Expression) {
                     r.CompileExpression(field, true);
+                }
             } catch (const rtf::Exception&) {
             } catch (const platform::ConversionError&) {
             }
@@ -40,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             } else {
                 r.WriteCopyItem();
             }
-            if (raw.empty() && r.ReadingPosition() <= before && !r.AtEnd())
+            if (raw.empty() && r.ReadingPosition() <= before && !r.AtEnd()) {
                 __builtin_trap();  // no progress
+            }
         }
     } catch (const rtf::EBadRtfFormat&) {
     }
