@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -19,6 +20,7 @@
 #include "app/fmain.h"
 #include "app/program.h"
 #include "app/splashscreen.h"
+#include "app/start_failure.h"
 #include "app/test_support.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/shell_opener.h"
@@ -304,7 +306,17 @@ TEST_F(Program, AFailedStartShowsTheErrorAndEnds) {
     EXPECT_FALSE(windowOpened);
     ASSERT_EQ(prompter_.Messages().size(), 1U);
     EXPECT_EQ(prompter_.Messages()[0].kind, ScriptedPrompter::Kind::Error);
-    EXPECT_TRUE(prompter_.Messages()[0].text.contains("PELORIX.FDB"))
+    // In Italian, naming the file and the remedy, with the engine's text as the detail.
+    const QString database = QString::fromStdString(folder_.Database().lexically_normal().string());
+    const QString missing = QString::fromUtf8(
+                                "Il programma non può avviarsi: il database %1 non esiste.\n\n"
+                                "Cosa fare: alla prima installazione eseguire ./run.sh, che crea un database "
+                                "nuovo; se i dati c'erano, ripristinare nella cartella dati la copia di "
+                                "PELORIX.FDB dell'ultimo backup.\n\nDettaglio tecnico: ")
+                                .arg(database);
+    EXPECT_TRUE(prompter_.Messages()[0].text.startsWith(missing))
+        << prompter_.Messages()[0].text.toStdString();
+    EXPECT_TRUE(prompter_.Messages()[0].text.contains(QStringLiteral("No such file")))
         << prompter_.Messages()[0].text.toStdString();
 
     // A failing upgrade script ends the start the same way, and the stored settings stay.
@@ -316,9 +328,80 @@ TEST_F(Program, AFailedStartShowsTheErrorAndEnds) {
         RunProgram(folder_.Dir(), {prompter_, shell_, dialogs_}, [&](TfrmMain&) { windowOpened = true; }), 1);
     EXPECT_FALSE(windowOpened);
     ASSERT_EQ(prompter_.Messages().size(), 1U);
+    EXPECT_TRUE(prompter_.Messages()[0].text.startsWith(
+        QString::fromUtf8("Il programma non può avviarsi: l'aggiornamento del database con lo script %1 non "
+                          "è riuscito.")
+            .arg(QString::fromStdString((folder_.Dir() / "metadata0.sql").lexically_normal().string()))))
+        << prompter_.Messages()[0].text.toStdString();
     EXPECT_TRUE(prompter_.Messages()[0].text.contains("NO_SUCH_TABLE"));
     EXPECT_EQ(folder_.Scalar("select count(*) from IMPOSTAZIONI"), "1");
     EXPECT_EQ(folder_.Scalar("select VAL_S from IMPOSTAZIONI where SIGLA = 'CITTA'"), "Roma");
+}
+
+TEST(StartFailure, NamesWhatFailedAndWhatToDoWithTheEnginesTextAsDetail) {
+    testing::ProgramFolder folder;  // its database exists
+    const std::runtime_error failure("engine says no");
+    struct Case {
+        StartStep step;
+        std::filesystem::path dir;
+        const char* begins;
+    };
+    const Case cases[] = {
+        {StartStep::ClientLibrary, folder.Dir(),
+         "Il programma non può avviarsi: manca la libreria di accesso al database Firebird (libfbclient)."},
+        {StartStep::OpenDatabase, folder.Dir() / "altrove", "Il programma non può avviarsi: il database "},
+        {StartStep::OpenDatabase, folder.Dir(), "Il programma non può avviarsi: il database "},
+        {StartStep::LoadSettings, folder.Dir(),
+         "Il programma non può avviarsi: le impostazioni dell'Ente salvate nel database "},
+        {StartStep::OpenDataSets, folder.Dir(), "Il programma non può avviarsi: il database "},
+    };
+    const char* const remedies[] = {"eseguire ./run.sh", "non esiste", "non si apre", "tabella IMPOSTAZIONI",
+                                    "non ha la forma attesa"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const QString text = StartFailureText(cases[i].step, cases[i].dir, {}, failure);
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(cases[i].begins))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(remedies[i]))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8("Cosa fare: "))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\n\nDettaglio tecnico: engine says no")))
+            << text.toStdString();
+    }
+}
+
+TEST(MessageBoxes, OpenOverTheDialogThatRaisedThem) {
+    testing::EnsureApplication();
+    QWidget main;
+    main.show();
+    platform::ui::MessageBoxPrompter prompter(&main);
+    EXPECT_EQ(prompter.Owner(), &main);
+
+    QDialog dialog(&main);
+    QWidget* boxParent = nullptr;
+    QTimer::singleShot(0, &dialog, [&] {
+        // The box is modal too: look at it from inside its own loop, then close it.
+        QTimer::singleShot(0, &dialog, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxParent = box->parentWidget();
+                box->accept();
+            }
+        });
+        prompter.Notice(QStringLiteral("Avviso"), platform::ui::MessageIcon::Information);
+        dialog.accept();
+    });
+    dialog.exec();
+    EXPECT_EQ(boxParent, &dialog);
+    EXPECT_EQ(prompter.Owner(), &main);  // no dialog open any more
+}
+
+TEST(Splash, StaysAboveTheMainWindowWhileItAppears) {
+    testing::EnsureApplication();
+    TfrmSplash splash;
+    EXPECT_EQ(splash.windowType(), Qt::SplashScreen);
+    EXPECT_TRUE(splash.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QWidget main;
+    TfrmSplash about(&main);  // the about box is an ordinary dialog over its window
+    EXPECT_EQ(about.windowType(), Qt::Dialog);
+    EXPECT_FALSE(about.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 TEST(WaitMilliseconds, KeepsAnsweringWhileItWaits) {
