@@ -12,13 +12,15 @@ QString OutsideCodePageText(const QString& field, const QString& text) {
     if (character.isEmpty()) {
         return {};
     }
-    return QString::fromUtf8("Il campo \"%1\" contiene il carattere \"%2\", che l'archivio non può "
-                             "memorizzare.\nSostituirlo (per esempio con la stessa lettera senza segni "
-                             "diacritici) e confermare di nuovo.")
+    return QString::fromUtf8(
+               "Il campo \"%1\" contiene il carattere \"%2\", che l'archivio non può "
+               "memorizzare.\nSostituirlo (per esempio con la stessa lettera senza segni "
+               "diacritici) e confermare di nuovo.")
         .arg(field, character);
 }
 
-QLineEdit* RefuseTextOutsideCodePage(platform::ui::Prompter& prompter, std::initializer_list<LabelledEdit> edits) {
+QLineEdit* RefuseTextOutsideCodePage(platform::ui::Prompter& prompter,
+                                     std::initializer_list<LabelledEdit> edits) {
     for (const LabelledEdit& e : edits) {
         const QString refusal = OutsideCodePageText(e.field, e.edit->text());
         if (refusal.isEmpty()) {

@@ -26,6 +26,7 @@ struct LabelledEdit {
 };
 // Shows the refusal for the first edit whose text the database cannot hold, selects the
 // character in it and returns that edit; the text stays as typed. Null when every text fits.
-QLineEdit* RefuseTextOutsideCodePage(platform::ui::Prompter& prompter, std::initializer_list<LabelledEdit> edits);
+QLineEdit* RefuseTextOutsideCodePage(platform::ui::Prompter& prompter,
+                                     std::initializer_list<LabelledEdit> edits);
 
 }  // namespace app

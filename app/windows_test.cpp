@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,6 +19,7 @@
 #include "app/datamodule.h"
 #include "app/dialogs.h"
 #include "app/fmain.h"
+#include "app/pictures.h"
 #include "app/program.h"
 #include "app/splashscreen.h"
 #include "app/start_failure.h"
@@ -402,6 +404,36 @@ TEST(Splash, StaysAboveTheMainWindowWhileItAppears) {
     TfrmSplash about(&main);  // the about box is an ordinary dialog over its window
     EXPECT_EQ(about.windowType(), Qt::Dialog);
     EXPECT_FALSE(about.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST(Pictures, ActionsTakeTheDesktopThemesPictureOrTheProgramsOwn) {
+    testing::EnsureApplication();
+    EXPECT_EQ(ActionIconNames(ActionPicture::Print).front(), QStringLiteral("document-print"));
+    EXPECT_EQ(ActionIconNames(ActionPicture::Edit).front(), QStringLiteral("document-edit"));
+    EXPECT_EQ(ActionIconNames(ActionPicture::Delete).front(), QStringLiteral("edit-delete"));
+    EXPECT_EQ(ActionIconNames(ActionPicture::New).front(), QStringLiteral("document-new"));
+    for (const ActionPicture picture :
+         {ActionPicture::New, ActionPicture::Edit, ActionPicture::Delete, ActionPicture::Print,
+          ActionPicture::Import, ActionPicture::Exit, ActionPicture::List, ActionPicture::Settings,
+          ActionPicture::Update, ActionPicture::Manual, ActionPicture::About}) {
+        SCOPED_TRACE(static_cast<int>(picture));
+        const QIcon icon = ActionIcon(picture);
+        EXPECT_FALSE(icon.pixmap(QSize(24, 24)).isNull());
+        // The first name the theme has wins; without any, the program's own picture.
+        QString expected;
+        for (const QString& name : ActionIconNames(picture)) {
+            if (expected.isEmpty() && QIcon::hasThemeIcon(name)) {
+                expected = name;
+            }
+        }
+        EXPECT_EQ(icon.name(), expected);
+    }
+    // The set-up installs a theme with a printer: "Stampa" shows it.
+    if (QFileInfo::exists(QStringLiteral("/usr/share/icons/Adwaita/index.theme"))) {
+        EXPECT_EQ(ActionIcon(ActionPicture::Print).name(), QStringLiteral("document-print"));
+    }
+    EXPECT_FALSE(PrinterPicture(QSize(32, 32)).toImage().isNull());
+    EXPECT_FALSE(PencilPicture(QSize(32, 32)).toImage().isNull());
 }
 
 TEST(WaitMilliseconds, KeepsAnsweringWhileItWaits) {
