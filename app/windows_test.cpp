@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -15,6 +16,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <csignal>
+#include <fstream>
+#include <optional>
 
 #include "app/datamodule.h"
 #include "app/dialogs.h"
@@ -204,12 +207,83 @@ TEST_F(MainWindow, TheCloseQuestionCanRefuse) {
     EXPECT_TRUE(prompter_.Messages().empty());
 }
 
-TEST_F(MainWindow, ManualGoesToTheShellAndItsResultIsIgnored) {
-    window_.actManuale()->trigger();
-    ASSERT_EQ(shell_.Requests().size(), 1U);
-    EXPECT_EQ(shell_.Requests()[0].path, "/opt/selvanto/manuale.pdf");
-    EXPECT_EQ(shell_.Requests()[0].workingDirectory, "/opt/selvanto/");
-    EXPECT_TRUE(prompter_.Messages().empty());  // the shell failed: nothing is said
+TEST(Manual, GoesToTheShellOrSaysWhatIsMissing) {
+    testing::EnsureApplication();
+    platform::db::testing::TempDir folder;
+    const std::string dir = folder.path().string() + "/";
+    const QString manual = QString::fromStdString(dir) + QStringLiteral("manuale.pdf");
+    RecordingDialogs dialogs;
+    {
+        SCOPED_TRACE("missing");
+        ScriptedPrompter prompter;
+        ScriptedShellOpener shell;
+        TfrmMain window(dir, prompter, shell, dialogs);
+        window.actManuale()->trigger();
+        EXPECT_TRUE(shell.Requests().empty());
+        EXPECT_EQ(
+            prompter.Texts(),
+            std::vector<QString>{QString::fromUtf8("Il manuale d'uso non è stato trovato: manca il file %1.\n"
+                                                   "Copiare manuale.pdf nella cartella del programma "
+                                                   "(./run.sh lo copia a ogni compilazione).")
+                                     .arg(manual)});
+    }
+    std::ofstream(folder.path() / "manuale.pdf") << "%PDF-1.4\n";
+    for (const bool opened : {true, false}) {
+        SCOPED_TRACE(opened);
+        ScriptedPrompter prompter;
+        ScriptedShellOpener shell(opened);
+        TfrmMain window(dir, prompter, shell, dialogs);
+        window.actManuale()->trigger();
+        ASSERT_EQ(shell.Requests().size(), 1U);
+        EXPECT_EQ(shell.Requests()[0].path, manual);
+        EXPECT_EQ(shell.Requests()[0].workingDirectory, QString::fromStdString(dir));
+        if (opened) {
+            EXPECT_TRUE(prompter.Messages().empty());
+        } else {
+            EXPECT_EQ(
+                prompter.Texts(),
+                std::vector<QString>{QString::fromUtf8("Non è stato possibile aprire il manuale d'uso %1.\n"
+                                                       "Installare un visualizzatore di file PDF e il "
+                                                       "pacchetto xdg-utils.")
+                                         .arg(manual)});
+        }
+    }
+}
+
+// Runs a peer tool; empty when it is not installed.
+std::optional<QString> RunTool(const QString& program, const QStringList& arguments, int& exitCode) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted() || !process.waitForFinished(60000)) {
+        return std::nullopt;
+    }
+    exitCode = process.exitCode();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST(Manual, ThePdfIsSoundAndHoldsItsChapters) {
+    const QString pdf = QStringLiteral(SELVANTO_SOURCE_DIR "/doc/manuale/manuale.pdf");
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    int rc = -1;
+    const auto check = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}, rc);
+    if (!check) {
+        GTEST_SKIP() << "qpdf is not installed";
+    }
+    EXPECT_EQ(rc, 0) << check->toStdString();
+    const auto text =
+        RunTool(QStringLiteral("pdftotext"),
+                {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")}, rc);
+    if (!text) {
+        GTEST_SKIP() << "pdftotext is not installed";
+    }
+    EXPECT_EQ(rc, 0);
+    for (const char* title :
+         {"1. Introduzione", "2. Installazione", "3. Primo avvio", "4. Impostazione dei dati dell'Ente",
+          "5. Configurazione dell'elezione", "6. Liste e candidati", "7. Stampa delle etichette",
+          "8. Report delle liste", "9. Importazione delle liste", "10. Due postazioni sullo stesso database",
+          "11. Copie di sicurezza della cartella dati", "12. Messaggi e soluzioni"}) {
+        EXPECT_TRUE(text->contains(QString::fromUtf8(title))) << title;
+    }
 }
 
 TEST_F(MainWindow, AboutBoxShowsTheVersionAndClosesWithItsButton) {
