@@ -166,13 +166,15 @@ void ElectionPictures(Pictures& pictures, Tdm& data) {
 }
 
 void MessagePictures(Pictures& pictures) {
-    QMessageBox refusal(QMessageBox::Warning, QStringLiteral("selvanto"),
-                        app::OutsideCodePageText(QStringLiteral("Nome"),
-                                                 QString::fromUtf8("Lista \u0141ukasz \u017B\u00F3\u0142\u0107")),
-                        QMessageBox::Ok);
+    QMessageBox refusal(
+        QMessageBox::Warning, QStringLiteral("selvanto"),
+        app::OutsideCodePageText(QStringLiteral("Nome"),
+                                 QString::fromUtf8("Lista \u0141ukasz \u017B\u00F3\u0142\u0107")),
+        QMessageBox::Ok);
     pictures.Save(refusal, "messaggio-carattere.png");
     QMessageBox held(QMessageBox::Warning, QStringLiteral("selvanto"),
-                     QString::fromUtf8("Il record selezionato è utilizzato da un altro utente!"), QMessageBox::Ok);
+                     QString::fromUtf8("Il record selezionato è utilizzato da un altro utente!"),
+                     QMessageBox::Ok);
     pictures.Save(held, "messaggio-occupato.png");
 }
 
