@@ -110,7 +110,7 @@ void TTovrBaseRTFReport::ApplyNumericFormat(std::string& text, const TTovrFormat
         return;
     }
     const TTovrBaseFormatID* rec = FormatRecord(settings.FormatId);
-    const auto kind = static_cast<platform::FloatFormat>(rec->FloatFormatKind);
+    const platform::FloatFormat kind = rec->FloatFormatKind;
     std::string result = Trim(platform::FloatToStrF(value, kind, settings.Precision, settings.Digits, fs));
     if (Options.Has(eoNumericFormatClearZero) && !ContainsNonZeroDigit(result)) {
         result.clear();
