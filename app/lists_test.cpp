@@ -70,8 +70,8 @@ TEST_F(ListsDialog, ShowsTheElectionByTypeAndItsPlaceholders) {
     d.SetupForType("POL");
     EXPECT_FALSE(d.bListeReg()->isVisible());
 
-    // Imports and prints are not there yet, and say so.
-    QList<QAction*> entries = d.mnuImporta()->actions();
+    // The prints are not there yet, and say so (the imports have tests of their own).
+    QList<QAction*> entries;
     for (QAction* a : d.mnuStampa()->actions()) {
         if (a->menu() != nullptr) {
             entries += a->menu()->actions();
@@ -90,7 +90,7 @@ TEST_F(ListsDialog, ShowsTheElectionByTypeAndItsPlaceholders) {
         EXPECT_TRUE(prompter_.Texts()[0].contains(QString::fromUtf8("non è ancora disponibile")));
         ++placeholders;
     }
-    EXPECT_EQ(placeholders, 7);  // four imports, the report and the two label prints
+    EXPECT_EQ(placeholders, 3);  // the report and the two label prints
     d.bUscita()->trigger();
     EXPECT_EQ(d.result(), QDialog::Accepted);
 }
