@@ -26,8 +26,8 @@ bool Same(const xmlChar* a, std::string_view b) {
 
 // An element of the namespace with the local name.
 bool IsElement(const xmlNode* node, std::string_view uri, std::string_view name) {
-    return node != nullptr && node->type == XML_ELEMENT_NODE && Same(node->name, name) && node->ns != nullptr &&
-           Same(node->ns->href, uri);
+    return node != nullptr && node->type == XML_ELEMENT_NODE && Same(node->name, name) &&
+           node->ns != nullptr && Same(node->ns->href, uri);
 }
 
 xmlNodePtr FirstChild(xmlNodePtr parent, std::string_view uri, std::string_view name) {
@@ -94,7 +94,8 @@ struct TOstrelPDFLibraryXMP::Tree {
     // The rdf:Description that itself declares the namespace; the last one wins.
     xmlNodePtr FindDescription(std::string_view uri) const {
         xmlNodePtr found = nullptr;
-        for (xmlNodePtr child = rdf != nullptr ? rdf->children : nullptr; child != nullptr; child = child->next) {
+        for (xmlNodePtr child = rdf != nullptr ? rdf->children : nullptr; child != nullptr;
+             child = child->next) {
             if (!IsElement(child, kNamespaceRdf, "Description")) {
                 continue;
             }
@@ -136,9 +137,10 @@ bool TOstrelPDFLibraryXMP::LoadFromText(std::string_view utf8) {
     }
     // No network, no entity substitution, no external DTD: the packet is data from the file.
     constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS;
-    xmlDocPtr parsed = utf8.size() > kMaxPacketBytes
-                           ? nullptr
-                           : xmlReadMemory(utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr, kOptions);
+    xmlDocPtr parsed =
+        utf8.size() > kMaxPacketBytes
+            ? nullptr
+            : xmlReadMemory(utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr, kOptions);
     Tree& t = *tree_;
     t.Reset(parsed);
     if (parsed == nullptr) {
@@ -274,9 +276,9 @@ std::u16string TOstrelPDFLibraryXMP::ConvertDate(std::u16string_view pdfDate) {
     if (pdfDate.substr(0, 2) != u"D:") {
         return std::u16string(pdfDate);
     }
-    std::u16string out = Copy(pdfDate, 3, 4) + u"-" + Copy(pdfDate, 7, 2) + u"-" + Copy(pdfDate, 9, 2) + u"T" +
-                         Copy(pdfDate, 11, 2) + u":" + Copy(pdfDate, 13, 2) + u":" + Copy(pdfDate, 15, 5) + u":" +
-                         Copy(pdfDate, 21, 2);
+    std::u16string out = Copy(pdfDate, 3, 4) + u"-" + Copy(pdfDate, 7, 2) + u"-" + Copy(pdfDate, 9, 2) +
+                         u"T" + Copy(pdfDate, 11, 2) + u":" + Copy(pdfDate, 13, 2) + u":" +
+                         Copy(pdfDate, 15, 5) + u":" + Copy(pdfDate, 21, 2);
     if (out.size() >= 2 && out.compare(out.size() - 2, 2, u"Z:") == 0) {
         out.pop_back();
     }

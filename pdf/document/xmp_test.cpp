@@ -74,10 +74,11 @@ TEST(Xmp, FreshPacketHoldsTheMirroredValuesAndThePadding) {
     StringStream saved;
     ASSERT_TRUE(document.WriteWholeDocument(saved));
     const std::string packet = document.ReadMetadataStream();
-    EXPECT_EQ(packet.rfind("<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>", 0), 0U) << packet;
+    EXPECT_EQ(packet.rfind("<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>", 0), 0U)
+        << packet;
     for (const char* part : {"<dc:format>application/pdf</dc:format>",
-                             "<rdf:li xml:lang=\"x-default\">Liste e candidati</rdf:li>",
-                             "<rdf:Seq>", "<rdf:li>Ufficio elettorale di Forl\xC3\xAC</rdf:li>",
+                             "<rdf:li xml:lang=\"x-default\">Liste e candidati</rdf:li>", "<rdf:Seq>",
+                             "<rdf:li>Ufficio elettorale di Forl\xC3\xAC</rdf:li>",
                              "<xmp:CreatorTool>Selvanto 2.03</xmp:CreatorTool>",
                              "<xmp:CreateDate>2016-11-23T10:15:30+01:00</xmp:CreateDate>",
                              "<xmp:ModifyDate>2016-11-23T10:15:30Z</xmp:ModifyDate>",
@@ -111,7 +112,8 @@ TEST(Xmp, PacketsOfOtherWritersKeepWhatTheyHold) {
     // dc declared on rdf:RDF, not on a Description: a new Description is added beside it.
     const std::string source =
         "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
-        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
         "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><rdf:Description rdf:about=\"\">"
         "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Vecchio</rdf:li></rdf:Alt></dc:title>"
         "<dc:creator><rdf:Seq><rdf:li>Mario Rossi</rdf:li></rdf:Seq></dc:creator>"
@@ -145,7 +147,8 @@ TEST(Xmp, EntitiesAreNeitherExpandedNorFetched) {
     const platform::ScopedTempDir dir("selvanto-xmp");
     const std::string secret = (dir.path() / "segreto.txt").string();
     std::ofstream(secret) << "SEGRETO";
-    const std::string source = "<?xml version=\"1.0\"?><!DOCTYPE x:xmpmeta [<!ENTITY e SYSTEM \"file://" + secret +
+    const std::string source = "<?xml version=\"1.0\"?><!DOCTYPE x:xmpmeta [<!ENTITY e SYSTEM \"file://" +
+                               secret +
                                "\"><!ENTITY r \"RIPETUTO\">]>"
                                "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
                                "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
@@ -206,7 +209,8 @@ TEST(XmpPeer, SavedPacketIsReadByPeers) {
     const auto check = RunTool("qpdf --check " + ShellQuote(pdf));
     EXPECT_EQ(check.exit_code, 0) << check.output;
     const auto meta = RunTool("pdfinfo -meta " + ShellQuote(pdf));
-    EXPECT_NE(meta.output.find("<pdf:Producer>Selvanto PDF</pdf:Producer>"), std::string::npos) << meta.output;
+    EXPECT_NE(meta.output.find("<pdf:Producer>Selvanto PDF</pdf:Producer>"), std::string::npos)
+        << meta.output;
 }
 
 }  // namespace
