@@ -107,13 +107,13 @@ void TPDFDocument::SetInfoValue(std::string_view key, std::u16string_view value)
 
 std::string TPDFDocument::ReadMetadataStream() {
     TPDFObject* metadata = RootDictionary()->GetValue("Metadata", true);
-    auto* stream = Cast<TPDFStream>(metadata, TPDFObject::kTagStream);
+    auto* stream = As<TPDFStream>(metadata);
     TPDFDictionary* dictionary = stream != nullptr ? stream->GetDictionary() : nullptr;
     if (dictionary == nullptr || dictionary->GetTypeName() != "Metadata") {
         return {};
     }
     const auto isXml = [&](std::string_view key) {
-        const auto* name = Cast<TPDFName>(dictionary->GetValue(key, true), TPDFObject::kTagName);
+        const auto* name = As<TPDFName>(dictionary->GetValue(key, true));
         return name != nullptr && name->GetValue() == "XML";
     };
     std::string data;
@@ -126,7 +126,7 @@ std::string TPDFDocument::ReadMetadataStream() {
 void TPDFDocument::WriteMetadataStream(std::string_view text) {
     if (trailer_->GetValue("Encrypt", false) == nullptr) {
         TPDFDictionary* catalog = RootDictionary();
-        auto* stream = Cast<TPDFStream>(catalog->GetValue("Metadata", true), TPDFObject::kTagStream);
+        auto* stream = As<TPDFStream>(catalog->GetValue("Metadata", true));
         if (stream == nullptr) {
             stream = pool_->NewStream(std::string_view(), false);
             catalog->DeleteKey("Metadata");
