@@ -1,5 +1,8 @@
 #pragma once
 
+// The data module (Tdm): the one connection and transaction, the program's datasets and the
+// institution settings. Windows and dialogs read and write through it; it shows nothing itself.
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The program's pictures, drawn in code: tree and menu images, the emblem and the tricolour.
+// No picture is read from a file.
+
 #include <QIcon>
 #include <QPixmap>
 #include <QSize>

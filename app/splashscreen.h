@@ -1,5 +1,8 @@
 #pragma once
 
+// The splash window, shown at start and again as the about box, and a wait that keeps the
+// program answering. It holds no program state.
+
 #include <QDialog>
 
 class QLabel;

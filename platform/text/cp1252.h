@@ -1,5 +1,8 @@
 #pragma once
 
+// Windows-1252 to and from Unicode and UTF-8. Decoding never fails; encoding replaces what
+// does not fit, so callers that must not lose a letter check UnicodeToCp1252 first.
+
 #include <string>
 #include <string_view>
 

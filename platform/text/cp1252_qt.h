@@ -1,5 +1,8 @@
 #pragma once
 
+// The widget boundary between Windows-1252 bytes and Qt strings. It converts only; refusing
+// letters outside the code page is the caller's check.
+
 #include <QString>
 #include <string>
 #include <string_view>

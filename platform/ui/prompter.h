@@ -1,5 +1,8 @@
 #pragma once
 
+// Every message box and question of the program, as a seam with a modal and a scripted
+// implementation. Nothing else in the program shows a message box.
+
 #include <QString>
 #include <deque>
 #include <vector>
