@@ -16,16 +16,16 @@
 #include <vector>
 
 #include "pdf/document/document.h"
-#include "pdf/file/filters/peer_tool_test_util.h"
-#include "platform/core/scoped_temp_dir.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
 
 namespace pdf {
 namespace {
 
-using testing_util::HaveTool;
-using testing_util::ReadWholeFile;
-using testing_util::RunTool;
-using testing_util::ShellQuote;
+using testsupport::HavePeerTool;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
 
 constexpr const char16_t* kValue = u"Forl\u00EC";
 constexpr const char* kValueUtf8 = "Forlì";
@@ -129,7 +129,7 @@ bool PlainAscii(const std::u16string& name) {
 std::vector<Filled> FillAndSave(const std::string& source, const std::string& target) {
     std::vector<Filled> filled;
     TPDFDocument document;
-    if (document.LoadFromBytes(ReadWholeFile(source), u"") != TPDFDocument::kLoaded ||
+    if (document.LoadFromBytes(testsupport::ReadFileBytes(source), u"") != TPDFDocument::kLoaded ||
         !document.EnsureForm()) {
         return filled;
     }
@@ -173,18 +173,18 @@ std::string Fdf(const std::vector<Filled>& fields) {
 
 TEST(FieldAppearanceCorpus, ValuesStandWherePdftkPutsThem) {
     for (const char* tool : {"pdftotext", "pdftk", "pdftoppm", "mutool"}) {
-        if (!HaveTool(tool)) {
+        if (!HavePeerTool(tool)) {
             GTEST_SKIP() << tool << " is not installed; appearances on corpus forms cannot be compared";
         }
     }
-    const platform::ScopedTempDir dir("selvanto-appearance-corpus");
-    const std::string folder = SELVANTO_SOURCE_DIR "/pdf/document/testdata/forms/";
+    const testsupport::ScopedTempDir dir("selvanto-appearance-corpus");
     int compared = 0;
     for (const char* file :
          {"form-empty-from-odt.pdf", "sample-form.pdf", "need-appearances.pdf", "fields-two-pages.pdf",
           "form-no-need-appearances.pdf", "appearances-1-rotated.pdf", "button-set.pdf"}) {
         SCOPED_TRACE(file);
-        const std::string source = folder + file;
+        const std::string source = testsupport::PdfCorpusPath(file).string();
+        SKIP_WITHOUT_TEST_DATA(source);
         const std::string ours = (dir.path() / (std::string("ours-") + file)).string();
         const std::string theirs = (dir.path() / (std::string("pdftk-") + file)).string();
         const std::string fdf = (dir.path() / (std::string(file) + ".fdf")).string();
@@ -192,21 +192,21 @@ TEST(FieldAppearanceCorpus, ValuesStandWherePdftkPutsThem) {
         ASSERT_TRUE(std::filesystem::exists(ours));
         for (const char* render : {"pdftoppm -r 36 -gray ", "mutool draw -q -r 36 -o /dev/null "}) {
             const auto drawn =
-                RunTool(render + ShellQuote(ours) + (render[0] == 'p' ? " >/dev/null" : "") + " 2>&1");
-            EXPECT_EQ(drawn.exit_code, 0) << render << drawn.output;
+                RunCommand(render + ShellQuote(ours) + (render[0] == 'p' ? " >/dev/null" : "") + " 2>&1");
+            EXPECT_EQ(drawn.exitCode, 0) << render << drawn.output;
         }
         if (fields.empty()) {
             continue;
         }
         std::ofstream(fdf, std::ios::binary) << Fdf(fields);
-        ASSERT_EQ(RunTool("pdftk " + ShellQuote(source) + " fill_form " + ShellQuote(fdf) + " output " +
-                          ShellQuote(theirs) + " 2>&1")
-                      .exit_code,
+        ASSERT_EQ(RunCommand("pdftk " + ShellQuote(source) + " fill_form " + ShellQuote(fdf) + " output " +
+                             ShellQuote(theirs) + " 2>&1")
+                      .exitCode,
                   0);
         const std::vector<Word> ourWords =
-            ValueWords(RunTool("pdftotext -bbox " + ShellQuote(ours) + " -").output);
+            ValueWords(RunCommand("pdftotext -bbox " + ShellQuote(ours) + " -").output);
         const std::vector<Word> theirWords =
-            ValueWords(RunTool("pdftotext -bbox " + ShellQuote(theirs) + " -").output);
+            ValueWords(RunCommand("pdftotext -bbox " + ShellQuote(theirs) + " -").output);
         for (const Filled& field : fields) {
             SCOPED_TRACE(field.name);
             const Word* mine = WordIn(ourWords, field);
@@ -277,16 +277,17 @@ struct LibreOfficeValue {
 // right, a check box, a radio group and a combo and a list box, filled with Italian values.
 TEST(FieldAppearanceCorpus, LibreOfficeFormFilledLikePdftk) {
     for (const char* tool : {"soffice", "pdftotext", "pdftk", "pdftoppm", "mutool"}) {
-        if (!HaveTool(tool)) {
+        if (!HavePeerTool(tool)) {
             GTEST_SKIP() << tool << " is not installed; the LibreOffice form cannot be checked";
         }
     }
-    const platform::ScopedTempDir dir("selvanto-appearance-lo");
+    const testsupport::ScopedTempDir dir("selvanto-appearance-lo");
     const std::string folder = dir.path().string();
-    const std::string fodt = SELVANTO_SOURCE_DIR "/pdf/document/testdata/forms/libreoffice-form.fodt";
+    const std::string fodt =
+        testsupport::RepositoryPath("pdf/document/testdata/libreoffice-form.fodt").string();
     const auto converted =
-        RunTool("soffice -env:UserInstallation=file://" + folder + "/profile --headless " +
-                "--convert-to pdf --outdir " + ShellQuote(folder) + " " + ShellQuote(fodt) + " 2>&1");
+        RunCommand("soffice " + testsupport::SofficeProfileOption(dir.path()) + " --headless " +
+                   "--convert-to pdf --outdir " + ShellQuote(folder) + " " + ShellQuote(fodt) + " 2>&1");
     const std::string source = folder + "/libreoffice-form.pdf";
     ASSERT_TRUE(std::filesystem::exists(source)) << converted.output;
 
@@ -302,7 +303,7 @@ TEST(FieldAppearanceCorpus, LibreOfficeFormFilledLikePdftk) {
     std::map<std::string, Filled> boxes;
     {
         TPDFDocument document;
-        ASSERT_EQ(document.LoadFromBytes(ReadWholeFile(source), u""), TPDFDocument::kLoaded);
+        ASSERT_EQ(document.LoadFromBytes(testsupport::ReadFileBytes(source), u""), TPDFDocument::kLoaded);
         ASSERT_TRUE(document.EnsureForm());
         document.Form()->SetNeedAppearances(false);
         const auto pages = WidgetPages(document);
@@ -347,13 +348,13 @@ TEST(FieldAppearanceCorpus, LibreOfficeFormFilledLikePdftk) {
     fdf += "] >> >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
     std::ofstream(folder + "/values.fdf", std::ios::binary) << fdf;
     const std::string theirs = folder + "/pdftk.pdf";
-    ASSERT_EQ(RunTool("pdftk " + ShellQuote(source) + " fill_form " + ShellQuote(folder + "/values.fdf") +
-                      " output " + ShellQuote(theirs) + " 2>&1")
-                  .exit_code,
+    ASSERT_EQ(RunCommand("pdftk " + ShellQuote(source) + " fill_form " + ShellQuote(folder + "/values.fdf") +
+                         " output " + ShellQuote(theirs) + " 2>&1")
+                  .exitCode,
               0);
 
-    const std::string ourText = RunTool("pdftotext -bbox " + ShellQuote(ours) + " -").output;
-    const std::string theirText = RunTool("pdftotext -bbox " + ShellQuote(theirs) + " -").output;
+    const std::string ourText = RunCommand("pdftotext -bbox " + ShellQuote(ours) + " -").output;
+    const std::string theirText = RunCommand("pdftotext -bbox " + ShellQuote(theirs) + " -").output;
     for (const LibreOfficeValue& v : values) {
         if (v.word[0] == 0) {
             continue;
@@ -394,7 +395,7 @@ TEST(FieldAppearanceCorpus, LibreOfficeFormFilledLikePdftk) {
             const std::string command =
                 mutool ? "mutool draw -q -r 72 -c gray -o " + ShellQuote(pgm) + " " + ShellQuote(file) + " 1"
                        : "pdftoppm -r 72 -gray -singlefile " + ShellQuote(file) + " " + ShellQuote(pgm);
-            ASSERT_EQ(RunTool(command + " 2>&1").exit_code, 0) << command;
+            ASSERT_EQ(RunCommand(command + " 2>&1").exitCode, 0) << command;
             const Picture picture = ReadPgm(mutool ? pgm : pgm + ".pgm");
             ASSERT_GT(picture.width, 0) << command;
             dark[f] = {picture.Darkness(box.left, box.bottom, box.right, box.top),

@@ -9,15 +9,16 @@
 #include <string>
 
 #include "pdf/document/document.h"
-#include "pdf/file/filters/peer_tool_test_util.h"
-#include "platform/core/scoped_temp_dir.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
 
 namespace pdf {
 namespace {
 
-using testing_util::HaveTool;
-using testing_util::RunTool;
-using testing_util::ShellQuote;
+using testsupport::HavePeerTool;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
 
 class StringStream final : public TStream {
   public:
@@ -144,7 +145,7 @@ TEST(Xmp, PacketThatIsNotXmlIsSavedUnchanged) {
 }
 
 TEST(Xmp, EntitiesAreNeitherExpandedNorFetched) {
-    const platform::ScopedTempDir dir("selvanto-xmp");
+    const testsupport::ScopedTempDir dir("selvanto-xmp");
     const std::string secret = (dir.path() / "segreto.txt").string();
     std::ofstream(secret) << "SEGRETO";
     const std::string source = "<?xml version=\"1.0\"?><!DOCTYPE x:xmpmeta [<!ENTITY e SYSTEM \"file://" +
@@ -175,10 +176,10 @@ TEST(Xmp, EncryptedDocumentKeepsItsStoredPacket) {
 }
 
 TEST(XmpPeer, SavedPacketIsReadByPeers) {
-    if (!HaveTool("xmllint") || !HaveTool("qpdf") || !HaveTool("pdfinfo")) {
+    if (!HavePeerTool("xmllint") || !HavePeerTool("qpdf") || !HavePeerTool("pdfinfo")) {
         GTEST_SKIP() << "xmllint, qpdf or pdfinfo is not installed; the saved packet cannot be checked";
     }
-    const platform::ScopedTempDir dir("selvanto-xmp");
+    const testsupport::ScopedTempDir dir("selvanto-xmp");
     const std::string pdf = (dir.path() / "metadati.pdf").string();
     const std::string xml = (dir.path() / "packet.xml").string();
     {
@@ -188,8 +189,8 @@ TEST(XmpPeer, SavedPacketIsReadByPeers) {
         ASSERT_EQ(document.SaveToFile(std::u16string(pdf.begin(), pdf.end())), 1);
         std::ofstream(xml, std::ios::binary) << document.ReadMetadataStream();
     }
-    const auto lint = RunTool("xmllint --noout --nonet " + ShellQuote(xml) + " 2>&1");
-    EXPECT_EQ(lint.exit_code, 0) << lint.output;
+    const auto lint = RunCommand("xmllint --noout --nonet " + ShellQuote(xml) + " 2>&1");
+    EXPECT_EQ(lint.exitCode, 0) << lint.output;
     struct Query {
         const char* xpath;
         const char* value;
@@ -203,12 +204,13 @@ TEST(XmpPeer, SavedPacketIsReadByPeers) {
     };
     for (const Query& q : queries) {
         SCOPED_TRACE(q.xpath);
-        const auto found = RunTool("xmllint --nonet --xpath " + ShellQuote(q.xpath) + " " + ShellQuote(xml));
+        const auto found =
+            RunCommand("xmllint --nonet --xpath " + ShellQuote(q.xpath) + " " + ShellQuote(xml));
         EXPECT_EQ(found.output, std::string(q.value) + "\n");
     }
-    const auto check = RunTool("qpdf --check " + ShellQuote(pdf));
-    EXPECT_EQ(check.exit_code, 0) << check.output;
-    const auto meta = RunTool("pdfinfo -meta " + ShellQuote(pdf));
+    const auto check = RunCommand("qpdf --check " + ShellQuote(pdf));
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    const auto meta = RunCommand("pdfinfo -meta " + ShellQuote(pdf));
     EXPECT_NE(meta.output.find("<pdf:Producer>Selvanto PDF</pdf:Producer>"), std::string::npos)
         << meta.output;
 }
