@@ -1,13 +1,13 @@
 #include "rtfreport/raster.h"
 
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include <gif_lib.h>
-#include <jpeglib.h>
-#include <png.h>
 
 #include "rtfreport/picture.h"
 
@@ -52,8 +52,8 @@ bool ReadFrameRows(GifFileType* gif, std::vector<GifPixelType>& pixels) {
     const int height = gif->Image.Height;
     pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     auto row = [&](int y) {
-        return DGifGetLine(gif, &pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)], width) ==
-               GIF_OK;
+        return DGifGetLine(gif, &pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)],
+                           width) == GIF_OK;
     };
     if (!gif->Image.Interlace) {
         for (int y = 0; y < height; ++y) {
@@ -115,7 +115,8 @@ std::optional<std::vector<unsigned char>> ComposeFirstFrame(GifFileType* gif) {
         }
         const int width = gif->SWidth;
         const int height = gif->SHeight;
-        std::vector<unsigned char> rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+        std::vector<unsigned char> rgba(
+            static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
         for (int y = 0; y < d.Height; ++y) {
             for (int x = 0; x < d.Width; ++x) {
                 const int cx = d.Left + x;
@@ -187,7 +188,8 @@ std::optional<TTovrRaster> ReadJpeg(std::string_view bytes) {
     if (!SizeAccepted(width, height)) {
         return std::nullopt;
     }
-    return TTovrRaster{TTovrRasterKind::Jpeg, std::string(bytes), static_cast<int>(width), static_cast<int>(height)};
+    return TTovrRaster{TTovrRasterKind::Jpeg, std::string(bytes), static_cast<int>(width),
+                       static_cast<int>(height)};
 }
 
 std::optional<TTovrRaster> ReadPng(std::string_view bytes) {
@@ -207,7 +209,8 @@ std::optional<TTovrRaster> ReadPng(std::string_view bytes) {
     if (!SizeAccepted(width, height)) {
         return std::nullopt;
     }
-    return TTovrRaster{TTovrRasterKind::Png, std::string(bytes), static_cast<int>(width), static_cast<int>(height)};
+    return TTovrRaster{TTovrRasterKind::Png, std::string(bytes), static_cast<int>(width),
+                       static_cast<int>(height)};
 }
 
 std::optional<TTovrRaster> GifToPng(std::string_view bytes) {
