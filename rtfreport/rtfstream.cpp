@@ -89,8 +89,9 @@ TTOVRkwAction LookUpControlWord(std::string_view word) {
         }
     }
     const auto* end = std::end(kWords);
-    const auto* found = std::lower_bound(std::begin(kWords), end, lower,
-                                         [](const TTOVRkwAction& a, const std::string& w) { return a.Word < w; });
+    const auto* found =
+        std::lower_bound(std::begin(kWords), end, lower,
+                         [](const TTOVRkwAction& a, const std::string& w) { return a.Word < w; });
     if (found != end && found->Word == lower) {
         return *found;
     }
@@ -151,7 +152,8 @@ void TTOVRFontStrings::AddFragmentFont(std::string_view text) {
     if (!SplitFont(text, f.number, f.body)) {
         return;
     }
-    const auto same = std::find_if(fonts_.begin(), fonts_.end(), [&](const Font& g) { return g.body == f.body; });
+    const auto same =
+        std::find_if(fonts_.begin(), fonts_.end(), [&](const Font& g) { return g.body == f.body; });
     if (same != fonts_.end()) {
         AddPair(f.number, same->number);
         return;
@@ -597,7 +599,8 @@ void TTovrStream::ReadTable(int handler, std::string_view group) {
 
 void TTovrStream::RemoveLastParagraph() {
     if (last_par_ >= 0) {
-        out_.replace(static_cast<std::size_t>(last_par_), last_par_length_, std::string(last_par_length_, '\r'));
+        out_.replace(static_cast<std::size_t>(last_par_), last_par_length_,
+                     std::string(last_par_length_, '\r'));
     }
 }
 

@@ -14,7 +14,17 @@ namespace rtf {
 class Stream;
 class TTovrBaseRTFReport;
 
-enum class TTovrWordKind { Drop, Copy, Renumber, Mark, Default, DropGroup, CopyGroup, ReadTable, OutsideRows };
+enum class TTovrWordKind {
+    Drop,
+    Copy,
+    Renumber,
+    Mark,
+    Default,
+    DropGroup,
+    CopyGroup,
+    ReadTable,
+    OutsideRows
+};
 
 // One row of the control-word table: the word with its backslash in lower case, its kind and
 // the handler of the renumbering, marking, default and table kinds.

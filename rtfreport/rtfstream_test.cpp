@@ -35,8 +35,8 @@ TEST(FragmentRewriter, FontsAreMergedAndRenumbered) {
     EXPECT_EQ(f.Insert("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times;}{\\f1\\fmodern Courier;}}"
                        "\\plain\\f0 a\\f1 b}"),
               "{\\plain\\f1\\f1 a\\f2 b}");
-    EXPECT_EQ(f.report.FontList,
-              (std::vector<std::string>{"{\\f0\\fswiss Arial;}", "{\\f1\\froman Times;}", "{\\f2\\fmodern Courier;}"}));
+    EXPECT_EQ(f.report.FontList, (std::vector<std::string>{"{\\f0\\fswiss Arial;}", "{\\f1\\froman Times;}",
+                                                           "{\\f2\\fmodern Courier;}"}));
 }
 
 TEST(FragmentRewriter, EqualColourTableAddsNothing) {
@@ -63,7 +63,7 @@ TEST(FragmentRewriter, WordsAndGroups) {
         const char* expected;
     };
     const Case cases[] = {
-            // The header's words and the document groups do not reach the report; a dropped word
+        // The header's words and the document groups do not reach the report; a dropped word
         // followed by a blank leaves a carriage return, which readers ignore.
         {"{\\rtf1\\ansi{\\info{\\title T}}{\\header h}{\\*\\generator G;}text\\par }", "{text\\par }"},
         // Pictures are copied byte for byte.

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the small pictures the report engine's tests embed: a 16 x 8 picture of one colour as
-JPEG (through cjpeg from libjpeg-turbo-progs), PNG and GIF (written here, the GIF with one
+BMP, JPEG (through cjpeg from libjpeg-turbo-progs), PNG and GIF (written here, the GIF with one
 transparent pixel). Run from the repository root; the results are committed."""
 import os
 import struct
@@ -57,7 +57,16 @@ def jpeg(path):
                                           check=True).stdout)
 
 
+def bmp(path):
+    row = bytes(reversed(RED)) * W  # 16 pixels of 3 bytes: rows need no padding
+    pixels = row * H
+    header = b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, W, H, 1, 24, 0, len(pixels), 3780, 3780, 0, 0)
+    open(path, "wb").write(header + info + pixels)
+
+
 os.makedirs(OUT, exist_ok=True)
+bmp(os.path.join(OUT, "red.bmp"))
 png(os.path.join(OUT, "red.png"))
 gif(os.path.join(OUT, "red.gif"))
 jpeg(os.path.join(OUT, "red.jpg"))
