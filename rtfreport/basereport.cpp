@@ -89,7 +89,7 @@ int TTovrBaseReport::FindVariable(std::string_view name) const {
         if (eq == std::string::npos || eq == 0) {
             continue;
         }
-        if (SameText(std::string_view(line).substr(0, eq), name)) {
+        if (SameTextIgnoringCase(std::string_view(line).substr(0, eq), name)) {
             return i + 1;
         }
     }
