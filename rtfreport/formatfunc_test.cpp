@@ -703,6 +703,7 @@ TEST(Pictures, EveryKindOpensInLibreOffice) {
                           {"gif", kPictures + "red.gif", false},
                           {"emf", (dir / "pic.emf").string(), true},
                           {"wmf", (dir / "pic.wmf").string(), false}};
+    std::string names;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Writer w;
@@ -717,10 +718,16 @@ TEST(Pictures, EveryKindOpensInLibreOffice) {
         w.report.WritePictureFile(c.file, Fmt(fmtid::FIMG, 0), "\\par }");
         ASSERT_EQ(w.out.Data().find("#Can't"), std::string::npos);
         std::ofstream((dir / (c.name + ".rtf")).string(), std::ios::binary) << w.out.Data();
-        const std::string cmd = "cd '" + dir.string() +
-                                "' && timeout 120 soffice -env:UserInstallation=file://" + dir.string() +
-                                "/profile --headless --convert-to pdf " + c.name +
-                                ".rtf >/dev/null 2>&1 && pdftoppm -r 36 -f 1 -l 1 " + c.name + ".pdf " +
+        names += " " + c.name + ".rtf";
+    }
+    // One LibreOffice start converts them all.
+    const std::string convert = "cd '" + dir.string() +
+                                "' && timeout 240 soffice -env:UserInstallation=file://" + dir.string() +
+                                "/profile --headless --convert-to pdf" + names + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(convert.c_str()), 0) << convert;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string cmd = "cd '" + dir.string() + "' && pdftoppm -r 36 -f 1 -l 1 " + c.name + ".pdf " +
                                 c.name + " && mv " + c.name + "*.ppm " + c.name + ".ppm";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
         std::ifstream in((dir / (c.name + ".ppm")).string(), std::ios::binary);

@@ -58,7 +58,8 @@ std::string Placeable(const std::string& body, int width, int height) {
 bool BracesBalance(const std::string& rtf) {
     long depth = 0;
     for (std::size_t i = 0; i < rtf.size(); ++i) {
-        if (rtf.compare(i, 4, "\\bin") == 0 && i + 4 < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[i + 4]))) {
+        if (rtf.compare(i, 4, "\\bin") == 0 && i + 4 < rtf.size() &&
+            std::isdigit(static_cast<unsigned char>(rtf[i + 4]))) {
             std::size_t end = i + 4;
             std::size_t count = 0;
             while (end < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[end]))) {
@@ -103,8 +104,8 @@ struct LoReport {
                          std::int64_t{120}});
         cands.AppendRow({std::int64_t{1}, std::int64_t{2}, std::string("Bianchi"), std::string("Anna"), false,
                          std::int64_t{80}});
-        cands.AppendRow({std::int64_t{2}, std::int64_t{1}, std::string("Verdi"), std::string("Niccol\xF2"), true,
-                         std::int64_t{7}});
+        cands.AppendRow({std::int64_t{2}, std::int64_t{1}, std::string("Verdi"), std::string("Niccol\xF2"),
+                         true, std::int64_t{7}});
         cands.SetMasterLink(&lists, {"LISTA"}, {"NUMERO"});
         cands.Open();
         r.SetDisableControls(false);
@@ -114,10 +115,12 @@ struct LoReport {
         r.SetOutFile(out.string());
         r.AddStringVariable("DENOMINAZIONE", "Prova");
         r.AddNumberVariable("TOTALE", 0);
-        r.AddStringVariable("NOTA", "{\\rtf1{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\b nota importante\\par }");
+        r.AddStringVariable("NOTA",
+                            "{\\rtf1{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\b nota importante\\par }");
         const std::string pictures = kTestData + "pictures/";
         const auto bitmap = TTovrBitmap::FromBmp(ReadFile(pictures + "red.bmp"));
-        std::ofstream(temp.path() / "red.emf", std::ios::binary) << MakeEnhancedMetafile(*bitmap, 16, 8, 423, 212);
+        std::ofstream(temp.path() / "red.emf", std::ios::binary)
+            << MakeEnhancedMetafile(*bitmap, 16, 8, 423, 212);
         std::ofstream(temp.path() / "red.wmf", std::ios::binary)
             << Placeable(MakeWindowsMetafile(*bitmap, 16, 8), 16, 8);
         r.AddStringVariable("PIC_JPG", pictures + "red.jpg");
@@ -129,7 +132,8 @@ struct LoReport {
 
     // Converts the result with LibreOffice to `format`; the converted file's path.
     std::filesystem::path Convert(const std::string& format) {
-        const std::string cmd = "cd '" + temp.path().string() + "' && timeout 120 soffice -env:UserInstallation=file://" +
+        const std::string cmd = "cd '" + temp.path().string() +
+                                "' && timeout 120 soffice -env:UserInstallation=file://" +
                                 temp.path().string() + "/profile --headless --convert-to '" + format + "'" +
                                 " liste_candidati.rtf >/dev/null 2>&1";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -159,7 +163,8 @@ TEST(LibreOfficeReport, LibreOfficeReadsTheTextAndThePictures) {
     const std::string text = ReadFile(rep.Convert("txt:Text (encoded):UTF8"));
     EXPECT_EQ(text, ReadFile(kTestData + "lo_report.expected.txt"));
     const std::filesystem::path odt = rep.Convert("odt");
-    const std::string cmd = "unzip -p '" + odt.string() + "' content.xml > '" + (rep.temp.path() / "content.xml").string() + "'";
+    const std::string cmd =
+        "unzip -p '" + odt.string() + "' content.xml > '" + (rep.temp.path() / "content.xml").string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::string xml = ReadFile(rep.temp.path() / "content.xml");
     std::size_t frames = 0;
@@ -183,8 +188,8 @@ TEST(LibreOfficeReport, UnrtfReadsItWithoutErrors) {
     LoReport rep;
     rep.r.RunToFile({&rep.lists, &rep.cands});
     const std::string err = (rep.temp.path() / "unrtf.err").string();
-    const std::string cmd = "unrtf --text '" + rep.out.string() + "' > '" + (rep.temp.path() / "unrtf.txt").string() +
-                            "' 2> '" + err + "'";
+    const std::string cmd = "unrtf --text '" + rep.out.string() + "' > '" +
+                            (rep.temp.path() / "unrtf.txt").string() + "' 2> '" + err + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_EQ(ReadFile(err), "");
     const std::string text = ReadFile(rep.temp.path() / "unrtf.txt");
