@@ -1013,10 +1013,30 @@ std::string TTovrBaseRTFReport::AbsorbParagraphRest() {
 
 // ---- Writers of the assembly
 
+namespace {
+
+// The "default" character set names the system's ANSI code page, which only Windows resolves;
+// LibreOffice reads \'xx letters of a default-charset font as unknown characters. The report's
+// text is Windows-1252, so the default is written as the ANSI character set (0).
+constexpr std::uint8_t kDefaultCharset = 1;
+
+std::string WithAnsiCharset(std::string line) {
+    static const std::string kDefault = "\\fcharset" + std::to_string(kDefaultCharset);
+    for (auto at = line.find(kDefault); at != std::string::npos; at = line.find(kDefault, at + 1)) {
+        const std::size_t end = at + kDefault.size();
+        if (end >= line.size() || !IsDigit(line[end])) {
+            line.replace(at, kDefault.size(), "\\fcharset0");
+        }
+    }
+    return line;
+}
+
+}  // namespace
+
 void TTovrBaseRTFReport::WriteFontTable() {
     WriteText("{\\fonttbl");
     for (const auto& line : FontList) {
-        WriteText(line);
+        WriteText(WithAnsiCharset(line));
     }
     WriteText("}");
     if (!ColorTableRead && !ColorList.empty()) {

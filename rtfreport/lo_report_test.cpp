@@ -109,8 +109,6 @@ struct LoReport {
         cands.SetMasterLink(&lists, {"LISTA"}, {"NUMERO"});
         cands.Open();
         r.SetDisableControls(false);
-        // ANSI_CHARSET: with the default charset (1) LibreOffice cannot read \'xx letters.
-        r.Charset = 0;
         r.SetInFile(kTestData + "lo_report.rtf");
         r.SetOutFile(out.string());
         r.AddStringVariable("DENOMINAZIONE", "Prova");
