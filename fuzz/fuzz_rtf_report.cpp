@@ -28,8 +28,8 @@ void AddRows(platform::MemoryDataset& ds, const std::string& rows) {
         from = end + 1;
         const std::size_t semi = line.find(';');
         std::int64_t number = 0;
-        for (std::size_t i = semi == std::string::npos ? line.size() : semi + 1; i < line.size() && i < semi + 10;
-             ++i) {
+        for (std::size_t i = semi == std::string::npos ? line.size() : semi + 1;
+             i < line.size() && i < semi + 10; ++i) {
             number = number * 10 + (static_cast<unsigned char>(line[i]) % 10);
         }
         ds.AppendRow({line.substr(0, semi), number});
@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t split = input.find('\0');
     using platform::FieldType;
     platform::MemoryDataset lists("TTLISTE", {{"NAME", FieldType::String, 40}, {"NUM", FieldType::Integer}});
-    platform::MemoryDataset cands("TTCANDIDATI", {{"NAME", FieldType::String, 40}, {"NUM", FieldType::Integer}});
+    platform::MemoryDataset cands("TTCANDIDATI",
+                                  {{"NAME", FieldType::String, 40}, {"NUM", FieldType::Integer}});
     if (split != std::string::npos) {
         AddRows(lists, input.substr(split + 1));
         AddRows(cands, input.substr(split + 1));

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <string>
 
-#include "platform/core/scoped_temp_dir.h"
 #include "platform/dataset/memory_dataset.h"
 #include "platform/format/date_time.h"
 #include "platform/format/format_settings.h"
@@ -17,6 +16,7 @@
 #include "rtfreport/textutil.h"
 #include "testsupport/peer_tool.h"
 #include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
 
 namespace rtf {
 namespace {
@@ -633,7 +633,7 @@ TEST(FormatFunctions, HyperlinkOpensInLibreOffice) {
 namespace rtf {
 namespace {
 
-const std::string kPictures = SELVANTO_SOURCE_DIR "/rtfreport/testdata/pictures/";
+const std::string kPictures = testsupport::RepositoryPath("rtfreport/testdata/pictures/").string();
 
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -683,7 +683,7 @@ TEST(Pictures, EveryKindOpensInLibreOffice) {
         std::system("command -v pdftoppm >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "soffice or pdftoppm is not installed";
     }
-    const platform::ScopedTempDir temp("rtfreport-pictures");
+    const testsupport::ScopedTempDir temp("rtfreport-pictures");
     const std::filesystem::path& dir = temp.path();
     // Metafiles drawn at 2 x 1 inches; the 16 x 8 pixel pictures get that size from the handler.
     const auto bitmap = TTovrBitmap::FromBmp(Bmp(192, 96, 255, 0, 0));

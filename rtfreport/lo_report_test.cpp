@@ -10,11 +10,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/core/scoped_temp_dir.h"
 #include "platform/dataset/memory_dataset.h"
 #include "platform/format/format_settings.h"
 #include "rtfreport/ovrrtf.h"
 #include "rtfreport/picture.h"
+#include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
 
 namespace rtf {
 namespace {
@@ -22,7 +23,7 @@ namespace {
 using platform::FieldType;
 using platform::MemoryDataset;
 
-const std::string kTestData = SELVANTO_SOURCE_DIR "/rtfreport/testdata/";
+const std::string kTestData = testsupport::RepositoryPath("rtfreport/testdata/").string();
 
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -78,7 +79,7 @@ bool BracesBalance(const std::string& rtf) {
 }
 
 struct LoReport {
-    platform::ScopedTempDir temp{"rtfreport-loreport"};
+    testsupport::ScopedTempDir temp{"rtfreport-loreport"};
     platform::ScopedFormatSettingsOverride italian{platform::FormatSettings::Italian()};
     TTovrRTF r;
     MemoryDataset lists{"TTLISTE",
