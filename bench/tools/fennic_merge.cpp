@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
     const std::u16string output = pdf::UTF8ToWide(argv[first]);
     int result = 0;
     if (two) {
-        result = api.MergeTwoFiles(pdf::UTF8ToWide(argv[first + 1]), pdf::UTF8ToWide(argv[first + 2]), output);
+        result =
+            api.MergeTwoFiles(pdf::UTF8ToWide(argv[first + 1]), pdf::UTF8ToWide(argv[first + 2]), output);
     } else {
         for (int i = first + 1; i < argc; ++i) {
             api.FileListAppend(u"FilesToMerge", pdf::UTF8ToWide(argv[i]));

@@ -356,6 +356,22 @@ void TFennic::RemoveWidgetReferences(TPDFField& field) {
     }
 }
 
+// The widgets of a check box or radio group are its kids and no fields of their own: once the
+// field goes they are emptied with it, so that no widget is left behind in the file.
+void TFennic::EmptyWidgetKids(TPDFField& field) {
+    const int kind = field.RawKind();
+    if (kind != TPDFField::kCheckBox && kind != TPDFField::kRadioGroup) {
+        return;
+    }
+    for (int i = 1; i <= field.KidCount(); ++i) {
+        auto kid = field.Kid(i);
+        if (kid != nullptr && kid->Dictionary() != nullptr && kid->Dictionary() != field.Dictionary()) {
+            kid->Dictionary()->ClearEntries();
+            kid->Dictionary()->SetChanged(true);
+        }
+    }
+}
+
 int TFennic::DeleteFormField(std::int32_t index) {
     try {
         TFennicFieldAccess field = FieldByIndex(index);
@@ -371,6 +387,7 @@ int TFennic::DeleteFormField(std::int32_t index) {
         }
         if (field->Dictionary() != nullptr) {
             RemoveWidgetReferences(*field.get());
+            EmptyWidgetKids(*field.get());
         }
         selected_->Form()->DeleteField(index - 1);
         return 1;
