@@ -36,8 +36,8 @@ constexpr double kMaxDifferentShare = 0.004;
 // How far (points) a value's word may stick out of its field's rectangle.
 constexpr double kBoxSlack = 3;
 
-const std::vector<std::string> kForms = {"sample-form.pdf", "form-filled-by-acrobat.pdf", "fields-two-pages.pdf",
-                                         "appearances-1-rotated.pdf"};
+const std::vector<std::string> kForms = {"sample-form.pdf", "form-filled-by-acrobat.pdf",
+                                         "fields-two-pages.pdf", "appearances-1-rotated.pdf"};
 
 std::string Q(const fs::path& path) {
     return ShellQuote(path.string());
@@ -154,7 +154,8 @@ std::vector<Word> Words(const fs::path& pdf, double& pageHeight) {
 }
 
 bool HavePeers() {
-    return HaveTool("qpdf") && HaveTool("jq") && HaveTool("pdftoppm") && HaveTool("pdftotext") && HaveTool("pdfinfo");
+    return HaveTool("qpdf") && HaveTool("jq") && HaveTool("pdftoppm") && HaveTool("pdftotext") &&
+           HaveTool("pdfinfo");
 }
 
 fs::path Flatten(const std::string& name, const fs::path& folder) {
@@ -185,7 +186,8 @@ TEST(FennicPeerTest, FlattenedFormsLookLikeTheFilledForms) {
             EXPECT_LE(DifferentShare(before[page], after[page]), kMaxDifferentShare) << "page " << page + 1;
         }
         // No field and no widget is left.
-        const auto fields = RunTool("qpdf --json --json-key=acroform " + Q(flat) + " | jq '.acroform.fields|length'");
+        const auto fields =
+            RunTool("qpdf --json --json-key=acroform " + Q(flat) + " | jq '.acroform.fields|length'");
         EXPECT_EQ(fields.output, "0\n");
         const auto widgets =
             RunTool("qpdf --json=1 --json-key=objects " + Q(flat) +
@@ -223,7 +225,8 @@ TEST(FennicPeerTest, FlattenedValuesStandAtTheirFieldsRectangles) {
 
 // The page count and sizes of a file, as pdfinfo reports them.
 std::vector<std::string> PageSizes(const fs::path& pdf) {
-    const auto info = RunTool("pdfinfo -f 1 -l 100000 " + Q(pdf) + " | grep '^Page .* size:' | sed 's/^Page *[0-9]* //'");
+    const auto info =
+        RunTool("pdfinfo -f 1 -l 100000 " + Q(pdf) + " | grep '^Page .* size:' | sed 's/^Page *[0-9]* //'");
     std::vector<std::string> sizes;
     std::istringstream lines(info.output);
     std::string line;

@@ -163,7 +163,10 @@ class OnePassMerge {
             outlines_ = {ref->RefNumber() + delta, ref->RefGeneration(), nullptr, true};
             toHold[ref->RefNumber()] = &outlines_;
             lastItem_ = {theirLast->RefNumber() + delta, theirLast->RefGeneration(), nullptr, true};
-            toHold[theirLast->RefNumber()] = &lastItem_;
+            // An item that is the outline root itself is never linked on.
+            if (theirLast->RefNumber() != ref->RefNumber()) {
+                toHold[theirLast->RefNumber()] = &lastItem_;
+            }
             hasOutlines_ = true;
             return;
         }
