@@ -36,7 +36,8 @@ RunResult RunProgram(const std::vector<std::string>& arguments) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
-        if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr) {
+        if (std::freopen("/dev/null", "w", stdout) == nullptr ||
+            std::freopen("/dev/null", "w", stderr) == nullptr) {
             _exit(127);
         }
         execvp(argv[0], argv.data());
@@ -95,7 +96,8 @@ const std::vector<std::string>& Inputs(const std::string& kind, int count) {
     } else {
         source = WorkFolder() / "one-page.pdf";
         if (!fs::exists(source)) {
-            RunProgram({"qpdf", "--empty", "--pages", TestData("11-pages.pdf").string(), "1", "--", source.string()});
+            RunProgram({"qpdf", "--empty", "--pages", TestData("11-pages.pdf").string(), "1", "--",
+                        source.string()});
         }
     }
     const fs::path folder = WorkFolder() / key;
@@ -111,7 +113,8 @@ const std::vector<std::string>& Inputs(const std::string& kind, int count) {
 
 enum class Tool { kOurs, kPdfunite, kQpdf, kMutool };
 
-std::vector<std::string> Command(Tool tool, const std::vector<std::string>& inputs, const std::string& output) {
+std::vector<std::string> Command(Tool tool, const std::vector<std::string>& inputs,
+                                 const std::string& output) {
     std::vector<std::string> arguments;
     switch (tool) {
         case Tool::kOurs:
@@ -138,8 +141,10 @@ std::vector<std::string> Command(Tool tool, const std::vector<std::string>& inpu
 }
 
 void MergeCase(benchmark::State& state, Tool tool, const std::string& kind, int count) {
-    static const std::map<Tool, std::string> kPrograms = {
-        {Tool::kOurs, FENNIC_MERGE_PATH}, {Tool::kPdfunite, "pdfunite"}, {Tool::kQpdf, "qpdf"}, {Tool::kMutool, "mutool"}};
+    static const std::map<Tool, std::string> kPrograms = {{Tool::kOurs, FENNIC_MERGE_PATH},
+                                                          {Tool::kPdfunite, "pdfunite"},
+                                                          {Tool::kQpdf, "qpdf"},
+                                                          {Tool::kMutool, "mutool"}};
     if (tool != Tool::kOurs && !HaveProgram(kPrograms.at(tool))) {
         state.SkipWithError((kPrograms.at(tool) + " is not installed").c_str());
         return;
@@ -168,7 +173,8 @@ void MergeCase(benchmark::State& state, Tool tool, const std::string& kind, int 
 }
 
 void Register(const std::string& name, Tool tool, const std::string& kind, int count, int iterations) {
-    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) { MergeCase(state, tool, kind, count); })
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [=](benchmark::State& state) { MergeCase(state, tool, kind, count); })
         ->UseManualTime()
         ->Iterations(iterations)
         ->Unit(benchmark::kMillisecond);

@@ -134,7 +134,7 @@ int TFennic::OpenDocumentStream(TStream& stream, std::u16string_view password) {
     LastError = kErrorNone;
     try {
         auto document = std::make_unique<TPDFDocument>();
-        const int loaded = document->LoadFromStream(stream, password);
+        const TPDFLoadResult loaded = document->LoadFromStream(stream, password);
         if (loaded == TPDFDocument::kLoaded) {
             documents_.push_back(std::move(document));
             SelectDocument(HandleOf(documents_.back().get()));

@@ -90,9 +90,11 @@ struct TextField {
 // Text fields with a value, their pages and rectangles, as qpdf reports them.
 std::vector<TextField> TextFields(const fs::path& pdf) {
     const std::string filter =
-        R"(.acroform.fields[] | select(.fieldtype == "/Tx" and (.value|type) == "string" and .value != "") | )"
-        R"([.value, (.pageposfrom1|tostring), (.annotation.rect|map(tostring)|join(" "))] | @tsv)";
-    const auto tool = RunTool("qpdf --json --json-key=acroform " + Q(pdf) + " | jq -r " + ShellQuote(filter));
+        R"(.objects as $o | .acroform.fields[] | select(.fieldtype == "/Tx" and (.value|type) == "string" and )"
+        R"(.value != "") | [.value, (.pageposfrom1|tostring), ($o[.annotation.object]["/Rect"]|map(tostring)|join(" "))])"
+        R"( | @tsv)";
+    const auto tool = RunTool("qpdf --json=1 --json-key=acroform --json-key=objects " + Q(pdf) + " | jq -r " +
+                              ShellQuote(filter));
     std::vector<TextField> fields;
     std::istringstream lines(tool.output);
     std::string line;
@@ -161,8 +163,9 @@ bool HavePeers() {
 fs::path Flatten(const std::string& name, const fs::path& folder) {
     TFennic api;
     EXPECT_EQ(api.OpenDocumentFile(Wide(TestFile(name)), u""), 1);
+    // The appearances the filled file has: the pictures before and after compare those.
     for (int i = api.CountFormFields(); i >= 1; --i) {
-        api.FlattenFieldToPage(i);
+        api.FlattenFieldWithOptions(i, 0);
     }
     const fs::path out = folder / ("flat-" + name);
     EXPECT_EQ(api.WriteDocumentFile(Wide(out)), 1);
@@ -196,6 +199,20 @@ TEST(FennicPeerTest, FlattenedFormsLookLikeTheFilledForms) {
     }
 }
 
+// The words of page `page` inside the rectangle, in reading order.
+std::vector<std::string> WordsInside(const std::vector<Word>& words, double height, const TextField& field) {
+    std::vector<std::string> inside;
+    for (const Word& w : words) {
+        if (w.page == field.page && w.xMin >= field.left - kBoxSlack && w.xMax <= field.right + kBoxSlack &&
+            height - w.yMax >= field.bottom - kBoxSlack && height - w.yMin <= field.top + kBoxSlack) {
+            inside.push_back(w.text);
+        }
+    }
+    return inside;
+}
+
+// What the filled form shows inside each text field's rectangle (its appearance, which may be
+// older than the value) the flattened form shows at the same place.
 TEST(FennicPeerTest, FlattenedValuesStandAtTheirFieldsRectangles) {
     if (!HavePeers()) {
         GTEST_SKIP() << "qpdf, jq, pdftoppm, pdftotext or pdfinfo is not installed";
@@ -204,21 +221,71 @@ TEST(FennicPeerTest, FlattenedValuesStandAtTheirFieldsRectangles) {
         SCOPED_TRACE(name);
         platform::ScopedTempDir dir;
         const std::vector<TextField> fields = TextFields(TestFile(name));
+        EXPECT_FALSE(fields.empty());
         const fs::path flat = Flatten(name, dir.path());
         double height = 0;
-        const std::vector<Word> words = Words(flat, height);
+        const std::vector<Word> before = Words(TestFile(name), height);
+        const std::vector<Word> after = Words(flat, height);
+        std::size_t shown = 0;
         for (const TextField& field : fields) {
             SCOPED_TRACE(field.value);
-            std::istringstream parts(field.value);
-            std::string part;
-            while (parts >> part) {
-                const bool found = std::any_of(words.begin(), words.end(), [&](const Word& w) {
-                    return w.page == field.page && w.text == part && w.xMin >= field.left - kBoxSlack &&
-                           w.xMax <= field.right + kBoxSlack && height - w.yMax >= field.bottom - kBoxSlack &&
-                           height - w.yMin <= field.top + kBoxSlack;
-                });
-                EXPECT_TRUE(found) << part;
+            const std::vector<std::string> expected = WordsInside(before, height, field);
+            EXPECT_EQ(WordsInside(after, height, field), expected);
+            shown += expected.size();
+        }
+        EXPECT_GT(shown, 0u);
+    }
+}
+
+// Text fields filled with accented Italian values (their appearances built at once), saved, then
+// flattened: the flattened pages look like the filled ones and every value stands in its field.
+TEST(FennicPeerTest, ItalianValuesSurviveTheFlattening) {
+    if (!HavePeers()) {
+        GTEST_SKIP() << "qpdf, jq, pdftoppm, pdftotext or pdfinfo is not installed";
+    }
+    static const std::vector<std::u16string> kValues = {u"Forl\u00EC", u"Citt\u00E0 d\u2019Italia",
+                                                        u"Perch\u00E9", u"Per\u00F2 s\u00EC",
+                                                        u"Caff\u00E8 \u20AC"};
+    platform::ScopedTempDir dir;
+    const fs::path filled = dir.path() / "filled.pdf";
+    const fs::path flat = dir.path() / "flat.pdf";
+    {
+        TFennic api;
+        ASSERT_EQ(api.OpenDocumentFile(Wide(TestFile("sample-form.pdf")), u""), 1);
+        for (int i = 1, n = 0; i <= api.CountFormFields(); ++i) {
+            TFennicFieldAccess field = api.FieldByIndex(i);
+            if (field->Kind() == TPDFField::kText) {
+                api.SetFieldValueByName(field->FullName(),
+                                        kValues[static_cast<std::size_t>(n++) % kValues.size()]);
             }
+        }
+        ASSERT_EQ(api.WriteDocumentFile(Wide(filled)), 1);
+        for (int i = api.CountFormFields(); i >= 1; --i) {
+            api.FlattenFieldToPage(i);
+        }
+        ASSERT_EQ(api.WriteDocumentFile(Wide(flat)), 1);
+    }
+    EXPECT_EQ(RunTool("qpdf --check " + Q(flat) + " >/dev/null").exit_code, 0);
+    const std::vector<std::string> before = Render(filled, dir.path(), "before");
+    const std::vector<std::string> after = Render(flat, dir.path(), "after");
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t page = 0; page < before.size(); ++page) {
+        EXPECT_LE(DifferentShare(before[page], after[page]), kMaxDifferentShare) << "page " << page + 1;
+    }
+    const std::vector<TextField> fields = TextFields(filled);
+    ASSERT_FALSE(fields.empty());
+    double height = 0;
+    const std::vector<Word> words = Words(flat, height);
+    for (const TextField& field : fields) {
+        std::istringstream parts(field.value);
+        std::string part;
+        while (parts >> part) {
+            const bool found = std::any_of(words.begin(), words.end(), [&](const Word& w) {
+                return w.page == field.page && w.text == part && w.xMin >= field.left - kBoxSlack &&
+                       w.xMax <= field.right + kBoxSlack && height - w.yMax >= field.bottom - kBoxSlack &&
+                       height - w.yMin <= field.top + kBoxSlack;
+            });
+            EXPECT_TRUE(found) << field.value << ": " << part;
         }
     }
 }

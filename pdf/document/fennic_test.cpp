@@ -221,9 +221,10 @@ TEST(FennicFlattenTest, PaintsEachAppearanceAtItsRectangleAndDeletesTheFields) {
     ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
     ASSERT_EQ(api.CountFormFields(), 3);
     ASSERT_EQ(api.SelectPage(2), 1);
+    // The appearances the file has, not rebuilt from the values.
     for (int i = api.CountFormFields(); i >= 1; --i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(api.FlattenFieldToPage(i), 1);
+        EXPECT_EQ(api.FlattenFieldWithOptions(i, 0), 1);
         EXPECT_EQ(api.SelectedPage(), 2);
     }
     EXPECT_EQ(api.CountFormFields(), 0);
@@ -272,7 +273,7 @@ TEST(FennicFlattenTest, TheAppearanceMatrixIsApplied) {
         }));
     TFennic api;
     ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
-    ASSERT_EQ(api.FlattenFieldToPage(1), 1);
+    ASSERT_EQ(api.FlattenFieldWithOptions(1, 0), 1);
     ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
     // sx = 100 / 100, sy = 20 / 20; x moves by 100 to undo the box's left edge at -100.
     EXPECT_NE(PageContent(dir.path() / "out.pdf", 1).find("q\n10 0 0 10 400 300 cm\n"), std::string::npos)
@@ -360,6 +361,32 @@ TEST(FennicFlattenTest, CorpusFormsFlattenCompletely) {
         TPDFDocument saved;
         EXPECT_EQ(saved.LoadFromBytes(ReadBytes(dir.path() / "out.pdf"), u""), TPDFDocument::kLoaded);
     }
+}
+
+TEST(FennicFlattenTest, AValueSetIsRebuiltAndFlattened) {
+    platform::ScopedTempDir dir;
+    WriteBytes(dir.path() / "in.pdf", FlattenFixture());
+    TFennic api;
+    ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
+    ASSERT_EQ(api.SetFieldValueByName(u"A", u"Forl\u00EC"), 1);
+    ASSERT_EQ(api.FlattenFieldToPage(1), 1);
+    ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
+    TPDFDocument saved;
+    ASSERT_EQ(saved.LoadFromBytes(ReadBytes(dir.path() / "out.pdf"), u""), TPDFDocument::kLoaded);
+    // The painted appearance is the one rebuilt from the new value, drawn at the rectangle.
+    const std::string page1 = PageContent(dir.path() / "out.pdf", 1);
+    std::smatch name;
+    ASSERT_TRUE(std::regex_search(
+        page1, name, std::regex("q\n10 0 0 10 50 700 cm\n0.1 0 0 0.1 0 0 cm\n/(FennicField[0-9a-f]{8}) Do")))
+        << page1;
+    auto* resources =
+        static_cast<TPDFDictionary*>(saved.PageTree().PageDictionary(1)->GetValue("Resources", true));
+    auto* xobjects = static_cast<TPDFDictionary*>(resources->GetValue("XObject", true));
+    auto* appearance = static_cast<TPDFStream*>(xobjects->GetValue(name[1].str(), true));
+    ASSERT_NE(appearance, nullptr);
+    std::string data;
+    ASSERT_TRUE(appearance->GetDecodedData(data));
+    EXPECT_NE(data.find("(Forl\354)"), std::string::npos) << data;
 }
 
 TEST(FennicFlattenTest, AValueWithoutAppearanceIsNotFlattenedAway) {
