@@ -64,9 +64,12 @@ TEST(FennicTest, OpenReportsMissingUnreadableEncryptedAndLockedFiles) {
     EXPECT_EQ(api.OpenDocumentFile(Wide(TestFile("encrypted-r4-aes-128.pdf")), u"wrong"), 0);
     // Without a security handler in the document layer, no password opens it.
     EXPECT_EQ(api.LastError, 404);
+    // A copy is held: other tests read the shared file at the same time.
+    const auto held = dir.path() / "held.pdf";
+    std::filesystem::copy_file(TestFile("sample-form.pdf"), held);
     {
-        TFennicWideFileStream holder(Wide(TestFile("sample-form.pdf")), fmOpenRead | fmShareExclusive);
-        EXPECT_EQ(api.OpenDocumentFile(Wide(TestFile("sample-form.pdf")), u""), 0);
+        TFennicWideFileStream holder(Wide(held), fmOpenRead | fmShareExclusive);
+        EXPECT_EQ(api.OpenDocumentFile(Wide(held), u""), 0);
         EXPECT_EQ(api.LastError, 0);
     }
     EXPECT_EQ(api.DocumentCount(), 1);
