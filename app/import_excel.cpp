@@ -38,15 +38,17 @@ bool TdlgDati::ConfirmReplacement() {
         return true;
     }
     return dm_->prompter().Ask(
-        QString::fromUtf8("Attenzione. Questa procedura eliminerà tutti i dati inseriti sostituendoli con quelli "
-                          "presenti nel file o sul server. Si vuole continuare ?"),
+        QString::fromUtf8(
+            "Attenzione. Questa procedura eliminerà tutti i dati inseriti sostituendoli con quelli "
+            "presenti nel file o sul server. Si vuole continuare ?"),
         MessageIcon::Warning);
 }
 
 void TdlgDati::DaExcel1Click() {
-    dm_->prompter().Notice(QString::fromUtf8("Prima di procedere con questa operazione, assicurarsi che il file "
-                                             "excel di cui si dispone sia conforme alla specifica."),
-                           MessageIcon::Warning);
+    dm_->prompter().Notice(
+        QString::fromUtf8("Prima di procedere con questa operazione, assicurarsi che il file "
+                          "excel di cui si dispone sia conforme alla specifica."),
+        MessageIcon::Warning);
     static platform::ui::DialogFilePicker dialogPicker;
     platform::ui::FilePicker& picker = filePicker_ != nullptr ? *filePicker_ : dialogPicker;
     // FreeXL reads the .xls (BIFF) workbooks only: the filter says so rather than failing later.
@@ -70,9 +72,10 @@ bool TdlgDati::ImportExcel(const std::string& /*type*/, const std::string& fileN
             return false;
         case import::WorkbookReadStatus::Unreadable:
             dm_->prompter().Notice(
-                Unchanged(QString::fromUtf8("il file \"%1\" non è una cartella di lavoro Excel 97-2003 (.xls) "
-                                            "leggibile. Una cartella .xlsx va prima salvata in formato .xls.")
-                              .arg(shownName)),
+                Unchanged(
+                    QString::fromUtf8("il file \"%1\" non è una cartella di lavoro Excel 97-2003 (.xls) "
+                                      "leggibile. Una cartella .xlsx va prima salvata in formato .xls.")
+                        .arg(shownName)),
                 MessageIcon::Warning);
             return false;
         case import::WorkbookReadStatus::Invalid:

@@ -45,7 +45,8 @@ void StoreElectionLists(Tdm& dm, std::int64_t electionId, const std::vector<impo
     for (const import::ImportedList& list : lists) {
         const std::int64_t listId = NextId(dm, "GEN_LISTE_ID");
         Exec(dm,
-             "insert into LISTE (LISTE_ID, ELEZIONE_ID, NUMERO, NOME, SINDACO) values (:lid, :eid, :num, :nome, "
+             "insert into LISTE (LISTE_ID, ELEZIONE_ID, NUMERO, NOME, SINDACO) values (:lid, :eid, :num, "
+             ":nome, "
              ":sindaco)",
              {{"lid", Value::Integer(listId)},
               {"eid", Value::Integer(electionId)},
@@ -53,10 +54,12 @@ void StoreElectionLists(Tdm& dm, std::int64_t electionId, const std::vector<impo
               {"nome", Text(list.nome)},
               {"sindaco", list.sindaco ? Text(*list.sindaco) : Value()}});
         for (const import::ImportedCandidate& c : list.candidati) {
-            Exec(dm,
-                 "insert into CANDIDATI (CANDIDATI_ID, LISTE_ID, NUMERO, NOME) values (gen_id(GEN_CANDIDATI_ID, 1), "
-                 ":lid, :num, :nome)",
-                 {{"lid", Value::Integer(listId)}, {"num", Value::Integer(c.numero)}, {"nome", Text(c.nome)}});
+            Exec(
+                dm,
+                "insert into CANDIDATI (CANDIDATI_ID, LISTE_ID, NUMERO, NOME) values "
+                "(gen_id(GEN_CANDIDATI_ID, 1), "
+                ":lid, :num, :nome)",
+                {{"lid", Value::Integer(listId)}, {"num", Value::Integer(c.numero)}, {"nome", Text(c.nome)}});
         }
     }
 }
@@ -65,9 +68,12 @@ void ImportRegionalLists(Tdm& dm, std::int64_t electionId, const std::vector<imp
     Exec(dm, "delete from LISTAREG where ELEZIONE_ID = :id", {{"id", Value::Integer(electionId)}});
     for (const import::ImportedList& list : lists) {
         Exec(dm,
-             "insert into LISTAREG (LISTAREG_ID, ELEZIONE_ID, NUMERO, NOME) values (gen_id(GEN_LISTAREG_ID, 1), "
+             "insert into LISTAREG (LISTAREG_ID, ELEZIONE_ID, NUMERO, NOME) values (gen_id(GEN_LISTAREG_ID, "
+             "1), "
              ":eid, :num, :nome)",
-             {{"eid", Value::Integer(electionId)}, {"num", Value::Integer(list.numero)}, {"nome", Text(list.nome)}});
+             {{"eid", Value::Integer(electionId)},
+              {"num", Value::Integer(list.numero)},
+              {"nome", Text(list.nome)}});
     }
 }
 

@@ -71,7 +71,8 @@ void TdlgDati::mnuImpServerClick() {
     std::string sigla;
     int maxVoci = 0;
     int numCol = 0;
-    if (!dm_->GetContextInfo(dm_->ttElezione.FieldByName("CONTESTO_ID").AsInteger(), sigla, maxVoci, numCol)) {
+    if (!dm_->GetContextInfo(dm_->ttElezione.FieldByName("CONTESTO_ID").AsInteger(), sigla, maxVoci,
+                             numCol)) {
         dm_->prompter().Notice(QStringLiteral("Contesto no trovato in archivio"), MessageIcon::Warning);
         return;
     }
@@ -93,16 +94,16 @@ bool TdlgDati::ImportXml(const std::string& type, const std::string& fileName, c
     }
     static platform::net::CurlHttpFetcher curl;
     const std::optional<std::string> bytes = LoadDocument(http_ != nullptr ? *http_ : curl, fileName, url);
-    const import::XmlReadResult read =
-        bytes ? import::ReadXmlListsDocument(*bytes) : import::XmlReadResult{};
+    const import::XmlReadResult read = bytes ? import::ReadXmlListsDocument(*bytes) : import::XmlReadResult{};
     if (read.status == import::XmlReadStatus::NotXml) {
         dm_->prompter().Notice(NotYetServed(), MessageIcon::Information);
         return false;
     }
     if (read.status == import::XmlReadStatus::Invalid) {
-        dm_->prompter().Notice(QString::fromUtf8("Importazione annullata: %1\nLe liste non sono state modificate.")
-                                   .arg(QString::fromStdString(read.error)),
-                               MessageIcon::Warning);
+        dm_->prompter().Notice(
+            QString::fromUtf8("Importazione annullata: %1\nLe liste non sono state modificate.")
+                .arg(QString::fromStdString(read.error)),
+            MessageIcon::Warning);
         return false;
     }
     const import::XmlListsDocument& document = read.document;
@@ -147,9 +148,10 @@ bool TdlgDati::ImportXml(const std::string& type, const std::string& fileName, c
     }
     ReopenListDatasets(*dm_);
     if (failure) {
-        dm_->prompter().Notice(QString::fromUtf8("Importazione annullata: %1\nLe liste non sono state modificate.")
-                                   .arg(QString::fromStdString(*failure)),
-                               MessageIcon::Warning);
+        dm_->prompter().Notice(
+            QString::fromUtf8("Importazione annullata: %1\nLe liste non sono state modificate.")
+                .arg(QString::fromStdString(*failure)),
+            MessageIcon::Warning);
         return false;
     }
     dm_->prompter().Notice(QStringLiteral("Operazione di importazione completata con successo."),

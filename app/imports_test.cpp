@@ -12,6 +12,7 @@
 #include "platform/net/http_fetcher.h"
 #include "platform/ui/file_picker.h"
 #include "platform/ui/shell_opener.h"
+#include "testsupport/local_http_server.h"
 #include "testsupport/peer_tool.h"
 #include "testsupport/scoped_temp_dir.h"
 
@@ -22,7 +23,8 @@ using testing::ElectionFixture;
 
 const QString kDone = QStringLiteral("Importazione terminata");
 const QString kReplace = QString::fromUtf8(
-    "Attenzione. Questa procedura eliminerà tutti i dati inseriti sostituendoli con quelli presenti nel file o "
+    "Attenzione. Questa procedura eliminerà tutti i dati inseriti sostituendoli con quelli presenti nel file "
+    "o "
     "sul server. Si vuole continuare ?");
 const QString kNotServed = QString::fromUtf8(
     "Servizio non ancora disponibile. Si prega di verificarne la disponibilità nei prossimi giorni.");
@@ -45,7 +47,10 @@ using Book = std::pair<std::string, std::vector<Sheet>>;
 std::string Escape(const std::string& s) {
     std::string out;
     for (char ch : s) {
-        out += ch == '&' ? std::string("&amp;") : ch == '<' ? std::string("&lt;") : ch == '"' ? "&quot;" : std::string(1, ch);
+        out += ch == '&'   ? std::string("&amp;")
+               : ch == '<' ? std::string("&lt;")
+               : ch == '"' ? "&quot;"
+                           : std::string(1, ch);
     }
     return out;
 }
@@ -57,7 +62,8 @@ std::string Fods(const std::vector<Sheet>& sheets) {
         "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
         "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
         "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\" "
-        "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\"><office:body><office:spreadsheet>";
+        "office:mimetype=\"application/"
+        "vnd.oasis.opendocument.spreadsheet\"><office:body><office:spreadsheet>";
     for (const Sheet& s : sheets) {
         x += "<table:table table:name=\"" + Escape(s.name) + "\">";
         for (const auto& row : s.rows) {
@@ -66,8 +72,8 @@ std::string Fods(const std::vector<Sheet>& sheets) {
                 if (c.kind == C::Empty) {
                     x += "<table:table-cell/>";
                 } else if (c.kind == C::Number) {
-                    x += "<table:table-cell office:value-type=\"float\" office:value=\"" + c.value + "\"><text:p>" +
-                         c.value + "</text:p></table:table-cell>";
+                    x += "<table:table-cell office:value-type=\"float\" office:value=\"" + c.value +
+                         "\"><text:p>" + c.value + "</text:p></table:table-cell>";
                 } else {
                     x += "<table:table-cell office:value-type=\"string\"><text:p>" + Escape(c.value) +
                          "</text:p></table:table-cell>";
@@ -107,10 +113,9 @@ class Imports : public ElectionFixture {
             std::ofstream(temp_.path() / (name + ".fods"), std::ios::binary) << Fods(sheets);
             names += " " + testsupport::ShellQuote(name + ".fods");
         }
-        const auto r = testsupport::RunCommand("cd " + testsupport::ShellQuote(temp_.path().string()) +
-                                               " && timeout 180 soffice " +
-                                               testsupport::SofficeProfileOption(temp_.path()) +
-                                               " --headless --convert-to xls" + names);
+        const auto r = testsupport::RunCommand(
+            "cd " + testsupport::ShellQuote(temp_.path().string()) + " && timeout 180 soffice " +
+            testsupport::SofficeProfileOption(temp_.path()) + " --headless --convert-to xls" + names);
         ASSERT_EQ(r.exitCode, 0) << r.errors;
     }
     std::string Path(const std::string& name) const { return (temp_.path() / name).string(); }
@@ -126,13 +131,16 @@ class Imports : public ElectionFixture {
     std::vector<std::string> ListsWithMayor() const {
         return Rows("select NUMERO, NOME, coalesce(SINDACO, '<null>') from LISTE order by NUMERO");
     }
-    std::vector<std::string> Regional() const { return Rows("select NUMERO, NOME from LISTAREG order by NUMERO"); }
+    std::vector<std::string> Regional() const {
+        return Rows("select NUMERO, NOME from LISTAREG order by NUMERO");
+    }
     // One list "VECCHIA" with one candidate, committed, to be replaced (or kept).
     void StoreOldList() {
         const std::string id = data_.ttElezione.FieldByName("ELEZIONE_ID").AsString();
         folder_.Sql("insert into LISTE (LISTE_ID, ELEZIONE_ID, NUMERO, NOME) values (900, " + id +
                     ", 1, 'VECCHIA');");
-        folder_.Sql("insert into CANDIDATI (CANDIDATI_ID, LISTE_ID, NUMERO, NOME) values (900, 900, 1, 'ROSSI');");
+        folder_.Sql(
+            "insert into CANDIDATI (CANDIDATI_ID, LISTE_ID, NUMERO, NOME) values (900, 900, 1, 'ROSSI');");
         data_.ttListe.Close();
         data_.ttListe.Open();
         data_.ttCandidati.Close();
@@ -158,21 +166,24 @@ class Imports : public ElectionFixture {
 TEST_F(Imports, AWorkbookByLibreOfficeGivesOneListPerWorksheet) {
     SKIP_WITHOUT_PEER_TOOL("soffice");
     SetUpElection();
-    MakeWorkbooks({Book{"liste",
-                        {Sheet{"Zo\xC3\xAB's \xE2\x82\xAC & (bis)",
-                               {Row{C::T("PRIMA")}, Row{C::T("Niccol\xC3\xB2 Forl\xC3\xAC")},
-                                Row{C::N("1"), C::T("ROSSI MARIO")}, Row{C::N("2"), C::T("BIANCHI \xC3\x80NGELA")}}},
-                         Sheet{"zz", {Row{C::T("SECONDA")}, Row{}, Row{C{}}}},
-                         Sheet{"aa", {Row{C::T("TERZA")}, Row{C::T("SINDACO")}, Row{C::N("7"), C{}},
-                                      Row{C::T("8"), C::T("VERDI")}}}}}});
+    MakeWorkbooks(
+        {Book{"liste",
+              {Sheet{"Zo\xC3\xAB's \xE2\x82\xAC & (bis)",
+                     {Row{C::T("PRIMA")}, Row{C::T("Niccol\xC3\xB2 Forl\xC3\xAC")},
+                      Row{C::N("1"), C::T("ROSSI MARIO")}, Row{C::N("2"), C::T("BIANCHI \xC3\x80NGELA")}}},
+               Sheet{"zz", {Row{C::T("SECONDA")}, Row{}, Row{C{}}}},
+               Sheet{"aa",
+                     {Row{C::T("TERZA")}, Row{C::T("SINDACO")}, Row{C::N("7"), C{}},
+                      Row{C::T("8"), C::T("VERDI")}}}}}});
     StoreOldList();
     prompter_.Answer(true);
     picker_.Choose(QString::fromStdString(Path("liste.xls")));
     dialog().DaExcel1Click();
     EXPECT_EQ(prompter_.Texts(),
-              (std::vector<QString>{QString::fromUtf8("Prima di procedere con questa operazione, assicurarsi che il "
-                                                      "file excel di cui si dispone sia conforme alla specifica."),
-                                    kReplace, QStringLiteral("Errore: Candidato nullo nella lista 3"), kDone}));
+              (std::vector<QString>{
+                  QString::fromUtf8("Prima di procedere con questa operazione, assicurarsi che il "
+                                    "file excel di cui si dispone sia conforme alla specifica."),
+                  kReplace, QStringLiteral("Errore: Candidato nullo nella lista 3"), kDone}));
     EXPECT_EQ(ListsWithMayor(), (std::vector<std::string>{"1|PRIMA|Niccol\xF2 Forl\xEC", "2|SECONDA|<null>",
                                                           "3|TERZA|SINDACO"}));
     EXPECT_EQ(Candidates(),
@@ -183,11 +194,18 @@ TEST_F(Imports, AWorkbookByLibreOfficeGivesOneListPerWorksheet) {
 TEST_F(Imports, AWorkbookThatCannotBeImportedLeavesTheListsAsTheyWere) {
     SKIP_WITHOUT_PEER_TOOL("soffice");
     SetUpElection();
-    MakeWorkbooks({Book{"numero",
-                        {Sheet{"Uno", {Row{C::T("A")}, Row{}, Row{C::N("1"), C::T("X")}}},
-                         Sheet{"Due", {Row{C::T("B")}, Row{}, Row{C::N("1"), C::T("X")}, Row{C::T("tre"), C::T("Y")}}}}},
-                   Book{"lettera", {Sheet{"Uno", {Row{C::T("A")}, Row{}, Row{C::N("1"), C::T("\xC5\x81\xC3\xB3" "d\xC5\xBA")}}}}},
-                   Book{"mezzo", {Sheet{"Uno", {Row{C::T("A")}, Row{}, Row{C::N("1.5"), C::T("X")}}}}}});
+    MakeWorkbooks(
+        {Book{
+             "numero",
+             {Sheet{"Uno", {Row{C::T("A")}, Row{}, Row{C::N("1"), C::T("X")}}},
+              Sheet{"Due", {Row{C::T("B")}, Row{}, Row{C::N("1"), C::T("X")}, Row{C::T("tre"), C::T("Y")}}}}},
+         Book{"lettera",
+              {Sheet{"Uno",
+                     {Row{C::T("A")}, Row{},
+                      Row{C::N("1"), C::T("\xC5\x81\xC3\xB3"
+                                          "d\xC5\xBA")}}}}},
+         Book{"lungo", {Sheet{"Uno", {Row{C::T("A")}, Row{C::T(std::string(151, 'S'))}}}}},
+         Book{"mezzo", {Sheet{"Uno", {Row{C::T("A")}, Row{}, Row{C::N("1.5"), C::T("X")}}}}}});
     std::ofstream(temp_.path() / "testo.xls") << "not a workbook";
     StoreOldList();
     struct Case {
@@ -198,17 +216,23 @@ TEST_F(Imports, AWorkbookThatCannotBeImportedLeavesTheListsAsTheyWere) {
         {"numero.xls", QString::fromUtf8("Importazione annullata: Foglio \"Due\", cella A4: il numero del "
                                          "candidato \"tre\" non è un numero intero.\nLe liste non sono state "
                                          "modificate.")},
-        {"lettera.xls", QString::fromUtf8("Importazione annullata: Il testo della Foglio \"Uno\", cella B3 contiene "
-                                          "il carattere \"\xC5\x81\" (U+0141), che l'archivio non può "
-                                          "memorizzare.\nLe liste non sono state modificate.")},
+        {"lettera.xls",
+         QString::fromUtf8("Importazione annullata: Foglio \"Uno\", cella B3: il testo contiene "
+                           "il carattere \"\xC5\x81\" (U+0141), che l'archivio non può "
+                           "memorizzare.\nLe liste non sono state modificate.")},
+        {"lungo.xls",
+         QString::fromUtf8("Importazione annullata: Foglio \"Uno\", cella A2: il testo è più lungo "
+                           "di 150 caratteri.\nLe liste non sono state modificate.")},
         {"mezzo.xls", QString::fromUtf8("Importazione annullata: Foglio \"Uno\", cella A3: il numero del "
                                         "candidato \"1.5\" non è un numero intero.\nLe liste non sono state "
                                         "modificate.")},
-        {"testo.xls", QString::fromUtf8("Importazione annullata: il file \"%1\" non è una cartella di lavoro Excel "
-                                        "97-2003 (.xls) leggibile. Una cartella .xlsx va prima salvata in formato "
-                                        ".xls.\nLe liste non sono state modificate.")
-                          .arg(QString::fromStdString(Path("testo.xls")))},
-        {"manca.xls", QString::fromUtf8("Il file \"%1\" non è stato trovato.").arg(QString::fromStdString(Path("manca.xls")))},
+        {"testo.xls",
+         QString::fromUtf8("Importazione annullata: il file \"%1\" non è una cartella di lavoro Excel "
+                           "97-2003 (.xls) leggibile. Una cartella .xlsx va prima salvata in formato "
+                           ".xls.\nLe liste non sono state modificate.")
+             .arg(QString::fromStdString(Path("testo.xls")))},
+        {"manca.xls", QString::fromUtf8("Il file \"%1\" non è stato trovato.")
+                          .arg(QString::fromStdString(Path("manca.xls")))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -224,17 +248,20 @@ TEST_F(Imports, AWorkbookThatCannotBeImportedLeavesTheListsAsTheyWere) {
 TEST_F(Imports, AFailureWhileStoringRollsBackTheDeletionsAndTheNewRows) {
     SKIP_WITHOUT_PEER_TOOL("soffice");
     SetUpElection();
-    MakeWorkbooks({Book{"liste", {Sheet{"Uno", {Row{C::T("A")}, Row{}, Row{C::N("1"), C::T("X")}}},
-                                  Sheet{"Due", {Row{C::T("B")}, Row{}, Row{C::N("1"), C::T("BOOM")}}}}}});
+    MakeWorkbooks({Book{"liste",
+                        {Sheet{"Uno", {Row{C::T("A")}, Row{}, Row{C::N("1"), C::T("X")}}},
+                         Sheet{"Due", {Row{C::T("B")}, Row{}, Row{C::N("1"), C::T("BOOM")}}}}}});
     folder_.Sql("create exception E_PROVA 'rifiutato';");
     folder_.Sql(
-        "set term ^ ;\ncreate trigger T_PROVA for CANDIDATI before insert as begin if (new.NOME = 'BOOM') then "
+        "set term ^ ;\ncreate trigger T_PROVA for CANDIDATI before insert as begin if (new.NOME = 'BOOM') "
+        "then "
         "exception E_PROVA; end^\nset term ; ^");
     StoreOldList();
     prompter_.Answer(true);
     EXPECT_FALSE(dialog().ImportExcel("COM", Path("liste.xls")));
     ASSERT_EQ(prompter_.Texts().size(), 2u);
-    EXPECT_TRUE(prompter_.Texts()[1].contains(QStringLiteral("rifiutato"))) << prompter_.Texts()[1].toStdString();
+    EXPECT_TRUE(prompter_.Texts()[1].contains(QStringLiteral("rifiutato")))
+        << prompter_.Texts()[1].toStdString();
     // Nothing of the half-done import is pending: a later commit keeps the old lists.
     data_.Transaction1.CommitRetaining();
     EXPECT_EQ(Lists(), (std::vector<std::string>{"1|VECCHIA"}));
@@ -260,7 +287,8 @@ TEST_F(Imports, TheLayoutDescriptionOpensFromTheProgramFolder) {
 }
 
 std::string EuropeanDocument(const std::string& tipo = "EUR") {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Elezione><VersioneFile>2</VersioneFile><TipoElezione>" +
+    return "<?xml version=\"1.0\" "
+           "encoding=\"UTF-8\"?><Elezione><VersioneFile>2</VersioneFile><TipoElezione>" +
            tipo +
            "</TipoElezione><Descrizione>Europee</Descrizione>"
            "<ListaRegionale><Lista><NumeroLista>1</NumeroLista><NomeLista>REGIONALE #E</NomeLista></Lista>"
@@ -308,8 +336,9 @@ TEST_F(Imports, AnXmlDocumentReplacesTheListsOfTheChosenArea) {
 
 TEST_F(Imports, AnXmlDocumentThatCannotBeImportedChangesNothing) {
     SetUpElection("REG", 0);
-    folder_.Sql("insert into LISTAREG (LISTAREG_ID, ELEZIONE_ID, NUMERO, NOME) select 900, ELEZIONE_ID, 5, "
-                "'REG VECCHIA' from ELEZIONE;");
+    folder_.Sql(
+        "insert into LISTAREG (LISTAREG_ID, ELEZIONE_ID, NUMERO, NOME) select 900, ELEZIONE_ID, 5, "
+        "'REG VECCHIA' from ELEZIONE;");
     StoreOldList();
     struct Case {
         std::string name;
@@ -318,17 +347,19 @@ TEST_F(Imports, AnXmlDocumentThatCannotBeImportedChangesNothing) {
         QString message;  // after the replacement question; empty: none
         bool areaDialog = false;
     };
-    const std::string bad = "<r><TipoElezione>REG</TipoElezione><ListaRegionale><Lista><NumeroLista>1</NumeroLista>"
-                            "<NomeLista>A</NomeLista></Lista></ListaRegionale><AreaGeografica><CodiceArea>1"
-                            "</CodiceArea><DescrizioneArea>D</DescrizioneArea><Lista><NumeroLista>uno</NumeroLista>"
-                            "<NomeLista>B</NomeLista></Lista></AreaGeografica></r>";
+    const std::string bad =
+        "<r><TipoElezione>REG</TipoElezione><ListaRegionale><Lista><NumeroLista>1</NumeroLista>"
+        "<NomeLista>A</NomeLista></Lista></ListaRegionale><AreaGeografica><CodiceArea>1"
+        "</CodiceArea><DescrizioneArea>D</DescrizioneArea><Lista><NumeroLista>uno</NumeroLista>"
+        "<NomeLista>B</NomeLista></Lista></AreaGeografica></r>";
     const Case cases[] = {
         {"eur", EuropeanDocument("EUR"), false, QStringLiteral("Il tipo di elezione non corrisponde")},
         {"notipo", "<r><AreaGeografica/></r>", true, kNotServed},
         {"rotto", "<r><TipoElezione>REG</r>", false, kNotServed},
         {"numero", bad, false,
-         QString::fromUtf8("Importazione annullata: L'elemento NumeroLista di Lista n. 1 di AreaGeografica n. 1 non "
-                           "è un numero intero: \"uno\".\nLe liste non sono state modificate.")},
+         QString::fromUtf8(
+             "Importazione annullata: L'elemento NumeroLista di Lista n. 1 di AreaGeografica n. 1 non "
+             "è un numero intero: \"uno\".\nLe liste non sono state modificate.")},
         {"annullata", EuropeanDocument("REG"), false, QString(), true},
     };
     for (const Case& c : cases) {
@@ -381,6 +412,21 @@ TEST_F(Imports, TheServerImportTriesTheAlternativeServer) {
     EXPECT_EQ(Lists(), (std::vector<std::string>{"1|NORD"}));
 }
 
+// The real HTTP client against servers on the loopback: nothing listens on the first, the
+// second answers with the document.
+TEST_F(Imports, TheServerImportFetchesFromTheAlternativeServerOverHttp) {
+    SetUpElection("EUR", 0);
+    testsupport::LocalHttpServer server(testsupport::HttpAnswer("200 OK", EuropeanDocument()));
+    Ente.URL1 = "http://127.0.0.1:" + std::to_string(testsupport::UnusedLocalPort()) + "/";
+    Ente.URL2 = server.Url("/liste/");
+    platform::net::CurlHttpFetcher curl;
+    dialog().SetImportSeams(&picker_, &shell_, &curl);
+    runner_.Then(ChooseArea(1));
+    dialog().mnuImpServerClick();
+    EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kNotServed, kXmlDone}));
+    EXPECT_EQ(Lists(), (std::vector<std::string>{"1|ALTRA", "2|\x80 PIU #E"}));
+}
+
 TEST_F(Imports, TheServerImportStopsAtADocumentWithoutTypeAndRefusesMunicipalElections) {
     SetUpElection("EUR", 0);
     Ente.URL1 = "http://primo.invalid/";
@@ -396,16 +442,18 @@ TEST_F(Imports, TheServerImportStopsAtADocumentWithoutTypeAndRefusesMunicipalEle
     prompter_.Clear();
     http_.Answer("http://primo.invalid/EUR_2016.xml", {});
     dialog().mnuImpServerClick();
-    EXPECT_EQ(prompter_.Texts(),
-              (std::vector<QString>{kNotServed, kNotServed,
-                                    QStringLiteral("Operazione non riuscita. Controllare le impostazioni per il "
-                                                   "collegamento con il server o la connessione ad internet.")}));
+    EXPECT_EQ(
+        prompter_.Texts(),
+        (std::vector<QString>{kNotServed, kNotServed,
+                              QStringLiteral("Operazione non riuscita. Controllare le impostazioni per il "
+                                             "collegamento con il server o la connessione ad internet.")}));
 
     prompter_.Clear();
     dialog().SetupForType("COM");
     dialog().mnuImpServerClick();
-    EXPECT_EQ(prompter_.Texts(),
-              (std::vector<QString>{QString::fromUtf8("Funzionalità non disponibile per le elezioni comunali.")}));
+    EXPECT_EQ(
+        prompter_.Texts(),
+        (std::vector<QString>{QString::fromUtf8("Funzionalità non disponibile per le elezioni comunali.")}));
     EXPECT_FALSE(dialog().mnuImpServer()->isVisible());
     EXPECT_FALSE(dialog().mnuImpFile()->isVisible());
 }

@@ -60,8 +60,8 @@ std::string CharacterName(char32_t ch) {
 
 }  // namespace
 
-std::optional<std::string> StorableText(std::string_view utf8, std::size_t maxLength, const std::string& where,
-                                        std::string& out) {
+std::optional<std::string> StorableText(std::string_view utf8, std::size_t maxLength,
+                                        const std::string& where, std::string& out) {
     char32_t offending = 0;
     if (!platform::Utf8ToCp1252Exactly(utf8, out, offending)) {
         return where + " contiene " + CharacterName(offending) + ", che l'archivio non può memorizzare.";

@@ -46,7 +46,7 @@ std::optional<int> ParseWholeNumber(std::string_view text);
 
 // UTF-8 to Windows-1252 for a text that is to be stored: the refusal (UTF-8, Italian) naming
 // where, when a character does not fit the code page or the text is longer than maxLength.
-std::optional<std::string> StorableText(std::string_view utf8, std::size_t maxLength, const std::string& where,
-                                        std::string& out);
+std::optional<std::string> StorableText(std::string_view utf8, std::size_t maxLength,
+                                        const std::string& where, std::string& out);
 
 }  // namespace app::import

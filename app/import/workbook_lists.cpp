@@ -23,7 +23,9 @@ struct Cell {
 
 class Workbook {
   public:
-    explicit Workbook(const std::string& fileName) { opened_ = freexl_open(fileName.c_str(), &handle_) == FREEXL_OK; }
+    explicit Workbook(const std::string& fileName) {
+        opened_ = freexl_open(fileName.c_str(), &handle_) == FREEXL_OK;
+    }
     ~Workbook() {
         if (handle_ != nullptr) {
             freexl_close(handle_);
@@ -57,12 +59,14 @@ class Workbook {
         Cell cell;
         FreeXL_CellValue v;
         if (row < 1 || row > rows_ || column < 1 || column > columns_ ||
-            freexl_get_cell_value(handle_, row - 1, static_cast<unsigned short>(column - 1), &v) != FREEXL_OK) {
+            freexl_get_cell_value(handle_, row - 1, static_cast<unsigned short>(column - 1), &v) !=
+                FREEXL_OK) {
             return cell;
         }
         switch (v.type) {
             case FREEXL_CELL_INT:
-                cell = {false, true, static_cast<double>(v.value.int_value), std::to_string(v.value.int_value)};
+                cell = {false, true, static_cast<double>(v.value.int_value),
+                        std::to_string(v.value.int_value)};
                 break;
             case FREEXL_CELL_DOUBLE: {
                 char buffer[32];
@@ -143,8 +147,8 @@ class SheetReader {
     }
     bool Text(unsigned row, unsigned short column, std::size_t maxLength, std::string& out) {
         const Cell cell = book_.At(row, column);
-        if (auto refusal =
-                StorableText(cell.text, maxLength, "Il testo della " + Where(row, static_cast<char>('A' + column - 1)), out)) {
+        if (auto refusal = StorableText(
+                cell.text, maxLength, Where(row, static_cast<char>('A' + column - 1)) + ": il testo", out)) {
             return Fail(*refusal);
         }
         return true;

@@ -10,7 +10,8 @@ namespace {
 
 // The example workbook shipped beside the program, written by LibreOffice Calc.
 TEST(WorkbookLists, ReadsTheShippedExample) {
-    const WorkbookReadResult r = ReadWorkbookLists(testsupport::RepositoryPath("doc/specxls/esempio_liste.xls").string());
+    const WorkbookReadResult r =
+        ReadWorkbookLists(testsupport::RepositoryPath("doc/specxls/esempio_liste.xls").string());
     ASSERT_EQ(r.status, WorkbookReadStatus::Read) << r.error;
     ASSERT_EQ(r.liste.size(), 2u);
     EXPECT_EQ(r.liste[0].numero, 1);

@@ -67,14 +67,16 @@ class Reader {
   public:
     std::optional<std::string> error;
 
-    std::string Value(const xmlNode* parent, const char* name, const std::string& where, std::size_t maxLength) {
+    std::string Value(const xmlNode* parent, const char* name, const std::string& where,
+                      std::size_t maxLength) {
         const xmlNode* n = FirstDescendant(parent, name);
         if (n == nullptr) {
             Fail("Nel documento manca l'elemento " + std::string(name) + " di " + where + ".");
             return {};
         }
         std::string out;
-        if (auto refusal = StorableText(Text(n), maxLength, "L'elemento " + std::string(name) + " di " + where, out)) {
+        if (auto refusal =
+                StorableText(Text(n), maxLength, "L'elemento " + std::string(name) + " di " + where, out)) {
             Fail(*refusal);
         }
         return out;
@@ -87,7 +89,8 @@ class Reader {
         }
         const std::optional<int> n = ParseWholeNumber(text);
         if (!n) {
-            Fail("L'elemento " + std::string(name) + " di " + where + " non è un numero intero: \"" + text + "\".");
+            Fail("L'elemento " + std::string(name) + " di " + where + " non è un numero intero: \"" + text +
+                 "\".");
             return 0;
         }
         return *n;
@@ -106,8 +109,8 @@ class Reader {
             list.numero = Number(c, "NumeroLista", here);
             list.nome = ReplaceEuroMarker(Value(c, "NomeLista", here, std::string::npos));
             if (!error && list.nome.size() > kListNameLength) {
-                Fail("L'elemento NomeLista di " + here + " è più lungo di " + std::to_string(kListNameLength) +
-                     " caratteri.");
+                Fail("L'elemento NomeLista di " + here + " è più lungo di " +
+                     std::to_string(kListNameLength) + " caratteri.");
             }
             if (!error && !numbers.insert(list.numero).second) {
                 Fail("Il numero " + std::to_string(list.numero) + " di " + here + " è ripetuto.");

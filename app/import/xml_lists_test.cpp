@@ -20,11 +20,12 @@ const char* kArea =
     "<Lista><NumeroLista>1</NumeroLista><NomeLista>DUE</NomeLista></Lista></AreaGeografica>";
 
 TEST(XmlLists, ReadsAreasListsCandidatesAndRegionalLists) {
-    const XmlReadResult r = ReadXmlListsDocument(
-        Doc(std::string("<ListaRegionale><Lista><NumeroLista>7</NumeroLista><NomeLista>R#E</NomeLista></Lista>"
-                        "</ListaRegionale>") +
-            kArea + "<AreaGeografica><CodiceArea>II</CodiceArea><DescrizioneArea>NORD-ORIENTALE</DescrizioneArea>"
-                    "</AreaGeografica>"));
+    const XmlReadResult r = ReadXmlListsDocument(Doc(
+        std::string("<ListaRegionale><Lista><NumeroLista>7</NumeroLista><NomeLista>R#E</NomeLista></Lista>"
+                    "</ListaRegionale>") +
+        kArea +
+        "<AreaGeografica><CodiceArea>II</CodiceArea><DescrizioneArea>NORD-ORIENTALE</DescrizioneArea>"
+        "</AreaGeografica>"));
     ASSERT_EQ(r.status, XmlReadStatus::Read) << r.error;
     EXPECT_EQ(r.document.tipo, "EUR");
     EXPECT_EQ(r.document.versione, "1.0");
@@ -75,10 +76,12 @@ TEST(XmlLists, RefusesTheWholeDocumentNamingTheElement) {
          XmlReadStatus::Invalid,
          "L'elemento Denominazione di Candidato n. 1 della Lista n. 1 di AreaGeografica n. 1 contiene il "
          "carattere \"\xC5\x84\" (U+0144), che l'archivio non può memorizzare."},
-        {Doc(area + "<Lista><NumeroLista>1</NumeroLista><NomeLista>A</NomeLista><Candidato><Numero>99999999999"
-                    "</Numero><Denominazione>X</Denominazione></Candidato></Lista></AreaGeografica>"),
+        {Doc(area +
+             "<Lista><NumeroLista>1</NumeroLista><NomeLista>A</NomeLista><Candidato><Numero>99999999999"
+             "</Numero><Denominazione>X</Denominazione></Candidato></Lista></AreaGeografica>"),
          XmlReadStatus::Invalid,
-         "L'elemento Numero di Candidato n. 1 della Lista n. 1 di AreaGeografica n. 1 non è un numero intero: "
+         "L'elemento Numero di Candidato n. 1 della Lista n. 1 di AreaGeografica n. 1 non è un numero "
+         "intero: "
          "\"99999999999\"."},
         {Doc(area + "<Lista><NumeroLista>1</NumeroLista><NomeLista>A</NomeLista></Lista><Lista><NumeroLista>1"
                     "</NumeroLista><NomeLista>B</NomeLista></Lista></AreaGeografica>"),
@@ -96,7 +99,8 @@ TEST(XmlLists, RefusesTheWholeDocumentNamingTheElement) {
 
 TEST(XmlLists, NeverExpandsTheDocumentsOwnEntitiesNorReachesOut) {
     const std::string text =
-        "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY x \"ESPANSO\"><!ENTITY f SYSTEM \"file:///etc/passwd\">]>"
+        "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY x \"ESPANSO\"><!ENTITY f SYSTEM "
+        "\"file:///etc/passwd\">]>"
         "<d><TipoElezione>EUR&x;&f;</TipoElezione></d>";
     const XmlReadResult r = ReadXmlListsDocument(text);
     ASSERT_EQ(r.status, XmlReadStatus::Read) << r.error;

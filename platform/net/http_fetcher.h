@@ -15,14 +15,14 @@ namespace platform::net {
 struct HttpLimits {
     std::chrono::milliseconds connectTimeout{10000};  // a server that does not answer at all
     std::chrono::milliseconds totalTimeout{60000};    // a server that answers and then stalls
-    std::size_t maxBytes = 32u * 1024 * 1024;          // documents the program fetches are far smaller
-    int maxRedirects = 3;                              // a moved document, never a loop
+    std::size_t maxBytes = 32u * 1024 * 1024;         // documents the program fetches are far smaller
+    int maxRedirects = 3;                             // a moved document, never a loop
 };
 
 struct HttpResult {
-    long status = 0;     // the HTTP status code; 0 when no answer came
-    std::string bytes;   // the body
-    std::string error;   // why the transfer failed (English, for logs and messages); empty when it did not
+    long status = 0;    // the HTTP status code; 0 when no answer came
+    std::string bytes;  // the body
+    std::string error;  // why the transfer failed (English, for logs and messages); empty when it did not
     // A complete transfer that the server answered with a 2xx status.
     bool Succeeded() const { return error.empty() && status >= 200 && status < 300; }
 };
