@@ -817,10 +817,10 @@ TPDFIndObj* TPDFDocument::AddIndirectObject(TPDFObject* object, bool reindex) {
         trailer_->SetValue("Size", pool_->NewNumeric(1));
     }
     const std::int32_t highest = sortedNumbers_.empty() ? 0 : std::max(sortedNumbers_.back(), 0);
-    if (highest == std::numeric_limits<std::int32_t>::max()) {
-        throw EPDFError("No object number is left for a new object");
-    }
-    const std::int32_t number = highest + 1;
+    // Normally the number after the highest. A file that already uses the highest possible
+    // number gets the lowest number it leaves free, so that no object-creating call fails.
+    const std::int32_t number =
+        highest < std::numeric_limits<std::int32_t>::max() ? highest + 1 : LowestFreeNumber();
     auto indirect = std::make_unique<TPDFIndObj>(*this, number, 0);
     indirect->Loaded = true;
     indirect->Plain = true;
@@ -830,12 +830,32 @@ TPDFIndObj* TPDFDocument::AddIndirectObject(TPDFObject* object, bool reindex) {
     }
     TPDFIndObj* result = indirect.get();
     objects_.push_back(std::move(indirect));
-    // The new number is the highest, so it extends the sorted index in place.
     (void)reindex;
-    sortedNumbers_.push_back(number);
-    sortedPositions_.push_back(static_cast<std::int32_t>(objects_.size() - 1));
+    const auto at = std::lower_bound(sortedNumbers_.begin(), sortedNumbers_.end(), number);
+    const auto index = at - sortedNumbers_.begin();
+    sortedNumbers_.insert(at, number);
+    sortedPositions_.insert(sortedPositions_.begin() + index, static_cast<std::int32_t>(objects_.size() - 1));
+    if (number < highest) {
+        return result;
+    }
     trailer_->SetValue("Size", pool_->NewNumeric(static_cast<double>(number) + 1));
     return result;
+}
+
+std::int32_t TPDFDocument::LowestFreeNumber() const {
+    std::int32_t candidate = 1;
+    for (const std::int32_t used : sortedNumbers_) {
+        if (used > candidate) {
+            break;
+        }
+        if (used == candidate) {
+            ++candidate;
+        }
+    }
+    if (candidate == std::numeric_limits<std::int32_t>::max()) {
+        throw EPDFError("No object number is left for a new object");
+    }
+    return candidate;
 }
 
 TPDFIndRef* TPDFDocument::AddObjectRef(TPDFObject* object) {

@@ -228,6 +228,8 @@ class TPDFDocument {
     TPDFObjectStream* ObjectStreamOf(std::int32_t containerNumber);
     void ResetContent();
     void MakePageTree(TPDFDictionary* pagesRoot);
+    // The lowest object number from 1 up that no indexed object uses.
+    std::int32_t LowestFreeNumber() const;
 
     std::unique_ptr<TPDFStructure> pool_;
     std::unique_ptr<TPDFDecryptor> decryptor_;

@@ -128,6 +128,7 @@ bool TPDFDocument::EnsureForm() {
     form_->OnNewObject = [this](TPDFObject*, std::int32_t& number, TPDFObject* object,
                                 std::int32_t& generation) { RegisterNewObject(object, number, generation); };
     form_->OnStandardFont = [this](int index) { return FormStandardFont(index); };
+    form_->OnBuildAppearance = [](TPDFField& field) { field.BuildFieldAppearance(true); };
     form_->LoadFromAcroForm(acroForm);
     return true;
 }

@@ -351,7 +351,7 @@ void TPDFField::SetValueEntry(std::u16string_view text, std::string_view key) {
             break;
         case kCheckBox:
         case kRadioGroup:
-            SetButtonEntry(WideToPDFDocEncoding(text), key);
+            SetButtonEntry(ButtonStateName(text), key);
             break;
         case kChoice:
             SetChoiceEntry(text, key);
@@ -359,6 +359,43 @@ void TPDFField::SetValueEntry(std::u16string_view text, std::string_view key) {
         default:
             break;
     }
+}
+
+bool TPDFField::HasStateAppearance(const std::string& state) const {
+    const auto inAppearances = [&](const TPDFDictionary* widget) {
+        TPDFDictionary* ap =
+            widget != nullptr ? AsDictionary(Resolve(widget->GetValue("AP", false))) : nullptr;
+        for (const std::string_view sub : {"N", "R", "D"}) {
+            const TPDFDictionary* states =
+                ap != nullptr ? AsDictionary(Resolve(ap->GetValue(sub, false))) : nullptr;
+            if (states != nullptr && states->IndexOfKey(state) >= 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (inAppearances(dictionary_)) {
+        return true;
+    }
+    if (TPDFArray* kids = AsArray(Resolve(dictionary_->GetValue("Kids", false)))) {
+        for (int i = 0; i < kids->Count(); ++i) {
+            if (inAppearances(AsDictionary(Resolve(kids->GetItem(i))))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A state name as the widgets spell it: PDFDocEncoding, or UTF-8 where only that form is an
+// appearance state ("Sì" written /S#C3#AC).
+std::string TPDFField::ButtonStateName(std::u16string_view text) const {
+    std::string name = WideToPDFDocEncoding(text);
+    const std::string utf8 = WideToUTF8(text);
+    if (utf8 != name && !HasStateAppearance(name) && HasStateAppearance(utf8)) {
+        name = utf8;
+    }
+    return name;
 }
 
 void TPDFField::SetButtonEntry(const std::string& state, std::string_view key) {

@@ -148,10 +148,15 @@ class TPDFNumeric final : public TPDFObject {
     // The value rounded to the nearest 32-bit integer, ties to even (checked, see RoundToInt32).
     std::int32_t GetInteger() const { return RoundToInt32(value_); }
     void SetValue(double value);
+    // The number as it was read ("0.666667"): written back with these digits instead of the
+    // computed numbers' fixed decimals, until the value is set again.
+    void SetSourceText(std::string text) { sourceText_ = std::move(text); }
+    const std::string& SourceText() const { return sourceText_; }
     void SaveTo(std::string& out, int depth) const override;
 
   private:
     double value_;
+    std::string sourceText_;
 };
 
 class TPDFString final : public TPDFObject {
