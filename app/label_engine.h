@@ -26,6 +26,7 @@ class LabelEngine {
     virtual int WriteDocumentFile(const std::u16string& fileName) = 0;
     virtual int FileListAppend(const std::u16string& listName, const std::u16string& path) = 0;
     virtual int FileListSize(const std::u16string& listName) = 0;
+    // The number of listed files merged into the output; only all of them means it was written.
     virtual int MergeListedFiles(const std::u16string& listName, const std::u16string& outputFile) = 0;
     virtual std::u16string FileListEntry(const std::u16string& listName, int index) = 0;
     virtual int LastError() = 0;

@@ -11,6 +11,7 @@
 #include "app/datamodule.h"
 #include "app/ddati.h"
 #include "app/dialogs.h"
+#include "app/fennic_label_engine.h"
 #include "platform/text/cp1252_qt.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/shell_opener.h"
@@ -32,7 +33,7 @@ const QString kNothingPrinted = QString::fromUtf8("Nessuna etichetta è stata st
 
 LabelPrintSeams& Seams() {
     static platform::ui::XdgShellOpener shell;
-    static LabelPrintSeams seams{&shell, {}};
+    static LabelPrintSeams seams{&shell, MakeFennicLabelEngine};
     return seams;
 }
 
@@ -344,7 +345,8 @@ bool LabelPrintRun::MergeStage() {
             const WaitCursor wait;
             result = engine_.MergeListedFiles(Ascii16(kFilesToMerge), Path16(output));
         }
-        if (result != 1) {
+        // The number of files merged: fewer than listed means the output does not hold them all.
+        if (result != size) {
             Notice(QString::fromUtf8("Le pagine non possono essere unite nel file %1 (errore %2). %3")
                        .arg(PathText(output))
                        .arg(engine_.LastError())

@@ -263,7 +263,7 @@ TEST_F(LabelPrintTwoPerPage, AFailedStepIsSaidAndLeavesNoDocument) {
         {"merge",
          [&] { script_.failMerge = true; },
          QString::fromUtf8(
-             "Le pagine non possono essere unite nel file %1file_completo.pdf (errore 403). Si è "
+             "Le pagine non possono essere unite nel file %1file_completo.pdf (errore 410). Si è "
              "verificato un errore. Il file non è stato creato.")
              .arg(QString::fromStdString(dir)),
          {"write tmpListe.pdf", "write tmp1.pdf", "write tmp2.pdf"}},

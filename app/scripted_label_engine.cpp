@@ -141,14 +141,15 @@ int ScriptedLabelEngine::FileListSize(const std::u16string& listName) {
 int ScriptedLabelEngine::MergeListedFiles(const std::u16string& listName, const std::u16string& outputFile) {
     Log("merge " + FileName(outputFile));
     if (failMerge) {
-        lastError_ = 403;
-        return 0;
+        // As when the second of the files fails: the first is counted, the output not written.
+        lastError_ = 410;
+        return 1;
     }
     std::ofstream out(std::filesystem::path(outputFile), std::ios::binary | std::ios::trunc);
     for (const std::u16string& path : lists_[listName]) {
         out << ReadAll(std::filesystem::path(path));
     }
-    return out.good() ? 1 : 0;
+    return out.good() ? static_cast<int>(lists_[listName].size()) : 0;
 }
 
 std::u16string ScriptedLabelEngine::FileListEntry(const std::u16string& listName, int index) {
