@@ -25,8 +25,8 @@ using testing::ElectionFixture;
 
 class LabelPrintPeer : public ElectionFixture {
   protected:
-    LabelPrintPeer() {
-        SetUpElection("COM", 1);  // two lists per page
+    explicit LabelPrintPeer(int context = 1) {
+        SetUpElection("COM", context);  // context 0: one list per page, 1: two
         std::filesystem::create_directories(folder_.Dir() / "modelli");
         for (const auto& entry : std::filesystem::directory_iterator(SELVANTO_SOURCE_DIR "/app/modelli")) {
             if (entry.path().extension() == ".pdf") {
@@ -76,8 +76,46 @@ class LabelPrintPeer : public ElectionFixture {
         return fields;
     }
 
+    // Lists (and their candidates) straight into the database, as an import leaves them.
+    void InsertLists(int lists, int candidates) {
+        std::string sql;
+        for (int n = 1; n <= lists; ++n) {
+            folder_.Sql("insert into LISTE (LISTE_ID, ELEZIONE_ID, NOME, NUMERO, SINDACO) select " +
+                        std::to_string(1000 * n) + ", ELEZIONE_ID, 'Lista " + std::to_string(n) + "', " +
+                        std::to_string(n) + ", 'Sindaco " + std::to_string(n) + "' from ELEZIONE;");
+            for (int k = 1; k <= candidates; ++k) {
+                folder_.Sql("insert into CANDIDATI (CANDIDATI_ID, LISTE_ID, NUMERO, NOME) values (" +
+                            std::to_string(1000 * n + k) + ", " + std::to_string(1000 * n) + ", " +
+                            std::to_string(k) + ", 'Candidato " + std::to_string(n) + "." +
+                            std::to_string(k) + "');");
+            }
+        }
+        for (auto* ds : {&data_.ttListe, &data_.ttCandidati, &data_.ttListaReg}) {
+            ds->Close();
+            ds->Open();
+        }
+    }
+    bool HaveTools() const {
+        for (const char* tool : {"pdfinfo", "pdftotext", "qpdf"}) {
+            if (!HaveTool(tool)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    int Pages() const {
+        const std::string info = RunTool("pdfinfo " + ShellQuote(Completo())).output;
+        const std::size_t at = info.find("Pages:");
+        return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+    }
+
     std::unique_ptr<TdlgDati> dialog_;
     platform::ui::ScriptedShellOpener shell_;
+};
+
+class LabelPrintPeerOnePerPage : public LabelPrintPeer {
+  protected:
+    LabelPrintPeerOnePerPage() : LabelPrintPeer(0) {}
 };
 
 std::size_t Position(const std::string& text, const std::string& what) {
@@ -87,10 +125,8 @@ std::size_t Position(const std::string& text, const std::string& what) {
 }
 
 TEST_F(LabelPrintPeer, FinalAndTestPrintOfTwoListsPerPage) {
-    for (const char* tool : {"pdfinfo", "pdftotext", "qpdf"}) {
-        if (!HaveTool(tool)) {
-            GTEST_SKIP() << tool << " is not installed";
-        }
+    if (!HaveTools()) {
+        GTEST_SKIP() << "pdfinfo, pdftotext or qpdf is not installed";
     }
     AddList(QString::fromUtf8("Lista Città €uro"), QString::fromUtf8("Niccolò Rossi"),
             {QString::fromUtf8("Àlvaro Bellè"), QString::fromUtf8("Zoë D'Annunzio"),
@@ -158,6 +194,53 @@ TEST_F(LabelPrintPeer, FinalAndTestPrintOfTwoListsPerPage) {
     EXPECT_NE(RunTool("pdfinfo " + ShellQuote(Completo())).output.find("Pages:           2\n"),
               std::string::npos);
     Position(PageText(2), "Insieme per Forlì");
+}
+
+TEST_F(LabelPrintPeerOnePerPage, RegionalListsSummaryAndOneLabelPagePerList) {
+    if (!HaveTools()) {
+        GTEST_SKIP() << "pdfinfo, pdftotext or qpdf is not installed";
+    }
+    folder_.Sql(
+        "insert into LISTAREG (LISTAREG_ID, ELEZIONE_ID, NUMERO, NOME) "
+        "select 1, ELEZIONE_ID, 1, 'Regionale Uno' from ELEZIONE;");
+    InsertLists(3, 48);
+    Print(dialog().Etichette1());
+    ASSERT_EQ(prompter_.Texts().size(), 1U) << prompter_.Texts()[0].toStdString();
+    EXPECT_EQ(RunTool("qpdf --check " + ShellQuote(Completo()) + " >/dev/null").exit_code, 0);
+    ASSERT_EQ(Pages(), 5);  // regional lists, summary, three label pages
+    const auto fields = Fields();
+    EXPECT_EQ(fields.at("R1.1"), std::make_pair(1, std::string("u:Regionale Uno")));
+    EXPECT_EQ(fields.at("L1.3"), std::make_pair(2, std::string("u:Lista 3")));
+    EXPECT_EQ(fields.at("S1.2"),
+              std::make_pair(2, std::string("u:Lista 2")));  // the name, with one list per page
+    for (int page = 3; page <= 5; ++page) {
+        SCOPED_TRACE(page);
+        const std::string text = PageText(page);
+        const std::string list = std::to_string(page - 2);
+        EXPECT_EQ(text.find("Elezioni comunali") != std::string::npos,
+                  page == 3);  // the first page's own template
+        Position(text, "Lista " + list);
+        // Every candidate, the 48th too.
+        EXPECT_LT(Position(text, "Candidato " + list + ".1 "), Position(text, "Candidato " + list + ".48"));
+    }
+}
+
+// A list with more candidates than the template has fields is refused before anything is printed.
+TEST_F(LabelPrintPeerOnePerPage, RefusesAListLongerThanTheTemplate) {
+    InsertLists(2, 49);
+    prompter_.Answer(true);  // never asked
+    ScopedLabelPrintOverride seams(LabelPrintSeams{&shell_, CurrentLabelPrintSeams().engines});
+    dialog().Etichette1()->trigger();
+    EXPECT_EQ(prompter_.Texts(),
+              std::vector<QString>{
+                  QString::fromUtf8(
+                      "La lista n. 1 \"Lista 1\" ha 49 candidati, ma il modello %1modelli/"
+                      "COM_2016_1_1.pdf ne contiene al massimo 48. Nessuna etichetta è stata stampata.")
+                      .arg(QString::fromStdString(folder_.Dir().string() + "/"))});
+    EXPECT_TRUE(prompter_.HasPendingAnswers());
+    prompter_.Ask(QString(), platform::ui::MessageIcon::Question);
+    EXPECT_FALSE(std::filesystem::exists(Completo()));
+    EXPECT_FALSE(std::filesystem::exists(folder_.Dir() / "tmp1.pdf"));
 }
 
 }  // namespace
