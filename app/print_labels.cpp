@@ -1,9 +1,11 @@
 #include "app/print_labels.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <system_error>
