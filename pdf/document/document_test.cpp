@@ -138,7 +138,7 @@ std::vector<std::int32_t> PageNumbers(TPDFDocument& document) {
 TEST(DocumentLoadTest, HeaderVariants) {
     const struct {
         std::string head;
-        int result;
+        TPDFLoadResult result;
         std::string version;
     } cases[] = {
         {"%PDF-1.7\n", TPDFDocument::kLoaded, "1.7"},
@@ -424,7 +424,7 @@ TEST(DocumentLoadTest, HostileObjectStreamsEnd) {
         Fixture f;
         f.objects = c.objects;
         TPDFDocument document;
-        const int result = document.LoadFromBytes(f.XRefStream(c.compressed, c.size), u"");
+        const TPDFLoadResult result = document.LoadFromBytes(f.XRefStream(c.compressed, c.size), u"");
         ASSERT_NE(result, TPDFDocument::kPasswordFailed);
         for (std::int32_t n = 0; n <= c.size; ++n) {
             if (TPDFIndObj* object = document.FindObject(n)) {

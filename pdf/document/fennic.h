@@ -154,6 +154,7 @@ class TFennic {
     int FindWidgetPage(TPDFField& field);
     void WrapPageContentOnce();
     void RemoveWidgetReferences(TPDFField& field);
+    void EmptyWidgetKids(TPDFField& field);
 
     // Merging steps.
     int MergeListInOnePass(const std::vector<std::u16string>& paths, std::u16string_view output);

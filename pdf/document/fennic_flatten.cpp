@@ -39,8 +39,9 @@ TPDFDictionary* DictOf(TPDFObject* object) {
 }
 
 bool SameRef(const TPDFObject* item, std::int32_t number, std::int32_t generation) {
-    const auto* ref = item != nullptr && item->Tag() == TPDFObject::kTagIndRef ? static_cast<const TPDFIndRef*>(item)
-                                                                               : nullptr;
+    const auto* ref = item != nullptr && item->Tag() == TPDFObject::kTagIndRef
+                          ? static_cast<const TPDFIndRef*>(item)
+                          : nullptr;
     return ref != nullptr && ref->RefNumber() == number && ref->RefGeneration() == generation;
 }
 
@@ -52,7 +53,8 @@ bool ReadNumbers(TPDFObject* value, std::array<double, N>& out) {
         return false;
     }
     for (std::size_t i = 0; i < N; ++i) {
-        auto* number = Cast<TPDFNumeric>(Resolved(array->GetItem(static_cast<int>(i))), TPDFObject::kTagNumeric);
+        auto* number =
+            Cast<TPDFNumeric>(Resolved(array->GetItem(static_cast<int>(i))), TPDFObject::kTagNumeric);
         if (number == nullptr || !std::isfinite(number->GetValue())) {
             return false;
         }
@@ -193,7 +195,8 @@ TPDFIndRef* TFennic::FieldAppearance(TPDFField& field, std::int32_t regenerate) 
         }
     }
     auto* ref = Cast<TPDFIndRef>(normal, TPDFObject::kTagIndRef);
-    return ref != nullptr && Cast<TPDFStream>(ref->Resolve(), TPDFObject::kTagStream) != nullptr ? ref : nullptr;
+    return ref != nullptr && Cast<TPDFStream>(ref->Resolve(), TPDFObject::kTagStream) != nullptr ? ref
+                                                                                                 : nullptr;
 }
 
 // With an appearance: paints it at the widget's rectangle on the widget's page. Without: only
@@ -243,8 +246,9 @@ int TFennic::FindWidgetPage(TPDFField& field) {
     const std::vector<TPDFIndRef*>& pages = selected_->PageReferences();
     for (std::size_t i = 0; i < pages.size(); ++i) {
         TPDFDictionary* page = DictOf(pages[i]);
-        auto* annots = page != nullptr ? Cast<TPDFArray>(Resolved(page->GetValue("Annots")), TPDFObject::kTagArray)
-                                       : nullptr;
+        auto* annots = page != nullptr
+                           ? Cast<TPDFArray>(Resolved(page->GetValue("Annots")), TPDFObject::kTagArray)
+                           : nullptr;
         if (annots == nullptr) {
             continue;
         }
@@ -264,15 +268,17 @@ int TFennic::FindWidgetPage(TPDFField& field) {
 void TFennic::WrapPageContentOnce() {
     TPDFPageTree& tree = selected_->PageTree();
     TPDFDictionary* page = tree.SelectedPageDictionary();
-    auto* contents = page != nullptr ? Cast<TPDFArray>(Resolved(page->GetValue("Contents")), TPDFObject::kTagArray)
-                                     : nullptr;
+    auto* contents = page != nullptr
+                         ? Cast<TPDFArray>(Resolved(page->GetValue("Contents")), TPDFObject::kTagArray)
+                         : nullptr;
     if (contents == nullptr || contents->Count() < 2 || IsWrapStream(contents->GetItem(0), kWrapStart)) {
         return;
     }
     const auto wrapStream = [&](std::string_view data) {
         TPDFStream* stream = selected_->Pool().NewStream(data, false);
-        stream->GetDictionary()->SetValue(TPDFPageTree::kContentTagKey,
-                                          selected_->Pool().NewName(std::string(TPDFPageTree::kContentTagValue)));
+        stream->GetDictionary()->SetValue(
+            TPDFPageTree::kContentTagKey,
+            selected_->Pool().NewName(std::string(TPDFPageTree::kContentTagValue)));
         return selected_->AddObjectRef(stream);
     };
     contents->Insert(contents->Count() - 1, wrapStream(kWrapEnd));
@@ -350,6 +356,22 @@ void TFennic::RemoveWidgetReferences(TPDFField& field) {
     }
 }
 
+// The widgets of a check box or radio group are its kids and no fields of their own: once the
+// field goes they are emptied with it, so that no widget is left behind in the file.
+void TFennic::EmptyWidgetKids(TPDFField& field) {
+    const int kind = field.RawKind();
+    if (kind != TPDFField::kCheckBox && kind != TPDFField::kRadioGroup) {
+        return;
+    }
+    for (int i = 1; i <= field.KidCount(); ++i) {
+        auto kid = field.Kid(i);
+        if (kid != nullptr && kid->Dictionary() != nullptr && kid->Dictionary() != field.Dictionary()) {
+            kid->Dictionary()->ClearEntries();
+            kid->Dictionary()->SetChanged(true);
+        }
+    }
+}
+
 int TFennic::DeleteFormField(std::int32_t index) {
     try {
         TFennicFieldAccess field = FieldByIndex(index);
@@ -365,6 +387,7 @@ int TFennic::DeleteFormField(std::int32_t index) {
         }
         if (field->Dictionary() != nullptr) {
             RemoveWidgetReferences(*field.get());
+            EmptyWidgetKids(*field.get());
         }
         selected_->Form()->DeleteField(index - 1);
         return 1;

@@ -221,7 +221,8 @@ int TFennic::MergeTwoStreams(TStream& first, TStream& second, TStream& output) {
     }
 }
 
-int TFennic::MergeTwoFiles(std::u16string_view first, std::u16string_view second, std::u16string_view output) {
+int TFennic::MergeTwoFiles(std::u16string_view first, std::u16string_view second,
+                           std::u16string_view output) {
     try {
         std::unique_ptr<TFennicWideFileStream> one;
         std::unique_ptr<TFennicWideFileStream> two;

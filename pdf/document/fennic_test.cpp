@@ -147,9 +147,12 @@ TEST(FennicTest, PaperTableAndUnits) {
         double height;
     };
     const std::vector<Case> cases = {
-        {u"A4", 1, 595.2756, 841.8898},         {u"a4 landscape", 1, 841.8898, 595.2756},
-        {u"LEDGER LANDSCAPE", 1, 1224, 792},    {u"DL", 1, 311.8110, 623.6220},
-        {u"Letter", 1, 612, 792},               {u"A11", 0, 612, 792},
+        {u"A4", 1, 595.2756, 841.8898},
+        {u"a4 landscape", 1, 841.8898, 595.2756},
+        {u"LEDGER LANDSCAPE", 1, 1224, 792},
+        {u"DL", 1, 311.8110, 623.6220},
+        {u"Letter", 1, 612, 792},
+        {u"A11", 0, 612, 792},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
@@ -181,15 +184,21 @@ TEST(FennicTest, PaperTableAndUnits) {
 // fill colour and line width set.
 std::string FlattenFixture() {
     return BuildPdf({
-        {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R 7 0 R] /NeedAppearances false >> >>"},
+        {1,
+         "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R 7 0 R] /NeedAppearances false >> "
+         ">>"},
         {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
         {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 10 0 R /Annots [5 0 R 6 0 R] >>"},
         {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [7 0 R] >>"},
-        {5, "<< /FT /Tx /T (A) /V (one) /Type /Annot /Subtype /Widget /Rect [50 700 250 740] /P 3 0 R "
-            "/AP << /N 8 0 R >> >>"},
-        {6, "<< /FT /Tx /T (H) /V (hidden) /Type /Annot /Subtype /Widget /F 2 /Rect [50 600 250 640] /P 3 0 R "
-            "/AP << /N 9 0 R >> >>"},
-        {7, "<< /FT /Tx /T (B) /V (two) /Type /Annot /Subtype /Widget /Rect [100 100 300 140] /AP << /N 11 0 R >> >>"},
+        {5,
+         "<< /FT /Tx /T (A) /V (one) /Type /Annot /Subtype /Widget /Rect [50 700 250 740] /P 3 0 R "
+         "/AP << /N 8 0 R >> >>"},
+        {6,
+         "<< /FT /Tx /T (H) /V (hidden) /Type /Annot /Subtype /Widget /F 2 /Rect [50 600 250 640] /P 3 0 R "
+         "/AP << /N 9 0 R >> >>"},
+        {7,
+         "<< /FT /Tx /T (B) /V (two) /Type /Annot /Subtype /Widget /Rect [100 100 300 140] /AP << /N 11 0 R "
+         ">> >>"},
         {8, StreamObject("/Type /XObject /BBox [0 0 100 20]", "BT /Helv 10 Tf 2 5 Td (one) Tj ET")},
         {9, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 100 20]", "BT (hidden) Tj ET")},
         {10, StreamObject("", "1 0 0 rg 0.5 w")},
@@ -212,9 +221,10 @@ TEST(FennicFlattenTest, PaintsEachAppearanceAtItsRectangleAndDeletesTheFields) {
     ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
     ASSERT_EQ(api.CountFormFields(), 3);
     ASSERT_EQ(api.SelectPage(2), 1);
+    // The appearances the file has, not rebuilt from the values.
     for (int i = api.CountFormFields(); i >= 1; --i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(api.FlattenFieldToPage(i), 1);
+        EXPECT_EQ(api.FlattenFieldWithOptions(i, 0), 1);
         EXPECT_EQ(api.SelectedPage(), 2);
     }
     EXPECT_EQ(api.CountFormFields(), 0);
@@ -223,8 +233,7 @@ TEST(FennicFlattenTest, PaintsEachAppearanceAtItsRectangleAndDeletesTheFields) {
 
     const std::string page1 = PageContent(dir.path() / "out.pdf", 1);
     // The page's own content sits between q and Q, once; the field is drawn after it.
-    EXPECT_TRUE(std::regex_search(page1, std::regex("^q\n\n1 0 0 rg 0.5 w\nQ\n\n")))
-        << page1;
+    EXPECT_TRUE(std::regex_search(page1, std::regex("^q\n\n1 0 0 rg 0.5 w\nQ\n\n"))) << page1;
     EXPECT_EQ(CountOf(page1, "q\n"), 2) << page1;
     EXPECT_TRUE(std::regex_search(
         page1, std::regex("q\n20 0 0 20 50 700 cm\n0.1 0 0 0.1 0 0 cm\n/FennicField[0-9a-f]{8} Do\nQ\n")))
@@ -251,18 +260,20 @@ TEST(FennicFlattenTest, PaintsEachAppearanceAtItsRectangleAndDeletesTheFields) {
 TEST(FennicFlattenTest, TheAppearanceMatrixIsApplied) {
     platform::ScopedTempDir dir;
     // Rotated by 90 degrees: the box 0 0 20 100 covers -100..0 x 0..20 once turned.
-    WriteBytes(dir.path() / "in.pdf",
-               BuildPdf({
-                   {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>"},
-                   {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-                   {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>"},
-                   {4, "<< /FT /Tx /T (R) /V (r) /Subtype /Widget /Rect [300 300 400 320] /P 3 0 R "
-                       "/AP << /N 5 0 R >> >>"},
-                   {5, StreamObject("/Subtype /Form /BBox [0 0 20 100] /Matrix [0 1 -1 0 0 0]", "0 0 20 100 re f")},
-               }));
+    WriteBytes(
+        dir.path() / "in.pdf",
+        BuildPdf({
+            {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>"},
+            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+            {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>"},
+            {4,
+             "<< /FT /Tx /T (R) /V (r) /Subtype /Widget /Rect [300 300 400 320] /P 3 0 R "
+             "/AP << /N 5 0 R >> >>"},
+            {5, StreamObject("/Subtype /Form /BBox [0 0 20 100] /Matrix [0 1 -1 0 0 0]", "0 0 20 100 re f")},
+        }));
     TFennic api;
     ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
-    ASSERT_EQ(api.FlattenFieldToPage(1), 1);
+    ASSERT_EQ(api.FlattenFieldWithOptions(1, 0), 1);
     ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
     // sx = 100 / 100, sy = 20 / 20; x moves by 100 to undo the box's left edge at -100.
     EXPECT_NE(PageContent(dir.path() / "out.pdf", 1).find("q\n10 0 0 10 400 300 cm\n"), std::string::npos)
@@ -278,8 +289,12 @@ std::string KidsFixture() {
         {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R] >>"},
         {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [7 0 R] >>"},
         {5, "<< /FT /Btn /T (C) /V /Yes /Kids [6 0 R 7 0 R] >>"},
-        {6, "<< /Parent 5 0 R /Subtype /Widget /Rect [10 10 30 30] /AS /Yes /AP << /N << /Yes 9 0 R /Off 10 0 R >> >> >>"},
-        {7, "<< /Parent 5 0 R /Subtype /Widget /Rect [40 40 60 60] /AS /Off /AP << /N << /Yes 9 0 R /Off 10 0 R >> >> >>"},
+        {6,
+         "<< /Parent 5 0 R /Subtype /Widget /Rect [10 10 30 30] /AS /Yes /AP << /N << /Yes 9 0 R /Off 10 0 R "
+         ">> >> >>"},
+        {7,
+         "<< /Parent 5 0 R /Subtype /Widget /Rect [40 40 60 60] /AS /Off /AP << /N << /Yes 9 0 R /Off 10 0 R "
+         ">> >> >>"},
         {8, "<< /FT /Tx /T (L) /V (lost) /Subtype /Widget /Rect [10 500 100 520] /AP << /N 11 0 R >> >>"},
         {9, StreamObject("/Subtype /Form /BBox [0 0 20 20]", "0 0 20 20 re f")},
         {10, StreamObject("/Subtype /Form /BBox [0 0 20 20]", "0 0 20 20 re S")},
@@ -307,7 +322,8 @@ TEST(FennicFlattenTest, KidWidgetsArePaintedOnTheirOwnPagesAndUnplaceableFieldsS
     TPDFDocument saved;
     ASSERT_EQ(saved.LoadFromBytes(ReadBytes(dir.path() / "out.pdf"), u""), TPDFDocument::kLoaded);
     for (int page = 1; page <= 2; ++page) {
-        auto* annots = static_cast<TPDFArray*>(saved.PageTree().PageDictionary(page)->GetValue("Annots", true));
+        auto* annots =
+            static_cast<TPDFArray*>(saved.PageTree().PageDictionary(page)->GetValue("Annots", true));
         EXPECT_EQ(annots->Count(), 0) << page;
     }
 }
@@ -345,6 +361,32 @@ TEST(FennicFlattenTest, CorpusFormsFlattenCompletely) {
         TPDFDocument saved;
         EXPECT_EQ(saved.LoadFromBytes(ReadBytes(dir.path() / "out.pdf"), u""), TPDFDocument::kLoaded);
     }
+}
+
+TEST(FennicFlattenTest, AValueSetIsRebuiltAndFlattened) {
+    platform::ScopedTempDir dir;
+    WriteBytes(dir.path() / "in.pdf", FlattenFixture());
+    TFennic api;
+    ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
+    ASSERT_EQ(api.SetFieldValueByName(u"A", u"Forl\u00EC"), 1);
+    ASSERT_EQ(api.FlattenFieldToPage(1), 1);
+    ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
+    TPDFDocument saved;
+    ASSERT_EQ(saved.LoadFromBytes(ReadBytes(dir.path() / "out.pdf"), u""), TPDFDocument::kLoaded);
+    // The painted appearance is the one rebuilt from the new value, drawn at the rectangle.
+    const std::string page1 = PageContent(dir.path() / "out.pdf", 1);
+    std::smatch name;
+    ASSERT_TRUE(std::regex_search(
+        page1, name, std::regex("q\n10 0 0 10 50 700 cm\n0.1 0 0 0.1 0 0 cm\n/(FennicField[0-9a-f]{8}) Do")))
+        << page1;
+    auto* resources =
+        static_cast<TPDFDictionary*>(saved.PageTree().PageDictionary(1)->GetValue("Resources", true));
+    auto* xobjects = static_cast<TPDFDictionary*>(resources->GetValue("XObject", true));
+    auto* appearance = static_cast<TPDFStream*>(xobjects->GetValue(name[1].str(), true));
+    ASSERT_NE(appearance, nullptr);
+    std::string data;
+    ASSERT_TRUE(appearance->GetDecodedData(data));
+    EXPECT_NE(data.find("(Forl\354)"), std::string::npos) << data;
 }
 
 TEST(FennicFlattenTest, AValueWithoutAppearanceIsNotFlattenedAway) {

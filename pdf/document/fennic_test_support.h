@@ -84,7 +84,7 @@ inline std::string PageContent(const std::filesystem::path& path, int page) {
         for (int i = 0; i < array->Count(); ++i) {
             TPDFObject* item = array->GetItem(i);
             items.push_back(item->Tag() == TPDFObject::kTagIndRef ? static_cast<TPDFIndRef*>(item)->Resolve()
-                                                                   : item);
+                                                                  : item);
         }
     } else if (contents != nullptr) {
         items.push_back(contents);

@@ -23,8 +23,9 @@ namespace {
 constexpr std::size_t kMaxScratchObjects = 100;
 
 TPDFDictionary* AsDict(TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagDictionary ? static_cast<TPDFDictionary*>(object)
-                                                                            : nullptr;
+    return object != nullptr && object->Tag() == TPDFObject::kTagDictionary
+               ? static_cast<TPDFDictionary*>(object)
+               : nullptr;
 }
 
 TPDFIndRef* AsRef(TPDFObject* object) {
@@ -117,8 +118,8 @@ class OnePassMerge {
             std::vector<TPDFIndRef*> items;
             d1.CollectOutlineItems(items);
             TPDFIndRef* last = items.back();
-            lastItem_ = {last->RefNumber(), last->RefGeneration(), AsDict(d1.GetObject(last->RefNumber(), nullptr)),
-                         false};
+            lastItem_ = {last->RefNumber(), last->RefGeneration(),
+                         AsDict(d1.GetObject(last->RefNumber(), nullptr)), false};
             hasOutlines_ = true;
         }
     }
@@ -138,7 +139,8 @@ class OnePassMerge {
             // Merged two at a time, the output so far is read again for every later input and
             // its form gets the view's additions each time before the fields are appended.
             if (index >= 2 && d1.AcroForm() != nullptr) {
-                DefaultAcroFormAdditions(*d1.AcroForm(), [&d1](TPDFIndRef& r) { return d1.ResolveForForm(r); });
+                DefaultAcroFormAdditions(*d1.AcroForm(),
+                                         [&d1](TPDFIndRef& r) { return d1.ResolveForForm(r); });
             }
             d1.AppendFormFields(d2.GetFieldsArray(), d2.GetCalcOrderArray(), d2.GetNeedAppearances(), delta);
         }
@@ -150,7 +152,8 @@ class OnePassMerge {
         highest_ = delta + d2.MaxObjectNumber();
     }
 
-    void JoinOutlines(TSmartPDFDocument& d2, std::int32_t delta, std::map<std::int32_t, OutlineObject*>& toHold) {
+    void JoinOutlines(TSmartPDFDocument& d2, std::int32_t delta,
+                      std::map<std::int32_t, OutlineObject*>& toHold) {
         std::vector<TPDFIndRef*> theirs;
         d2.CollectOutlineItems(theirs);
         TPDFIndRef* theirLast = theirs.back();
@@ -160,7 +163,10 @@ class OnePassMerge {
             outlines_ = {ref->RefNumber() + delta, ref->RefGeneration(), nullptr, true};
             toHold[ref->RefNumber()] = &outlines_;
             lastItem_ = {theirLast->RefNumber() + delta, theirLast->RefGeneration(), nullptr, true};
-            toHold[theirLast->RefNumber()] = &lastItem_;
+            // An item that is the outline root itself is never linked on.
+            if (theirLast->RefNumber() != ref->RefNumber()) {
+                toHold[theirLast->RefNumber()] = &lastItem_;
+            }
             hasOutlines_ = true;
             return;
         }
@@ -168,12 +174,14 @@ class OnePassMerge {
         TPDFIndRef* otherFirst = d2.GetOutlineItemRef("First");
         if (otherFirst != nullptr) {
             if (TPDFDictionary* first = AsDict(d2.GetObject(otherFirst->RefNumber(), nullptr))) {
-                first->SetValue("Prev", first->Owner().NewIndRef(lastItem_.number - delta, lastItem_.generation));
+                first->SetValue("Prev",
+                                first->Owner().NewIndRef(lastItem_.number - delta, lastItem_.generation));
                 d2.SetChangedObject(otherFirst->RefNumber(), first);
             }
             if (lastItem_.dictionary != nullptr) {
-                lastItem_.dictionary->SetValue("Next", lastItem_.dictionary->Owner().NewIndRef(
-                                                           otherFirst->RefNumber() + delta, otherFirst->RefGeneration()));
+                lastItem_.dictionary->SetValue(
+                    "Next", lastItem_.dictionary->Owner().NewIndRef(otherFirst->RefNumber() + delta,
+                                                                    otherFirst->RefGeneration()));
                 Record(lastItem_);
             }
         }
@@ -194,13 +202,14 @@ class OnePassMerge {
         }
         const auto countOf = [](TPDFDictionary* dict) -> const TPDFNumeric* {
             TPDFObject* value = dict == nullptr ? nullptr : dict->GetValue("Count");
-            return value != nullptr && value->Tag() == TPDFObject::kTagNumeric ? static_cast<TPDFNumeric*>(value)
-                                                                               : nullptr;
+            return value != nullptr && value->Tag() == TPDFObject::kTagNumeric
+                       ? static_cast<TPDFNumeric*>(value)
+                       : nullptr;
         };
         const TPDFNumeric* ownCount = countOf(outlines);
         const TPDFNumeric* otherCount = countOf(d2.GetOutlinesDict());
-        const double total =
-            (ownCount != nullptr ? ownCount->GetValue() : 0) + (otherCount != nullptr ? otherCount->GetValue() : 0);
+        const double total = (ownCount != nullptr ? ownCount->GetValue() : 0) +
+                             (otherCount != nullptr ? otherCount->GetValue() : 0);
         outlines->SetValue("Count", outlines->Owner().NewNumeric(total));
         TPDFIndRef* otherLast = d2.GetOutlineItemRef("Last");
         if (AsRef(outlines->GetValue("Last")) != nullptr && otherLast != nullptr) {
@@ -228,7 +237,8 @@ class OnePassMerge {
 
     // Writes every object of the view moved by delta; the objects a later input may change are
     // kept as copies instead (when they are dictionaries) and written when released.
-    void WriteView(TSmartPDFDocument& view, std::int32_t delta, std::map<std::int32_t, OutlineObject*>* toHold) {
+    void WriteView(TSmartPDFDocument& view, std::int32_t delta,
+                   std::map<std::int32_t, OutlineObject*>* toHold) {
         auto scratch = std::make_unique<TPDFStructure>();
         for (const std::int32_t number : view.ObjectNumbers()) {
             if (scratch->Count() > kMaxScratchObjects) {

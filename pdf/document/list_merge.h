@@ -15,11 +15,11 @@ namespace pdf {
 
 // Why a list merge stopped.
 enum class TListMergeStop {
-    kNone,              // every file merged
-    kInputMissing,      // an input could not be read
-    kInputUnreadable,   // no header, or no usable cross-reference data or trailer
-    kInputEncrypted,    // an input is encrypted
-    kFailed,            // an input has no catalog or pages root, or writing failed
+    kNone,             // every file merged
+    kInputMissing,     // an input could not be read
+    kInputUnreadable,  // no header, or no usable cross-reference data or trailer
+    kInputEncrypted,   // an input is encrypted
+    kFailed,           // an input has no catalog or pages root, or writing failed
 };
 
 struct TListMergeResult {

@@ -81,6 +81,7 @@ TEST(ListMergeTest, OnePassEqualsPassByPassObjectByObject) {
          "sample-form.pdf", "outlines-split-11-20.pdf"},
         {"form-no-need-appearances-filled.pdf", "appearances-1-rotated.pdf", "sample-form.pdf",
          "form-no-need-appearances-filled.pdf"},
+        {"11-pages.pdf", "11-pages.pdf", "sample-form.pdf", "outlines-split-01-10.pdf", "sample-form.pdf"},
     };
     for (const auto& list : lists) {
         std::string trace;
@@ -170,15 +171,17 @@ TEST(ListMergeTest, AnOutputHeldByAnotherProgramIsNotTouched) {
     WriteBytes(output, "held");
     TFennicWideFileStream holder(Wide(output), fmOpenRead | fmShareExclusive);
     EXPECT_EQ(api.MergeListedFiles(u"FilesToMerge", Wide(output)), 0);
-    EXPECT_EQ(api.MergeTwoFiles(Wide(TestFile("11-pages.pdf")), Wide(TestFile("sample-form.pdf")), Wide(output)),
-              0);
+    EXPECT_EQ(
+        api.MergeTwoFiles(Wide(TestFile("11-pages.pdf")), Wide(TestFile("sample-form.pdf")), Wide(output)),
+        0);
     EXPECT_EQ(api.LastError, 402);
     EXPECT_EQ(ReadBytes(output), "held");
 }
 
 std::string NumberedFile(int highest, bool withForm) {
     std::vector<std::pair<int, std::string>> objects = {
-        {1, withForm ? "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>" : "<< /Type /Catalog /Pages 2 0 R >>"},
+        {1, withForm ? "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>"
+                     : "<< /Type /Catalog /Pages 2 0 R >>"},
         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 400] >>"},
         {3, "<< /Type /Page /Parent 2 0 R >>"},
         {4, "<< /Fields [] >>"},
@@ -210,7 +213,8 @@ TEST(ListMergeTest, TwoFilesAreNumberedOneAfterTheOther) {
         ASSERT_EQ(reader.Status(), kSmartReady);
         EXPECT_EQ(reader.FirstTrailer()->GetInteger("Size", 0), c.size);
         auto* root = static_cast<TPDFDictionary*>(reader.GetObject(2, nullptr));
-        EXPECT_EQ(root->GetValue("Kids")->SaveToString(), "[ 3 0 R " + std::to_string(c.secondRoot) + " 0 R ]");
+        EXPECT_EQ(root->GetValue("Kids")->SaveToString(),
+                  "[ 3 0 R " + std::to_string(c.secondRoot) + " 0 R ]");
         EXPECT_EQ(root->GetInteger("Count", 0), 2);
         auto* page = static_cast<TPDFDictionary*>(reader.GetObject(c.secondRoot + 1, nullptr));
         EXPECT_EQ(page->GetValue("MediaBox")->SaveToString(), "[ 0 0 300 400 ]");
@@ -227,7 +231,8 @@ TEST(ListMergeTest, TwoFileMergeRefusalLeavesTheOutput) {
               0);
     EXPECT_EQ(api.LastError, 410);
     EXPECT_EQ(ReadBytes(output), "older output");
-    EXPECT_EQ(api.MergeTwoFiles(Wide(TestFile("11-pages.pdf")), Wide(dir.path() / "missing.pdf"), Wide(output)), 0);
+    EXPECT_EQ(
+        api.MergeTwoFiles(Wide(TestFile("11-pages.pdf")), Wide(dir.path() / "missing.pdf"), Wide(output)), 0);
     EXPECT_EQ(api.LastError, 401);
 }
 
