@@ -42,40 +42,8 @@ constexpr double kAutoHeightShare = 0.74;
 // The /MK /CA character of each check-box style.
 constexpr std::array<std::string_view, 8> kStyleCharacters = {"8", "4", "l", "Q1", "Q2", "u", "n", "H"};
 
-TPDFDictionary* AsDictionary(TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagDictionary
-               ? static_cast<TPDFDictionary*>(object)
-               : nullptr;
-}
-
-TPDFArray* AsArray(TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagArray ? static_cast<TPDFArray*>(object)
-                                                                       : nullptr;
-}
-
-TPDFIndRef* AsRef(TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagIndRef ? static_cast<TPDFIndRef*>(object)
-                                                                        : nullptr;
-}
-
-TPDFStream* AsStream(TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagStream ? static_cast<TPDFStream*>(object)
-                                                                        : nullptr;
-}
-
-const TPDFString* AsString(const TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagString
-               ? static_cast<const TPDFString*>(object)
-               : nullptr;
-}
-
-const TPDFName* AsName(const TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagName ? static_cast<const TPDFName*>(object)
-                                                                      : nullptr;
-}
-
 TPDFObject* Resolved(TPDFObject* object) {
-    TPDFIndRef* ref = AsRef(object);
+    TPDFIndRef* ref = As<TPDFIndRef>(object);
     return ref != nullptr ? ref->Resolve() : object;
 }
 
@@ -209,7 +177,7 @@ struct Colour {
 
 Colour ColourOf(TPDFDictionary& mk, std::string_view key) {
     Colour colour;
-    if (TPDFArray* array = AsArray(Resolved(mk.GetValue(key, false)))) {
+    if (TPDFArray* array = As<TPDFArray>(Resolved(mk.GetValue(key, false)))) {
         colour.present = true;
         for (int i = 0; i < array->Count(); ++i) {
             colour.items.push_back(NumberOf(array->GetItem(i)));
@@ -219,7 +187,7 @@ Colour ColourOf(TPDFDictionary& mk, std::string_view key) {
 }
 
 std::string NameEntry(TPDFDictionary& dictionary, std::string_view key) {
-    const TPDFName* name = AsName(Resolved(dictionary.GetValue(key, false)));
+    const TPDFName* name = As<TPDFName>(Resolved(dictionary.GetValue(key, false)));
     return name != nullptr ? name->GetValue() : std::string();
 }
 
@@ -296,12 +264,12 @@ std::string Wrapped(const TPDFPainter& painter) {
 // Reading and writing /DA
 
 std::string TPDFField::DAText() const {
-    if (const TPDFString* own = AsString(Resolve(OwnOrInherited("DA")))) {
+    if (const TPDFString* own = As<TPDFString>(Resolve(OwnOrInherited("DA")))) {
         return own->GetValue();
     }
     TPDFDictionary* acroForm = form_ != nullptr ? form_->AcroForm() : nullptr;
     if (acroForm != nullptr) {
-        if (const TPDFString* da = AsString(Resolve(acroForm->GetValue("DA", false)))) {
+        if (const TPDFString* da = As<TPDFString>(Resolve(acroForm->GetValue("DA", false)))) {
             return da->GetValue();
         }
     }
@@ -394,7 +362,7 @@ void TPDFField::SetDAFont(int index) {
     }
     const std::string font = "/" + std::string(shortName);
     std::string da = DAText();
-    if (da.empty() && AsString(Resolve(OwnOrInherited("DA"))) == nullptr) {
+    if (da.empty() && As<TPDFString>(Resolve(OwnOrInherited("DA"))) == nullptr) {
         da = font + " 0 Tf 0 0 0 rg";
     } else {
         const std::vector<std::string_view> tokens = Tokens(da);
@@ -420,7 +388,7 @@ void TPDFField::SetZapfDingbatsDA() {
         return;
     }
     constexpr std::string_view kZapfDA = "/ZaDb 0 Tf 0 0 0 rg";
-    if (auto* own = const_cast<TPDFString*>(AsString(Resolve(dictionary_->GetValue("DA", false))))) {
+    if (auto* own = const_cast<TPDFString*>(As<TPDFString>(Resolve(dictionary_->GetValue("DA", false))))) {
         own->SetValue(std::string(kZapfDA));
         return;
     }
@@ -431,7 +399,7 @@ void TPDFField::SetMKEntry(std::string_view key, TPDFObject* value) {
     if (dictionary_ == nullptr) {
         return;
     }
-    TPDFDictionary* mk = AsDictionary(Resolve(dictionary_->GetValue("MK", false)));
+    TPDFDictionary* mk = As<TPDFDictionary>(Resolve(dictionary_->GetValue("MK", false)));
     if (mk == nullptr) {
         mk = pool_->NewDictionary();
         TPDFIndRef* ref = form_ != nullptr ? form_->RegisterIndirect(mk) : nullptr;
@@ -442,8 +410,8 @@ void TPDFField::SetMKEntry(std::string_view key, TPDFObject* value) {
 
 std::u16string TPDFField::PushButtonCaption() const {
     TPDFDictionary* mk =
-        dictionary_ != nullptr ? AsDictionary(Resolve(dictionary_->GetValue("MK", false))) : nullptr;
-    const TPDFString* ca = mk != nullptr ? AsString(Resolve(mk->GetValue("CA", false))) : nullptr;
+        dictionary_ != nullptr ? As<TPDFDictionary>(Resolve(dictionary_->GetValue("MK", false))) : nullptr;
+    const TPDFString* ca = mk != nullptr ? As<TPDFString>(Resolve(mk->GetValue("CA", false))) : nullptr;
     return ca != nullptr ? PDFTextToWide(ca->GetValue()) : std::u16string();
 }
 
@@ -493,7 +461,7 @@ void TPDFField::DrawBorderAndBackground(TPDFPainter& painter, double& inset, int
     std::string borderStyle;
     Colour border;
     Colour background;
-    if (TPDFDictionary* mk = AsDictionary(Resolve(dictionary_->GetValue("MK", false)))) {
+    if (TPDFDictionary* mk = As<TPDFDictionary>(Resolve(dictionary_->GetValue("MK", false)))) {
         border = ColourOf(*mk, "BC");
         if (border.present) {
             borderStyle = "S";
@@ -504,7 +472,7 @@ void TPDFField::DrawBorderAndBackground(TPDFPainter& painter, double& inset, int
             ApplyFillColour(painter, background, NameEntry(*mk, "FennicBGColorSpace"));
         }
     }
-    TPDFDictionary* bs = AsDictionary(Resolve(dictionary_->GetValue("BS", false)));
+    TPDFDictionary* bs = As<TPDFDictionary>(Resolve(dictionary_->GetValue("BS", false)));
     if (bs != nullptr) {
         TPDFObject* w = Resolved(bs->GetValue("W", false));
         if (w != nullptr && w->Tag() == TPDFObject::kTagNumeric) {
@@ -514,7 +482,7 @@ void TPDFField::DrawBorderAndBackground(TPDFPainter& painter, double& inset, int
             }
             painter.SetLineWidth(lw);
         }
-        if (const TPDFName* s = AsName(Resolved(bs->GetValue("S", false)))) {
+        if (const TPDFName* s = As<TPDFName>(Resolved(bs->GetValue("S", false)))) {
             borderStyle = s->GetValue();
         }
     }
@@ -547,7 +515,7 @@ void TPDFField::DrawBorderAndBackground(TPDFPainter& painter, double& inset, int
             painter.DrawLine(x, lw / 2, x, height - lw);
         }
     } else if (borderStyle == "D" && bs != nullptr) {
-        TPDFArray* d = AsArray(Resolved(bs->GetValue("D", false)));
+        TPDFArray* d = As<TPDFArray>(Resolved(bs->GetValue("D", false)));
         const int n = d != nullptr ? d->Count() : 0;
         const double dash = n >= 1 ? NumberOf(d->GetItem(0)) : 0;
         const double gap = n >= 2 ? NumberOf(d->GetItem(1)) : dash;
@@ -585,14 +553,14 @@ void TPDFField::DrawBorderAndBackground(TPDFPainter& painter, double& inset, int
 
 TPDFObject* TPDFField::AppearanceTarget(TPDFDictionary& ap, TPDFDictionary& mk, int kind) {
     TPDFObject* normal = Resolve(ap.GetValue("N", false));
-    if (TPDFStream* stream = AsStream(normal)) {
+    if (TPDFStream* stream = As<TPDFStream>(normal)) {
         return stream;
     }
-    if (AsDictionary(normal) != nullptr) {
+    if (As<TPDFDictionary>(normal) != nullptr) {
         std::string character = kind == kRadioGroup ? "l" : "4";
         if (mk.GetValue("CA", false) == nullptr) {
             mk.SetValue("CA", pool_->NewString(character, TPDFString::kLiteral));
-        } else if (const TPDFString* ca = AsString(Resolve(mk.GetValue("CA", false)))) {
+        } else if (const TPDFString* ca = As<TPDFString>(Resolve(mk.GetValue("CA", false)))) {
             character = ca->GetValue();
         }
         const auto it = std::find(kStyleCharacters.begin(), kStyleCharacters.end(), character);
@@ -624,9 +592,9 @@ void TPDFField::BuildFieldAppearance(bool /*regenerate*/) {
     } else if (kind == kPushButton) {
         text = PushButtonCaption();
     }
-    TPDFDictionary* dr = AsDictionary(Resolve(form_->AcroForm()->GetValue("DR", false)));
-    TPDFDictionary* ap = AsDictionary(Resolve(dictionary_->GetValue("AP", false)));
-    TPDFDictionary* mk = AsDictionary(Resolve(dictionary_->GetValue("MK", false)));
+    TPDFDictionary* dr = As<TPDFDictionary>(Resolve(form_->AcroForm()->GetValue("DR", false)));
+    TPDFDictionary* ap = As<TPDFDictionary>(Resolve(dictionary_->GetValue("AP", false)));
+    TPDFDictionary* mk = As<TPDFDictionary>(Resolve(dictionary_->GetValue("MK", false)));
     if (mk == nullptr) {
         mk = pool_->NewDictionary();
         Replace(*dictionary_, "MK", mk);
@@ -636,7 +604,7 @@ void TPDFField::BuildFieldAppearance(bool /*regenerate*/) {
         ap = pool_->NewDictionary();
         Replace(*dictionary_, "AP", ap);
     }
-    TPDFStream* target = AsStream(AppearanceTarget(*ap, *mk, kind));
+    TPDFStream* target = As<TPDFStream>(AppearanceTarget(*ap, *mk, kind));
     if (dr == nullptr || target == nullptr) {
         return;
     }
@@ -783,8 +751,8 @@ TPDFIndRef* TPDFField::NormalAppearance(bool regenerate) {
         (kind != kText && kind != kPushButton && kind != kChoice && kind != kSignature)) {
         return nullptr;
     }
-    TPDFDictionary* ap = AsDictionary(Resolve(dictionary_->GetValue("AP", false)));
-    return ap != nullptr ? AsRef(ap->GetValue("N", false)) : nullptr;
+    TPDFDictionary* ap = As<TPDFDictionary>(Resolve(dictionary_->GetValue("AP", false)));
+    return ap != nullptr ? As<TPDFIndRef>(ap->GetValue("N", false)) : nullptr;
 }
 
 TPDFIndRef* TPDFField::StateAppearance() {
@@ -793,10 +761,11 @@ TPDFIndRef* TPDFField::StateAppearance() {
         return nullptr;
     }
     BuildFieldAppearance(true);
-    const TPDFName* as = AsName(Resolve(dictionary_->GetValue("AS", false)));
-    TPDFDictionary* ap = AsDictionary(Resolve(dictionary_->GetValue("AP", false)));
-    TPDFDictionary* normal = ap != nullptr ? AsDictionary(Resolve(ap->GetValue("N", false))) : nullptr;
-    return as != nullptr && normal != nullptr ? AsRef(normal->GetValue(as->GetValue(), false)) : nullptr;
+    const TPDFName* as = As<TPDFName>(Resolve(dictionary_->GetValue("AS", false)));
+    TPDFDictionary* ap = As<TPDFDictionary>(Resolve(dictionary_->GetValue("AP", false)));
+    TPDFDictionary* normal = ap != nullptr ? As<TPDFDictionary>(Resolve(ap->GetValue("N", false))) : nullptr;
+    return as != nullptr && normal != nullptr ? As<TPDFIndRef>(normal->GetValue(as->GetValue(), false))
+                                              : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -806,14 +775,14 @@ void TPDFField::BuildStateAppearances(int style, int alignment) {
     if (dictionary_ == nullptr) {
         return;
     }
-    TPDFDictionary* ap = AsDictionary(Resolve(dictionary_->GetValue("AP", false)));
+    TPDFDictionary* ap = As<TPDFDictionary>(Resolve(dictionary_->GetValue("AP", false)));
     if (ap == nullptr) {
         ap = pool_->NewDictionary();
         Replace(*dictionary_, "AP", ap);
     }
     ap->DeleteKey("R");
     ap->DeleteKey("D");
-    TPDFDictionary* normal = AsDictionary(Resolve(ap->GetValue("N", false)));
+    TPDFDictionary* normal = As<TPDFDictionary>(Resolve(ap->GetValue("N", false)));
     if (normal == nullptr) {
         normal = pool_->NewDictionary();
         Replace(*ap, "N", normal);
@@ -832,16 +801,16 @@ void TPDFField::BuildStateAppearances(int style, int alignment) {
     if (normal->Count() == 2) {
         for (int i = 0; i < 2; ++i) {
             const auto entry = normal->GetEntry(i);
-            TPDFStream* stream = AsStream(Resolve(entry.value));
+            TPDFStream* stream = As<TPDFStream>(Resolve(entry.value));
             (isOff(entry.key->GetValue()) ? off : on) = stream;
         }
     } else if (normal->Count() == 1) {
         const auto entry = normal->GetEntry(0);
         if (isOff(entry.key->GetValue())) {
-            off = AsStream(Resolve(entry.value));
+            off = As<TPDFStream>(Resolve(entry.value));
             on = off != nullptr ? newState("Yes") : nullptr;
         } else {
-            on = AsStream(Resolve(entry.value));
+            on = As<TPDFStream>(Resolve(entry.value));
             off = on != nullptr ? newState("Off") : nullptr;
         }
     }
@@ -910,7 +879,7 @@ void TPDFField::BuildStateStreams(int style, int alignment, double height, doubl
             font = form_->FindFontResource("ZaDb");
             SetDAFont(kZapfDingbats);
         }
-        if (TPDFIndRef* ref = AsRef(font)) {
+        if (TPDFIndRef* ref = As<TPDFIndRef>(font)) {
             fonts->SetValue("ZaDb", pool_->NewIndRef(ref->RefNumber(), ref->RefGeneration()));
         }
         TPDFFont zapf("ZaDb");
@@ -959,12 +928,12 @@ TPDFObject* TPDFForm::SharedResources() {
         return nullptr;
     }
     TPDFObject* entry = acroForm_->GetValue("DR", false);
-    TPDFDictionary* dr = AsDictionary(Resolve(entry));
+    TPDFDictionary* dr = As<TPDFDictionary>(Resolve(entry));
     if (dr == nullptr) {
         return nullptr;
     }
     Replace(*dr, "ProcSet", pool_->NewArrayOf({pool_->NewName("PDF"), pool_->NewName("Text")}));
-    TPDFIndRef* ref = AsRef(entry);
+    TPDFIndRef* ref = As<TPDFIndRef>(entry);
     if (ref == nullptr) {
         // The appearance and the form share one dictionary: it becomes an indirect object that
         // both refer to, so no object sits in two containers.
