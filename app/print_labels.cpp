@@ -12,7 +12,6 @@
 
 #include "app/datamodule.h"
 #include "app/ddati.h"
-#include "app/dialogs.h"
 #include "app/fennic_label_engine.h"
 #include "platform/text/cp1252_qt.h"
 #include "platform/ui/prompter.h"
@@ -384,7 +383,7 @@ void PrintWithEngine(Tdm& dm, const std::string& sigla, int listsPerPage, bool t
     LabelPrintSeams& seams = Seams();
     std::unique_ptr<LabelEngine> engine = seams.engines ? seams.engines() : nullptr;
     if (!engine) {
-        dm.prompter().Notice(NotYetAvailable("La stampa delle etichette"), MessageIcon::Information);
+        dm.prompter().Notice(kNotCreated, MessageIcon::Information);
         return;
     }
     const LabelData data = ReadLabelData(dm);
