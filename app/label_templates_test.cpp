@@ -9,14 +9,15 @@
 #include <set>
 #include <string>
 
-#include "pdf/file/filters/peer_tool_test_util.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/test_data.h"
 
 namespace app {
 namespace {
 
-using pdf::testing_util::HaveTool;
-using pdf::testing_util::RunTool;
-using pdf::testing_util::ShellQuote;
+using testsupport::HavePeerTool;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
 
 // Candidates of the largest council; lists on the summary page; regional lists.
 constexpr int kCandidates = 48;
@@ -37,8 +38,8 @@ std::set<std::string> Join(std::set<std::string> a, const std::set<std::string>&
 }
 
 std::set<std::string> FieldNames(const std::string& pdf) {
-    const auto result = RunTool("qpdf --json --json-key=acroform " + ShellQuote(pdf));
-    EXPECT_EQ(result.exit_code, 0) << pdf;
+    const auto result = RunCommand("qpdf --json --json-key=acroform " + ShellQuote(pdf));
+    EXPECT_EQ(result.exitCode, 0) << pdf;
     const QJsonArray fields = QJsonDocument::fromJson(QByteArray::fromStdString(result.output))
                                   .object()["acroform"]
                                   .toObject()["fields"]
@@ -52,7 +53,7 @@ std::set<std::string> FieldNames(const std::string& pdf) {
 }
 
 TEST(LabelTemplates, HoldTheFieldNamesThePrintFills) {
-    if (!HaveTool("qpdf")) {
+    if (!HavePeerTool("qpdf")) {
         GTEST_SKIP() << "qpdf is not installed";
     }
     const std::set<std::string> one = Join({"NUM1", "NOME1"}, Numbered("C1", kCandidates));
@@ -65,9 +66,9 @@ TEST(LabelTemplates, HoldTheFieldNamesThePrintFills) {
     };
     for (const auto& [name, expected] : cases) {
         SCOPED_TRACE(name);
-        const std::string pdf = SELVANTO_SOURCE_DIR "/app/modelli/" + name + ".pdf";
+        const std::string pdf = testsupport::RepositoryPath("app/modelli/" + name + ".pdf").string();
         EXPECT_EQ(FieldNames(pdf), expected);
-        EXPECT_EQ(RunTool("qpdf --check " + ShellQuote(pdf) + " >/dev/null").exit_code, 0);
+        EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(pdf) + " >/dev/null").exitCode, 0);
     }
 }
 

@@ -12,23 +12,25 @@
 #include "app/ddati.h"
 #include "app/lists_fixture.h"
 #include "app/print_labels.h"
-#include "pdf/file/filters/peer_tool_test_util.h"
 #include "platform/ui/shell_opener.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/test_data.h"
 
 namespace app {
 namespace {
 
-using pdf::testing_util::HaveTool;
-using pdf::testing_util::RunTool;
-using pdf::testing_util::ShellQuote;
 using testing::ElectionFixture;
+using testsupport::HavePeerTool;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
 
 class LabelPrintPeer : public ElectionFixture {
   protected:
     explicit LabelPrintPeer(int context = 1) {
         SetUpElection("COM", context);  // context 0: one list per page, 1: two
         std::filesystem::create_directories(folder_.Dir() / "modelli");
-        for (const auto& entry : std::filesystem::directory_iterator(SELVANTO_SOURCE_DIR "/app/modelli")) {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(testsupport::RepositoryPath("app/modelli"))) {
             if (entry.path().extension() == ".pdf") {
                 std::filesystem::copy_file(entry.path(), folder_.Dir() / "modelli" / entry.path().filename());
             }
@@ -57,13 +59,13 @@ class LabelPrintPeer : public ElectionFixture {
     }
     std::string Completo() const { return (folder_.Dir() / "file_completo.pdf").string(); }
     std::string PageText(int page) const {
-        return RunTool("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
-                       ShellQuote(Completo()) + " -")
+        return RunCommand("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                          " " + ShellQuote(Completo()) + " -")
             .output;
     }
     // Field name -> (page, value) as qpdf reads the merged document.
     std::map<std::string, std::pair<int, std::string>> Fields() const {
-        const auto result = RunTool("qpdf --json --json-key=acroform " + ShellQuote(Completo()));
+        const auto result = RunCommand("qpdf --json --json-key=acroform " + ShellQuote(Completo()));
         std::map<std::string, std::pair<int, std::string>> fields;
         for (const auto& f : QJsonDocument::fromJson(QByteArray::fromStdString(result.output))
                                  .object()["acroform"]
@@ -97,14 +99,14 @@ class LabelPrintPeer : public ElectionFixture {
     }
     bool HaveTools() const {
         for (const char* tool : {"pdfinfo", "pdftotext", "qpdf"}) {
-            if (!HaveTool(tool)) {
+            if (!HavePeerTool(tool)) {
                 return false;
             }
         }
         return true;
     }
     int Pages() const {
-        const std::string info = RunTool("pdfinfo " + ShellQuote(Completo())).output;
+        const std::string info = RunCommand("pdfinfo " + ShellQuote(Completo())).output;
         const std::size_t at = info.find("Pages:");
         return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
     }
@@ -150,8 +152,8 @@ TEST_F(LabelPrintPeer, FinalAndTestPrintOfTwoListsPerPage) {
     ASSERT_EQ(shell_.Requests().size(), 1U);
     EXPECT_EQ(shell_.Requests()[0].path, QString::fromStdString(Completo()));
 
-    EXPECT_EQ(RunTool("qpdf --check " + ShellQuote(Completo()) + " >/dev/null").exit_code, 0);
-    EXPECT_NE(RunTool("pdfinfo " + ShellQuote(Completo())).output.find("Pages:           3\n"),
+    EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(Completo()) + " >/dev/null").exitCode, 0);
+    EXPECT_NE(RunCommand("pdfinfo " + ShellQuote(Completo())).output.find("Pages:           3\n"),
               std::string::npos);
 
     // Page 1: the summary, still a form: list names, and the mayors where the name is not blank.
@@ -178,11 +180,11 @@ TEST_F(LabelPrintPeer, FinalAndTestPrintOfTwoListsPerPage) {
     Position(third, "Dario Gialli");
     EXPECT_EQ(third.find("Bruno"), std::string::npos);
 
-    if (HaveTool("pdftoppm")) {
+    if (HavePeerTool("pdftoppm")) {
         const std::string render = (folder_.Dir() / "label").string();
         EXPECT_EQ(
-            RunTool("pdftoppm -r 30 -f 2 -l 2 -png " + ShellQuote(Completo()) + " " + ShellQuote(render))
-                .exit_code,
+            RunCommand("pdftoppm -r 30 -f 2 -l 2 -png " + ShellQuote(Completo()) + " " + ShellQuote(render))
+                .exitCode,
             0);
         EXPECT_GT(std::filesystem::file_size(render + "-2.png"), 0U);
     }
@@ -191,7 +193,7 @@ TEST_F(LabelPrintPeer, FinalAndTestPrintOfTwoListsPerPage) {
     prompter_.Clear();
     Print(dialog().Stampadiprova1());
     EXPECT_EQ(prompter_.Texts().size(), 1U);
-    EXPECT_NE(RunTool("pdfinfo " + ShellQuote(Completo())).output.find("Pages:           2\n"),
+    EXPECT_NE(RunCommand("pdfinfo " + ShellQuote(Completo())).output.find("Pages:           2\n"),
               std::string::npos);
     Position(PageText(2), "Insieme per Forlì");
 }
@@ -206,7 +208,7 @@ TEST_F(LabelPrintPeerOnePerPage, RegionalListsSummaryAndOneLabelPagePerList) {
     InsertLists(3, 48);
     Print(dialog().Etichette1());
     ASSERT_EQ(prompter_.Texts().size(), 1U) << prompter_.Texts()[0].toStdString();
-    EXPECT_EQ(RunTool("qpdf --check " + ShellQuote(Completo()) + " >/dev/null").exit_code, 0);
+    EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(Completo()) + " >/dev/null").exitCode, 0);
     ASSERT_EQ(Pages(), 5);  // regional lists, summary, three label pages
     const auto fields = Fields();
     EXPECT_EQ(fields.at("R1.1"), std::make_pair(1, std::string("u:Regionale Uno")));

@@ -19,6 +19,7 @@
 #include "platform/db/value.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/shell_opener.h"
+#include "testsupport/test_data.h"
 
 namespace {
 
@@ -64,14 +65,15 @@ class LargeElection {
         const std::filesystem::path dir = temp_.path() / "program";
         std::filesystem::create_directories(dir / "dati");
         std::filesystem::create_directories(dir / "modelli");
-        for (const auto& entry : std::filesystem::directory_iterator(SELVANTO_SOURCE_DIR "/app/modelli")) {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(testsupport::RepositoryPath("app/modelli"))) {
             if (entry.path().extension() == ".pdf") {
                 std::filesystem::copy_file(entry.path(), dir / "modelli" / entry.path().filename());
             }
         }
         const std::filesystem::path database = dir / app::kDatabaseRelativePath;
-        app::CreateProgramDatabase(database,
-                                   app::ReadFileBytes(SELVANTO_SOURCE_DIR "/app/database/schema.sql"), {});
+        app::CreateProgramDatabase(
+            database, app::ReadFileBytes(testsupport::RepositoryPath("app/database/schema.sql")), {});
         {
             platform::db::testing::Connection c(database);
             platform::db::ScriptRunner(c.database, c.transaction).Execute(ElectionScript(context));

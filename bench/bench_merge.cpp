@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/test_data.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -78,10 +80,6 @@ const fs::path& WorkFolder() {
     return folder;
 }
 
-fs::path TestData(const std::string& name) {
-    return fs::path(SELVANTO_SOURCE_DIR) / "pdf" / "document" / "testdata" / name;
-}
-
 // `count` copies of a source file, made once per kind and count.
 const std::vector<std::string>& Inputs(const std::string& kind, int count) {
     static std::map<std::string, std::vector<std::string>> made;
@@ -92,12 +90,12 @@ const std::vector<std::string>& Inputs(const std::string& kind, int count) {
     }
     fs::path source;
     if (kind == "form") {
-        source = TestData("sample-form.pdf");
+        source = testsupport::PdfCorpusPath("sample-form.pdf");
     } else {
         source = WorkFolder() / "one-page.pdf";
         if (!fs::exists(source)) {
-            RunProgram({"qpdf", "--empty", "--pages", TestData("11-pages.pdf").string(), "1", "--",
-                        source.string()});
+            RunProgram({"qpdf", "--empty", "--pages", testsupport::PdfCorpusPath("11-pages.pdf").string(),
+                        "1", "--", source.string()});
         }
     }
     const fs::path folder = WorkFolder() / key;

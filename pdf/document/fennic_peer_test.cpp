@@ -13,18 +13,16 @@
 
 #include "pdf/document/fennic.h"
 #include "pdf/document/fennic_test_support.h"
-#include "pdf/file/filters/peer_tool_test_util.h"
-#include "platform/core/scoped_temp_dir.h"
+#include "testsupport/pdf_builder.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/scoped_temp_dir.h"
 
 namespace pdf {
 namespace {
 
-using fennic_test::ReadBytes;
 using fennic_test::TestFile;
 using fennic_test::Wide;
-using testing_util::HaveTool;
-using testing_util::RunTool;
-using testing_util::ShellQuote;
+using testsupport::ShellQuote;
 
 namespace fs = std::filesystem;
 
@@ -46,7 +44,7 @@ std::string Q(const fs::path& path) {
 // Grey pictures of every page, one string of pixels each.
 std::vector<std::string> Render(const fs::path& pdf, const fs::path& folder, const std::string& name) {
     const fs::path prefix = folder / name;
-    RunTool("pdftoppm -gray -r " + std::to_string(kDpi) + " " + Q(pdf) + " " + Q(prefix));
+    testsupport::RunCommand("pdftoppm -gray -r " + std::to_string(kDpi) + " " + Q(pdf) + " " + Q(prefix));
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string file = entry.path().filename().string();
@@ -57,7 +55,7 @@ std::vector<std::string> Render(const fs::path& pdf, const fs::path& folder, con
     std::sort(files.begin(), files.end());
     std::vector<std::string> pages;
     for (const fs::path& file : files) {
-        const std::string bytes = ReadBytes(file);
+        const std::string bytes = testsupport::ReadFileBytes(file);
         // "P5\n<w> <h>\n255\n" then the pixels.
         std::size_t at = 0;
         for (int lines = 0; lines < 3 && at != std::string::npos; ++lines) {
@@ -93,8 +91,8 @@ std::vector<TextField> TextFields(const fs::path& pdf) {
         R"(.objects as $o | .acroform.fields[] | select(.fieldtype == "/Tx" and (.value|type) == "string" and )"
         R"(.value != "") | [.value, (.pageposfrom1|tostring), ($o[.annotation.object]["/Rect"]|map(tostring)|join(" "))])"
         R"( | @tsv)";
-    const auto tool = RunTool("qpdf --json=1 --json-key=acroform --json-key=objects " + Q(pdf) + " | jq -r " +
-                              ShellQuote(filter));
+    const auto tool = testsupport::RunCommand("qpdf --json=1 --json-key=acroform --json-key=objects " +
+                                              Q(pdf) + " | jq -r " + ShellQuote(filter));
     std::vector<TextField> fields;
     std::istringstream lines(tool.output);
     std::string line;
@@ -121,7 +119,7 @@ struct Word {
 };
 
 std::vector<Word> Words(const fs::path& pdf, double& pageHeight) {
-    const auto tool = RunTool("pdftotext -bbox " + Q(pdf) + " -");
+    const auto tool = testsupport::RunCommand("pdftotext -bbox " + Q(pdf) + " -");
     std::vector<Word> words;
     int page = 0;
     std::istringstream lines(tool.output);
@@ -156,8 +154,9 @@ std::vector<Word> Words(const fs::path& pdf, double& pageHeight) {
 }
 
 bool HavePeers() {
-    return HaveTool("qpdf") && HaveTool("jq") && HaveTool("pdftoppm") && HaveTool("pdftotext") &&
-           HaveTool("pdfinfo");
+    return testsupport::HavePeerTool("qpdf") && testsupport::HavePeerTool("jq") &&
+           testsupport::HavePeerTool("pdftoppm") && testsupport::HavePeerTool("pdftotext") &&
+           testsupport::HavePeerTool("pdfinfo");
 }
 
 fs::path Flatten(const std::string& name, const fs::path& folder) {
@@ -178,9 +177,9 @@ TEST(FennicPeerTest, FlattenedFormsLookLikeTheFilledForms) {
     }
     for (const std::string& name : kForms) {
         SCOPED_TRACE(name);
-        platform::ScopedTempDir dir;
+        testsupport::ScopedTempDir dir;
         const fs::path flat = Flatten(name, dir.path());
-        EXPECT_EQ(RunTool("qpdf --check " + Q(flat) + " >/dev/null").exit_code, 0);
+        EXPECT_EQ(testsupport::RunCommand("qpdf --check " + Q(flat) + " >/dev/null").exitCode, 0);
         const std::vector<std::string> before = Render(TestFile(name), dir.path(), "before");
         const std::vector<std::string> after = Render(flat, dir.path(), "after");
         ASSERT_EQ(before.size(), after.size());
@@ -189,12 +188,12 @@ TEST(FennicPeerTest, FlattenedFormsLookLikeTheFilledForms) {
             EXPECT_LE(DifferentShare(before[page], after[page]), kMaxDifferentShare) << "page " << page + 1;
         }
         // No field and no widget is left.
-        const auto fields =
-            RunTool("qpdf --json --json-key=acroform " + Q(flat) + " | jq '.acroform.fields|length'");
+        const auto fields = testsupport::RunCommand("qpdf --json --json-key=acroform " + Q(flat) +
+                                                    " | jq '.acroform.fields|length'");
         EXPECT_EQ(fields.output, "0\n");
-        const auto widgets =
-            RunTool("qpdf --json=1 --json-key=objects " + Q(flat) +
-                    " | jq '[.objects[] | objects | select(.\"/Subtype\" == \"/Widget\")] | length'");
+        const auto widgets = testsupport::RunCommand(
+            "qpdf --json=1 --json-key=objects " + Q(flat) +
+            " | jq '[.objects[] | objects | select(.\"/Subtype\" == \"/Widget\")] | length'");
         EXPECT_EQ(widgets.output, "0\n");
     }
 }
@@ -219,7 +218,7 @@ TEST(FennicPeerTest, FlattenedValuesStandAtTheirFieldsRectangles) {
     }
     for (const std::string& name : kForms) {
         SCOPED_TRACE(name);
-        platform::ScopedTempDir dir;
+        testsupport::ScopedTempDir dir;
         const std::vector<TextField> fields = TextFields(TestFile(name));
         EXPECT_FALSE(fields.empty());
         const fs::path flat = Flatten(name, dir.path());
@@ -246,7 +245,7 @@ TEST(FennicPeerTest, ItalianValuesSurviveTheFlattening) {
     static const std::vector<std::u16string> kValues = {u"Forl\u00EC", u"Citt\u00E0 d\u2019Italia",
                                                         u"Perch\u00E9", u"Per\u00F2 s\u00EC",
                                                         u"Caff\u00E8 \u20AC"};
-    platform::ScopedTempDir dir;
+    testsupport::ScopedTempDir dir;
     const fs::path filled = dir.path() / "filled.pdf";
     const fs::path flat = dir.path() / "flat.pdf";
     {
@@ -265,7 +264,7 @@ TEST(FennicPeerTest, ItalianValuesSurviveTheFlattening) {
         }
         ASSERT_EQ(api.WriteDocumentFile(Wide(flat)), 1);
     }
-    EXPECT_EQ(RunTool("qpdf --check " + Q(flat) + " >/dev/null").exit_code, 0);
+    EXPECT_EQ(testsupport::RunCommand("qpdf --check " + Q(flat) + " >/dev/null").exitCode, 0);
     const std::vector<std::string> before = Render(filled, dir.path(), "before");
     const std::vector<std::string> after = Render(flat, dir.path(), "after");
     ASSERT_EQ(before.size(), after.size());
@@ -292,8 +291,8 @@ TEST(FennicPeerTest, ItalianValuesSurviveTheFlattening) {
 
 // The page count and sizes of a file, as pdfinfo reports them.
 std::vector<std::string> PageSizes(const fs::path& pdf) {
-    const auto info =
-        RunTool("pdfinfo -f 1 -l 100000 " + Q(pdf) + " | grep '^Page .* size:' | sed 's/^Page *[0-9]* //'");
+    const auto info = testsupport::RunCommand("pdfinfo -f 1 -l 100000 " + Q(pdf) +
+                                              " | grep '^Page .* size:' | sed 's/^Page *[0-9]* //'");
     std::vector<std::string> sizes;
     std::istringstream lines(info.output);
     std::string line;
@@ -305,13 +304,14 @@ std::vector<std::string> PageSizes(const fs::path& pdf) {
 
 std::string PageText(const fs::path& pdf, std::size_t page) {
     const std::string n = std::to_string(page);
-    return RunTool("pdftotext -f " + n + " -l " + n + " " + Q(pdf) + " -").output;
+    return testsupport::RunCommand("pdftotext -f " + n + " -l " + n + " " + Q(pdf) + " -").output;
 }
 
 // Full names and values of every field, sorted.
 std::vector<std::string> FieldNamesAndValues(const fs::path& pdf) {
-    const auto tool = RunTool("qpdf --json --json-key=acroform " + Q(pdf) +
-                              " | jq -r '.acroform.fields[] | [.fullname, (.value|tostring)] | @tsv'");
+    const auto tool =
+        testsupport::RunCommand("qpdf --json --json-key=acroform " + Q(pdf) +
+                                " | jq -r '.acroform.fields[] | [.fullname, (.value|tostring)] | @tsv'");
     std::vector<std::string> fields;
     std::istringstream lines(tool.output);
     std::string line;
@@ -327,7 +327,9 @@ std::string ResourceNames(const fs::path& pdf) {
     const std::string program =
         R"(.objects as $o | def r(x): if (x|type) == "string" and $o[x] != null then $o[x] else x end; )"
         R"(r(r($o[$o.trailer["/Root"]]["/AcroForm"])["/DR"]) as $dr | [($dr // {} | keys), (r($dr["/Font"]) // {} | keys)])";
-    return RunTool("qpdf --json=1 --json-key=objects " + Q(pdf) + " | jq -c " + ShellQuote(program)).output;
+    return testsupport::RunCommand("qpdf --json=1 --json-key=objects " + Q(pdf) + " | jq -c " +
+                                   ShellQuote(program))
+        .output;
 }
 
 TEST(FennicPeerTest, MergedFilesAddUpAndKeepTheirFields) {
@@ -340,7 +342,7 @@ TEST(FennicPeerTest, MergedFilesAddUpAndKeepTheirFields) {
     };
     for (const auto& list : lists) {
         SCOPED_TRACE(list.front());
-        platform::ScopedTempDir dir;
+        testsupport::ScopedTempDir dir;
         TFennic api;
         std::vector<std::string> sizes;
         std::vector<std::string> fields;
@@ -358,8 +360,8 @@ TEST(FennicPeerTest, MergedFilesAddUpAndKeepTheirFields) {
         std::sort(fields.begin(), fields.end());
         const fs::path out = dir.path() / "file_completo.pdf";
         ASSERT_EQ(api.MergeListedFiles(u"FilesToMerge", Wide(out)), static_cast<int>(list.size()));
-        const auto check = RunTool("qpdf --check " + Q(out) + " 2>&1");
-        EXPECT_EQ(check.exit_code, 0) << check.output;
+        const auto check = testsupport::RunCommand("qpdf --check " + Q(out) + " 2>&1");
+        EXPECT_EQ(check.exitCode, 0) << check.output;
         EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
         EXPECT_EQ(PageSizes(out), sizes);
         for (std::size_t i = 0; i < pages.size(); ++i) {

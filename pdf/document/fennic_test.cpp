@@ -11,18 +11,16 @@
 
 #include "pdf/document/fennic_test_support.h"
 #include "pdf/file/base/wide_file.h"
-#include "platform/core/scoped_temp_dir.h"
+#include "testsupport/pdf_builder.h"
+#include "testsupport/scoped_temp_dir.h"
 
 namespace pdf {
 namespace {
 
-using fennic_test::BuildPdf;
 using fennic_test::PageContent;
-using fennic_test::ReadBytes;
 using fennic_test::StreamObject;
 using fennic_test::TestFile;
 using fennic_test::Wide;
-using fennic_test::WriteBytes;
 
 constexpr std::int32_t kKid = TFennic::kKidAddress;
 
@@ -56,8 +54,8 @@ TEST(FennicTest, NamedFileListsIgnoreCaseAndKeepPaths) {
 }
 
 TEST(FennicTest, OpenReportsMissingUnreadableEncryptedAndLockedFiles) {
-    platform::ScopedTempDir dir;
-    WriteBytes(dir.path() / "text.pdf", "not a PDF at all");
+    testsupport::ScopedTempDir dir;
+    testsupport::WriteFileBytes(dir.path() / "text.pdf", "not a PDF at all");
     TFennic api;
     EXPECT_EQ(api.OpenDocumentFile(Wide(dir.path() / "missing.pdf"), u""), 0);
     EXPECT_EQ(api.LastError, 401);
@@ -66,9 +64,12 @@ TEST(FennicTest, OpenReportsMissingUnreadableEncryptedAndLockedFiles) {
     EXPECT_EQ(api.OpenDocumentFile(Wide(TestFile("encrypted-r4-aes-128.pdf")), u"wrong"), 0);
     // Without a security handler in the document layer, no password opens it.
     EXPECT_EQ(api.LastError, 404);
+    // A copy is held: other tests read the shared file at the same time.
+    const auto held = dir.path() / "held.pdf";
+    std::filesystem::copy_file(TestFile("sample-form.pdf"), held);
     {
-        TFennicWideFileStream holder(Wide(TestFile("sample-form.pdf")), fmOpenRead | fmShareExclusive);
-        EXPECT_EQ(api.OpenDocumentFile(Wide(TestFile("sample-form.pdf")), u""), 0);
+        TFennicWideFileStream holder(Wide(held), fmOpenRead | fmShareExclusive);
+        EXPECT_EQ(api.OpenDocumentFile(Wide(held), u""), 0);
         EXPECT_EQ(api.LastError, 0);
     }
     EXPECT_EQ(api.DocumentCount(), 1);
@@ -125,7 +126,7 @@ TEST(FennicTest, FieldsByNameAndByIndex) {
 }
 
 TEST(FennicTest, SavingDropsTheSelectedFontAndALaterSizeAddsHelvetica) {
-    platform::ScopedTempDir dir;
+    testsupport::ScopedTempDir dir;
     TFennic api;
     ASSERT_EQ(api.OpenDocumentFile(Wide(TestFile("11-pages.pdf")), u""), 1);
     ASSERT_NE(api.AddStandardFont(8), 0);
@@ -183,7 +184,7 @@ TEST(FennicTest, PaperTableAndUnits) {
 // field B, whose /P is missing and whose appearance box starts at 10 10. Page 1's content leaves a
 // fill colour and line width set.
 std::string FlattenFixture() {
-    return BuildPdf({
+    return testsupport::ClassicPdf({
         {1,
          "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R 7 0 R] /NeedAppearances false >> "
          ">>"},
@@ -215,8 +216,8 @@ int CountOf(const std::string& text, const std::string& part) {
 }
 
 TEST(FennicFlattenTest, PaintsEachAppearanceAtItsRectangleAndDeletesTheFields) {
-    platform::ScopedTempDir dir;
-    WriteBytes(dir.path() / "in.pdf", FlattenFixture());
+    testsupport::ScopedTempDir dir;
+    testsupport::WriteFileBytes(dir.path() / "in.pdf", FlattenFixture());
     TFennic api;
     ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
     ASSERT_EQ(api.CountFormFields(), 3);
@@ -247,7 +248,8 @@ TEST(FennicFlattenTest, PaintsEachAppearanceAtItsRectangleAndDeletesTheFields) {
         << page2;
 
     TPDFDocument saved;
-    ASSERT_EQ(saved.LoadFromBytes(ReadBytes(dir.path() / "out.pdf"), u""), TPDFDocument::kLoaded);
+    ASSERT_EQ(saved.LoadFromBytes(testsupport::ReadFileBytes(dir.path() / "out.pdf"), u""),
+              TPDFDocument::kLoaded);
     ASSERT_TRUE(saved.EnsureForm());
     EXPECT_EQ(saved.Form()->FieldCount(), 0);
     for (int page = 1; page <= 2; ++page) {
@@ -258,11 +260,11 @@ TEST(FennicFlattenTest, PaintsEachAppearanceAtItsRectangleAndDeletesTheFields) {
 }
 
 TEST(FennicFlattenTest, TheAppearanceMatrixIsApplied) {
-    platform::ScopedTempDir dir;
+    testsupport::ScopedTempDir dir;
     // Rotated by 90 degrees: the box 0 0 20 100 covers -100..0 x 0..20 once turned.
-    WriteBytes(
+    testsupport::WriteFileBytes(
         dir.path() / "in.pdf",
-        BuildPdf({
+        testsupport::ClassicPdf({
             {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>"},
             {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
             {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>"},
@@ -283,7 +285,7 @@ TEST(FennicFlattenTest, TheAppearanceMatrixIsApplied) {
 // Check box C has two widgets without /P, on pages 1 and 2; text field L has a value but no
 // widget on any page.
 std::string KidsFixture() {
-    return BuildPdf({
+    return testsupport::ClassicPdf({
         {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 8 0 R] >> >>"},
         {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
         {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R] >>"},
@@ -303,8 +305,8 @@ std::string KidsFixture() {
 }
 
 TEST(FennicFlattenTest, KidWidgetsArePaintedOnTheirOwnPagesAndUnplaceableFieldsStay) {
-    platform::ScopedTempDir dir;
-    WriteBytes(dir.path() / "in.pdf", KidsFixture());
+    testsupport::ScopedTempDir dir;
+    testsupport::WriteFileBytes(dir.path() / "in.pdf", KidsFixture());
     TFennic api;
     ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
     ASSERT_EQ(api.CountFormFields(), 2);
@@ -320,7 +322,8 @@ TEST(FennicFlattenTest, KidWidgetsArePaintedOnTheirOwnPagesAndUnplaceableFieldsS
     EXPECT_NE(page1.find("q\n10 0 0 10 10 10 cm\n"), std::string::npos) << page1;
     EXPECT_NE(page2.find("q\n10 0 0 10 40 40 cm\n"), std::string::npos) << page2;
     TPDFDocument saved;
-    ASSERT_EQ(saved.LoadFromBytes(ReadBytes(dir.path() / "out.pdf"), u""), TPDFDocument::kLoaded);
+    ASSERT_EQ(saved.LoadFromBytes(testsupport::ReadFileBytes(dir.path() / "out.pdf"), u""),
+              TPDFDocument::kLoaded);
     for (int page = 1; page <= 2; ++page) {
         auto* annots =
             static_cast<TPDFArray*>(saved.PageTree().PageDictionary(page)->GetValue("Annots", true));
@@ -329,8 +332,8 @@ TEST(FennicFlattenTest, KidWidgetsArePaintedOnTheirOwnPagesAndUnplaceableFieldsS
 }
 
 TEST(FennicFlattenTest, MoveAndDeleteOperateOnTheWidget) {
-    platform::ScopedTempDir dir;
-    WriteBytes(dir.path() / "in.pdf", FlattenFixture());
+    testsupport::ScopedTempDir dir;
+    testsupport::WriteFileBytes(dir.path() / "in.pdf", FlattenFixture());
     TFennic api;
     ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
     EXPECT_EQ(api.FindFieldPage(1), 1);
@@ -349,7 +352,7 @@ TEST(FennicFlattenTest, CorpusFormsFlattenCompletely) {
     for (const char* name : {"sample-form.pdf", "form-filled-by-acrobat.pdf", "fields-two-pages.pdf",
                              "appearances-1-rotated.pdf"}) {
         SCOPED_TRACE(name);
-        platform::ScopedTempDir dir;
+        testsupport::ScopedTempDir dir;
         TFennic api;
         ASSERT_EQ(api.OpenDocumentFile(Wide(TestFile(name)), u""), 1);
         int flattened = 0;
@@ -359,20 +362,22 @@ TEST(FennicFlattenTest, CorpusFormsFlattenCompletely) {
         EXPECT_GT(flattened, 0);
         ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
         TPDFDocument saved;
-        EXPECT_EQ(saved.LoadFromBytes(ReadBytes(dir.path() / "out.pdf"), u""), TPDFDocument::kLoaded);
+        EXPECT_EQ(saved.LoadFromBytes(testsupport::ReadFileBytes(dir.path() / "out.pdf"), u""),
+                  TPDFDocument::kLoaded);
     }
 }
 
 TEST(FennicFlattenTest, AValueSetIsRebuiltAndFlattened) {
-    platform::ScopedTempDir dir;
-    WriteBytes(dir.path() / "in.pdf", FlattenFixture());
+    testsupport::ScopedTempDir dir;
+    testsupport::WriteFileBytes(dir.path() / "in.pdf", FlattenFixture());
     TFennic api;
     ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
     ASSERT_EQ(api.SetFieldValueByName(u"A", u"Forl\u00EC"), 1);
     ASSERT_EQ(api.FlattenFieldToPage(1), 1);
     ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
     TPDFDocument saved;
-    ASSERT_EQ(saved.LoadFromBytes(ReadBytes(dir.path() / "out.pdf"), u""), TPDFDocument::kLoaded);
+    ASSERT_EQ(saved.LoadFromBytes(testsupport::ReadFileBytes(dir.path() / "out.pdf"), u""),
+              TPDFDocument::kLoaded);
     // The painted appearance is the one rebuilt from the new value, drawn at the rectangle.
     const std::string page1 = PageContent(dir.path() / "out.pdf", 1);
     std::smatch name;
@@ -403,7 +408,7 @@ TEST(FennicFlattenTest, AValueWithoutAppearanceIsNotFlattenedAway) {
 // ---- the label print's road ----
 
 TEST(FennicTest, LabelPrintRoadFromTemplatesToTheMergedFile) {
-    platform::ScopedTempDir dir;
+    testsupport::ScopedTempDir dir;
     TOstrelPDFLibrary1016 api;
     std::vector<int> progress;
     api.OnProgress = [&](std::int32_t percent) { progress.push_back(percent); };
@@ -426,9 +431,10 @@ TEST(FennicTest, LabelPrintRoadFromTemplatesToTheMergedFile) {
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), 100);
     TPDFDocument merged;
-    ASSERT_EQ(merged.LoadFromBytes(ReadBytes(output), u""), TPDFDocument::kLoaded);
+    ASSERT_EQ(merged.LoadFromBytes(testsupport::ReadFileBytes(output), u""), TPDFDocument::kLoaded);
     TPDFDocument one;
-    ASSERT_EQ(one.LoadFromBytes(ReadBytes(dir.path() / "tmp1.pdf"), u""), TPDFDocument::kLoaded);
+    ASSERT_EQ(one.LoadFromBytes(testsupport::ReadFileBytes(dir.path() / "tmp1.pdf"), u""),
+              TPDFDocument::kLoaded);
     EXPECT_EQ(merged.PageCount(), pages * one.PageCount());
     EXPECT_EQ(merged.Version(), "1.4");
 }

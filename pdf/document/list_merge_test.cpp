@@ -13,16 +13,14 @@
 #include "pdf/document/fennic_test_support.h"
 #include "pdf/file/base/wide_file.h"
 #include "pdf/file/smart/smart_reader.h"
-#include "platform/core/scoped_temp_dir.h"
+#include "testsupport/pdf_builder.h"
+#include "testsupport/scoped_temp_dir.h"
 
 namespace pdf {
 namespace {
 
-using fennic_test::BuildPdf;
-using fennic_test::ReadBytes;
 using fennic_test::TestFile;
 using fennic_test::Wide;
-using fennic_test::WriteBytes;
 
 // Merging two at a time: the first two into T1, then T1 (copied to T2) with each next file.
 int MergePassByPass(TFennic& api, const std::vector<std::filesystem::path>& files,
@@ -89,7 +87,7 @@ TEST(ListMergeTest, OnePassEqualsPassByPassObjectByObject) {
             trace += name + " ";
         }
         SCOPED_TRACE(trace);
-        platform::ScopedTempDir dir;
+        testsupport::ScopedTempDir dir;
         TFennic api;
         std::vector<std::filesystem::path> files;
         for (const auto& name : list) {
@@ -100,13 +98,13 @@ TEST(ListMergeTest, OnePassEqualsPassByPassObjectByObject) {
         const auto output = dir.path() / "output.pdf";
         ASSERT_EQ(MergePassByPass(api, files, dir.path(), reference), static_cast<int>(list.size()));
         ASSERT_EQ(api.MergeListedFiles(u"FilesToMerge", Wide(output)), static_cast<int>(list.size()));
-        ExpectSameObjects(ReadBytes(reference), ReadBytes(output));
+        ExpectSameObjects(testsupport::ReadFileBytes(reference), testsupport::ReadFileBytes(output));
         TPDFDocument merged;
-        ASSERT_EQ(merged.LoadFromBytes(ReadBytes(output), u""), TPDFDocument::kLoaded);
+        ASSERT_EQ(merged.LoadFromBytes(testsupport::ReadFileBytes(output), u""), TPDFDocument::kLoaded);
         std::int32_t pages = 0;
         for (const auto& file : files) {
             TPDFDocument one;
-            ASSERT_EQ(one.LoadFromBytes(ReadBytes(file), u""), TPDFDocument::kLoaded);
+            ASSERT_EQ(one.LoadFromBytes(testsupport::ReadFileBytes(file), u""), TPDFDocument::kLoaded);
             pages += one.PageCount();
         }
         EXPECT_EQ(static_cast<std::int32_t>(merged.PageReferences().size()), pages);
@@ -114,13 +112,13 @@ TEST(ListMergeTest, OnePassEqualsPassByPassObjectByObject) {
 }
 
 TEST(ListMergeTest, AListOfOneIsCopied) {
-    platform::ScopedTempDir dir;
+    testsupport::ScopedTempDir dir;
     TFennic api;
     api.FileListAppend(u"FilesToMerge", Wide(TestFile("sample-form.pdf")));
     const auto output = dir.path() / "file_completo.pdf";
-    WriteBytes(output, "older output");
+    testsupport::WriteFileBytes(output, "older output");
     EXPECT_EQ(api.MergeListedFiles(u"FilesToMerge", Wide(output)), 1);
-    EXPECT_EQ(ReadBytes(output), ReadBytes(TestFile("sample-form.pdf")));
+    EXPECT_EQ(testsupport::ReadFileBytes(output), testsupport::ReadFileBytes(TestFile("sample-form.pdf")));
     EXPECT_EQ(api.MergeListedFiles(u"NoList", Wide(output)), 0);
     api.FileListAppend(u"Empty", u"x");
     api.FileListRemove(u"Empty");
@@ -142,18 +140,18 @@ TEST(ListMergeTest, ARefusedInputLeavesTheOldOutputAlone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::ScopedTempDir dir;
-        WriteBytes(dir.path() / "text", "no header here");
+        testsupport::ScopedTempDir dir;
+        testsupport::WriteFileBytes(dir.path() / "text", "no header here");
         TFennic api;
         for (const auto& name : c.files) {
             const auto path = name == "text" || name == "missing" ? dir.path() / name : TestFile(name);
             api.FileListAppend(u"FilesToMerge", Wide(path));
         }
         const auto output = dir.path() / "file_completo.pdf";
-        WriteBytes(output, "older output");
+        testsupport::WriteFileBytes(output, "older output");
         EXPECT_EQ(api.MergeListedFiles(u"FilesToMerge", Wide(output)), c.result);
         EXPECT_EQ(api.LastError, c.error);
-        EXPECT_EQ(ReadBytes(output), "older output");
+        EXPECT_EQ(testsupport::ReadFileBytes(output), "older output");
         std::size_t files = 0;
         for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) {
             ++files;
@@ -163,23 +161,23 @@ TEST(ListMergeTest, ARefusedInputLeavesTheOldOutputAlone) {
 }
 
 TEST(ListMergeTest, AnOutputHeldByAnotherProgramIsNotTouched) {
-    platform::ScopedTempDir dir;
+    testsupport::ScopedTempDir dir;
     TFennic api;
     api.FileListAppend(u"FilesToMerge", Wide(TestFile("11-pages.pdf")));
     api.FileListAppend(u"FilesToMerge", Wide(TestFile("sample-form.pdf")));
     const auto output = dir.path() / "file_completo.pdf";
-    WriteBytes(output, "held");
+    testsupport::WriteFileBytes(output, "held");
     TFennicWideFileStream holder(Wide(output), fmOpenRead | fmShareExclusive);
     EXPECT_EQ(api.MergeListedFiles(u"FilesToMerge", Wide(output)), 0);
     EXPECT_EQ(
         api.MergeTwoFiles(Wide(TestFile("11-pages.pdf")), Wide(TestFile("sample-form.pdf")), Wide(output)),
         0);
     EXPECT_EQ(api.LastError, 402);
-    EXPECT_EQ(ReadBytes(output), "held");
+    EXPECT_EQ(testsupport::ReadFileBytes(output), "held");
 }
 
 std::string NumberedFile(int highest, bool withForm) {
-    std::vector<std::pair<int, std::string>> objects = {
+    std::vector<testsupport::PdfObject> objects = {
         {1, withForm ? "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>"
                      : "<< /Type /Catalog /Pages 2 0 R >>"},
         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 400] >>"},
@@ -189,7 +187,7 @@ std::string NumberedFile(int highest, bool withForm) {
     for (int n = 5; n <= highest; ++n) {
         objects.emplace_back(n, std::to_string(n));
     }
-    return BuildPdf(objects);
+    return testsupport::ClassicPdf(objects);
 }
 
 TEST(ListMergeTest, TwoFilesAreNumberedOneAfterTheOther) {
@@ -200,14 +198,14 @@ TEST(ListMergeTest, TwoFilesAreNumberedOneAfterTheOther) {
     };
     for (const Case& c : {Case{true, 18, 12}, Case{false, 19, 13}}) {
         SCOPED_TRACE(c.firstHasForm);
-        platform::ScopedTempDir dir;
-        WriteBytes(dir.path() / "a.pdf", NumberedFile(10, c.firstHasForm));
-        WriteBytes(dir.path() / "b.pdf", NumberedFile(7, true));
+        testsupport::ScopedTempDir dir;
+        testsupport::WriteFileBytes(dir.path() / "a.pdf", NumberedFile(10, c.firstHasForm));
+        testsupport::WriteFileBytes(dir.path() / "b.pdf", NumberedFile(7, true));
         TFennic api;
         const auto output = dir.path() / "out.pdf";
-        WriteBytes(output, "older output");
+        testsupport::WriteFileBytes(output, "older output");
         ASSERT_EQ(api.MergeTwoFiles(Wide(dir.path() / "a.pdf"), Wide(dir.path() / "b.pdf"), Wide(output)), 1);
-        const std::string bytes = ReadBytes(output);
+        const std::string bytes = testsupport::ReadFileBytes(output);
         EXPECT_EQ(bytes.substr(0, 9), "%PDF-1.4\n");
         TSmartPDFReader reader(bytes);
         ASSERT_EQ(reader.Status(), kSmartReady);
@@ -222,15 +220,15 @@ TEST(ListMergeTest, TwoFilesAreNumberedOneAfterTheOther) {
 }
 
 TEST(ListMergeTest, TwoFileMergeRefusalLeavesTheOutput) {
-    platform::ScopedTempDir dir;
+    testsupport::ScopedTempDir dir;
     TFennic api;
     const auto output = dir.path() / "out.pdf";
-    WriteBytes(output, "older output");
+    testsupport::WriteFileBytes(output, "older output");
     EXPECT_EQ(api.MergeTwoFiles(Wide(TestFile("11-pages.pdf")), Wide(TestFile("encrypted-r4-aes-128.pdf")),
                                 Wide(output)),
               0);
     EXPECT_EQ(api.LastError, 410);
-    EXPECT_EQ(ReadBytes(output), "older output");
+    EXPECT_EQ(testsupport::ReadFileBytes(output), "older output");
     EXPECT_EQ(
         api.MergeTwoFiles(Wide(TestFile("11-pages.pdf")), Wide(dir.path() / "missing.pdf"), Wide(output)), 0);
     EXPECT_EQ(api.LastError, 401);
