@@ -70,7 +70,7 @@ TEST_F(ListsDialog, ShowsTheElectionByTypeAndItsPlaceholders) {
     d.SetupForType("POL");
     EXPECT_FALSE(d.bListeReg()->isVisible());
 
-    // Imports and prints are not there yet, and say so.
+    // Imports and the report are not there yet, and say so (the label prints have tests of their own).
     QList<QAction*> entries = d.mnuImporta()->actions();
     for (QAction* a : d.mnuStampa()->actions()) {
         if (a->menu() != nullptr) {
@@ -81,7 +81,7 @@ TEST_F(ListsDialog, ShowsTheElectionByTypeAndItsPlaceholders) {
     }
     int placeholders = 0;
     for (QAction* a : entries) {
-        if (a->isSeparator()) {
+        if (a->isSeparator() || a == d.Stampadiprova1() || a == d.Etichette1()) {
             continue;
         }
         prompter_.Clear();
@@ -90,7 +90,7 @@ TEST_F(ListsDialog, ShowsTheElectionByTypeAndItsPlaceholders) {
         EXPECT_TRUE(prompter_.Texts()[0].contains(QString::fromUtf8("non è ancora disponibile")));
         ++placeholders;
     }
-    EXPECT_EQ(placeholders, 7);  // four imports, the report and the two label prints
+    EXPECT_EQ(placeholders, 5);  // four imports and the report
     d.bUscita()->trigger();
     EXPECT_EQ(d.result(), QDialog::Accepted);
 }
