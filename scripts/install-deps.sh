@@ -9,7 +9,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # libraries the program links
     zlib1g-dev libssl-dev qt6-base-dev libfreexl-dev libxml2-dev libcurl4-openssl-dev
-    libfontconfig-dev fontconfig fonts-urw-base35 xdg-utils tzdata locales
+    libfontconfig-dev fontconfig libfreetype-dev fonts-urw-base35 fonts-dejavu-core fonts-liberation
+    xdg-utils tzdata locales
     # Firebird 3: client library and the embedded engine for local files
     firebird3.0-server-core firebird-dev firebird3.0-utils
     # peers the tests compare against
