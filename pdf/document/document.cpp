@@ -362,6 +362,7 @@ void TPDFDocument::ResetContent() {
     form_.reset();
     formExamined_ = false;
     fonts_.clear();
+    textBoxFonts_ = {};
     MakePageTree(nullptr);
     pool_->Reset();
     trailer_ = pool_->NewDictionary();

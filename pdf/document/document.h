@@ -5,6 +5,7 @@
 // high, offsets a few bytes off, unusable cross-reference tables) and never trusts a number of
 // the file to size an allocation or bound a loop.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -179,6 +180,19 @@ class TPDFDocument {
     // A new standard font (index outside 0..13 counts as Helvetica) under its short resource
     // name, registered in the form's /DR; its indirect reference.
     TPDFIndRef* FormStandardFont(int index);
+    // A TrueType font made from the installed font that `name` describes (a code page in braces
+    // and a style suffix may follow the family name, see TPDFFont::AddTrueTypeFont), named like
+    // AddStandardFont's and added to the font list; its program embedded when `options` is not
+    // 0, compressed as Compression says. Nil when no font was made. Whether the system put
+    // another family in place of the name is the font's SystemFamily and Substituted.
+    TPDFFont* AddFontByName(std::u16string_view name, int options);
+    // Whether the streams the document makes for itself (font programs) are Flate-compressed.
+    bool Compression = true;
+    // The four fonts of text boxes (regular, bold, italic, bold italic: Helvetica,
+    // Helvetica-Bold, Helvetica-Oblique, Helvetica-BoldOblique), made on first use; each call
+    // sets them as the selected page's painter's text-box fonts and adds them to that page's
+    // resources (nothing is added while no page is selected).
+    const std::array<TPDFFont*, 4>& UseTextBoxFonts();
     int FontCount() const { return static_cast<int>(fonts_.size()); }
     // The 0-based font of the list, nil outside the range.
     TPDFFont* Font(int index) const;
@@ -299,6 +313,7 @@ class TPDFDocument {
     std::vector<std::unique_ptr<TPDFFont>> fonts_;
     std::unique_ptr<TPDFForm> form_;
     bool formExamined_ = false;
+    std::array<TPDFFont*, 4> textBoxFonts_{};
 };
 
 }  // namespace pdf

@@ -30,8 +30,8 @@ TPDFCipher CipherOf(const TSmartPDFEncryption& record) {
 
 // The first string of the trailer's /ID: the file identifier the keys of revisions 2 to 4 use.
 std::string FirstFileID(TPDFDictionary* trailer) {
-    TPDFArray* id = trailer != nullptr ? Cast<TPDFArray>(trailer->GetValue("ID", true), TPDFObject::kTagArray)
-                                       : nullptr;
+    TPDFArray* id =
+        trailer != nullptr ? Cast<TPDFArray>(trailer->GetValue("ID", true), TPDFObject::kTagArray) : nullptr;
     const TPDFString* first =
         id != nullptr && id->Count() > 0 ? Cast<TPDFString>(id->GetItem(0), TPDFObject::kTagString) : nullptr;
     return first != nullptr ? first->GetValue() : std::string();
@@ -42,7 +42,8 @@ bool StillEmpty(const TPDFObject* data) {
     if (data->Tag() == TPDFObject::kTagString) {
         return static_cast<const TPDFString*>(data)->GetValue().empty();
     }
-    return data->Tag() == TPDFObject::kTagStream && static_cast<const TPDFStream*>(data)->GetRawData().empty();
+    return data->Tag() == TPDFObject::kTagStream &&
+           static_cast<const TPDFStream*>(data)->GetRawData().empty();
 }
 
 void PutBack(TPDFObject* data, std::string cipherText) {
@@ -82,7 +83,8 @@ void TPDFStandardDecryptor::DecryptObject(TPDFIndObj& object) {
 std::string TPDFStandardDecryptor::SavedText(TPDFIndObj& object) {
     TPDFDocument& document = object.Owner;
     TPDFObject* parsed = object.GetObject();
-    if (parsed == nullptr || !document.SavesEncrypted() || object.Number == document.Encryption().ObjectNumber) {
+    if (parsed == nullptr || !document.SavesEncrypted() ||
+        object.Number == document.Encryption().ObjectNumber) {
         return object.TextOf(parsed);
     }
     document.EncryptObject(object);
@@ -260,7 +262,8 @@ bool TPDFDocument::RemoveEncryption() {
     trailer_->DeleteKey("Encrypt");
     if (indirect) {
         TPDFIndObj* holder = FindObject(number);
-        if (holder != nullptr && holder->Object != nullptr && holder->Object->Tag() == TPDFObject::kTagDictionary) {
+        if (holder != nullptr && holder->Object != nullptr &&
+            holder->Object->Tag() == TPDFObject::kTagDictionary) {
             const auto at = std::find_if(objects_.begin(), objects_.end(),
                                          [holder](const auto& o) { return o.get() == holder; });
             holder->Object->DeleteWithChildren();

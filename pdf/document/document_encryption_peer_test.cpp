@@ -29,10 +29,10 @@ std::string Utf8(std::u16string_view text) {
     return WideToUTF8(text);
 }
 
-std::string Qpdf(const std::string& arguments, const std::filesystem::path& file, std::u16string_view password,
-                 int* exitCode = nullptr) {
-    const auto result =
-        RunTool("qpdf --password=" + ShellQuote(Utf8(password)) + " " + arguments + " " + ShellQuote(file.string()));
+std::string Qpdf(const std::string& arguments, const std::filesystem::path& file,
+                 std::u16string_view password, int* exitCode = nullptr) {
+    const auto result = RunTool("qpdf --password=" + ShellQuote(Utf8(password)) + " " + arguments + " " +
+                                ShellQuote(file.string()));
     if (exitCode != nullptr) {
         *exitCode = result.exit_code;
     }
@@ -69,13 +69,15 @@ std::string ObjectMismatches(TPDFDocument& document, const std::filesystem::path
                 static_cast<TPDFDictionary*>(theirs)->SetValue(
                     "Length", scratch.NewNumeric(static_cast<double>(stream->GetRawData().size())));
             }
-            if (stream->GetRawData() != Qpdf("--show-object=" + number + " --raw-stream-data", file, password)) {
+            if (stream->GetRawData() !=
+                Qpdf("--show-object=" + number + " --raw-stream-data", file, password)) {
                 mismatches += " " + number + "(stream data)";
             }
             ours = stream->GetDictionary();
         }
         if (test::Normalised(ours) != test::Normalised(theirs)) {
-            mismatches += " " + number + "(" + test::Normalised(ours) + " vs " + test::Normalised(theirs) + ")";
+            mismatches +=
+                " " + number + "(" + test::Normalised(ours) + " vs " + test::Normalised(theirs) + ")";
         }
         ++compared;
     }
@@ -93,20 +95,13 @@ struct PasswordCase {
 
 const std::vector<PasswordCase>& CorpusCases() {
     static const std::vector<PasswordCase> cases = {
-        {"r2-rc4-40.pdf", u"user", true},
-        {"r2-rc4-40.pdf", u"owner", false},
-        {"r3-rc4-128.pdf", u"user", true},
-        {"r3-rc4-128.pdf", u"owner", false},
-        {"r3-rc4-128-empty-user.pdf", u"", true},
-        {"r3-rc4-128-empty-user.pdf", u"owner", false},
-        {"r4-aes-128.pdf", u"user", true},
-        {"r4-aes-128.pdf", u"owner", false},
-        {"r5-aes-256.pdf", u"user", true},
-        {"r5-aes-256.pdf", u"owner", false},
-        {"r6-aes-256.pdf", u"user", true},
-        {"r6-aes-256.pdf", u"owner", false},
-        {"r6-aes-256-empty-user.pdf", u"", true},
-        {"r6-aes-256-empty-user.pdf", u"owner", false},
+        {"r2-rc4-40.pdf", u"user", true},         {"r2-rc4-40.pdf", u"owner", false},
+        {"r3-rc4-128.pdf", u"user", true},        {"r3-rc4-128.pdf", u"owner", false},
+        {"r3-rc4-128-empty-user.pdf", u"", true}, {"r3-rc4-128-empty-user.pdf", u"owner", false},
+        {"r4-aes-128.pdf", u"user", true},        {"r4-aes-128.pdf", u"owner", false},
+        {"r5-aes-256.pdf", u"user", true},        {"r5-aes-256.pdf", u"owner", false},
+        {"r6-aes-256.pdf", u"user", true},        {"r6-aes-256.pdf", u"owner", false},
+        {"r6-aes-256-empty-user.pdf", u"", true}, {"r6-aes-256-empty-user.pdf", u"owner", false},
     };
     return cases;
 }
@@ -151,9 +146,8 @@ std::string IdOf(const std::filesystem::path& file, std::u16string_view password
 
 std::string Render(const std::filesystem::path& file, std::u16string_view password,
                    const std::filesystem::path& prefix) {
-    RunTool("pdftoppm -r 30 -singlefile -opw " + ShellQuote(Utf8(password)) + " -upw " + ShellQuote(Utf8(password)) +
-            " " + ShellQuote(file.string()) +
-            " " + ShellQuote(prefix.string()));
+    RunTool("pdftoppm -r 30 -singlefile -opw " + ShellQuote(Utf8(password)) + " -upw " +
+            ShellQuote(Utf8(password)) + " " + ShellQuote(file.string()) + " " + ShellQuote(prefix.string()));
     return ReadWholeFile(prefix.string() + ".ppm");
 }
 
@@ -176,7 +170,8 @@ void CheckSavedAgain(const std::filesystem::path& input, std::u16string_view pas
     if (HaveTool("pdftoppm")) {
         const std::string before = Render(input, password, folder / "before");
         EXPECT_FALSE(before.empty());
-        EXPECT_TRUE(before == Render(saved, password, folder / "after")) << "the saved file renders differently";
+        EXPECT_TRUE(before == Render(saved, password, folder / "after"))
+            << "the saved file renders differently";
     }
 }
 
@@ -203,10 +198,11 @@ TEST(DocumentEncryptionPeerTest, FilesEncryptedByQpdfOpenAndSaveAgain) {
     }
     platform::ScopedTempDir folder("selvanto-encryption");
     const std::filesystem::path plain = folder.path() / "plain.pdf";
-    ASSERT_EQ(RunTool("qpdf --password=user --decrypt " + ShellQuote((EncryptedDir() / "r4-aes-128.pdf").string()) +
-                      " " + ShellQuote(plain.string()))
-                  .exit_code,
-              0);
+    ASSERT_EQ(
+        RunTool("qpdf --password=user --decrypt " + ShellQuote((EncryptedDir() / "r4-aes-128.pdf").string()) +
+                " " + ShellQuote(plain.string()))
+            .exit_code,
+        0);
     struct Case {
         const char* name;
         std::u16string user;

@@ -51,7 +51,8 @@ TEST(DocumentEncryptionTest, DictionariesThatNoPasswordOpen) {
         {"unknown crypt filter method",
          "<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /None >> >> /StmF /StdCF /StrF /StdCF "
          "/O <00> /U <00> /P -4 >>"},
-        {"standard but the password does not check", "<< /Filter /Standard /V 1 /R 2 /O <00> /U <00> /P -4 >>"},
+        {"standard but the password does not check",
+         "<< /Filter /Standard /V 1 /R 2 /O <00> /U <00> /P -4 >>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
