@@ -183,7 +183,8 @@ TEST(CMapNames, PredefinedListHoldsEverySupplementOnce) {
         }
         EXPECT_EQ(names.count(std::string(prefix) + std::to_string(last + 1)), 0U) << prefix;
     }
-    for (const std::string_view name : {"78-EUC-H", "Identity-H", "Identity-V", "UniGB-UTF32-H", "WP-Symbol", "V"}) {
+    for (const std::string_view name :
+         {"78-EUC-H", "Identity-H", "Identity-V", "UniGB-UTF32-H", "WP-Symbol", "V"}) {
         EXPECT_EQ(names.count(name), 1U) << name;
     }
     EXPECT_EQ(names.count("UniGB-UTF32-V"), 0U);

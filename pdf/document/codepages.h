@@ -13,7 +13,7 @@ namespace pdf {
 struct TCodePageTable {
     std::int32_t CodePage;
     std::uint8_t CharSet;
-    const char* Differences;  // empty for the double-byte code pages
+    const char* Differences;            // empty for the double-byte code pages
     std::array<char16_t, 256> Unicode;  // 0 where a single byte stands for no character
 };
 

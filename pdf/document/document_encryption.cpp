@@ -3,6 +3,7 @@
 // Keys, password checks and ciphers are the file layer's; this unit never derives one itself.
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "pdf/document/document.h"
@@ -44,6 +45,39 @@ bool StillEmpty(const TPDFObject* data) {
     }
     return data->Tag() == TPDFObject::kTagStream &&
            static_cast<const TPDFStream*>(data)->GetRawData().empty();
+}
+
+// The strings and streams of the object as it is now; a damaged item the caller has since
+// removed from the object is no longer among them and must not be touched.
+void CollectData(TPDFObject* object, std::unordered_set<const TPDFObject*>& found, int depth) {
+    if (object == nullptr || depth > kMaxNestingDepth) {
+        return;
+    }
+    switch (object->Tag()) {
+        case TPDFObject::kTagString:
+            found.insert(object);
+            break;
+        case TPDFObject::kTagStream:
+            found.insert(object);
+            CollectData(static_cast<TPDFStream*>(object)->GetDictionary(), found, depth + 1);
+            break;
+        case TPDFObject::kTagDictionary: {
+            const auto* dictionary = static_cast<TPDFDictionary*>(object);
+            for (int i = 0; i < dictionary->Count(); ++i) {
+                CollectData(dictionary->GetEntry(i).value, found, depth + 1);
+            }
+            break;
+        }
+        case TPDFObject::kTagArray: {
+            const auto* array = static_cast<TPDFArray*>(object);
+            for (int i = 0; i < array->Count(); ++i) {
+                CollectData(array->GetItem(i), found, depth + 1);
+            }
+            break;
+        }
+        default:
+            break;
+    }
 }
 
 void PutBack(TPDFObject* data, std::string cipherText) {
@@ -211,8 +245,10 @@ void TPDFDocument::EncryptObject(TPDFIndObj& object) {
     std::vector<const TPDFDamagedData*> untouched;
     const auto damaged = encryption_->Damage.find(object.Number);
     if (damaged != encryption_->Damage.end()) {
+        std::unordered_set<const TPDFObject*> present;
+        CollectData(object.Object, present, 0);
         for (const TPDFDamagedData& item : damaged->second) {
-            if (StillEmpty(item.Data)) {
+            if (present.count(item.Data) != 0 && StillEmpty(item.Data)) {
                 untouched.push_back(&item);
             }
         }

@@ -225,6 +225,18 @@ TEST(DocumentEncryptionTest, DataThatDoesNotDecryptIsReportedAndWrittenBackUncha
     // The object stays damaged in memory after the save.
     EXPECT_EQ(ValueOf(*field)->GetValue(), "");
 
+    // A damaged value taken out of the object is no longer the engine's to write back.
+    {
+        TPDFDocument removed;
+        ASSERT_EQ(removed.LoadFromBytes(ReadWholeFile(damaged.string()), u"user"), TPDFDocument::kLoaded);
+        static_cast<TPDFDictionary*>(removed.FindObject(number)->GetObject())->DeleteKey("V");
+        ASSERT_EQ(removed.SaveToFile(again.u16string()), 1);
+        TPDFDocument reread;
+        ASSERT_EQ(reread.LoadFromBytes(ReadWholeFile(again.string()), u"user"), TPDFDocument::kLoaded);
+        EXPECT_EQ(static_cast<TPDFDictionary*>(reread.FindObject(number)->GetObject())->GetValue("V", false),
+                  nullptr);
+    }
+
     // A value given anew after the load is encrypted like any other.
     ValueOf(*field)->SetValue("NEW");
     ASSERT_EQ(document.SaveToFile(again.u16string()), 1);

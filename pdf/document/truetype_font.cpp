@@ -123,7 +123,8 @@ std::vector<char32_t> CharactersOf(const TCodePageTable* table) {
 TPDFIndRef* MakeIndirect(TPDFStructure& pool, TPDFObject* object) {
     std::int32_t number = 0;
     std::int32_t generation = 0;
-    return pool.MakeIndirect(object, number, object, generation) ? pool.NewIndRef(number, generation) : nullptr;
+    return pool.MakeIndirect(object, number, object, generation) ? pool.NewIndRef(number, generation)
+                                                                 : nullptr;
 }
 
 }  // namespace

@@ -37,17 +37,19 @@ TEST(TrueTypeFontPeerTest, PopplerListsReadsAndRendersTheFonts) {
         GTEST_SKIP() << "poppler-utils (pdffonts, pdftotext, pdftoppm) are not installed";
     }
     if (!Installed("DejaVu Sans") || !Installed("Liberation Serif")) {
-        GTEST_SKIP() << "DejaVu Sans or Liberation Serif is not installed (fonts-dejavu-core, fonts-liberation)";
+        GTEST_SKIP()
+            << "DejaVu Sans or Liberation Serif is not installed (fonts-dejavu-core, fonts-liberation)";
     }
     const std::vector<Line> lines = {
         {u"DejaVu Sans {1250}", true, "DejaVuSans", u"\u0141\u00f3d\u017a \u017b\u00f3\u0142w", "Łódź Żółw"},
-        {u"Liberation Serif {1251} [Bold]", true, "LiberationSerif,Bold", u"\u041f\u0440\u0438\u0432\u0435\u0442",
-         "Привет"},
-        {u"Liberation Serif {1252} [Italic]", false, "LiberationSerif,Italic", u"Perch\u00e9 citt\u00e0 \u20ac",
-         "Perché città €"},
+        {u"Liberation Serif {1251} [Bold]", true, "LiberationSerif,Bold",
+         u"\u041f\u0440\u0438\u0432\u0435\u0442", "Привет"},
+        {u"Liberation Serif {1252} [Italic]", false, "LiberationSerif,Italic",
+         u"Perch\u00e9 citt\u00e0 \u20ac", "Perché città €"},
         {u"DejaVu Sans [BoldItalic]", false, "DejaVuSans,BoldItalic", u"Forl\u00ec", "Forlì"},
         {u"Liberation Serif {1250}", false, "LiberationSerif", u"Gda\u0144sk", "Gdańsk"},
-        {u"DejaVu Sans {1251} [Bold]", true, "DejaVuSans,Bold", u"\u041c\u043e\u0441\u043a\u0432\u0430", "Москва"},
+        {u"DejaVu Sans {1251} [Bold]", true, "DejaVuSans,Bold", u"\u041c\u043e\u0441\u043a\u0432\u0430",
+         "Москва"},
     };
     TPDFDocument document;
     document.NewDocument();

@@ -7,9 +7,9 @@
 #include <iterator>
 
 #include "pdf/document/codepages.h"
-#include "pdf/document/glyph_names.h"
 #include "pdf/document/document.h"
 #include "pdf/document/font.h"
+#include "pdf/document/glyph_names.h"
 #include "pdf/file/filters/stream_filters.h"
 #include "pdf/file/objects/objects.h"
 #include "platform/fonts/installed_fonts.h"
@@ -22,8 +22,8 @@ bool Installed(const std::string& family) {
     return font.has_value() && platform::HasFamilyIgnoringCase(*font, family);
 }
 
-#define SKIP_WITHOUT(family)                                                                  \
-    if (!Installed(family)) {                                                                 \
+#define SKIP_WITHOUT(family)                                                                   \
+    if (!Installed(family)) {                                                                  \
         GTEST_SKIP() << (family) << " is not installed (fonts-dejavu-core, fonts-liberation)"; \
     }
 
@@ -31,7 +31,8 @@ class TrueTypeFontTest : public ::testing::Test {
   protected:
     TrueTypeFontTest() {
         InstallStreamFilters();
-        pool.OnMakeIndirect = [this](TPDFObject*, std::int32_t& number, TPDFObject* object, std::int32_t& generation) {
+        pool.OnMakeIndirect = [this](TPDFObject*, std::int32_t& number, TPDFObject* object,
+                                     std::int32_t& generation) {
             objects.push_back(object);
             number = static_cast<std::int32_t>(objects.size());
             generation = 0;
@@ -70,7 +71,8 @@ class TrueTypeFontTest : public ::testing::Test {
 };
 
 TEST(CodePageTablesTest, DifferencesOverWinAnsi) {
-    EXPECT_EQ(CodePageDifferences(1252), "[ 128 /Euro 142 /Zcaron 149 /bullet 153 /trademark 158 /zcaron 160 /space ]");
+    EXPECT_EQ(CodePageDifferences(1252),
+              "[ 128 /Euro 142 /Zcaron 149 /bullet 153 /trademark 158 /zcaron 160 /space ]");
     EXPECT_EQ(CodePageDifferences(1254),
               "[ 128 /Euro 149 /bullet 153 /trademark 160 /space 208 /Gbreve 221 /Idotaccent /Scedilla 240 "
               "/gbreve 253 /dotlessi /scedilla ]");
@@ -117,12 +119,15 @@ TEST_F(TrueTypeFontTest, DescriptionsGiveNamesAndEncodings) {
         {"Liberation Serif [BoldItalic]", "/LiberationSerif,BoldItalic", "/WinAnsiEncoding", false, 32},
         {"DejaVu Sans Mono", "/DejaVuSansMono", "/WinAnsiEncoding", false, 33},
         {"Liberation Serif {1252} [Italic]", "/LiberationSerif,Italic",
-         "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [ 128 /Euro 142 /Zcaron 149 /bullet 153 "
+         "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [ 128 /Euro 142 /Zcaron 149 /bullet "
+         "153 "
          "/trademark 158 /zcaron 160 /space ] >>",
          true, 32},
         // Japanese characters may select another family: only the encoding is checked there.
-        {"DejaVu Sans {932}", "/DejaVuSans", "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding >>", false, 32},
-        {"DejaVu Sans {abc}", "/DejaVuSans", "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding >>", false, 32},
+        {"DejaVu Sans {932}", "/DejaVuSans", "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding >>", false,
+         32},
+        {"DejaVu Sans {abc}", "/DejaVuSans", "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding >>", false,
+         32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
@@ -158,7 +163,10 @@ TEST_F(TrueTypeFontTest, WidthsAndCodesFollowTheCodePage) {
         int codePage;
     };
     const Case cases[] = {
-        {"DejaVu Sans {1250}", u"\u0141\u00f3d\u017a", "\xA3\xF3" "d\x9F", 1250},
+        {"DejaVu Sans {1250}", u"\u0141\u00f3d\u017a",
+         "\xA3\xF3"
+         "d\x9F",
+         1250},
         {"DejaVu Sans {1251}", u"\u0416\u0443\u043a", "\xC6\xF3\xEA", 1251},
         {"DejaVu Sans", u"Perch\u00e9 \u20ac", "Perch\xE9 \x80", 1252},
     };
@@ -197,7 +205,8 @@ TEST_F(TrueTypeFontTest, EmbeddedProgramIsTheFontFile) {
         ASSERT_NE(file, nullptr);
         ASSERT_EQ(file->Tag(), TPDFObject::kTagStream);
         EXPECT_EQ(Text(file->GetDictionary()->GetValue("Length1", false)), std::to_string(program.size()));
-        EXPECT_EQ(Text(file->GetDictionary()->GetValue("Filter", false)), compress ? "/FlateDecode" : "(none)");
+        EXPECT_EQ(Text(file->GetDictionary()->GetValue("Filter", false)),
+                  compress ? "/FlateDecode" : "(none)");
         std::string decoded;
         ASSERT_TRUE(file->GetDecodedData(decoded));
         EXPECT_TRUE(decoded == program);

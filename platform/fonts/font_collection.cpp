@@ -74,7 +74,8 @@ std::string ExtractFromCollection(std::string_view collection, int index) {
         return {};
     }
     const std::uint32_t count = Read16(collection, directory + 4);
-    if (count == 0 || count > kMaxTables || directory + kOffsetTable + count * kTableRecord > collection.size()) {
+    if (count == 0 || count > kMaxTables ||
+        directory + kOffsetTable + count * kTableRecord > collection.size()) {
         return {};
     }
     std::vector<Table> tables;

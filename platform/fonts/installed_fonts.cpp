@@ -90,7 +90,8 @@ std::optional<InstalledFont> MatchInstalledFont(const InstalledFontQuery& query)
     }
     Pattern pattern = QueryPattern(query);
     FcResult result = FcResultNoMatch;
-    std::unique_ptr<FcFontSet, FontSetDeleter> sorted(FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
+    std::unique_ptr<FcFontSet, FontSetDeleter> sorted(
+        FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
     if (sorted == nullptr) {
         return std::nullopt;
     }
@@ -150,7 +151,8 @@ std::unique_ptr<FontFace> FontFace::Open(const std::string& file, int index) {
         return nullptr;
     }
     FT_Face face = h.face;
-    h.symbol = FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 && FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0;
+    h.symbol = FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 &&
+               FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0;
     result->scale_ = 1000.0 / face->units_per_EM;
     const double s = result->scale_;
     FontFaceMetrics& m = result->metrics_;

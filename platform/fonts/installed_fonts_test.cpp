@@ -50,7 +50,8 @@ TEST(InstalledFontsTest, FindsFamilyAndStyle) {
 }
 
 TEST(InstalledFontsTest, AnUnknownNameIsSubstitutedVisibly) {
-    const std::optional<InstalledFont> font = MatchInstalledFont({"No Such Family Anywhere", false, false, {}});
+    const std::optional<InstalledFont> font =
+        MatchInstalledFont({"No Such Family Anywhere", false, false, {}});
     if (!font.has_value()) {
         GTEST_SKIP() << "no TrueType font is installed";
     }
@@ -69,7 +70,7 @@ TEST(InstalledFontsTest, MetricsAndAdvancesInThousandthsOfAnEm) {
     // DejaVu Sans has 2048 units per em: 'A' advances 1401 units, the space 651.
     EXPECT_EQ(face->Advance(U'A'), 684);
     EXPECT_EQ(face->Advance(U' '), 318);
-    EXPECT_TRUE(face->HasGlyph(0x0416));                    // Cyrillic Zhe
+    EXPECT_TRUE(face->HasGlyph(0x0416));  // Cyrillic Zhe
     EXPECT_FALSE(face->HasGlyph(0xE000));
     const FontFaceMetrics& m = face->Metrics();
     EXPECT_EQ(m.Ascent, 928);
@@ -100,17 +101,20 @@ std::string MakeCollection(const std::vector<std::string>& fonts) {
             d[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
         }
     };
-    std::string out = std::string("ttcf") + std::string("\0\1\0\0", 4) + std::string(4 + 4 * fonts.size(), '\0');
+    std::string out =
+        std::string("ttcf") + std::string("\0\1\0\0", 4) + std::string(4 + 4 * fonts.size(), '\0');
     put32(out, 8, static_cast<std::uint32_t>(fonts.size()));
     std::vector<std::size_t> directories;
     for (std::size_t f = 0; f < fonts.size(); ++f) {
-        const std::size_t tables = (static_cast<unsigned char>(fonts[f][4]) << 8) | static_cast<unsigned char>(fonts[f][5]);
+        const std::size_t tables =
+            (static_cast<unsigned char>(fonts[f][4]) << 8) | static_cast<unsigned char>(fonts[f][5]);
         put32(out, 12 + 4 * f, static_cast<std::uint32_t>(out.size()));
         directories.push_back(out.size());
         out += fonts[f].substr(0, 12 + 16 * tables);
     }
     for (std::size_t f = 0; f < fonts.size(); ++f) {
-        const std::size_t tables = (static_cast<unsigned char>(fonts[f][4]) << 8) | static_cast<unsigned char>(fonts[f][5]);
+        const std::size_t tables =
+            (static_cast<unsigned char>(fonts[f][4]) << 8) | static_cast<unsigned char>(fonts[f][5]);
         for (std::size_t t = 0; t < tables; ++t) {
             const std::size_t record = 12 + 16 * t;
             const std::uint32_t offset = read32(fonts[f], record + 8);
