@@ -238,6 +238,14 @@ TEST_F(TrueTypeFontTest, ASubstitutedFamilyIsReportedAndEmbeddedUnderItsOwnName)
     ASSERT_TRUE(arial.AddTrueTypeFont("Arial [Bold]", false));
     EXPECT_EQ(Text(arial.Dictionary()->GetValue("BaseFont", false)), "/Arial,Bold");
     EXPECT_EQ(Text(Descriptor(arial)->GetValue("FontName", false)), "/Arial,Bold");
+
+    TPDFFont times(pool, "F4");
+    ASSERT_TRUE(times.AddTrueTypeFont("Times New Roman {1250}", false));
+    EXPECT_EQ(Text(times.Dictionary()->GetValue("BaseFont", false)), "/TimesNewRoman");
+    EXPECT_EQ(Text(static_cast<TPDFDictionary*>(times.Dictionary()->GetValue("Encoding", false))
+                       ->GetValue("Differences", false)),
+              CodePageDifferences(1250));
+    EXPECT_NE(times.Dictionary()->GetValue("ToUnicode", false), nullptr);
 }
 
 TEST(DocumentFontsTest, FontsByNameAndTextBoxFonts) {
