@@ -14,11 +14,6 @@
 namespace pdf {
 namespace {
 
-template <class T>
-T* Cast(TPDFObject* object, char tag) {
-    return object != nullptr && object->Tag() == tag ? static_cast<T*>(object) : nullptr;
-}
-
 // The key length in bytes that marks AES-256 in the file layer's record.
 constexpr std::int32_t kAES256KeyBytes = 32;
 
@@ -31,10 +26,8 @@ TPDFCipher CipherOf(const TSmartPDFEncryption& record) {
 
 // The first string of the trailer's /ID: the file identifier the keys of revisions 2 to 4 use.
 std::string FirstFileID(TPDFDictionary* trailer) {
-    TPDFArray* id =
-        trailer != nullptr ? Cast<TPDFArray>(trailer->GetValue("ID", true), TPDFObject::kTagArray) : nullptr;
-    const TPDFString* first =
-        id != nullptr && id->Count() > 0 ? Cast<TPDFString>(id->GetItem(0), TPDFObject::kTagString) : nullptr;
+    TPDFArray* id = trailer != nullptr ? As<TPDFArray>(trailer->GetValue("ID", true)) : nullptr;
+    const TPDFString* first = id != nullptr && id->Count() > 0 ? As<TPDFString>(id->GetItem(0)) : nullptr;
     return first != nullptr ? first->GetValue() : std::string();
 }
 
@@ -149,8 +142,7 @@ void TPDFDocument::ExamineEncryption() {
     if (entry->Tag() == TPDFObject::kTagIndRef) {
         state.ObjectNumber = static_cast<TPDFIndRef*>(entry)->RefNumber();
     }
-    const TPDFDictionary* dictionary =
-        Cast<TPDFDictionary>(trailer_->GetValue("Encrypt", true), TPDFObject::kTagDictionary);
+    const TPDFDictionary* dictionary = As<TPDFDictionary>(trailer_->GetValue("Encrypt", true));
     const std::uint8_t fileState = ReadEncryptionRecord(dictionary, state.Record);
     state.State = state.Record.Revision != 0 ? TPDFEncryptionState::Accepted : TPDFEncryptionState::Refused;
     if (state.State != TPDFEncryptionState::Accepted) {
@@ -315,7 +307,7 @@ bool TPDFDocument::RemoveEncryption() {
 }
 
 TPDFArray* TPDFDocument::FileIDArray() {
-    if (TPDFArray* id = Cast<TPDFArray>(trailer_->GetValue("ID", true), TPDFObject::kTagArray)) {
+    if (TPDFArray* id = As<TPDFArray>(trailer_->GetValue("ID", true))) {
         return id;
     }
     trailer_->DeleteKey("ID");

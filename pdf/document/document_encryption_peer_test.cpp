@@ -39,7 +39,8 @@ std::string Qpdf(const std::string& arguments, const std::filesystem::path& file
     return result.output;
 }
 
-int LoadFile(TPDFDocument& document, const std::filesystem::path& file, std::u16string_view password) {
+TPDFLoadResult LoadFile(TPDFDocument& document, const std::filesystem::path& file,
+                        std::u16string_view password) {
     return document.LoadFromBytes(ReadWholeFile(file.string()), password);
 }
 
