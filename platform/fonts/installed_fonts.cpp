@@ -209,3 +209,19 @@ std::string ReadFontProgram(const std::string& file, int index) {
 }
 
 }  // namespace platform
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SELVANTO_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SELVANTO_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef SELVANTO_LEAK_CHECKED
+// fontconfig keeps a few blocks of its configuration unreachable for the life of the process;
+// they are the library's, not ours, so the leak checker of sanitizer builds leaves them out.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
