@@ -1,5 +1,8 @@
 #pragma once
 
+// The lists-and-candidates window of one election, with the entries of the imports and prints.
+// Editing of single rows is left to the element dialog (delementi.h).
+
 #include <QDialog>
 #include <string>
 

@@ -11,7 +11,7 @@
 #include "pdf/file/objects/objects.h"
 #include "pdf/file/security/security.h"
 #include "pdf/file/smart/smart_reader.h"
-#include "pdf/file/smart/test_fixtures.h"
+#include "testsupport/pdf_builder.h"
 
 namespace {
 
@@ -78,11 +78,11 @@ std::string ObjectStreamFile(int objects) {
         bodies += "<< /Index " + std::to_string(i) + " /Name (object) >> ";
     }
     const std::string data = header + bodies;
-    std::vector<pdf::test::CompressedEntry> entries;
+    testsupport::CompressedEntries entries;
     for (int i = 0; i < objects; ++i) {
-        entries.push_back({i + 2, 1, i});
+        entries[i + 2] = {1, i};
     }
-    return pdf::test::BuildXRefStreamFile(
+    return testsupport::XRefStreamPdf(
         {{1, "<< /Type /ObjStm /N " + std::to_string(objects) + " /First " + std::to_string(header.size()) +
                  " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream"}},
         entries, objects + 2, "");

@@ -13,6 +13,8 @@
 #include "rtfreport/basertfreport.h"
 #include "rtfreport/picture.h"
 #include "rtfreport/textutil.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/scoped_temp_dir.h"
 
 namespace rtf {
 namespace {
@@ -498,8 +500,8 @@ TEST(Pictures, PictureGroupHeads) {
 }
 
 TEST(Pictures, PictureFilesAndFields) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "selvanto_fmt_pictures";
-    std::filesystem::create_directories(dir);
+    const testsupport::ScopedTempDir temp("selvanto-fmt-pictures");
+    const std::filesystem::path& dir = temp.path();
     const std::string file = (dir / "logo.bmp").string();
     std::ofstream(file, std::ios::binary) << Bmp(4, 4, 0, 128, 0);
     Writer w;
@@ -531,7 +533,6 @@ TEST(Pictures, PictureFilesAndFields) {
     EXPECT_EQ(out.rfind("{\\pict", 0), 0U);
     w.report.WriteFieldValue(*data.FindField("JPG"), Fmt(fmtid::FIMG, 0), "T");
     EXPECT_EQ(w.Take(), "T");
-    std::filesystem::remove_all(dir);
 }
 
 // The picture groups open in a word processor: a document with one enhanced and one Windows
@@ -541,9 +542,8 @@ TEST(Pictures, OpenInLibreOffice) {
         std::system("command -v pdftoppm >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "soffice or pdftoppm is not installed";
     }
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "selvanto_fmt_lo";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const testsupport::ScopedTempDir temp("selvanto-fmt-lo");
+    const std::filesystem::path& dir = temp.path();
     const auto picture = TTovrBitmap::FromBmp(Bmp(192, 96, 255, 0, 0));
     ASSERT_TRUE(picture);
     // Metafile files as a drawing program leaves them: the same picture, 2 × 1 inches.
@@ -569,7 +569,8 @@ TEST(Pictures, OpenInLibreOffice) {
         const std::string name = std::string(wmf ? "wmf" : "emf") + (file ? "file" : "");
         std::ofstream((dir / (name + ".rtf")).string(), std::ios::binary) << w.out.Data();
         const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() +
-                                "' timeout 120 soffice --headless --convert-to pdf " + name +
+                                "' timeout 120 soffice " + testsupport::SofficeProfileOption(dir) +
+                                " --headless --convert-to pdf " + name +
                                 ".rtf >/dev/null 2>&1 && pdftoppm -r 36 -f 1 -l 1 " + name + ".pdf " + name +
                                 " && mv " + name + "*.ppm " + name + ".ppm";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -590,7 +591,6 @@ TEST(Pictures, OpenInLibreOffice) {
         EXPECT_GT(red, 72 * 36 * 8 / 10) << name;
         EXPECT_LT(red, 72 * 36 * 12 / 10) << name;
     }
-    std::filesystem::remove_all(dir);
 }
 
 // A hyperlink field opens in a word processor as a link with its address and shown text.
@@ -599,15 +599,15 @@ TEST(FormatFunctions, HyperlinkOpensInLibreOffice) {
         std::system("command -v unzip >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "soffice or unzip is not installed";
     }
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "selvanto_fmt_link";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const testsupport::ScopedTempDir temp("selvanto-fmt-link");
+    const std::filesystem::path& dir = temp.path();
     Writer w;
     w.report.WriteText("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard ");
     w.report.WriteHyperlink("http://www.comune.it/liste?a=1|Liste {2026} citt\xE0", "\\par }");
     std::ofstream((dir / "link.rtf").string(), std::ios::binary) << w.out.Data();
-    const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() +
-                            "' timeout 120 soffice --headless --convert-to odt link.rtf >/dev/null 2>&1 && "
+    const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() + "' timeout 120 soffice " +
+                            testsupport::SofficeProfileOption(dir) +
+                            " --headless --convert-to odt link.rtf >/dev/null 2>&1 && "
                             "unzip -p link.odt content.xml > content.xml";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::ifstream in((dir / "content.xml").string(), std::ios::binary);
@@ -617,7 +617,6 @@ TEST(FormatFunctions, HyperlinkOpensInLibreOffice) {
     ASSERT_NE(shown, std::string::npos) << xml;
     EXPECT_LT(xml.find("xlink:href"), shown);
     EXPECT_LT(shown, xml.find("</text:a>"));
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

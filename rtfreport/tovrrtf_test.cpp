@@ -7,9 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/core/scoped_temp_dir.h"
 #include "platform/dataset/memory_dataset.h"
 #include "rtfreport/ovrrtf.h"
+#include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
 
 namespace rtf {
 namespace {
@@ -26,12 +27,7 @@ std::string Plain(std::string text) {
     return text;
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadFileBytes;
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -216,7 +212,7 @@ TEST(ReportRun, TablesOfTheTemplateAreRewrittenInPlace) {
 // ---- The run operations
 
 struct FileRun : Report {
-    platform::ScopedTempDir temp{"rtfreport-run"};
+    testsupport::ScopedTempDir temp{"rtfreport-run"};
     std::filesystem::path in = temp.path() / "report.rtf";
     std::filesystem::path out = temp.path() / "liste_candidati.rtf";
 
@@ -236,7 +232,7 @@ TEST(ReportComponent, RunToFileAndItsOutcome) {
     f.r.RunToFile({&f.lists});
     EXPECT_TRUE(f.r.RunSucceeded);
     EXPECT_EQ(f.r.LastErrorMessage, "No errors.");
-    EXPECT_EQ(Plain(ReadFile(f.out)), "{\\rtf1 abc}");
+    EXPECT_EQ(Plain(ReadFileBytes(f.out)), "{\\rtf1 abc}");
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(f.r.Scans(), nullptr);
     // Nothing but the result is left beside it.
@@ -252,7 +248,7 @@ TEST(ReportComponent, NotRtfLeavesTheOldResult) {
     EXPECT_THROW(f.r.RunToFile({&f.lists}), EBadRtfFormat);
     EXPECT_FALSE(f.r.RunSucceeded);
     EXPECT_EQ(f.r.LastErrorMessage, "Template is not RTF file.");
-    EXPECT_EQ(ReadFile(f.out), "old");
+    EXPECT_EQ(ReadFileBytes(f.out), "old");
 }
 
 TEST(ReportComponent, FailedRunLeavesNoPartialResult) {
@@ -274,11 +270,11 @@ TEST(ReportComponent, RunToStreamNeverTouchesOutFile) {
     MemoryStream stream;
     stream.Write("previous contents that are longer");
     f.r.RunToStream({&f.lists}, stream);
-    EXPECT_EQ(ReadFile(f.out), "old");
+    EXPECT_EQ(ReadFileBytes(f.out), "old");
     EXPECT_EQ(stream.Data().substr(0, 9), "{\\rtf1 x}");
     EXPECT_EQ(stream.Position(), 0);
     f.r.RunToFile({&f.lists});  // stream mode is off again
-    EXPECT_EQ(ReadFile(f.out), "{\\rtf1 x}");
+    EXPECT_EQ(ReadFileBytes(f.out), "{\\rtf1 x}");
 }
 
 TEST(ReportComponent, RunAndOpenGoesThroughTheShellOpener) {
@@ -361,11 +357,8 @@ TEST(ReportRun, ScansAndTableRows) {
 }
 
 TEST(ReportRun, LibreOfficeRowScanIsRefused) {
-    std::ifstream in(SELVANTO_SOURCE_DIR "/rtfreport/testdata/lo_template.rtf", std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
     Report rep;
-    rep.r.SetTemplateBytes(s.str());
+    rep.r.SetTemplateBytes(ReadFileBytes(testsupport::RepositoryPath("rtfreport/testdata/lo_template.rtf")));
     MemoryStream out;
     try {
         rep.r.RunToStream({&rep.lists, &rep.cands}, out);

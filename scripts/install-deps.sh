@@ -11,6 +11,8 @@ packages=(
     zlib1g-dev libssl-dev qt6-base-dev libfreexl-dev libxml2-dev libcurl4-openssl-dev
     libfontconfig-dev fontconfig libfreetype-dev fonts-urw-base35 fonts-dejavu-core fonts-liberation
     xdg-utils tzdata locales
+    # the icon theme whose pictures the tool bars and menus use where the desktop names none
+    adwaita-icon-theme
     # Firebird 3: client library and the embedded engine for local files
     firebird3.0-server-core firebird-dev firebird3.0-utils
     # peers the tests compare against

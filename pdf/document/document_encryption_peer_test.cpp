@@ -9,20 +9,24 @@
 
 #include "pdf/document/document.h"
 #include "pdf/file/base/utf.h"
-#include "pdf/file/filters/peer_tool_test_util.h"
 #include "pdf/file/security/test_peer.h"
-#include "platform/core/scoped_temp_dir.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
 
 namespace pdf {
 namespace {
 
-using testing_util::HaveTool;
-using testing_util::ReadWholeFile;
-using testing_util::RunTool;
-using testing_util::ShellQuote;
+using testsupport::HavePeerTool;
+using testsupport::ReadFileBytes;
+using testsupport::ShellQuote;
 
 std::filesystem::path EncryptedDir() {
-    return std::filesystem::path(SELVANTO_SOURCE_DIR "/pdf/document/testdata/encrypted");
+    return testsupport::EncryptedPdfPath();
+}
+
+testsupport::ToolResult RunTool(const std::string& command) {
+    return testsupport::RunCommand(command);
 }
 
 std::string Utf8(std::u16string_view text) {
@@ -34,14 +38,14 @@ std::string Qpdf(const std::string& arguments, const std::filesystem::path& file
     const auto result = RunTool("qpdf --password=" + ShellQuote(Utf8(password)) + " " + arguments + " " +
                                 ShellQuote(file.string()));
     if (exitCode != nullptr) {
-        *exitCode = result.exit_code;
+        *exitCode = result.exitCode;
     }
     return result.output;
 }
 
 TPDFLoadResult LoadFile(TPDFDocument& document, const std::filesystem::path& file,
                         std::u16string_view password) {
-    return document.LoadFromBytes(ReadWholeFile(file.string()), password);
+    return document.LoadFromBytes(ReadFileBytes(file.string()), password);
 }
 
 // Every object of the file as qpdf decrypts it against the same object in `document`: the
@@ -108,7 +112,7 @@ const std::vector<PasswordCase>& CorpusCases() {
 }
 
 bool HavePeers() {
-    return HaveTool("qpdf");
+    return HavePeerTool("qpdf");
 }
 
 TEST(DocumentEncryptionPeerTest, CorpusOpensWithEachPasswordLikeQpdf) {
@@ -149,7 +153,7 @@ std::string Render(const std::filesystem::path& file, std::u16string_view passwo
                    const std::filesystem::path& prefix) {
     RunTool("pdftoppm -r 30 -singlefile -opw " + ShellQuote(Utf8(password)) + " -upw " +
             ShellQuote(Utf8(password)) + " " + ShellQuote(file.string()) + " " + ShellQuote(prefix.string()));
-    return ReadWholeFile(prefix.string() + ".ppm");
+    return ReadFileBytes(prefix.string() + ".ppm");
 }
 
 // A save of an opened document, the checks qpdf and pdftoppm make of it.
@@ -168,7 +172,7 @@ void CheckSavedAgain(const std::filesystem::path& input, std::u16string_view pas
     TPDFDocument reopened;
     ASSERT_EQ(LoadFile(reopened, saved, password), TPDFDocument::kLoaded);
     EXPECT_EQ(ObjectMismatches(reopened, saved, password), "");
-    if (HaveTool("pdftoppm")) {
+    if (HavePeerTool("pdftoppm")) {
         const std::string before = Render(input, password, folder / "before");
         EXPECT_FALSE(before.empty());
         EXPECT_TRUE(before == Render(saved, password, folder / "after"))
@@ -180,7 +184,7 @@ TEST(DocumentEncryptionPeerTest, CorpusSavedAgainOpensInQpdfWithTheSameRevisionA
     if (!HavePeers()) {
         GTEST_SKIP() << "qpdf is not installed";
     }
-    platform::ScopedTempDir folder("selvanto-encryption");
+    testsupport::ScopedTempDir folder;
     for (const PasswordCase& c : CorpusCases()) {
         if (!c.compareObjects) {
             continue;
@@ -197,12 +201,12 @@ TEST(DocumentEncryptionPeerTest, FilesEncryptedByQpdfOpenAndSaveAgain) {
     if (!HavePeers()) {
         GTEST_SKIP() << "qpdf is not installed";
     }
-    platform::ScopedTempDir folder("selvanto-encryption");
+    testsupport::ScopedTempDir folder;
     const std::filesystem::path plain = folder.path() / "plain.pdf";
     ASSERT_EQ(
         RunTool("qpdf --password=user --decrypt " + ShellQuote((EncryptedDir() / "r4-aes-128.pdf").string()) +
                 " " + ShellQuote(plain.string()))
-            .exit_code,
+            .exitCode,
         0);
     struct Case {
         const char* name;
@@ -228,7 +232,7 @@ TEST(DocumentEncryptionPeerTest, FilesEncryptedByQpdfOpenAndSaveAgain) {
         ASSERT_EQ(RunTool("qpdf --allow-weak-crypto --encrypt " + ShellQuote(Utf8(c.user)) + " " +
                           ShellQuote(Utf8(c.owner)) + " " + c.strength + " -- " + ShellQuote(plain.string()) +
                           " " + ShellQuote(file.string()))
-                      .exit_code,
+                      .exitCode,
                   0);
         for (const std::u16string& password : {c.user, c.owner}) {
             SCOPED_TRACE("password '" + Utf8(password) + "'");
@@ -263,7 +267,7 @@ std::string AllObjects(TPDFDocument& document) {
 }
 
 TEST(DocumentEncryptionPeerTest, TwoAesSavesDifferInBytesAndDecryptAlike) {
-    platform::ScopedTempDir folder("selvanto-encryption");
+    testsupport::ScopedTempDir folder;
     for (const char* name : {"r4-aes-128.pdf", "r6-aes-256.pdf"}) {
         SCOPED_TRACE(name);
         TPDFDocument document;
@@ -272,8 +276,8 @@ TEST(DocumentEncryptionPeerTest, TwoAesSavesDifferInBytesAndDecryptAlike) {
         const std::filesystem::path second = folder.path() / "second.pdf";
         ASSERT_EQ(document.SaveToFile(first.u16string()), 1);
         ASSERT_EQ(document.SaveToFile(second.u16string()), 1);
-        const std::string a = ReadWholeFile(first.string());
-        const std::string b = ReadWholeFile(second.string());
+        const std::string a = ReadFileBytes(first.string());
+        const std::string b = ReadFileBytes(second.string());
         EXPECT_NE(a, b);
         TPDFDocument x;
         TPDFDocument y;

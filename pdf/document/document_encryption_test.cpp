@@ -7,16 +7,19 @@
 #include <string>
 
 #include "pdf/document/document.h"
-#include "pdf/file/filters/peer_tool_test_util.h"
-#include "platform/core/scoped_temp_dir.h"
+#include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
 
 namespace pdf {
 namespace {
 
-using testing_util::ReadWholeFile;
+using testsupport::ReadFileBytes;
 
+// A file of the encrypted test set; V4-aes-clearmeta.pdf (cleartext metadata) is in the PDF set.
 std::string Encrypted(const char* name) {
-    return ReadWholeFile(SELVANTO_SOURCE_DIR "/pdf/document/testdata/encrypted/" + std::string(name));
+    const std::string_view file(name);
+    return ReadFileBytes(file.rfind("V4", 0) == 0 ? testsupport::PdfCorpusPath(file)
+                                                  : testsupport::EncryptedPdfPath(file));
 }
 
 // A one-page file whose trailer holds `encrypt` as /Encrypt.
@@ -123,10 +126,10 @@ TEST(DocumentEncryptionTest, FileWithoutIdLosesItsEncryption) {
     EXPECT_EQ(first->GetValue().size(), 16u);
     EXPECT_EQ(first->GetValue(), static_cast<const TPDFString*>(ids->GetItem(1))->GetValue());
 
-    platform::ScopedTempDir folder("selvanto-encryption");
+    testsupport::ScopedTempDir folder;
     const std::filesystem::path saved = folder.path() / "clear.pdf";
     ASSERT_EQ(document.SaveToFile(saved.u16string()), 1);
-    const std::string text = ReadWholeFile(saved.string());
+    const std::string text = ReadFileBytes(saved.string());
     EXPECT_EQ(text.find("/Encrypt"), std::string::npos);
     // The form's field names are readable in the clear file.
     EXPECT_NE(text.find("Family Name Text Box"), std::string::npos);
@@ -146,11 +149,11 @@ TEST(DocumentEncryptionTest, ClearMetadataStaysClearOnLoadAndSave) {
     ASSERT_TRUE(metadata->GetDecodedData(packet));
     EXPECT_EQ(packet.rfind("<?xpacket begin=", 0), 0u);
 
-    platform::ScopedTempDir folder("selvanto-encryption");
+    testsupport::ScopedTempDir folder;
     const std::filesystem::path saved = folder.path() / "clearmeta.pdf";
     ASSERT_EQ(document.SaveToFile(saved.u16string()), 1);
     TPDFDocument reopened;
-    ASSERT_EQ(reopened.LoadFromBytes(ReadWholeFile(saved.string()), u""), TPDFDocument::kLoaded);
+    ASSERT_EQ(reopened.LoadFromBytes(ReadFileBytes(saved.string()), u""), TPDFDocument::kLoaded);
     const auto* again = static_cast<TPDFStream*>(reopened.RootDictionary()->GetValue("Metadata", true));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->GetRawData(), metadata->GetRawData());
@@ -183,7 +186,7 @@ TPDFString* ValueOf(TPDFIndObj& field) {
 // A string whose AES data has broken padding loads empty and is reported; the object's other
 // entries are kept, and an encrypted save writes the cipher text back as the file held it.
 TEST(DocumentEncryptionTest, DataThatDoesNotDecryptIsReportedAndWrittenBackUnchanged) {
-    platform::ScopedTempDir folder("selvanto-encryption");
+    testsupport::ScopedTempDir folder;
     const std::filesystem::path damaged = folder.path() / "damaged.pdf";
     const std::filesystem::path again = folder.path() / "again.pdf";
     // One cipher block after the IV whose padding does not check with this file's keys.
@@ -196,7 +199,7 @@ TEST(DocumentEncryptionTest, DataThatDoesNotDecryptIsReportedAndWrittenBackUncha
         ASSERT_EQ(source.SaveToFile(damaged.u16string()), 1);
         TPDFDocument stored;
         stored.SetDecryptor(std::make_unique<AsStored>());
-        ASSERT_EQ(stored.LoadFromBytes(ReadWholeFile(damaged.string()), u""), TPDFDocument::kLoaded);
+        ASSERT_EQ(stored.LoadFromBytes(ReadFileBytes(damaged.string()), u""), TPDFDocument::kLoaded);
         TPDFIndObj* field = FieldWithValue(stored);
         ASSERT_NE(field, nullptr);
         number = field->Number;
@@ -205,7 +208,7 @@ TEST(DocumentEncryptionTest, DataThatDoesNotDecryptIsReportedAndWrittenBackUncha
     }
 
     TPDFDocument document;
-    ASSERT_EQ(document.LoadFromBytes(ReadWholeFile(damaged.string()), u"user"), TPDFDocument::kLoaded);
+    ASSERT_EQ(document.LoadFromBytes(ReadFileBytes(damaged.string()), u"user"), TPDFDocument::kLoaded);
     TPDFIndObj* field = document.FindObject(number);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(ValueOf(*field)->GetValue(), "");
@@ -219,7 +222,7 @@ TEST(DocumentEncryptionTest, DataThatDoesNotDecryptIsReportedAndWrittenBackUncha
     {
         TPDFDocument stored;
         stored.SetDecryptor(std::make_unique<AsStored>());
-        ASSERT_EQ(stored.LoadFromBytes(ReadWholeFile(again.string()), u""), TPDFDocument::kLoaded);
+        ASSERT_EQ(stored.LoadFromBytes(ReadFileBytes(again.string()), u""), TPDFDocument::kLoaded);
         EXPECT_EQ(ValueOf(*stored.FindObject(number))->GetValue(), broken);
     }
     // The object stays damaged in memory after the save.
@@ -228,11 +231,11 @@ TEST(DocumentEncryptionTest, DataThatDoesNotDecryptIsReportedAndWrittenBackUncha
     // A damaged value taken out of the object is no longer the engine's to write back.
     {
         TPDFDocument removed;
-        ASSERT_EQ(removed.LoadFromBytes(ReadWholeFile(damaged.string()), u"user"), TPDFDocument::kLoaded);
+        ASSERT_EQ(removed.LoadFromBytes(ReadFileBytes(damaged.string()), u"user"), TPDFDocument::kLoaded);
         static_cast<TPDFDictionary*>(removed.FindObject(number)->GetObject())->DeleteKey("V");
         ASSERT_EQ(removed.SaveToFile(again.u16string()), 1);
         TPDFDocument reread;
-        ASSERT_EQ(reread.LoadFromBytes(ReadWholeFile(again.string()), u"user"), TPDFDocument::kLoaded);
+        ASSERT_EQ(reread.LoadFromBytes(ReadFileBytes(again.string()), u"user"), TPDFDocument::kLoaded);
         EXPECT_EQ(static_cast<TPDFDictionary*>(reread.FindObject(number)->GetObject())->GetValue("V", false),
                   nullptr);
     }
@@ -241,7 +244,7 @@ TEST(DocumentEncryptionTest, DataThatDoesNotDecryptIsReportedAndWrittenBackUncha
     ValueOf(*field)->SetValue("NEW");
     ASSERT_EQ(document.SaveToFile(again.u16string()), 1);
     TPDFDocument changed;
-    ASSERT_EQ(changed.LoadFromBytes(ReadWholeFile(again.string()), u"user"), TPDFDocument::kLoaded);
+    ASSERT_EQ(changed.LoadFromBytes(ReadFileBytes(again.string()), u"user"), TPDFDocument::kLoaded);
     EXPECT_EQ(ValueOf(*changed.FindObject(number))->GetValue(), "NEW");
     for (const auto& object : changed.Objects()) {
         object->GetObject();

@@ -8,16 +8,19 @@
 #include <vector>
 
 #include "pdf/document/document.h"
-#include "pdf/file/filters/peer_tool_test_util.h"
-#include "platform/core/scoped_temp_dir.h"
 #include "platform/fonts/installed_fonts.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/scoped_temp_dir.h"
 
 namespace pdf {
 namespace {
 
-using testing_util::HaveTool;
-using testing_util::RunTool;
-using testing_util::ShellQuote;
+using testsupport::HavePeerTool;
+using testsupport::ShellQuote;
+
+testsupport::ToolResult RunTool(const std::string& command) {
+    return testsupport::RunCommand(command);
+}
 
 bool Installed(const std::string& family) {
     const auto font = platform::MatchInstalledFont({family, false, false, {}});
@@ -33,7 +36,7 @@ struct Line {
 };
 
 TEST(TrueTypeFontPeerTest, PopplerListsReadsAndRendersTheFonts) {
-    if (!HaveTool("pdffonts") || !HaveTool("pdftotext") || !HaveTool("pdftoppm")) {
+    if (!HavePeerTool("pdffonts") || !HavePeerTool("pdftotext") || !HavePeerTool("pdftoppm")) {
         GTEST_SKIP() << "poppler-utils (pdffonts, pdftotext, pdftoppm) are not installed";
     }
     if (!Installed("DejaVu Sans") || !Installed("Liberation Serif")) {
@@ -64,7 +67,7 @@ TEST(TrueTypeFontPeerTest, PopplerListsReadsAndRendersTheFonts) {
         y -= 40;
     }
     tree.FlushContent();
-    platform::ScopedTempDir folder("selvanto-truetype");
+    testsupport::ScopedTempDir folder;
     const std::filesystem::path file = folder.path() / "fonts.pdf";
     ASSERT_EQ(document.SaveToFile(file.u16string()), 1);
 
@@ -82,7 +85,7 @@ TEST(TrueTypeFontPeerTest, PopplerListsReadsAndRendersTheFonts) {
     }
     const auto render = RunTool("pdftoppm -r 20 -singlefile " + ShellQuote(file.string()) + " " +
                                 ShellQuote((folder.path() / "page").string()));
-    EXPECT_EQ(render.exit_code, 0);
+    EXPECT_EQ(render.exitCode, 0);
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "page.ppm"));
 }
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/core/scoped_temp_dir.h"
+#include "testsupport/scoped_temp_dir.h"
 
 namespace platform {
 namespace {
@@ -134,7 +134,7 @@ TEST(InstalledFontsTest, AFaceOfACollectionBecomesAStandaloneFont) {
         GTEST_SKIP() << "DejaVu Sans or Liberation Serif is not installed";
     }
     const std::string collection = MakeCollection({ReadFile(sans->File), ReadFile(serif->File)});
-    ScopedTempDir folder("selvanto-fonts");
+    testsupport::ScopedTempDir folder;
     const std::filesystem::path ttc = folder.path() / "pair.ttc";
     std::ofstream(ttc, std::ios::binary) << collection;
 

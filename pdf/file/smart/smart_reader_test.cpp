@@ -6,12 +6,13 @@
 
 #include "pdf/file/smart/smart_info.h"
 #include "pdf/file/smart/test_fixtures.h"
+#include "testsupport/pdf_builder.h"
 
 namespace pdf {
 namespace {
 
-using test::BuildClassicFile;
-using test::BuildXRefStreamFile;
+using testsupport::ClassicPdf;
+using testsupport::XRefStreamPdf;
 
 std::string TextOf(TPDFObject* object) {
     return object == nullptr ? "(nil)" : object->SaveToString();
@@ -23,7 +24,7 @@ TEST(TSmartPDFReader, HeaderVersions) {
         std::uint8_t status;
         std::string version;
     };
-    const std::string body = BuildClassicFile({{1, "<< /Type /Catalog >>"}}, "/Root 1 0 R").substr(9);
+    const std::string body = ClassicPdf({{1, "<< /Type /Catalog >>"}}, "/Root 1 0 R").substr(9);
     const Case cases[] = {
         {"%PDF-1.4\n", kSmartReady, "1.4"},
         {"%PDF-2.0\r", kSmartReady, "2.0"},
@@ -41,9 +42,9 @@ TEST(TSmartPDFReader, HeaderVersions) {
 }
 
 TEST(TSmartPDFReader, JunkBeforeTheHeaderIsReadShifted) {
-    const std::string file = BuildClassicFile(
-        {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Count 0 /Kids [ ] >>"}},
-        "/Root 1 0 R", "0123456789");
+    // The junk goes in front without moving the offsets.
+    const std::string file = "0123456789" + ClassicPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                                        {2, "<< /Type /Pages /Count 0 /Kids [ ] >>"}});
     TSmartPDFReader reader(file);
     ASSERT_EQ(reader.Status(), kSmartReady);
     EXPECT_EQ(reader.HeaderShift(), 10);
@@ -73,7 +74,7 @@ TEST(TSmartPDFReader, TableNumberedOneTooHighIsRepaired) {
 }
 
 TEST(TSmartPDFReader, NewestSectionWinsAndEveryOffsetBoundsItsNeighbour) {
-    std::string file = BuildClassicFile({{1, "(old one)"}, {2, "(old two)"}}, "");
+    std::string file = ClassicPdf({{1, "(old one)"}, {2, "(old two)"}}, "");
     const std::size_t firstXRef = file.find("xref");
     const std::size_t update = file.size();
     file += "1 0 obj\n(new one)\nendobj\n";
@@ -115,11 +116,11 @@ TEST(TSmartPDFReader, StreamDataEnds) {
         {"no endstream", "<< /Length 5000 >>\nstream\nhello", "", "(dict)"},
     };
     for (const Case& c : cases) {
-        std::vector<test::FixtureObject> objects{{1, c.body}};
+        std::vector<testsupport::PdfObject> objects{{1, c.body}};
         if (!c.extra.empty()) {
             objects.push_back({2, c.extra});
         }
-        const std::string file = BuildClassicFile(objects, "");
+        const std::string file = ClassicPdf(objects, "");
         TSmartPDFReader reader(file);
         TPDFObject* object = reader.GetObject(1, nullptr);
         ASSERT_NE(object, nullptr) << c.name;
@@ -135,10 +136,10 @@ TEST(TSmartPDFReader, StreamDataEnds) {
 TEST(TSmartPDFReader, ObjectStreams) {
     const std::string objstm = "3 0 4 8 (three) (four)";
     const std::string file =
-        BuildXRefStreamFile({{1, "<< /Type /Catalog >>"},
-                             {2, "<< /Type /ObjStm /N 2 /First 8 /Length " + std::to_string(objstm.size()) +
-                                     " >>\nstream\n" + objstm + "\nendstream"}},
-                            {{3, 2, 0}, {4, 2, 1}, {5, 2, 7}, {6, 2, 1}}, 9, "/Root 1 0 R");
+        XRefStreamPdf({{1, "<< /Type /Catalog >>"},
+                       {2, "<< /Type /ObjStm /N 2 /First 8 /Length " + std::to_string(objstm.size()) +
+                               " >>\nstream\n" + objstm + "\nendstream"}},
+                      {{3, {2, 0}}, {4, {2, 1}}, {5, {2, 7}}, {6, {2, 1}}}, 9, "/Root 1 0 R");
     TSmartPDFReader reader(file);
     ASSERT_EQ(reader.Status(), kSmartReady);
     EXPECT_EQ(TextOf(reader.GetObject(3, nullptr)), "(three)");
@@ -150,8 +151,9 @@ TEST(TSmartPDFReader, ObjectStreams) {
 
 TEST(TSmartPDFReader, ObjectStreamCyclesEndCleanly) {
     // Object 2 claims to live in itself; 3 and 4 in each other.
-    const std::string file = BuildXRefStreamFile(
-        {{1, "<< /Type /Catalog >>"}}, {{2, 2, 0}, {3, 4, 0}, {4, 3, 0}, {5, 3, 1}}, 9, "/Root 1 0 R");
+    const std::string file =
+        XRefStreamPdf({{1, "<< /Type /Catalog >>"}}, {{2, {2, 0}}, {3, {4, 0}}, {4, {3, 0}}, {5, {3, 1}}}, 9,
+                      "/Root 1 0 R");
     TSmartPDFReader reader(file);
     ASSERT_EQ(reader.Status(), kSmartReady);
     for (std::int32_t n : {2, 3, 4, 5}) {
@@ -160,7 +162,7 @@ TEST(TSmartPDFReader, ObjectStreamCyclesEndCleanly) {
 }
 
 TEST(TSmartPDFReader, NumbersBeyondTheFormatLimitAreNotTaken) {
-    std::string file = BuildClassicFile({{1, "(one)"}}, "");
+    std::string file = ClassicPdf({{1, "(one)"}}, "");
     const std::size_t firstXRef = file.find("xref");
     const std::size_t xref = file.size();
     file +=
@@ -175,11 +177,11 @@ TEST(TSmartPDFReader, NumbersBeyondTheFormatLimitAreNotTaken) {
 }
 
 TEST(TSmartPDFReader, CacheDropsTheOldestAfterAHundred) {
-    std::vector<test::FixtureObject> objects;
+    std::vector<testsupport::PdfObject> objects;
     for (int i = 1; i <= 101; ++i) {
         objects.push_back({i, "(" + std::to_string(i) + ")"});
     }
-    const std::string file = BuildClassicFile(objects, "");
+    const std::string file = ClassicPdf(objects, "");
     TSmartPDFReader reader(file);
     TPDFObject* first = reader.GetObject(1, nullptr);
     EXPECT_EQ(reader.GetObject(1, nullptr), first);
@@ -204,7 +206,7 @@ TEST(TSmartPDFReader, PrepareTrailer) {
         {"/Root 1 0 R /XRefStm 40", false},
     };
     for (const Case& c : cases) {
-        const std::string file = BuildClassicFile({{1, "<< /Type /Catalog >>"}, {3, "(x)"}}, c.entries);
+        const std::string file = ClassicPdf({{1, "<< /Type /Catalog >>"}, {3, "(x)"}}, c.entries);
         TSmartPDFReader reader(file);
         int fired = 0;
         reader.OnFileIDChanged = [&fired] { ++fired; };
@@ -259,11 +261,11 @@ TEST(TSmartPDFInfo, SummaryOfPagesFormAndEncryption) {
         {"/Root 1 0 R /Encrypt << /Filter /Standard /V 0 >>", u"", "9", 0, 0},
     };
     for (const Case& c : cases) {
-        const std::string file = test::BuildClassicFile(
-            {{1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [ 4 0 R 5 0 R ] >> >>"},
-             {2, "<< /Type /Pages /Kids [ ] /Count 3 0 R >>"},
-             {3, "3"}},
-            c.trailer);
+        const std::string file =
+            ClassicPdf({{1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [ 4 0 R 5 0 R ] >> >>"},
+                        {2, "<< /Type /Pages /Kids [ ] /Count 3 0 R >>"},
+                        {3, "3"}},
+                       c.trailer);
         TSmartPDFReader reader(file);
         TSmartPDFInfo info(reader, true, c.password);
         EXPECT_EQ(info.GetSecurityInfo(0), c.query0) << c.trailer;
