@@ -10,6 +10,8 @@ packages=(
     # libraries the program links
     zlib1g-dev libssl-dev qt6-base-dev libfreexl-dev libxml2-dev libcurl4-openssl-dev
     libfontconfig-dev fontconfig fonts-urw-base35 xdg-utils tzdata locales
+    # pictures a report embeds: JPEG and PNG headers, GIF converted to PNG
+    libjpeg-dev libpng-dev libgif-dev
     # Firebird 3: client library and the embedded engine for local files
     firebird3.0-server-core firebird-dev firebird3.0-utils
     # peers the tests compare against
