@@ -14,6 +14,8 @@ namespace app {
 // "Chiudi" button).
 class TfrmSplash final : public QDialog {
   public:
+    // Without a parent it is the start's splash: a splash-screen window that stays above the
+    // main window while that one appears. With one it is a dialog over its parent.
     explicit TfrmSplash(QWidget* parent = nullptr);
 
     QLabel* lblVERSION() const { return lblVERSION_; }

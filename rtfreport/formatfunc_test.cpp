@@ -16,6 +16,7 @@
 #include "rtfreport/textutil.h"
 #include "testsupport/peer_tool.h"
 #include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
 
 namespace rtf {
 namespace {
@@ -632,7 +633,7 @@ TEST(FormatFunctions, HyperlinkOpensInLibreOffice) {
 namespace rtf {
 namespace {
 
-const std::string kPictures = SELVANTO_SOURCE_DIR "/rtfreport/testdata/pictures/";
+const std::string kPictures = testsupport::RepositoryPath("rtfreport/testdata/pictures/").string();
 
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

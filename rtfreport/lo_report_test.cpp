@@ -15,6 +15,7 @@
 #include "rtfreport/ovrrtf.h"
 #include "rtfreport/picture.h"
 #include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
 
 namespace rtf {
 namespace {
@@ -22,7 +23,7 @@ namespace {
 using platform::FieldType;
 using platform::MemoryDataset;
 
-const std::string kTestData = SELVANTO_SOURCE_DIR "/rtfreport/testdata/";
+const std::string kTestData = testsupport::RepositoryPath("rtfreport/testdata/").string();
 
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -109,8 +110,6 @@ struct LoReport {
         cands.SetMasterLink(&lists, {"LISTA"}, {"NUMERO"});
         cands.Open();
         r.SetDisableControls(false);
-        // ANSI_CHARSET: with the default charset (1) LibreOffice cannot read \'xx letters.
-        r.Charset = 0;
         r.SetInFile(kTestData + "lo_report.rtf");
         r.SetOutFile(out.string());
         r.AddStringVariable("DENOMINAZIONE", "Prova");

@@ -16,7 +16,6 @@ constexpr TTOVRkwAction kWords[] = {
 
 // Handlers of the renumbering and marking kinds.
 namespace hd {
-constexpr int Bin = 3;
 constexpr int Font = 6;
 constexpr int ColorBack = 7;
 constexpr int Color = 8;

@@ -200,6 +200,21 @@ TEST(ReportRun, CommandErrors) {
     }
 }
 
+// The default character set is written as the ANSI one, which LibreOffice reads as
+// Windows-1252; any other set is written as it is.
+TEST(ReportRun, FontCharsets) {
+    for (const int charset : {1, 0, 238}) {
+        SCOPED_TRACE(charset);
+        Report rep;
+        rep.r.Charset = static_cast<std::uint8_t>(charset);
+        rep.r.SetTemplateBytes("{\\rtf1{\\fonttbl{\\f0\\fcharset2 Symbol;}}x}");
+        MemoryStream out;
+        rep.r.RunToStream({}, out);
+        EXPECT_EQ(out.Data(), "{\\rtf1{\\fonttbl{\\f0\\fcharset" +
+                                  std::to_string(charset == 1 ? 0 : charset) + " Symbol;}}x}");
+    }
+}
+
 TEST(ReportRun, TablesOfTheTemplateAreRewrittenInPlace) {
     Report rep;
     rep.r.SetTemplateBytes(

@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "pdf/document/xmp.h"
 #include "pdf/file/filters/stream_filters.h"
 #include "pdf/file/objects/parser.h"
 #include "pdf/file/xref/raw_analyser.h"
@@ -341,6 +342,7 @@ void TPDFDocument::ResetContent() {
     // The form, the fonts and the tree point into the pool: they go first.
     form_.reset();
     formExamined_ = false;
+    xmp_.reset();
     fonts_.clear();
     MakePageTree(nullptr);
     pool_->Reset();

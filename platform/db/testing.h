@@ -52,12 +52,12 @@ class LockPeer {
 
     // One line of the peer's output, "<no output>" when it ended without one.
     std::string ReadLine();
-    // Closes the peer's input (a holder then rolls back and ends) and waits for its exit code.
+    // Closes the peer's input: a holder then rolls back and ends.
+    void CloseInput();
+    // Closes the peer's input and waits for its exit code.
     int Wait();
 
   private:
-    void CloseInput();
-
     int pid_ = -1;
     int toChild_ = -1;
     std::FILE* fromChild_ = nullptr;

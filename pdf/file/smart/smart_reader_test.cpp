@@ -196,6 +196,24 @@ TEST(TSmartPDFReader, CacheDropsTheOldestAfterAHundred) {
     EXPECT_EQ(&fresh->Owner(), &pool);
 }
 
+// A pages root asked for between every two pages stays in the cache: it is not parsed again into
+// the reader's pool, which grows with every parse until the reader goes.
+TEST(TSmartPDFReader, CacheKeepsWhatIsAskedForAgainAndAgain) {
+    std::vector<testsupport::PdfObject> objects;
+    for (int i = 1; i <= 301; ++i) {
+        objects.push_back({i, "(" + std::to_string(i) + ")"});
+    }
+    const std::string file = ClassicPdf(objects, "");
+    TSmartPDFReader reader(file);
+    TPDFObject* root = reader.GetObject(1, nullptr);
+    const std::size_t pooled = reader.Pool().Count();
+    for (int i = 2; i <= 301; ++i) {
+        reader.GetObject(i, nullptr);
+        ASSERT_EQ(reader.GetObject(1, nullptr), root) << i;
+    }
+    EXPECT_LE(reader.Pool().Count(), pooled + 300);
+}
+
 TEST(TSmartPDFReader, PrepareTrailer) {
     struct Case {
         std::string entries;
