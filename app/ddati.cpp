@@ -120,11 +120,11 @@ void TdlgDati::BuildLayout() {
     mnuStampa_ = new QMenu(this);
     QAction* liste = mnuStampa_->addAction(QStringLiteral("Liste "));
     QMenu* etichette = mnuStampa_->addMenu(QStringLiteral("Etichette"));
-    QAction* prova = etichette->addAction(QStringLiteral("Stampa di prova"));
-    QAction* definitiva = etichette->addAction(QStringLiteral("Stampa definitiva"));
+    stampadiprova1_ = etichette->addAction(QStringLiteral("Stampa di prova"));
+    etichette1_ = etichette->addAction(QStringLiteral("Stampa definitiva"));
     Placeholder(*dm_, liste, "Il report delle liste");
-    Placeholder(*dm_, prova, "La stampa delle etichette");
-    Placeholder(*dm_, definitiva, "La stampa delle etichette");
+    connect(stampadiprova1_, &QAction::triggered, this, [this] { Stampadiprova1Click(); });
+    connect(etichette1_, &QAction::triggered, this, [this] { Etichette1Click(); });
 
     QAction* importa = main->addAction(ActionIcon(ActionPicture::Import), QStringLiteral("Importa ...."));
     importa->setMenu(mnuImporta_);

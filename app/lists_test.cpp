@@ -70,7 +70,8 @@ TEST_F(ListsDialog, ShowsTheElectionByTypeAndItsPlaceholders) {
     d.SetupForType("POL");
     EXPECT_FALSE(d.bListeReg()->isVisible());
 
-    // The prints are not there yet, and say so (the imports have tests of their own).
+    // The report is not there yet, and says so (the imports and the label prints have tests of
+    // their own).
     QList<QAction*> entries;
     for (QAction* a : d.mnuStampa()->actions()) {
         if (a->menu() != nullptr) {
@@ -81,7 +82,7 @@ TEST_F(ListsDialog, ShowsTheElectionByTypeAndItsPlaceholders) {
     }
     int placeholders = 0;
     for (QAction* a : entries) {
-        if (a->isSeparator()) {
+        if (a->isSeparator() || a == d.Stampadiprova1() || a == d.Etichette1()) {
             continue;
         }
         prompter_.Clear();
@@ -90,7 +91,7 @@ TEST_F(ListsDialog, ShowsTheElectionByTypeAndItsPlaceholders) {
         EXPECT_TRUE(prompter_.Texts()[0].contains(QString::fromUtf8("non è ancora disponibile")));
         ++placeholders;
     }
-    EXPECT_EQ(placeholders, 3);  // the report and the two label prints
+    EXPECT_EQ(placeholders, 1);  // the report
     d.bUscita()->trigger();
     EXPECT_EQ(d.result(), QDialog::Accepted);
 }

@@ -136,13 +136,18 @@ class OnePassMerge {
         d2.SetPagesParent(rootNumber_ - delta, rootGeneration_);
         d1.AppendPageTree(r2Number + delta, r2Generation, d2.PageCount());
         if (d2.HasAcroForm()) {
+            TPDFArray* fields = d2.GetFieldsArray();
+            TPDFArray* calcOrder = d2.GetCalcOrderArray();
+            const bool needAppearances = d2.GetNeedAppearances();
             // Merged two at a time, the output so far is read again for every later input and
-            // its form gets the view's additions each time before the fields are appended.
-            if (index >= 2 && d1.AcroForm() != nullptr) {
+            // its form gets the view's additions each time; they reach the output when the
+            // fields are appended, which needs both /Fields arrays.
+            if (index >= 2 && fields != nullptr && d1.AcroForm() != nullptr &&
+                d1.GetFieldsArray() != nullptr) {
                 DefaultAcroFormAdditions(*d1.AcroForm(),
                                          [&d1](TPDFIndRef& r) { return d1.ResolveForForm(r); });
             }
-            d1.AppendFormFields(d2.GetFieldsArray(), d2.GetCalcOrderArray(), d2.GetNeedAppearances(), delta);
+            d1.AppendFormFields(fields, calcOrder, needAppearances, delta);
         }
         std::map<std::int32_t, OutlineObject*> toHold;
         if (d2.HasOutlines()) {

@@ -80,6 +80,7 @@ TEST(ListMergeTest, OnePassEqualsPassByPassObjectByObject) {
         {"form-no-need-appearances-filled.pdf", "appearances-1-rotated.pdf", "sample-form.pdf",
          "form-no-need-appearances-filled.pdf"},
         {"11-pages.pdf", "11-pages.pdf", "sample-form.pdf", "outlines-split-01-10.pdf", "sample-form.pdf"},
+        {"bad-xref.pdf", "11-pages.pdf", "11-pages.pdf", "form-bad-fields-array.pdf"},
     };
     for (const auto& list : lists) {
         std::string trace;
