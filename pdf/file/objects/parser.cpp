@@ -6,30 +6,10 @@
 #include <unordered_map>
 
 #include "pdf/file/base/numbers.h"
+#include "pdf/file/base/pdf_syntax.h"
 #include "pdf/file/objects/objects.h"
 
 namespace pdf {
-
-bool IsPDFWhitespace(unsigned char c) {
-    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-}
-
-bool IsPDFDelimiter(unsigned char c) {
-    switch (c) {
-        case '(':
-        case ')':
-        case '<':
-        case '>':
-        case '[':
-        case ']':
-        case '/':
-        case '%':
-        case '{':
-            return true;
-        default:
-            return false;
-    }
-}
 
 namespace detail {
 
@@ -58,10 +38,6 @@ class DictionaryBuilder {
 }  // namespace detail
 
 namespace {
-
-bool IsDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
 
 int HexValue(unsigned char c) {
     if (c >= '0' && c <= '9') {
@@ -138,7 +114,7 @@ class Parser {
             pos += 4;
             return Clean(pool_.NewNull());
         }
-        if (c == '-' || c == '.' || IsDigit(c)) {
+        if (c == '-' || c == '.' || IsDecimalDigit(c)) {
             return ParseNumberOrReference();
         }
         if (c == '(' && pos < size_) {
@@ -261,7 +237,7 @@ class Parser {
             const unsigned char c = At(p);
             if (c == '.' && !point) {
                 point = true;
-            } else if (IsDigit(c)) {
+            } else if (IsDecimalDigit(c)) {
             } else if (c == 'E' && allowExponent) {
                 exponent = true;
             } else {
@@ -273,7 +249,7 @@ class Parser {
             p = pos + 1;
             while (p <= size_) {
                 const unsigned char c = At(p);
-                if (c != '.' && c != '-' && c != 'E' && !IsDigit(c)) {
+                if (c != '.' && c != '-' && c != 'E' && !IsDecimalDigit(c)) {
                     break;
                 }
                 ++p;
@@ -306,7 +282,7 @@ class Parser {
         const std::int64_t afterFirst = pos;
         if (!first.hasPoint) {
             Skip();
-            if (pos <= size_ && IsDigit(At(pos))) {
+            if (pos <= size_ && IsDecimalDigit(At(pos))) {
                 const NumberText second = ScanNumber(false);
                 const double generation =
                     second.hasPoint ? PDFStrToFloat(second.text) : TextToIntDef(second.text, 0);
@@ -369,11 +345,11 @@ class Parser {
                 continue;
             }
             const unsigned char e = static_cast<unsigned char>(in[i + 1]);
-            if (IsDigit(e)) {
+            if (IsDecimalDigit(e)) {
                 int code = 0;
                 std::size_t k = i + 1;
                 int digits = 0;
-                while (digits < 3 && k < n && IsDigit(static_cast<unsigned char>(in[k]))) {
+                while (digits < 3 && k < n && IsDecimalDigit(static_cast<unsigned char>(in[k]))) {
                     code = code * 8 + (in[k] - '0');
                     ++k;
                     ++digits;
@@ -498,7 +474,7 @@ bool IsPDFNumber(std::string_view text) {
             if (++points > 1) {
                 return false;
             }
-        } else if (!IsDigit(static_cast<unsigned char>(c))) {
+        } else if (!IsDecimalDigit(static_cast<unsigned char>(c))) {
             return false;
         }
     }

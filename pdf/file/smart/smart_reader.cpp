@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "pdf/file/base/pdf_syntax.h"
 #include "pdf/file/base/unique_name.h"
 #include "pdf/file/crypto/digest.h"
 #include "pdf/file/filters/stream_filters.h"
@@ -25,14 +26,10 @@ constexpr std::size_t kMaxNestedParses = 32;
 
 constexpr std::string_view kEndStream = "endstream";
 
-bool IsBlankOrNul(char c) {
-    return c == '\0' || c == '\t' || c == '\f' || c == ' ';
-}
-
 // The longest run of digits and points at the start of `bytes`; a run with two points is no version.
 bool ReadVersion(std::string_view bytes, std::string& version) {
     std::size_t n = 0;
-    while (n < bytes.size() && ((bytes[n] >= '0' && bytes[n] <= '9') || bytes[n] == '.')) {
+    while (n < bytes.size() && (IsDecimalDigit(static_cast<unsigned char>(bytes[n])) || bytes[n] == '.')) {
         ++n;
     }
     const std::string_view run = bytes.substr(0, n);
@@ -121,7 +118,7 @@ bool TSmartPDFReader::ReadSectionWithBase(std::int64_t base, std::int64_t offset
     TPDFXRefReader reader(file_);
     reader.BaseOffset = base;
     reader.OnEntryFound = [this](std::int32_t number, std::int32_t generation, std::int64_t entryOffset,
-                                 char kind) { AddXRefEntry(number, generation, entryOffset, kind); };
+                                 XRefEntryKind kind) { AddXRefEntry(number, generation, entryOffset, kind); };
     reader.OnTrailerFound = [this](const std::string& text) { AddTrailer(text); };
     // Section starts bound the text of the object in front of them as well as object offsets do.
     reader.OnSectionStart = [this](std::int64_t sectionOffset) {
@@ -139,11 +136,11 @@ bool TSmartPDFReader::ReadSectionWithBase(std::int64_t base, std::int64_t offset
 // A report for a number beyond the format's limit, or of an in-use object at an offset outside
 // the file, is not taken: such an entry would make a huge table or read the header as an object.
 void TSmartPDFReader::AddXRefEntry(std::int32_t number, std::int32_t generation, std::int64_t offset,
-                                   char kind) {
+                                   XRefEntryKind kind) {
     if (number < 1 || number > kMaxPDFObjectNumber) {
         return;
     }
-    if (kind == 'n') {
+    if (kind == XRefEntryKind::InUse) {
         if (offset <= 0 || offset >= static_cast<std::int64_t>(file_.size()) || generation < 0 ||
             generation > 65535) {
             return;
@@ -209,16 +206,16 @@ std::vector<std::int32_t> TSmartPDFReader::EntryNumbers() const {
 
 std::int32_t TSmartPDFReader::GetGeneration(std::int32_t number) const {
     const Entry* entry = GetEntry(number);
-    return entry == nullptr || entry->Kind == 'c' ? 0 : entry->Generation;
+    return entry == nullptr || entry->Kind == XRefEntryKind::Compressed ? 0 : entry->Generation;
 }
 
 void TSmartPDFReader::GetObjectText(std::int32_t number, std::string& text) {
     text.clear();
     const Entry* entry = GetEntry(number);
-    if (entry == nullptr || entry->Kind == 'f') {
+    if (entry == nullptr || entry->Kind == XRefEntryKind::Free) {
         return;
     }
-    if (entry->Kind == 'c') {
+    if (entry->Kind == XRefEntryKind::Compressed) {
         if (entry->Offset > 0 && entry->Offset <= kMaxPDFObjectNumber) {
             GetObjectFromStream(static_cast<std::int32_t>(entry->Offset), number, text, entry->Generation);
         }
@@ -273,20 +270,11 @@ bool TSmartPDFReader::FindStreamData(std::string_view text, std::int64_t& start,
     if (keyword == std::string_view::npos || keyword + 1 >= size) {
         return false;
     }
-    p = keyword + 6;
-    while (p < size && IsBlankOrNul(text[p])) {
-        ++p;
-    }
-    if (p < size && text[p] == '\r') {
-        ++p;
-        if (p < size && text[p] == '\n') {
-            ++p;
-        }
-    } else if (p < size && text[p] == '\n') {
-        ++p;
-    } else {
+    p = StreamDataStart(text, keyword + 6);
+    if (p == std::string_view::npos) {
         return false;
     }
+    // /Length is resolved through the file here, since the merge copies the data as it stands.
     TPDFObject* lengthObject = dict->GetValue("Length");
     if (auto* ref = As<TPDFIndRef>(lengthObject, TPDFObject::kTagIndRef)) {
         lengthObject = GetObject(ref->RefNumber(), nullptr);
@@ -298,7 +286,7 @@ bool TSmartPDFReader::FindStreamData(std::string_view text, std::int64_t& start,
     if (declared >= 0 && declared <= static_cast<std::int64_t>(size - p)) {
         const std::size_t e = p + static_cast<std::size_t>(declared);
         std::size_t q = e;
-        if (q < size && IsBlankOrNul(text[q])) {
+        if (q < size && IsInlineBlank(static_cast<unsigned char>(text[q]))) {
             ++q;
         }
         if (q < size && text[q] == '\r') {
@@ -393,7 +381,7 @@ const TSmartPDFReader::ObjectStream* TSmartPDFReader::LoadObjectStream(std::int3
         return &found->second;
     }
     const Entry* entry = GetEntry(streamNumber);
-    if (entry == nullptr || entry->Kind == 'c') {
+    if (entry == nullptr || entry->Kind == XRefEntryKind::Compressed) {
         return nullptr;
     }
     auto* stream = As<TPDFStream>(GetObject(streamNumber, nullptr), TPDFObject::kTagStream);

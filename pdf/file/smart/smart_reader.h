@@ -19,6 +19,7 @@
 
 #include "pdf/file/base/int_lists.h"
 #include "pdf/file/objects/objects.h"
+#include "pdf/file/xref/xref_reader.h"
 
 namespace pdf {
 
@@ -37,7 +38,7 @@ class TSmartPDFReader {
         std::int32_t Number = 0;
         std::int64_t Offset = 0;      // the object stream's number for a compressed entry
         std::int32_t Generation = 0;  // the index inside the object stream for a compressed entry
-        char Kind = 0;                // 'n' in use, 'f' free, 'c' compressed
+        XRefEntryKind Kind = XRefEntryKind::Unknown;
     };
 
     // The reader works on the file's bytes, which the caller keeps alive as long as the reader.
@@ -111,7 +112,7 @@ class TSmartPDFReader {
     bool ReadXRefSection(std::int64_t offset);
     bool ReadXRefSectionShifted(std::int32_t shift, std::int64_t offset);
     bool ReadSectionWithBase(std::int64_t base, std::int64_t offset);
-    void AddXRefEntry(std::int32_t number, std::int32_t generation, std::int64_t offset, char kind);
+    void AddXRefEntry(std::int32_t number, std::int32_t generation, std::int64_t offset, XRefEntryKind kind);
     void AddTrailer(const std::string& text);
     void RepairShiftedNumbering();
     TPDFObject* FindTrailerValue(std::string_view key) const;

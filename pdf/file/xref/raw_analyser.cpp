@@ -1,6 +1,7 @@
 #include "pdf/file/xref/raw_analyser.h"
 
 #include "pdf/file/base/numbers.h"
+#include "pdf/file/base/pdf_syntax.h"
 
 namespace pdf {
 namespace {
@@ -8,13 +9,6 @@ namespace {
 // A header and the blanks inside it must fit in the 50 bytes that end with "obj".
 constexpr std::size_t kWindowBeforeO = 47;
 constexpr std::size_t kTrailerTextMax = 2048;
-
-bool IsWhite(unsigned char c) {
-    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-}
-bool IsDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
 
 struct Header {
     std::int32_t number = 0;
@@ -31,22 +25,22 @@ bool ReadHeaderBackwards(std::string_view file, std::size_t p, Header& header) {
     const std::size_t first = p >= kWindowBeforeO ? p - kWindowBeforeO : 0;
     auto at = [&](std::size_t i) { return static_cast<unsigned char>(file[i]); };
     std::size_t i = p - 1;
-    if (!IsWhite(at(i))) {
+    if (!IsPDFWhitespace(at(i))) {
         return false;
     }
     std::string_view fields[2];  // generation, then number
     for (std::string_view& field : fields) {
-        while (i > first && IsWhite(at(i))) {
+        while (i > first && IsPDFWhitespace(at(i))) {
             --i;
         }
-        if (i == first || !IsDigit(at(i))) {
+        if (i == first || !IsDecimalDigit(at(i))) {
             return false;
         }
         const std::size_t last = i;
-        while (i > first && IsDigit(at(i))) {
+        while (i > first && IsDecimalDigit(at(i))) {
             --i;
         }
-        if (!IsWhite(at(i))) {
+        if (!IsPDFWhitespace(at(i))) {
             return false;
         }
         field = file.substr(i + 1, last - i);
