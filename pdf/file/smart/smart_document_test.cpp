@@ -251,5 +251,36 @@ TEST(TSmartPDFDocument, PageAsPagesRootIsWrapped) {
     EXPECT_EQ(doc.GetObject(4, nullptr)->SaveToString(), "<<\n/Type /Pages\n/Kids [ 2 0 R ]\n/Count 1\n>>\n");
 }
 
+// A two-page file merged with a three-page file whose pages sit in a nested node: the merged
+// root counts five pages, and a walk of the merged tree finds all five and no more.
+TEST(MergeTwoSmartFiles, CountAddsThePagesOfBothFiles) {
+    const std::string twoPages = BuildClassicFile({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                                   {2, "<< /Type /Pages /Kids [ 3 0 R 5 0 R ] /Count 2 >>"},
+                                                   {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"},
+                                                   {4, "<< /Length 0 >>\nstream\n\nendstream"},
+                                                   {5, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"}},
+                                                  "/Root 1 0 R");
+    const std::string threePages =
+        BuildClassicFile({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                          {2, "<< /Type /Pages /Kids [ 5 0 R 3 0 R ] /Count 3 >>"},
+                          {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"},
+                          {4, "<< /Length 0 >>\nstream\n\nendstream"},
+                          {5, "<< /Type /Pages /Parent 2 0 R /Kids [ 6 0 R 7 0 R ] /Count 2 >>"},
+                          {6, "<< /Type /Page /Parent 5 0 R /Contents 4 0 R >>"},
+                          {7, "<< /Type /Page /Parent 5 0 R /Contents 4 0 R >>"}},
+                         "/Root 1 0 R");
+    for (const bool twoFirst : {true, false}) {
+        SCOPED_TRACE(twoFirst ? "two then three" : "three then two");
+        Merged m = twoFirst ? Merge(twoPages, threePages) : Merge(threePages, twoPages);
+        EXPECT_EQ(m.Text(2, "Count"), "5");
+        TSmartPDFDocument merged(*m.reader);
+        EXPECT_EQ(merged.PageCount(), 5);
+        for (int i = 1; i <= 5; ++i) {
+            EXPECT_NE(merged.FindPageRef(i), nullptr) << i;
+        }
+        EXPECT_EQ(merged.FindPageRef(6), nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace pdf
