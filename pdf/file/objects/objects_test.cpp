@@ -332,6 +332,10 @@ TEST(TextStrings, PDFDocEncodingOrUtf16) {
     EXPECT_EQ(PDFTextToWide("\xFE"), u"\u00FE");
     EXPECT_EQ(PDFTextToWide(std::string("\xFE\xFF\x00\x41", 4)), u"A");
     EXPECT_EQ(PDFTextToWide(std::string("\xFE\xFF\x00\x41\x42", 5)), u"A\u4200");
+    // An odd last byte that would be half a surrogate is no character.
+    EXPECT_EQ(PDFTextToWide(std::string("\xFE\xFF\x00\x41\xD8", 5)), u"A\uFFFD");
+    EXPECT_EQ(PDFTextToWide(std::string("\xFE\xFF\x00\x41\xDF", 5)), u"A\uFFFD");
+    EXPECT_EQ(PDFTextToWide(std::string("\xFE\xFF\x00\x41\xE0", 5)), u"A\uE000");
     EXPECT_EQ(PDFTextToWide(std::string("\xFF\xFE\x41\x00\x42", 5)), u"A");
     EXPECT_EQ(PDFTextToWide("\x80\xA0\xAD"), u"\u2022\u20AC\uFFFD");
 
