@@ -39,6 +39,10 @@ class DictionaryBuilder {
 
 namespace {
 
+// Unreadable tokens passed over inside one dictionary before it is taken as ended; a damaged
+// dictionary has a few, a run of binary data has many.
+constexpr int kMaxSkippedTokens = 16;
+
 int HexValue(unsigned char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -158,17 +162,31 @@ class Parser {
         return after > size_ || IsPDFWhitespace(At(after)) || IsPDFDelimiter(At(after));
     }
 
+    // A dictionary keeps its later keys when an unreadable token stands among them: the token
+    // (with the key it would have been the value of) is passed over, so one garbled byte in a
+    // catalog does not lose its /Pages.
     TPDFObject* ParseDictionary(int depth) {
         pos += 2;
         TPDFDictionary* dict = pool_.NewDictionary();
         detail::DictionaryBuilder builder(*dict);
+        int skipped = 0;
         for (;;) {
             Skip();
             TPDFObject* key = ParseToken(depth + 1);
+            if (key == nullptr || key->Tag() != TPDFObject::kTagName) {
+                if (AtDictionaryEnd() || ++skipped > kMaxSkippedTokens ||
+                    (key == nullptr && !SkipUnknownToken())) {
+                    break;
+                }
+                continue;
+            }
             Skip();
             TPDFObject* value = ParseToken(depth + 1);
-            if (key == nullptr || key->Tag() != TPDFObject::kTagName || value == nullptr) {
-                break;
+            if (value == nullptr) {
+                if (AtDictionaryEnd() || ++skipped > kMaxSkippedTokens || !SkipUnknownToken()) {
+                    break;
+                }
+                continue;
             }
             builder.Set(static_cast<TPDFName*>(key), value);
         }
@@ -177,6 +195,35 @@ class Parser {
             pos += 2;
         }
         return dict;
+    }
+
+    bool AtDictionaryEnd() const {
+        return pos > size_ || (pos < size_ && At(pos) == '>' && At(pos + 1) == '>');
+    }
+
+    // Passes over one token that no object starts with: a lone delimiter, or a run of regular
+    // characters. False at a keyword that ends an object (the dictionary was never closed).
+    bool SkipUnknownToken() {
+        if (pos > size_) {
+            return false;
+        }
+        const std::int64_t start = pos;
+        if (IsPDFDelimiter(At(pos)) || At(pos) == '}') {
+            ++pos;
+            return true;
+        }
+        while (pos <= size_ && !IsPDFWhitespace(At(pos)) && !IsPDFDelimiter(At(pos))) {
+            ++pos;
+        }
+        const std::string_view token = Slice(start, pos - start);
+        for (std::string_view keyword :
+             {"stream", "endstream", "obj", "endobj", "trailer", "xref", "startxref"}) {
+            if (token == keyword) {
+                pos = start;
+                return false;
+            }
+        }
+        return pos > start;
     }
 
     TPDFObject* ParseArray(int depth) {
