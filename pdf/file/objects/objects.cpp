@@ -118,9 +118,13 @@ TPDFObject* TPDFIndRef::Resolve() {
 }
 
 void TPDFIndRef::OffsetReferencesAt(std::int32_t delta, int /*depth*/) {
-    // Wrapping arithmetic: a hostile delta must not be undefined behaviour.
-    refNumber_ =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(refNumber_) + static_cast<std::uint32_t>(delta));
+    // A reference whose moved number would leave the 32-bit range led nowhere and still does:
+    // it keeps its number rather than wrap round onto some other object.
+    const std::int64_t moved = std::int64_t{refNumber_} + delta;
+    if (moved >= std::numeric_limits<std::int32_t>::min() &&
+        moved <= std::numeric_limits<std::int32_t>::max()) {
+        refNumber_ = static_cast<std::int32_t>(moved);
+    }
 }
 
 // ---- TPDFDictionary ----

@@ -61,6 +61,8 @@ class TSmartPDFDocument {
     bool IsPageRef(const TPDFIndRef* reference);
     TPDFObject* GetInheritedValue(TPDFDictionary* dictionary, std::string_view key);
     void FillInheritedPageAttributes();
+    // Puts a node above a pages root that is itself a page (see FindPageRef); nothing otherwise.
+    void WrapPageRoot();
 
     // Form.
     TPDFArray* GetFieldsArray();

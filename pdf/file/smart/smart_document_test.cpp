@@ -282,5 +282,92 @@ TEST(MergeTwoSmartFiles, CountAddsThePagesOfBothFiles) {
     }
 }
 
+// Every page of a merged file names a /Parent whose /Kids lists it.
+void ExpectEveryPageUnderItsParent(Merged& m, int pages) {
+    TSmartPDFDocument merged(*m.reader);
+    ASSERT_EQ(merged.PageCount(), pages);
+    for (int i = 1; i <= pages; ++i) {
+        SCOPED_TRACE(i);
+        TPDFIndRef* page = merged.FindPageRef(i);
+        ASSERT_NE(page, nullptr);
+        TPDFDictionary* dict = m.Dict(page->RefNumber());
+        ASSERT_NE(dict, nullptr);
+        auto* parent = dynamic_cast<TPDFIndRef*>(dict->GetValue("Parent"));
+        ASSERT_NE(parent, nullptr);
+        TPDFDictionary* node = m.Dict(parent->RefNumber());
+        ASSERT_NE(node, nullptr);
+        auto* kids = dynamic_cast<TPDFArray*>(node->GetValue("Kids"));
+        ASSERT_NE(kids, nullptr);
+        EXPECT_GE(kids->IndexOfValue(page), 0);
+    }
+}
+
+TEST(MergeTwoSmartFiles, PagesRootThatIsAPageIsWrappedBeforeItJoins) {
+    const std::string pageRoot = BuildClassicFile({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                                   {2, "<< /Type /Page /Contents 3 0 R >>"},
+                                                   {3, "<< /Length 0 >>\nstream\n\nendstream"}},
+                                                  "/Root 1 0 R");
+    for (const bool pageFirst : {false, true}) {
+        SCOPED_TRACE(pageFirst ? "page root first" : "page root second");
+        Merged m = pageFirst ? Merge(pageRoot, OnePage("", "", "")) : Merge(OnePage("", "", ""), pageRoot);
+        ExpectEveryPageUnderItsParent(m, 2);
+    }
+}
+
+// An /Encrypt that refers to no object is dropped: the second file's renumbered objects would
+// otherwise fill that number and the merged file would read as encrypted by a non-dictionary.
+TEST(MergeTwoSmartFiles, TrailerEncryptThatLeadsNowhereIsDropped) {
+    const std::string dangling = BuildClassicFile({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                                   {2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>"},
+                                                   {3, "<< /Type /Page /Parent 2 0 R >>"}},
+                                                  "/Root 1 0 R /Encrypt 5 0 R");
+    for (const bool danglingFirst : {true, false}) {
+        SCOPED_TRACE(danglingFirst ? "first" : "second");
+        Merged m =
+            danglingFirst ? Merge(dangling, OnePage("", "", "")) : Merge(OnePage("", "", ""), dangling);
+        EXPECT_EQ(m.reader->FirstTrailer()->GetValue("Encrypt"), nullptr);
+        EXPECT_FALSE(m.reader->IsEncrypted());
+        EXPECT_EQ(m.Text(2, "Count"), "2");
+    }
+}
+
+// A free entry whose generation no table line holds (99999) does not stop the merge.
+TEST(MergeTwoSmartFiles, FreeEntryWithAnOverlongGenerationIsLeftOut) {
+    std::string second = OnePage("", "", "", {{6, "(six)"}});
+    const std::size_t free = second.find("0000000000 00000 f \n");
+    ASSERT_NE(free, std::string::npos);
+    second.replace(free, 20, "0000000000 99999 f \n");
+    Merged m = Merge(OnePage("", "", ""), second);
+    EXPECT_EQ(m.file.find(" 99999 "), std::string::npos);
+    EXPECT_EQ(m.reader->GetObject(11, nullptr)->SaveToString(), "(six)");
+    EXPECT_EQ(m.Text(2, "Count"), "2");
+}
+
+// A /Pages that names no page-tree node is refused like a missing one, before a number can be
+// moved out of range or /Count raised.
+TEST(MergeTwoSmartFiles, PagesThatIsNoNodeIsRefused) {
+    for (const std::string pages : {"2147483647 0 R", "3 0 R", "4 0 R"}) {
+        SCOPED_TRACE(pages);
+        const std::string second = BuildClassicFile({{1, "<< /Type /Catalog /Pages " + pages + " >>"},
+                                                     {2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>"},
+                                                     {3, "(not a node)"},
+                                                     {4, "<< /Type /Font >>"}},
+                                                    "/Root 1 0 R");
+        for (const bool secondFirst : {false, true}) {
+            test::MemoryStream out;
+            EXPECT_THROW(secondFirst ? MergeTwoSmartFiles(second, OnePage("", "", ""), out)
+                                     : MergeTwoSmartFiles(OnePage("", "", ""), second, out),
+                         EPDFError);
+        }
+    }
+}
+
+// References far beyond the file keep their number instead of wrapping round to a negative one.
+TEST(MergeTwoSmartFiles, FarReferencesDoNotWrap) {
+    Merged m = Merge(OnePage("", "", ""), OnePage("", "", "/Annots [ 2147483647 0 R ]"));
+    EXPECT_EQ(m.Text(8, "Annots"), "[ 2147483647 0 R ]");
+    EXPECT_EQ(m.file.find("-2147"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace pdf

@@ -65,7 +65,8 @@ TSmartPDFReader::TSmartPDFReader(std::string_view file) : file_(file) {
     } else {
         firstTrailer_ = trailers_.front();
     }
-    encrypted_ = firstTrailer_ != nullptr && firstTrailer_->GetValue("Encrypt") != nullptr;
+    // The same trailer that the encryption is reported from: the newest one with /Encrypt.
+    encrypted_ = FindTrailerValue("Encrypt") != nullptr;
 }
 
 bool TSmartPDFReader::ReadHeader() {
@@ -482,6 +483,11 @@ void TSmartPDFReader::PrepareTrailer() {
         return;
     }
     trailer->SetValue("Size", pool_.NewNumeric(static_cast<double>(MaxObjectNumber()) + 1));
+    // An /Encrypt that leads to no dictionary encrypts nothing; kept, it would name whatever
+    // object takes its number in a merged file, and the merged file would not open.
+    if (trailer->GetValue("Encrypt") != nullptr && GetTrailerDict("Encrypt") == nullptr) {
+        trailer->RemoveKey("Encrypt");
+    }
     for (const char* key : {"Info", "Root"}) {
         if (trailer->GetValue(key) == nullptr) {
             if (TPDFIndRef* ref = GetTrailerRef(key)) {

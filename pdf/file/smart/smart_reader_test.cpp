@@ -90,6 +90,29 @@ TEST(TSmartPDFReader, NewestSectionWinsAndEveryOffsetBoundsItsNeighbour) {
     EXPECT_EQ(TextOf(reader.GetObject(2, nullptr)), "(old two)");
 }
 
+// Whether a file is encrypted and which /Encrypt it reports come from the same trailer: the
+// newest one that has the key, even when an update's trailer left it out.
+TEST(TSmartPDFReader, EncryptionComesFromTheNewestTrailerWithIt) {
+    const std::string encrypt = "<< /Filter /Standard /V 2 /R 3 /Length 128 /O <00> /U <00> /P -4 >>";
+    for (const bool updateHasIt : {false, true}) {
+        SCOPED_TRACE(updateHasIt ? "update repeats /Encrypt" : "update leaves /Encrypt out");
+        std::string file = BuildClassicFile({{1, "(old one)"}}, "/Encrypt " + encrypt);
+        const std::size_t firstXRef = file.find("xref");
+        const std::size_t update = file.size();
+        file += "1 0 obj\n(new one)\nendobj\n";
+        const std::size_t xref = file.size();
+        file += "xref\n1 1\n" + std::string(10 - std::to_string(update).size(), '0') +
+                std::to_string(update) + " 00000 n \ntrailer\n<< /Size 2 /Prev " + std::to_string(firstXRef) +
+                (updateHasIt ? " /Encrypt " + encrypt : std::string()) + " >>\nstartxref\n" +
+                std::to_string(xref) + "\n%%EOF\n";
+        TSmartPDFReader reader(file);
+        ASSERT_EQ(reader.Status(), kSmartReady);
+        EXPECT_TRUE(reader.IsEncrypted());
+        TSmartPDFInfo info(reader, false, u"");
+        EXPECT_NE(info.GetSecurityInfo(0), "0");
+    }
+}
+
 // Stream data by /Length when it is right, by "endstream" when it is not; never with "endstream".
 TEST(TSmartPDFReader, StreamDataEnds) {
     const std::string data110(110, 'd');
