@@ -25,6 +25,8 @@ namespace {
 constexpr std::size_t kMaxNestedParses = 32;
 
 constexpr std::string_view kEndStream = "endstream";
+// How much white space may stand between a stream's data and its "endstream".
+constexpr std::size_t kEndstreamSlack = 50;
 
 // The longest run of digits and points at the start of `bytes`; a run with two points is no version.
 bool ReadVersion(std::string_view bytes, std::string& version) {
@@ -273,7 +275,11 @@ bool TSmartPDFReader::FindStreamData(std::string_view text, std::int64_t& start,
     }
     p = StreamDataStart(text, keyword + 6);
     if (p == std::string_view::npos) {
-        return false;
+        // No end of line after "stream": the data is kept, starting after the blanks there.
+        p = keyword + 6;
+        while (p < size && IsInlineBlank(static_cast<unsigned char>(text[p]))) {
+            ++p;
+        }
     }
     // /Length is resolved through the file here, since the merge copies the data as it stands.
     TPDFObject* lengthObject = dict->GetValue("Length");
@@ -287,13 +293,8 @@ bool TSmartPDFReader::FindStreamData(std::string_view text, std::int64_t& start,
     if (declared >= 0 && declared <= static_cast<std::int64_t>(size - p)) {
         const std::size_t e = p + static_cast<std::size_t>(declared);
         std::size_t q = e;
-        if (q < size && IsInlineBlank(static_cast<unsigned char>(text[q]))) {
-            ++q;
-        }
-        if (q < size && text[q] == '\r') {
-            ++q;
-        }
-        if (q < size && text[q] == '\n') {
+        // Any white space, within reason, may stand between the data and "endstream".
+        while (q < size && q - e < kEndstreamSlack && IsPDFWhitespace(static_cast<unsigned char>(text[q]))) {
             ++q;
         }
         if (text.substr(q, kEndStream.size()) == kEndStream) {
@@ -430,15 +431,34 @@ void TSmartPDFReader::GetObjectFromStream(std::int32_t streamNumber, std::int32_
     const auto n = static_cast<std::int64_t>(loaded->header.size() / 2);
     const std::int64_t first = loaded->stream->GetDictionary()->GetInteger("First", 0);
     if (index < 0 || index >= n || loaded->header[static_cast<std::size_t>(2 * index)] != objectNumber) {
-        return;
+        // The entry's index disagrees with the stream's header: the header's own pairs say
+        // where the object with this number lies.
+        index = -1;
+        for (std::int64_t i = 0; i < n; ++i) {
+            if (loaded->header[static_cast<std::size_t>(2 * i)] == objectNumber) {
+                index = static_cast<std::int32_t>(i);
+                break;
+            }
+        }
+        if (index < 0) {
+            return;
+        }
     }
     const auto size = static_cast<std::int64_t>(data.size());
-    const std::int64_t begin = first + loaded->header[static_cast<std::size_t>(2 * index + 1)];
-    const std::int64_t end =
-        index == n - 1 ? size
-                       : std::min(size, first + loaded->header[static_cast<std::size_t>(2 * index + 3)]);
-    if (begin < first || begin > size || end < begin) {
+    // Offsets count from /First; one outside the stream's data makes its object unreadable, and
+    // is never added to /First (a header may say 9.3E18).
+    const auto inData = [&](std::int64_t offset) { return offset >= 0 && offset <= size - first; };
+    const std::int64_t offset = loaded->header[static_cast<std::size_t>(2 * index + 1)];
+    if (first < 0 || first > size || !inData(offset)) {
         return;
+    }
+    const std::int64_t begin = first + offset;
+    std::int64_t end = size;
+    if (index < n - 1) {
+        const std::int64_t nextOffset = loaded->header[static_cast<std::size_t>(2 * index + 3)];
+        // A next offset that is unusable or out of order bounds nothing: the object's parse
+        // takes only the object anyway.
+        end = inData(nextOffset) && nextOffset >= offset ? first + nextOffset : size;
     }
     text = data.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }

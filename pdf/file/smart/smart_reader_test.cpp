@@ -134,7 +134,9 @@ TEST(TSmartPDFReader, StreamDataEnds) {
         {"length refers to its own stream", "<< /Length 1 0 R >>\nstream\nhello\nendstream", "", "hello"},
         {"two length references in a loop", "<< /Length 2 0 R >>\nstream\nhello\nendstream",
          "<< /Length 1 0 R >>\nstream\nxy\nendstream", "hello"},
-        {"no end of line after stream", "<< /Length 5 >>\nstream hello\nendstream", "", "(dict)"},
+        {"no end of line after stream", "<< /Length 5 >>\nstream hello\nendstream", "", "hello"},
+        {"nothing but the data after stream", "<< /Length 5 >>\nstreamhello\nendstream", "", "hello"},
+        {"blanks before endstream", "<< /Length 5 >>\nstream\nhello  \r\n endstream", "", "hello"},
         {"no endstream", "<< /Length 5000 >>\nstream\nhello", "", "(dict)"},
     };
     for (const Case& c : cases) {
@@ -166,9 +168,26 @@ TEST(TSmartPDFReader, ObjectStreams) {
     ASSERT_EQ(reader.Status(), kSmartReady);
     EXPECT_EQ(TextOf(reader.GetObject(3, nullptr)), "(three)");
     EXPECT_EQ(TextOf(reader.GetObject(4, nullptr)), "(four)");
-    EXPECT_EQ(reader.GetObject(5, nullptr), nullptr);  // index beyond /N
+    EXPECT_EQ(reader.GetObject(5, nullptr), nullptr);  // not in the stream's header
     EXPECT_EQ(reader.GetObject(6, nullptr), nullptr);  // the header names another number
     EXPECT_EQ(reader.GetGeneration(3), 0);
+}
+
+// An entry whose index disagrees with the stream's header finds its object by number; an offset
+// outside the stream's data makes only that object unreadable.
+TEST(TSmartPDFReader, ObjectStreamHeaderDecides) {
+    const std::string objstm = "3 0 4 8 5 9.3E18 (three) (four)";
+    const std::string first = std::to_string(objstm.find('('));
+    const std::string file = BuildXRefStreamFile(
+        {{1, "<< /Type /Catalog >>"},
+         {2, "<< /Type /ObjStm /N 3 /First " + first + " /Length " + std::to_string(objstm.size()) +
+                 " >>\nstream\n" + objstm + "\nendstream"}},
+        {{3, 2, 1}, {4, 2, 0}, {5, 2, 2}}, 9, "/Root 1 0 R");
+    TSmartPDFReader reader(file);
+    ASSERT_EQ(reader.Status(), kSmartReady);
+    EXPECT_EQ(TextOf(reader.GetObject(3, nullptr)), "(three)");
+    EXPECT_EQ(TextOf(reader.GetObject(4, nullptr)), "(four)");
+    EXPECT_EQ(reader.GetObject(5, nullptr), nullptr);
 }
 
 TEST(TSmartPDFReader, ObjectStreamCyclesEndCleanly) {
