@@ -559,7 +559,9 @@ void TPDFDocument::UseRawScan() {
             items_.push_back(item);
         }
     }
-    if (TPDFDictionary* dictionary = AsDictionary(pool_->ParseObject(scan.TrailerText()))) {
+    // The newest trailer with /Root, parsed whole; the last trailer's text only when none has it.
+    const std::string& text = scan.RootTrailerText().empty() ? scan.TrailerText() : scan.RootTrailerText();
+    if (TPDFDictionary* dictionary = AsDictionary(pool_->ParseObject(text))) {
         trailer_ = dictionary;
     }
     BuildObjectIndex();
