@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <exception>
 
+#include "pdf/file/base/numbers.h"
 #include "pdf/file/base/pdf_syntax.h"
 #include "pdf/file/base/unique_name.h"
 #include "pdf/file/crypto/digest.h"
 #include "pdf/file/filters/stream_filters.h"
 #include "pdf/file/objects/parser.h"
 #include "pdf/file/smart/object_cast.h"
+#include "pdf/file/xref/raw_analyser.h"
 #include "pdf/file/xref/xref_reader.h"
 
 namespace pdf {
@@ -62,10 +64,17 @@ TSmartPDFReader::TSmartPDFReader(std::string_view file) : file_(file) {
     };
     if (!ReadHeader()) {
         status_ = kSmartNoHeader;
-    } else if (!ReadXRef() || trailers_.empty()) {
-        status_ = kSmartNoXRef;
     } else {
-        firstTrailer_ = trailers_.front();
+        // A table that cannot be read whole (no "startxref", one that reaches no table, a /Prev
+        // loop, a /Prev that is no number) gives way to the scan of the file's object headers.
+        if (!ReadXRef() || trailers_.empty()) {
+            UseDamagedFileScan();
+        }
+        if (trailers_.empty()) {
+            status_ = kSmartNoXRef;
+        } else {
+            firstTrailer_ = trailers_.front();
+        }
     }
     // The same trailer that the encryption is reported from: the newest one with /Encrypt.
     encrypted_ = FindTrailerValue("Encrypt") != nullptr;
@@ -156,6 +165,68 @@ void TSmartPDFReader::AddXRefEntry(std::int32_t number, std::int32_t generation,
     entries_[number] = Entry{number, offset, generation, kind};
 }
 
+void TSmartPDFReader::UseDamagedFileScan() {
+    ScanObjectHeaders();
+    entries_.clear();
+    trailers_.clear();
+    offsets_ = TZembSortedInt64List();
+    shifted_ = false;
+    for (const auto& [number, offset] : scanned_) {
+        entries_[number] = Entry{number, offset, 0, XRefEntryKind::InUse};
+        offsets_.Add(offset);
+    }
+    offsets_.Sort();
+    if (!scannedTrailer_.empty()) {
+        AddTrailer(scannedTrailer_);
+    }
+    // Objects inside object streams have no header of their own: the streams' headers say
+    // which numbers they hold. An encrypted file's streams are read only once a password opened
+    // it, so its compressed objects stay unknown.
+    if (trailers_.empty() || FindTrailerValue("Encrypt") != nullptr) {
+        return;
+    }
+    for (const auto& [number, offset] : scanned_) {
+        std::string text;
+        GetObjectText(number, text);
+        if (text.find("/ObjStm") != std::string::npos) {
+            AddObjectStreamMembers(number);
+        }
+    }
+}
+
+void TSmartPDFReader::AddObjectStreamMembers(std::int32_t streamNumber) {
+    const ObjectStream* loaded = LoadObjectStream(streamNumber);
+    if (loaded == nullptr) {
+        return;
+    }
+    for (std::size_t i = 0; 2 * i + 1 < loaded->header.size(); ++i) {
+        const std::int64_t member = loaded->header[2 * i];
+        if (member >= 1 && member <= kMaxPDFObjectNumber &&
+            entries_.count(static_cast<std::int32_t>(member)) == 0) {
+            const auto number = static_cast<std::int32_t>(member);
+            entries_[number] =
+                Entry{number, streamNumber, static_cast<std::int32_t>(i), XRefEntryKind::Compressed};
+        }
+    }
+}
+
+void TSmartPDFReader::ScanObjectHeaders() {
+    if (scanDone_) {
+        return;
+    }
+    scanDone_ = true;
+    TZembRawAnalyser scan;
+    scan.Analyse(file_);
+    for (std::int32_t i = 0; i < scan.ObjectCount(); ++i) {
+        const std::int32_t number = scan.GetObjNum(i);
+        if (number >= 1 && number <= kMaxPDFObjectNumber && scan.GetOffset(i) > 0) {
+            scanned_[number] = scan.GetOffset(i);  // the last header of a number is its newest
+        }
+        scannedOffsets_.push_back(scan.GetOffset(i));
+    }
+    scannedTrailer_ = scan.RootTrailerText().empty() ? scan.TrailerText() : scan.RootTrailerText();
+}
+
 void TSmartPDFReader::AddTrailer(const std::string& text) {
     TPDFObject* object = pool_.ParseObject(text);
     if (auto* dict = As<TPDFDictionary>(object, TPDFObject::kTagDictionary)) {
@@ -236,6 +307,64 @@ void TSmartPDFReader::GetObjectText(std::int32_t number, std::string& text) {
     const std::int64_t next = offsets_.NextAfter(entry->Offset);
     const std::int64_t end = next > entry->Offset ? std::min(next + shift, fileSize) : fileSize;
     text.assign(file_.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+    const std::int64_t header = HeaderNumber(text);
+    if (header != number) {
+        // The table's offset leads elsewhere (two offsets swapped, say): the object is taken
+        // from where the file's own header for its number stands. Without one, text that is
+        // plainly another object's is not taken either.
+        std::string scanned;
+        ScannedObjectText(number, scanned);
+        if (!scanned.empty() || header >= 0) {
+            text = std::move(scanned);
+        }
+    }
+    StripHeader(text);
+}
+
+// The text from the header found by the scan for the number up to the next header.
+void TSmartPDFReader::ScannedObjectText(std::int32_t number, std::string& text) {
+    text.clear();
+    ScanObjectHeaders();
+    const auto found = scanned_.find(number);
+    if (found == scanned_.end()) {
+        return;
+    }
+    const std::int64_t begin = found->second;
+    const auto next = std::upper_bound(scannedOffsets_.begin(), scannedOffsets_.end(), begin);
+    const std::int64_t end = next == scannedOffsets_.end() ? static_cast<std::int64_t>(file_.size()) : *next;
+    text.assign(file_.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+}
+
+// The number of the "number generation obj" header that starts the text (after white space);
+// -1 when the text does not start with a header.
+std::int64_t TSmartPDFReader::HeaderNumber(std::string_view text) {
+    std::size_t p = 0;
+    const auto blanks = [&] {
+        const std::size_t from = p;
+        while (p < text.size() && IsPDFWhitespace(static_cast<unsigned char>(text[p]))) {
+            ++p;
+        }
+        return p > from;
+    };
+    const auto digits = [&] {
+        const std::size_t from = p;
+        while (p < text.size() && IsDecimalDigit(static_cast<unsigned char>(text[p]))) {
+            ++p;
+        }
+        return text.substr(from, p - from);
+    };
+    blanks();
+    const std::string_view numberText = digits();
+    if (numberText.empty() || !blanks() || digits().empty()) {
+        return -1;
+    }
+    blanks();
+    return text.substr(p, 3) == "obj" ? TextToInt64Def(numberText, -1) : -1;
+}
+
+// Drops everything up to and including the header's "obj" (an "endobj" of the object before
+// counts as the header's neighbour, not as the header).
+void TSmartPDFReader::StripHeader(std::string& text) {
     std::size_t k = text.find("obj");
     if (k != std::string::npos && k >= 3 && text.compare(k - 3, 3, "end") == 0) {
         text.erase(0, k + 3);

@@ -115,6 +115,14 @@ class TSmartPDFReader {
     void AddXRefEntry(std::int32_t number, std::int32_t generation, std::int64_t offset, XRefEntryKind kind);
     void AddTrailer(const std::string& text);
     void RepairShiftedNumbering();
+    // Replaces the entries and trailers by what the scan of the file's object headers finds.
+    void UseDamagedFileScan();
+    void AddObjectStreamMembers(std::int32_t streamNumber);
+    // Runs the scan once; later calls reuse it.
+    void ScanObjectHeaders();
+    void ScannedObjectText(std::int32_t number, std::string& text);
+    static std::int64_t HeaderNumber(std::string_view text);
+    static void StripHeader(std::string& text);
     TPDFObject* FindTrailerValue(std::string_view key) const;
     const ObjectStream* LoadObjectStream(std::int32_t streamNumber);
 
@@ -135,6 +143,11 @@ class TSmartPDFReader {
     // Objects whose parse is under way: a /Length or an object stream that leads back to one of
     // them reads as nothing.
     std::set<std::int32_t> inProgress_;
+    // The scan of object headers, run when the table fails or an offset leads elsewhere.
+    bool scanDone_ = false;
+    std::map<std::int32_t, std::int64_t> scanned_;  // number -> offset of its newest header
+    std::vector<std::int64_t> scannedOffsets_;      // every header, in file order
+    std::string scannedTrailer_;
 };
 
 }  // namespace pdf

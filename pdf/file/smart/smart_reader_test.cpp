@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "pdf/file/smart/smart_info.h"
@@ -270,6 +271,61 @@ TEST(TSmartPDFReader, PrepareTrailer) {
             EXPECT_EQ(a->GetValue(), b->GetValue());
             EXPECT_EQ(fired, 1);
         }
+    }
+}
+
+// An offset that leads to another object's header is not believed: the object comes from where
+// its own header stands (two swapped offsets read as themselves, not as each other).
+TEST(TSmartPDFReader, OffsetToAnotherHeaderIsLookedUpByTheScan) {
+    std::string file =
+        BuildClassicFile({{1, "<< /Type /Catalog >>"}, {2, "(two)"}, {3, "(three)"}}, "/Root 1 0 R");
+    const std::size_t two = file.find("2 0 obj");
+    const std::size_t three = file.find("3 0 obj");
+    char swapped[64];
+    std::snprintf(swapped, sizeof swapped, "%010zu 00000 n \n%010zu 00000 n \n", three, two);
+    char straight[64];
+    std::snprintf(straight, sizeof straight, "%010zu 00000 n \n%010zu 00000 n \n", two, three);
+    file.replace(file.find(straight), std::strlen(straight), swapped);
+    TSmartPDFReader reader(file);
+    ASSERT_EQ(reader.Status(), kSmartReady);
+    EXPECT_EQ(TextOf(reader.GetObject(2, nullptr)), "(two)");
+    EXPECT_EQ(TextOf(reader.GetObject(3, nullptr)), "(three)");
+}
+
+// A table that cannot be read gives way to the scan of object headers, as in the document load;
+// objects inside object streams are then found by their numbers in the streams' headers.
+TEST(TSmartPDFReader, UnusableTablesFallBackToTheScan) {
+    const std::string objstm = "4 0 (four)";
+    const std::vector<test::FixtureObject> objects{
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [ ] /Count 0 >>"},
+        {3, "<< /Type /ObjStm /N 1 /First 4 /Length " + std::to_string(objstm.size()) + " >>\nstream\n" +
+                objstm + "\nendstream"}};
+    const std::string clean = BuildClassicFile(objects, "/Root 1 0 R");
+    const std::size_t startxref = clean.rfind("startxref\n");
+    const std::size_t xref = clean.find("\nxref\n") + 1;
+    std::string selfPrev = clean;
+    selfPrev.insert(selfPrev.rfind(">>\nstartxref"), "/Prev " + std::to_string(xref) + " ");
+    std::string prevArray = clean;
+    prevArray.insert(prevArray.rfind(">>\nstartxref"), "/Prev [ 542 ] ");
+    struct Case {
+        const char* name;
+        std::string file;
+        bool scanned;  // the table (which lists 1 to 3 only) was given up for the scan
+    };
+    const Case cases[] = {
+        {"no startxref", clean.substr(0, startxref), true},
+        {"startxref that reaches no table", clean.substr(0, startxref) + "startxref\n5\n%%EOF\n", true},
+        {"/Prev loop", selfPrev, true},
+        {"/Prev that is an array ends the chain", prevArray, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSmartPDFReader reader(c.file);
+        ASSERT_EQ(reader.Status(), kSmartReady);
+        ASSERT_NE(reader.GetTrailerDict("Root"), nullptr);
+        EXPECT_EQ(TextOf(reader.GetObject(2, nullptr)), "<<\n/Type /Pages\n/Kids [ ]\n/Count 0\n>>\n");
+        EXPECT_EQ(TextOf(reader.GetObject(4, nullptr)), c.scanned ? "(four)" : "(nil)");
     }
 }
 
