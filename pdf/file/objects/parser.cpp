@@ -23,9 +23,9 @@ class DictionaryBuilder {
     void Set(TPDFName* key, TPDFObject* value) {
         const auto [it, added] = index_.try_emplace(key->GetValue(), dict_.entries_.size());
         if (added) {
-            dict_.entries_.push_back({key, value});
+            dict_.AppendEntry(key, value);
         } else {
-            dict_.entries_[it->second] = {key, value};
+            dict_.ReplaceEntry(it->second, key, value);
         }
     }
 
