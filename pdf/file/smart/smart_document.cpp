@@ -361,25 +361,55 @@ TPDFObject* TSmartPDFDocument::GetInheritedValue(TPDFDictionary* dictionary, std
     return nullptr;
 }
 
-// Every page gets its own /MediaBox, /CropBox and /Rotate before it joins another tree whose
-// root would pass different values down. The walk stops at the first page met twice and never
-// runs longer than the file has objects, whatever /Count claims.
-void TSmartPDFDocument::FillInheritedPageAttributes() {
-    const std::int64_t count = std::min<std::int64_t>(PageCount(), MaxObjectNumber());
-    const TPDFObject* defaultBox = pool_.ParseObject("[ 0 0 612 792 ]");
-    TPDFIndRef* previous = nullptr;
-    std::set<std::int32_t> seen;
-    for (std::int64_t i = 1; i <= count; ++i) {
-        TPDFIndRef* ref = nullptr;
-        try {
-            ref = NextPageRef(static_cast<std::int32_t>(i), previous);
-        } catch (const std::exception&) {
+// The page references in page order, found in one walk down the tree from the pages root:
+// every node is read once, a node or page met again is passed over, and the walk never goes
+// deeper than kMaxParentDepth.
+std::vector<TPDFIndRef*> TSmartPDFDocument::PageRefs() {
+    std::vector<TPDFIndRef*> pages;
+    WrapPageRoot();
+    if (pagesRoot_ == nullptr || pagesRef_ == nullptr) {
+        return pages;
+    }
+    struct Level {
+        TPDFArray* kids;
+        int next;
+    };
+    std::set<std::int32_t> entered{pagesRef_->RefNumber()};
+    std::vector<Level> stack;
+    if (auto* kids = As<TPDFArray>(Resolved(pagesRoot_->GetValue("Kids"), nullptr), TPDFObject::kTagArray)) {
+        stack.push_back({kids, 0});
+    }
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next >= level.kids->Count()) {
+            stack.pop_back();
             continue;
         }
-        if (ref == nullptr || !seen.insert(ref->RefNumber()).second) {
-            break;
+        TPDFIndRef* kid = AsRef(level.kids->GetItem(level.next++));
+        if (kid == nullptr || !entered.insert(kid->RefNumber()).second) {
+            continue;
         }
-        previous = ref;
+        TPDFDictionary* node = AsDict(GetObject(kid->RefNumber(), nullptr));
+        if (node == nullptr) {
+            continue;
+        }
+        const std::string type = node->GetTypeName();
+        auto* kids = As<TPDFArray>(Resolved(node->GetValue("Kids"), nullptr), TPDFObject::kTagArray);
+        if (type == "Page" || (type != "Pages" && kids == nullptr && node->GetValue("Contents") != nullptr)) {
+            pages.push_back(pool_.NewIndRef(kid->RefNumber(), kid->RefGeneration()));
+        } else if (kids != nullptr && stack.size() < static_cast<std::size_t>(kMaxParentDepth)) {
+            stack.push_back({kids, 0});
+        }
+    }
+    return pages;
+}
+
+// Every page gets its own /MediaBox, /CropBox and /Rotate before it joins another tree whose
+// root would pass different values down. One walk of the tree finds the pages, whatever /Count
+// claims.
+void TSmartPDFDocument::FillInheritedPageAttributes() {
+    const TPDFObject* defaultBox = pool_.ParseObject("[ 0 0 612 792 ]");
+    for (TPDFIndRef* ref : PageRefs()) {
         try {
             TPDFDictionary* page = AsDict(GetObject(ref->RefNumber(), nullptr));
             if (page == nullptr) {

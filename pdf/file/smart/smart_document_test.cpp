@@ -231,6 +231,12 @@ TEST(TSmartPDFDocument, PageSearch) {
         previous = next;
     }
     EXPECT_EQ(doc.FindPageRef(4), nullptr);
+    // One walk finds the same pages in the same order.
+    std::vector<std::int32_t> walked;
+    for (TPDFIndRef* ref : doc.PageRefs()) {
+        walked.push_back(ref->RefNumber());
+    }
+    EXPECT_EQ(walked, (std::vector<std::int32_t>{6, 7, 3}));
     auto* page6 = static_cast<TPDFDictionary*>(doc.GetObject(6, nullptr));
     EXPECT_EQ(doc.GetInheritedValue(page6, "MediaBox")->SaveToString(), "[ 0 0 5 5 ]");
     EXPECT_EQ(doc.GetInheritedValue(page6, "CropBox"), nullptr);
