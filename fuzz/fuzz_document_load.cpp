@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     pdf::TPDFDocument document;
-    const int result = document.LoadFromBytes(std::string(reinterpret_cast<const char*>(data), size), u"");
+    const auto result = document.LoadFromBytes(std::string(reinterpret_cast<const char*>(data), size), u"");
     if (result != pdf::TPDFDocument::kLoaded) {
         return 0;
     }

@@ -14,12 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     try {
-        auto* acroForm = document.RootDictionary()->GetValue("AcroForm", true);
-        if (acroForm == nullptr || acroForm->Tag() != pdf::TPDFObject::kTagDictionary) {
+        auto* acroForm = pdf::As<pdf::TPDFDictionary>(document.RootDictionary()->GetValue("AcroForm", true));
+        if (acroForm == nullptr) {
             return 0;
         }
         pdf::TPDFForm form;
-        form.LoadFromAcroForm(static_cast<pdf::TPDFDictionary*>(acroForm));
+        form.LoadFromAcroForm(acroForm);
         for (int i = 0; i < form.FieldCount(); ++i) {
             pdf::TPDFField& field = *form.Field(i);
             (void)field.Kind();

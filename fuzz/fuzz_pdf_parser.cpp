@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)object->IsChanged();
             object->OffsetReferences(1);
             pool.ParseObject(written);
-            if (object->Tag() == pdf::TPDFObject::kTagArray) {
-                static_cast<pdf::TPDFArray*>(object)->IndexOfValue(object);
+            if (auto* array = pdf::As<pdf::TPDFArray>(object)) {
+                array->IndexOfValue(object);
             }
         } catch (const pdf::EPDFError&) {
             // Nesting past the limit: a clean failure is the expected outcome.

@@ -12,10 +12,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-extern char** environ;
 #endif
 
 namespace rtf {
@@ -92,7 +89,7 @@ int TTovrBaseReport::FindVariable(std::string_view name) const {
         if (eq == std::string::npos || eq == 0) {
             continue;
         }
-        if (SameText(std::string_view(line).substr(0, eq), name)) {
+        if (SameTextIgnoringCase(std::string_view(line).substr(0, eq), name)) {
             return i + 1;
         }
     }
@@ -162,6 +159,7 @@ void TTovrBaseReport::SetTemplateBytes(std::string bytes) {
     template_ = std::move(bytes);
     length_ = static_cast<std::int64_t>(template_.size());
     pos_ = 1;
+    template_loaded_ = true;
 }
 
 void TTovrBaseReport::ReleaseTemplate() {
@@ -202,39 +200,17 @@ void TTovrBaseReport::SetAliases(std::vector<std::pair<std::string, int>> aliase
     one_char_alias_ = one_char_alias;
 }
 
-int TTovrBaseReport::OpenResultFile(const std::string& file_name, int /*show_command*/) {
-#ifdef _WIN32
-    (void)file_name;
-    return 0;
-#else
-    // The desktop's opener stands in for the shell; its exit status maps onto the shell's
-    // results (above 32 is success, 2 file not found, 31 no associated program).
+int TTovrBaseReport::OpenResultFile(const std::string& file_name, int show_command) {
+    // The program's shell opener stands in for the shell: above 32 is success, 2 file not
+    // found, 31 no associated program (also when no opener is installed).
     std::error_code ec;
     if (!std::filesystem::exists(file_name, ec)) {
         return 2;
     }
-    pid_t pid = 0;
-    std::string arg0 = "xdg-open";
-    std::string arg1 = file_name;
-    char* argv[] = {arg0.data(), arg1.data(), nullptr};
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
+    if (!ShellOpener) {
         return 31;
     }
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) {
-        return 0;
-    }
-    switch (WEXITSTATUS(status)) {
-        case 0:
-            return 42;
-        case 2:
-            return 2;
-        case 3:
-            return 31;
-        default:
-            return 0;
-    }
-#endif
+    return ShellOpener(file_name, show_command);
 }
 
 // ---- Output and body buffer

@@ -174,7 +174,8 @@ class TTovrBaseReport {
     // ---- Template
     void LoadTemplate();
     void ReleaseTemplate();
-    // Gives the template from memory instead of InFile (tests, fuzzing, callers with bytes).
+    // Gives the template from memory instead of InFile (tests, fuzzing, callers with bytes);
+    // it stays loaded across runs, as a template whose loaded flag is set.
     void SetTemplateBytes(std::string bytes);
     const std::string& TemplateBytes() const { return template_; }
     std::int64_t ReadingPosition() const { return pos_; }
@@ -189,11 +190,17 @@ class TTovrBaseReport {
     virtual bool IsQuoteOpener(char c) const = 0;
     virtual bool IsQuoteCloser(char opener, char c) const = 0;
     virtual bool IsQuotedText(std::string_view text) const = 0;
+    // Opens a finished document with its associated program through ShellOpener; returns
+    // the shell's result (above 32 is success).
     virtual int OpenResultFile(const std::string& file_name, int show_command);
+    // The program's shell opener: (file name, show command) -> shell result. The engine opens
+    // nothing itself; without an opener every open fails with 31 (no associated program).
+    std::function<int(const std::string& file_name, int show_command)> ShellOpener;
 
     // ---- Output and body buffer
     void SetCallerStream(Stream* stream) { caller_stream_ = stream; }
     void SetStreamMode(bool on) { stream_mode_ = on; }
+    bool StreamMode() const { return stream_mode_; }
     void OpenOutput();
     void CloseOutput();
     void CreateBody();

@@ -215,7 +215,8 @@ void TTovrBaseRTFReport::ResetScanState() {
     InTable = RowDefined = false;
     paragraph_pos_ = -1;
     field_start_ = -1;
-    QuoteKind = QuoteLength = 0;
+    QuoteKind = TTovrQuoteKind::None;
+    QuoteLength = 0;
     QuoteText.clear();
     FontList.clear();
     ColorList.clear();
@@ -382,71 +383,71 @@ TTovrBaseRTFReport::QuoteForm TTovrBaseRTFReport::QuoteOpenerAt(std::int64_t pos
     };
     const unsigned char c = Byte(At(pos));
     if (c == 0x93) {
-        return {1, 1};
+        return {TTovrQuoteKind::DoubleCurly, 1};
     }
     if (hex("93")) {
-        return {1, 4};
+        return {TTovrQuoteKind::DoubleCurly, 4};
     }
     if (c == 0x94) {
-        return {1, 1};
+        return {TTovrQuoteKind::DoubleCurly, 1};
     }
     if (hex("94")) {
-        return {1, 4};
+        return {TTovrQuoteKind::DoubleCurly, 4};
     }
     if (word("\\lquote", true)) {
-        return {2, 7};
+        return {TTovrQuoteKind::SingleCurly, 7};
     }
     if (word("\\ldblquote", false)) {
-        return {8, 10};
+        return {TTovrQuoteKind::DoubleWord, 10};
     }
     if (word("\\rdblquote", false)) {
-        return {8, 10};
+        return {TTovrQuoteKind::DoubleWord, 10};
     }
     if (word("\\rquote", true)) {
-        return {2, 7};
+        return {TTovrQuoteKind::SingleCurly, 7};
     }
     if (c == 0x91 || c == 0x92) {
-        return {2, 1};
+        return {TTovrQuoteKind::SingleCurly, 1};
     }
     if (hex("91") || hex("92")) {
-        return {2, 4};
+        return {TTovrQuoteKind::SingleCurly, 4};
     }
     if (c == 0xAB) {
-        return {3, 1};
+        return {TTovrQuoteKind::Guillemet, 1};
     }
     if (hex("ab")) {
-        return {3, 4};
+        return {TTovrQuoteKind::Guillemet, 4};
     }
     if (c == 0xBB) {
-        return {3, 1};
+        return {TTovrQuoteKind::Guillemet, 1};
     }
     if (hex("bb")) {
-        return {3, 4};
+        return {TTovrQuoteKind::Guillemet, 4};
     }
     if (c == '"') {
-        return {4, 1};
+        return {TTovrQuoteKind::Straight, 1};
     }
     if (c == '\'') {
-        return {5, 1};
+        return {TTovrQuoteKind::Apostrophe, 1};
     }
     if (c == '`') {
-        return {6, 1};
+        return {TTovrQuoteKind::Backtick, 1};
     }
     if (c == '~') {
-        return {7, 1};
+        return {TTovrQuoteKind::Tilde, 1};
     }
     return {};
 }
 
-int TTovrBaseRTFReport::QuoteCloserAt(std::int64_t pos, int kind) const {
+int TTovrBaseRTFReport::QuoteCloserAt(std::int64_t pos, TTovrQuoteKind kind) const {
     auto hex = [this, pos](std::string_view h) { return HexEscapeAt(pos, h); };
     auto word = [this, pos](std::string_view w, bool need_non_letter) {
         return WordAt(pos, w, need_non_letter);
     };
     const unsigned char c = Byte(At(pos));
     switch (kind) {
-        case 1:
-        case 8:
+        case TTovrQuoteKind::DoubleCurly:
+        case TTovrQuoteKind::DoubleWord:
             if (c == 0x94) {
                 return 1;
             }
@@ -457,8 +458,8 @@ int TTovrBaseRTFReport::QuoteCloserAt(std::int64_t pos, int kind) const {
                 return 10;
             }
             return 0;
-        case 2:
-        case 5:
+        case TTovrQuoteKind::SingleCurly:
+        case TTovrQuoteKind::Apostrophe:
             if (c == '\'' || c == 0x92) {
                 return 1;
             }
@@ -466,16 +467,16 @@ int TTovrBaseRTFReport::QuoteCloserAt(std::int64_t pos, int kind) const {
                 return 7;
             }
             return hex("92") ? 4 : 0;
-        case 3:
+        case TTovrQuoteKind::Guillemet:
             if (hex("bb")) {
                 return 4;
             }
             return c == 0xBB ? 1 : 0;
-        case 4:
+        case TTovrQuoteKind::Straight:
             return c == '"' ? 1 : 0;
-        case 6:
+        case TTovrQuoteKind::Backtick:
             return c == '`' ? 1 : 0;
-        case 7:
+        case TTovrQuoteKind::Tilde:
             return c == '~' ? 1 : 0;
         default:
             return 0;
@@ -681,8 +682,13 @@ int TTovrBaseRTFReport::AddColor(const std::string& line) {
 // ---- The field scanner
 
 std::string TTovrBaseRTFReport::ScanField() {
-    std::string raw;
-    bool found = false;
+    if (!CopyUpToField()) {
+        return {};
+    }
+    return GatherField();
+}
+
+bool TTovrBaseRTFReport::CopyUpToField() {
     while (!AtEnd()) {
         const char c = ReadTemplateChar();
         if (c == kEnd) {
@@ -692,170 +698,193 @@ std::string TTovrBaseRTFReport::ScanField() {
         if (c == '\\' && IsParagraphBreakAt(cp)) {
             paragraph_pos_ = static_cast<std::int32_t>(cp);
         }
-        if (c == '{') {
-            if (!FontTableRead && ControlWordAt(cp + 1, "\\FONTTBL")) {
-                ReadFontTable();
-                continue;
-            }
-            if (!ColorTableRead && ControlWordAt(cp + 1, "\\COLORTBL")) {
-                ReadColorTable();
-                continue;
-            }
-            if (!StylesheetRead && ControlWordAt(cp + 1, "\\STYLESHEET")) {
-                ReadGroupList("\\stylesheet", StyleList);
-                WriteStylesheetItem();
-                StylesheetRead = true;
-                continue;
-            }
-            if (!InfoRead && ControlWordAt(cp + 1, "\\INFO")) {
-                ReadGroupList("\\info", InfoList);
-                WriteInfoItem();
-                InfoRead = true;
-                continue;
-            }
-            if (IsPassedGroupAt(cp)) {
-                SkipGroup(false);
-                WriteGroupItem();
-                continue;
-            }
-        } else if (c == '\\') {
-            if (ControlWordAt(cp + 1, "TROWD")) {
-                pos_ = cp;
-                WriteRowStartItem();
-                InTable = true;
-                pos_ = cp + 1;
-                WriteCopyItem();
-                RowDefined = true;
-                continue;
-            }
-            if (ControlWordAt(cp + 1, "ROW")) {
-                pos_ = cp + 4;
-                WriteCopyItem();
-                WriteRowEndItem();
-                InTable = RowDefined = false;
-                continue;
-            }
-            if (ControlWordAt(cp + 1, "INTBL")) {
-                pos_ = cp;
-                WriteRowStartItem();
-                InTable = true;
-                pos_ = cp + 1;
-                WriteCopyItem();
-                continue;
-            }
-            if (InTable && !RowDefined && ControlWordAt(cp + 1, "PARD")) {
-                pos_ = cp + 5;
-                WriteCopyItem();
-                WriteRowEndItem();
-                InTable = false;
+        if (c == '{' && TakeSpecialGroup(cp)) {
+            continue;
+        }
+        if (c == '\\') {
+            if (TakeRowWord(cp)) {
                 continue;
             }
             if (FieldDelimiterAt(cp) != 0) {
                 field_start_ = static_cast<std::int32_t>(cp);
-                found = true;
-                break;
+                return true;
             }
         }
         WriteCopyItem();
     }
-    if (!found) {
-        return raw;
-    }
+    return false;
+}
 
-    // Gathering: the rest of the opening delimiter, then the field's source up to the closing one.
+bool TTovrBaseRTFReport::TakeSpecialGroup(std::int64_t brace) {
+    if (!FontTableRead && ControlWordAt(brace + 1, "\\FONTTBL")) {
+        ReadFontTable();
+    } else if (!ColorTableRead && ControlWordAt(brace + 1, "\\COLORTBL")) {
+        ReadColorTable();
+    } else if (!StylesheetRead && ControlWordAt(brace + 1, "\\STYLESHEET")) {
+        ReadGroupList("\\stylesheet", StyleList);
+        WriteStylesheetItem();
+        StylesheetRead = true;
+    } else if (!InfoRead && ControlWordAt(brace + 1, "\\INFO")) {
+        ReadGroupList("\\info", InfoList);
+        WriteInfoItem();
+        InfoRead = true;
+    } else if (IsPassedGroupAt(brace)) {
+        SkipGroup(false);
+        WriteGroupItem();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool TTovrBaseRTFReport::TakeRowWord(std::int64_t cp) {
+    if (ControlWordAt(cp + 1, "TROWD")) {
+        pos_ = cp;
+        WriteRowStartItem();
+        InTable = true;
+        pos_ = cp + 1;
+        WriteCopyItem();
+        RowDefined = true;
+    } else if (ControlWordAt(cp + 1, "ROW")) {
+        pos_ = cp + 4;
+        WriteCopyItem();
+        WriteRowEndItem();
+        InTable = RowDefined = false;
+    } else if (ControlWordAt(cp + 1, "INTBL")) {
+        pos_ = cp;
+        WriteRowStartItem();
+        InTable = true;
+        pos_ = cp + 1;
+        WriteCopyItem();
+    } else if (InTable && !RowDefined && ControlWordAt(cp + 1, "PARD")) {
+        pos_ = cp + 5;
+        WriteCopyItem();
+        WriteRowEndItem();
+        InTable = false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+struct TTovrBaseRTFReport::Gather {
+    std::string raw;
+    int count = 0;
+};
+
+void TTovrBaseRTFReport::ClearQuote() {
+    QuoteKind = TTovrQuoteKind::None;
+    QuoteLength = 0;
+    QuoteText.clear();
+}
+
+namespace {
+
+// The RTF-word forms of the single and double marks swallow the blank that ends the word.
+bool QuoteWordTakesBlank(TTovrQuoteKind kind, int length) {
+    return (kind == TTovrQuoteKind::SingleCurly || kind == TTovrQuoteKind::DoubleWord) && length >= 7;
+}
+
+}  // namespace
+
+std::string TTovrBaseRTFReport::GatherField() {
+    // The rest of the opening delimiter.
     if (ReadTemplateChar() == '\'') {
         ReadTemplateChar();
         ReadTemplateChar();
     }
     const std::int64_t text_start = pos_;
-    int count = 0;
-    QuoteKind = 0;
-    QuoteLength = 0;
-    QuoteText.clear();
-    auto take = [this, &raw, &count](std::int64_t from, int n) {
-        raw.append(template_, static_cast<std::size_t>(from - 1), static_cast<std::size_t>(n));
-        pos_ = std::min<std::int64_t>(from + n, length_ + 1);
-        count += n;
-    };
-    // A hexadecimal escape or a non-breaking space is taken whole.
-    auto take_escape = [this, &take](char c, std::int64_t cp) {
-        if (c != '\\' || (At(cp + 1) != '\'' && At(cp + 1) != '~')) {
-            return false;
-        }
-        take(cp, At(cp + 1) == '\'' ? 4 : 2);
-        return true;
-    };
-    while (count < kMaxFieldSourceLength && !AtEnd()) {
+    Gather g;
+    ClearQuote();
+    while (g.count < kMaxFieldSourceLength && !AtEnd()) {
         const char c = ReadTemplateChar();
         if (c == kEnd) {
             break;
         }
         const std::int64_t cp = pos_ - 1;
-        if (QuoteKind == 0) {
-            const QuoteForm q = QuoteOpenerAt(cp);
-            if (q.kind != 0) {
-                take(cp, q.length);
-                QuoteKind = q.kind;
-                QuoteLength = q.length;
-                QuoteText =
-                    template_.substr(static_cast<std::size_t>(cp - 1), static_cast<std::size_t>(q.length));
-                if ((q.kind == 2 || q.kind == 8) && q.length >= 7 && At(pos_) == ' ') {
-                    take(pos_, 1);
-                }
-                continue;
-            }
-            if (FieldDelimiterAt(cp) != 0) {
-                pos_ = cp;
+        if (QuoteKind == TTovrQuoteKind::None) {
+            if (!GatherOutsideQuote(g, c, cp)) {
                 break;
             }
-            if (take_escape(c, cp)) {
-                continue;
-            }
-            raw += c;
-            ++count;
-            // A paragraph break or a group to pass over inside the field: it was no field.
-            if ((c == '\\' && IsParagraphBreakAt(cp)) || (c == '{' && IsPassedGroupAt(cp))) {
-                break;
-            }
-            continue;
+        } else {
+            GatherInsideQuote(g, c, cp);
         }
-        if (const int n = QuoteCloserAt(cp, QuoteKind); n != 0) {
-            const int kind = QuoteKind;
-            take(cp, n);
-            if ((kind == 2 || kind == 8) && n >= 7 && At(pos_) == ' ') {
-                take(pos_, 1);
-            }
-            QuoteKind = 0;
-            QuoteLength = 0;
-            QuoteText.clear();
-            continue;
-        }
-        if (const int n = FieldDelimiterAt(cp); n != 0) {
-            raw += n == 2 ? std::string("\\\\") : std::string("\\'5") + At(cp + 3);
-            pos_ = cp + n;
-            count += n;
-            continue;
-        }
-        if (take_escape(c, cp)) {
-            continue;
-        }
-        raw += c;
-        ++count;
     }
-    QuoteKind = 0;
-    QuoteLength = 0;
-    QuoteText.clear();
+    ClearQuote();
     if (FieldDelimiterAt(pos_) != 0) {
         ReadTemplateChar();
         if (ReadTemplateChar() == '\'') {
             ReadTemplateChar();
             ReadTemplateChar();
         }
-        return raw;
+        return std::move(g.raw);
     }
     pos_ = text_start;
     WriteCopyItem();
     return {};
+}
+
+void TTovrBaseRTFReport::TakeSource(Gather& g, std::int64_t from, int n) {
+    g.raw.append(template_, static_cast<std::size_t>(from - 1), static_cast<std::size_t>(n));
+    pos_ = std::min<std::int64_t>(from + n, length_ + 1);
+    g.count += n;
+}
+
+// A hexadecimal escape or a non-breaking space is taken whole.
+bool TTovrBaseRTFReport::TakeEscape(Gather& g, char c, std::int64_t cp) {
+    if (c != '\\' || (At(cp + 1) != '\'' && At(cp + 1) != '~')) {
+        return false;
+    }
+    TakeSource(g, cp, At(cp + 1) == '\'' ? 4 : 2);
+    return true;
+}
+
+bool TTovrBaseRTFReport::GatherOutsideQuote(Gather& g, char c, std::int64_t cp) {
+    const QuoteForm q = QuoteOpenerAt(cp);
+    if (q.kind != TTovrQuoteKind::None) {
+        TakeSource(g, cp, q.length);
+        QuoteKind = q.kind;
+        QuoteLength = q.length;
+        QuoteText = template_.substr(static_cast<std::size_t>(cp - 1), static_cast<std::size_t>(q.length));
+        if (QuoteWordTakesBlank(q.kind, q.length) && At(pos_) == ' ') {
+            TakeSource(g, pos_, 1);
+        }
+        return true;
+    }
+    if (FieldDelimiterAt(cp) != 0) {
+        pos_ = cp;
+        return false;
+    }
+    if (TakeEscape(g, c, cp)) {
+        return true;
+    }
+    g.raw += c;
+    ++g.count;
+    // A paragraph break or a group to pass over inside the field: it was no field.
+    return !((c == '\\' && IsParagraphBreakAt(cp)) || (c == '{' && IsPassedGroupAt(cp)));
+}
+
+void TTovrBaseRTFReport::GatherInsideQuote(Gather& g, char c, std::int64_t cp) {
+    if (const int n = QuoteCloserAt(cp, QuoteKind); n != 0) {
+        const TTovrQuoteKind kind = QuoteKind;
+        TakeSource(g, cp, n);
+        if (QuoteWordTakesBlank(kind, n) && At(pos_) == ' ') {
+            TakeSource(g, pos_, 1);
+        }
+        ClearQuote();
+        return;
+    }
+    if (const int n = FieldDelimiterAt(cp); n != 0) {
+        g.raw += n == 2 ? std::string("\\\\") : std::string("\\'5") + At(cp + 3);
+        pos_ = cp + n;
+        g.count += n;
+        return;
+    }
+    if (TakeEscape(g, c, cp)) {
+        return;
+    }
+    g.raw += c;
+    ++g.count;
 }
 
 void TTovrBaseRTFReport::NormalizeFieldText(std::string_view raw, std::string& field_text,

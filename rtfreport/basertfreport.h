@@ -55,6 +55,20 @@ struct TTovrColor {
     std::uint32_t Value() const { return Red + Green * 256U + Blue * 65536U; }
 };
 
+// The forms of quotation mark the field scanner knows; inside quotes a field delimiter is
+// taken as text. The RTF words \lquote and \rquote close like the single marks.
+enum class TTovrQuoteKind : std::uint8_t {
+    None = 0,
+    DoubleCurly = 1,  // 0x93 ... 0x94, also as "\'93"/"\'94"
+    SingleCurly = 2,  // 0x91/0x92 and \lquote/\rquote ... 0x92, ', \rquote
+    Guillemet = 3,    // 0xAB/0xBB ... 0xBB
+    Straight = 4,     // " ... "
+    Apostrophe = 5,   // ' ... ' (or a closing single mark)
+    Backtick = 6,     // ` ... `
+    Tilde = 7,        // ~ ... ~
+    DoubleWord = 8,   // \ldblquote/\rdblquote ... as DoubleCurly
+};
+
 // Longest field, in source characters, that the scanner gathers before it gives the field up.
 inline constexpr int kMaxFieldSourceLength = 10000;
 
@@ -164,7 +178,7 @@ class TTovrBaseRTFReport : public TTovrBaseReport {
     std::int64_t ParagraphBreakSearchBytes() const { return par_search_bytes_; }
     void SetParagraphPos(std::int32_t pos) { paragraph_pos_ = pos; }
     std::int32_t FieldStart() const { return field_start_; }
-    std::int32_t QuoteKind = 0;
+    TTovrQuoteKind QuoteKind = TTovrQuoteKind::None;
     std::int32_t QuoteLength = 0;
     std::string QuoteText;
     std::vector<std::string> FontList;
@@ -175,7 +189,7 @@ class TTovrBaseRTFReport : public TTovrBaseReport {
 
   private:
     struct QuoteForm {
-        int kind = 0;
+        TTovrQuoteKind kind = TTovrQuoteKind::None;
         int length = 0;
     };
     // The character at a 1-based template position; 26 outside the template.
@@ -193,7 +207,23 @@ class TTovrBaseRTFReport : public TTovrBaseReport {
     // `word` exactly at `pos`, optionally followed by a non-letter.
     bool WordAt(std::int64_t pos, std::string_view word, bool need_non_letter) const;
     QuoteForm QuoteOpenerAt(std::int64_t pos) const;
-    int QuoteCloserAt(std::int64_t pos, int kind) const;
+    int QuoteCloserAt(std::int64_t pos, TTovrQuoteKind kind) const;
+    // The copy half of ScanField: RTF up to the next field delimiter; false at the end.
+    bool CopyUpToField();
+    // A "{" at `brace` that starts a table or a group to pass over: read or skipped whole.
+    bool TakeSpecialGroup(std::int64_t brace);
+    // A row word at `backslash` (\trowd, \row, \intbl, a \pard that leaves a row): written as
+    // its row items.
+    bool TakeRowWord(std::int64_t backslash);
+    // The gather half of ScanField: the field's source up to its closing delimiter.
+    std::string GatherField();
+    struct Gather;
+    // One character outside quotes; false when the field ends there.
+    bool GatherOutsideQuote(Gather& g, char c, std::int64_t cp);
+    void GatherInsideQuote(Gather& g, char c, std::int64_t cp);
+    void ClearQuote();
+    void TakeSource(Gather& g, std::int64_t from, int n);
+    bool TakeEscape(Gather& g, char c, std::int64_t cp);
     // 1-based position just after the group whose "{" is at `brace`; length + 1 when the
     // template ends first. Escaped braces and \bin data do not count.
     std::int64_t GroupEnd(std::int64_t brace) const;

@@ -281,3 +281,32 @@ TEST(Builtins, DatesOutsideTheCalendarAreRefused) {
 
 }  // namespace
 }  // namespace rtf
+
+namespace rtf {
+namespace {
+
+// Every built-in computes in long double, as the values' formatting does: a fractional power
+// computed in double is one unit off in the fifteenth digit.
+TEST(Builtins, ComputedInLongDouble) {
+    ExpectOutputs({
+        {"POWER(2,0.5)", "1,4142135623731"},
+        {"POWER(10,2.2)", "158,489319246111"},
+        {"0.1+0.2+0.3", "0,6"},
+        {"POWER(4,0.5)*3", "6"},
+    });
+}
+
+// Blanks around a number do not make it unreadable (database CHAR fields come padded), and a
+// value that rounds to zero prints without a sign.
+TEST(Builtins, ValReadsPaddedNumbersAndStrDropsTheSignOfZero) {
+    ExpectOutputs({
+        {"VAL('12 ')", "12"},
+        {"VAL(' -1.5E2 ')", "-150"},
+        {"STR(-0.0001,5)", "    0"},
+        {"STR(-0.4,3)", "  0"},
+        {"STR(-0.6,3)", " -1"},
+    });
+}
+
+}  // namespace
+}  // namespace rtf

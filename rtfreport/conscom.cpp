@@ -336,7 +336,7 @@ std::optional<std::int32_t> FindFormatFunction(std::string_view name, std::int32
 
 std::string_view OperatorFunctionName(std::string_view op) {
     for (const auto& rec : OperatorTable) {
-        if (SameText(rec.Name, op)) {
+        if (SameTextIgnoringCase(rec.Name, op)) {
             return OperatorFunctionTable[static_cast<std::size_t>(rec.Value)].Name;
         }
     }
@@ -345,7 +345,7 @@ std::string_view OperatorFunctionName(std::string_view op) {
 
 std::optional<std::int32_t> LanguageValue(std::string_view name) {
     for (const auto& rec : LanguageNames) {
-        if (SameText(rec.Name, name)) {
+        if (SameTextIgnoringCase(rec.Name, name)) {
             return rec.Value;
         }
     }

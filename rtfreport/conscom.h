@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/format/float_format.h"
+
 namespace rtf {
 
 // Base of every error the engine raises: a message and nothing more. Internal consistency
@@ -102,8 +104,9 @@ inline constexpr std::int32_t IIF_TRUE = -67;
 inline constexpr std::int32_t IIF_FALSE = -68;
 }  // namespace fn
 
-// Floating-point format kinds of the number formatter.
-enum class FloatFormat : std::uint8_t { General = 0, Exponent = 1, Fixed = 2, Number = 3, Currency = 4 };
+// Floating-point format kinds: the formatting library's, so that the format table and the
+// number writer cannot drift apart.
+using platform::FloatFormat;
 
 // A set over result kinds 0..255, held as bits.
 struct ResultKindSet {

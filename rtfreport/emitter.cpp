@@ -97,8 +97,14 @@ void TTovrRTF::CompileCallField(const std::string& call, const std::string& fiel
                 : std::to_string(settings.FormatId);
         throw EIllegalFunctionUse("Format function " + name + " doesn't conform to it's expression: " + call);
     }
-    WriteExpressionStart(MakeExpressionHead(id, field_text, formatting, settings), true, false,
-                         TopBlockIndex());
+    EmitCall(id, args, field_text, formatting, settings, true, false, TopBlockIndex());
+}
+
+void TTovrRTF::EmitCall(std::int32_t id, const std::vector<std::string>& args, const std::string& field_text,
+                        const std::string& formatting, const TTovrFormatSettings& settings, bool to_output,
+                        bool condition, std::uint32_t block) {
+    WriteExpressionStart(MakeExpressionHead(id, field_text, formatting, settings), to_output, condition,
+                         block);
     EmitArguments(id, args, 0, 0, 0, 0);
     WriteExpressionEnd();
 }

@@ -57,20 +57,20 @@ const char* OperatorName(std::int32_t id) {
 
 // A result the stored number form cannot hold back (infinity, not-a-number) is refused at once
 // rather than written as a text that no later reading understands.
-double Finite(double value, std::int32_t id, const std::string& expr) {
-    if (!std::isfinite(value)) {
+long double Finite(long double value, std::int32_t id, const std::string& expr) {
+    if (!FitsStoredNumber(value)) {
         throw Exception(std::string("Floating point overflow. Operation ") + OperatorName(id) +
                         ", expression " + expr);
     }
     return value;
 }
 
-double InDateRange(double value, std::int32_t id, const std::string& expr) {
+double InDateRange(long double value, std::int32_t id, const std::string& expr) {
     if (!(value >= kMinDateTime && value < kMaxDateTime)) {
         throw Exception(std::string("Date-time value out of range. Operation ") + OperatorName(id) +
                         ", expression " + expr);
     }
-    return value;
+    return static_cast<double>(value);
 }
 
 }  // namespace
@@ -398,8 +398,8 @@ void TTovrRTF::EvaluateOperator(std::int32_t id, const TTovrUDFArgs& args, const
                 break;
             }
             default: {
-                const double a = lk == vk::Number ? l->AsFloat() : l->AsDateTime();
-                const double b = lk == vk::Number ? r->AsFloat() : r->AsDateTime();
+                const long double a = lk == vk::Number ? l->AsFloat() : l->AsDateTime();
+                const long double b = lk == vk::Number ? r->AsFloat() : r->AsDateTime();
                 order = a < b ? -1 : (a > b ? 1 : 0);
                 break;
             }
@@ -451,8 +451,8 @@ void TTovrRTF::EvaluateOperator(std::int32_t id, const TTovrUDFArgs& args, const
             if (!numbers) {
                 throw Exception(mismatch);
             }
-            const double a = value(left, lk)->AsFloat();
-            const double b = value(right, rk)->AsFloat();
+            const long double a = value(left, lk)->AsFloat();
+            const long double b = value(right, rk)->AsFloat();
             if (id == fn::SYS_MULT) {
                 result.SetAsFloat(Finite(a * b, id, expr));
                 return;
@@ -474,11 +474,11 @@ void TTovrRTF::EvaluateOperator(std::int32_t id, const TTovrUDFArgs& args, const
             }
             auto number = [&](const TTovrUDFObject& o, std::uint8_t k) {
                 const auto v = value(o, k);
-                return k == vk::Number ? v->AsFloat() : v->AsDateTime();
+                return k == vk::Number ? v->AsFloat() : static_cast<long double>(v->AsDateTime());
             };
-            const double a = number(left, lk);
-            const double b = number(right, rk);
-            const double sum = Finite(id == fn::SYS_ADD ? a + b : a - b, id, expr);
+            const long double a = number(left, lk);
+            const long double b = number(right, rk);
+            const long double sum = Finite(id == fn::SYS_ADD ? a + b : a - b, id, expr);
             if (numbers) {
                 result.SetAsFloat(sum);
             } else {

@@ -42,10 +42,14 @@ struct TTovrRTF::Execution {
 void TTovrRTF::SetDatasets(std::vector<platform::Dataset*> datasets) {
     datasets_ = std::move(datasets);
     std::vector<std::pair<std::string, int>> aliases;
+    // A dataset with a one-letter name is reached by that name before the letters A, B, ...
+    // reach datasets by position.
+    bool one_char_name = false;
     for (std::size_t i = 0; i < datasets_.size(); ++i) {
-        aliases.emplace_back(UpperCase(Trim(datasets_[i]->Name())), static_cast<int>(i));
+        aliases.emplace_back(UpperCase(datasets_[i]->Name()), static_cast<int>(i));
+        one_char_name = one_char_name || datasets_[i]->Name().size() == 1;
     }
-    SetAliases(std::move(aliases), false);
+    SetAliases(std::move(aliases), one_char_name);
 }
 
 platform::Dataset* TTovrRTF::DatasetFor(std::string_view alias) const {

@@ -110,7 +110,7 @@ void TTovrBaseRTFReport::ApplyNumericFormat(std::string& text, const TTovrFormat
         return;
     }
     const TTovrBaseFormatID* rec = FormatRecord(settings.FormatId);
-    const auto kind = static_cast<platform::FloatFormat>(rec->FloatFormatKind);
+    const platform::FloatFormat kind = rec->FloatFormatKind;
     std::string result = Trim(platform::FloatToStrF(value, kind, settings.Precision, settings.Digits, fs));
     if (Options.Has(eoNumericFormatClearZero) && !ContainsNonZeroDigit(result)) {
         result.clear();
@@ -181,7 +181,8 @@ void TTovrBaseRTFReport::WriteFormattedValue(std::string text, const TTovrFormat
                 text = FormatDateTimeText(text, DateTimeFormat(settings.Precision));
                 break;
             case fmtid::FBOOL:
-                text = (text == TrueValue() || SameText(text, "TRUE")) ? TrueValue() : FalseValue();
+                text =
+                    (text == TrueValue() || SameTextIgnoringCase(text, "TRUE")) ? TrueValue() : FalseValue();
                 break;
             case fmtid::FRTF:
                 InsertRTFFragment(text, Options.Has(eoKeepFrtfPar));
@@ -230,7 +231,7 @@ std::string TTovrBaseRTFReport::FieldToText(platform::Field& field, const TTovrF
         case fmtid::FDTM:
             return FormatDateTimeText(text, DateTimeFormat(settings.Precision));
         case fmtid::FBOOL:
-            return (text == TrueValue() || SameText(text, "TRUE")) ? TrueValue() : FalseValue();
+            return (text == TrueValue() || SameTextIgnoringCase(text, "TRUE")) ? TrueValue() : FalseValue();
         default:
             UnknownFormat(id);
     }

@@ -157,7 +157,7 @@ void TTovrReportVariable::SetAsString(const std::string& value) {
     Store(value, vk::Text);
 }
 
-double TTovrReportVariable::AsFloat() const {
+long double TTovrReportVariable::AsFloat() const {
     std::string text = RawValue();
     if (Trim(text).empty()) {
         return 0;
@@ -167,10 +167,10 @@ double TTovrReportVariable::AsFloat() const {
     if (dot != std::string::npos) {
         text[dot] = fmt.decimalSeparator;
     }
-    return static_cast<double>(platform::StrToFloat(text, fmt));
+    return platform::StrToFloat(text, fmt);
 }
 
-void TTovrReportVariable::SetAsFloat(double value) {
+void TTovrReportVariable::SetAsFloat(long double value) {
     Store(FloatToText(value), vk::Number);
 }
 

@@ -87,8 +87,10 @@ class TTovrReportVariable {
 
     std::string AsString() const;
     void SetAsString(const std::string& value);
-    double AsFloat() const;
-    void SetAsFloat(double value);
+    // Numbers are computed in long double (the 80-bit extended type on x86), as the
+    // formatting library formats them.
+    long double AsFloat() const;
+    void SetAsFloat(long double value);
     std::int64_t AsInteger() const;
     void SetAsInteger(std::int64_t value);
     double AsDate() const;

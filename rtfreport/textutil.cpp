@@ -38,7 +38,7 @@ std::string TrimRight(std::string_view s) {
     return std::string(s.substr(0, e));
 }
 
-bool SameText(std::string_view a, std::string_view b) {
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
@@ -50,8 +50,8 @@ bool SameText(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool StartsWithText(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && SameText(s.substr(0, prefix.size()), prefix);
+bool StartsWithIgnoringCase(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && SameTextIgnoringCase(s.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace rtf

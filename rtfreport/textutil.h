@@ -29,8 +29,9 @@ std::string LowerCase(std::string_view s);
 // Removes blanks and control characters (bytes up to 32) from both ends.
 std::string Trim(std::string_view s);
 std::string TrimRight(std::string_view s);
-bool SameText(std::string_view a, std::string_view b);
+// Equal when ASCII letter case is ignored.
+bool SameTextIgnoringCase(std::string_view a, std::string_view b);
 // True when `s` begins with `prefix`, ASCII letter case ignored.
-bool StartsWithText(std::string_view s, std::string_view prefix);
+bool StartsWithIgnoringCase(std::string_view s, std::string_view prefix);
 
 }  // namespace rtf

@@ -1,5 +1,7 @@
 #include "rtfreport/valuetext.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/format/date_time.h"
@@ -7,9 +9,13 @@
 
 namespace rtf {
 
-std::string FloatToText(double value) {
+std::string FloatToText(long double value) {
     static const platform::FormatSettings kInvariant = platform::FormatSettings::Invariant();
     return platform::FloatToStr(value, kInvariant);
+}
+
+bool FitsStoredNumber(long double value) {
+    return std::isfinite(value) && std::fabs(value) <= static_cast<long double>(DBL_MAX);
 }
 
 std::int32_t TextToInt(const std::string& text) {

@@ -10,7 +10,10 @@
 namespace rtf {
 
 // The shortest number text with 15 significant digits and "." as decimal point: 3.5, 1E20.
-std::string FloatToText(double value);
+std::string FloatToText(long double value);
+// Numbers are computed in long double but kept within a double's range, which every reader of
+// a stored number (fields, dates, the application) can hold.
+bool FitsStoredNumber(long double value);
 // A 32-bit decimal number; throws platform::ConversionError "'text' is not a valid integer value".
 std::int32_t TextToInt(const std::string& text);
 

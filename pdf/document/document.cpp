@@ -95,18 +95,6 @@ std::size_t FindIn(std::string_view text, std::string_view what, std::size_t fro
     return p;
 }
 
-const TPDFNumeric* AsNumber(const TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagNumeric
-               ? static_cast<const TPDFNumeric*>(object)
-               : nullptr;
-}
-
-TPDFDictionary* AsDictionary(TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagDictionary
-               ? static_cast<TPDFDictionary*>(object)
-               : nullptr;
-}
-
 std::string ObjectPrefix(std::int32_t number, std::int32_t generation) {
     return std::to_string(number) + " " + std::to_string(generation) + " obj\r";
 }
@@ -186,7 +174,7 @@ void TPDFIndObj::LoadObject() {
             const std::string_view text = file.substr(0, std::max(end, after));
             std::int64_t consumed = 0;
             parsed = pool.ParseObjectAt(text, consumed, static_cast<std::int64_t>(after) + 1);
-            if (TPDFDictionary* dictionary = AsDictionary(parsed)) {
+            if (TPDFDictionary* dictionary = As<TPDFDictionary>(parsed)) {
                 std::size_t start = 0;
                 std::size_t length = 0;
                 const std::size_t dictionaryEnd =
@@ -238,12 +226,11 @@ bool TPDFIndObj::FindStreamData(std::string_view text, std::size_t dictionaryEnd
     // The declared length counts only when it leads straight to "endstream": the document keeps
     // every object it loads, so a wrong /Length must not swallow the next object.
     const TPDFObject* lengthValue = dictionary.GetValue("Length", false);
-    if (lengthValue != nullptr && lengthValue->Tag() == TPDFObject::kTagIndRef) {
-        const auto* ref = static_cast<const TPDFIndRef*>(lengthValue);
+    if (const auto* ref = As<TPDFIndRef>(lengthValue)) {
         TPDFIndObj* target = Owner.FindObject(ref->RefNumber());
         lengthValue = target != nullptr ? target->GetObject() : nullptr;
     }
-    if (const TPDFNumeric* declared = AsNumber(lengthValue)) {
+    if (const TPDFNumeric* declared = As<TPDFNumeric>(lengthValue)) {
         const std::int64_t n = RoundToInt64(declared->GetValue());
         if (n >= 0 && static_cast<std::uint64_t>(n) <= text.size() - start) {
             std::size_t q = start + static_cast<std::size_t>(n);
@@ -299,7 +286,7 @@ const std::unordered_map<std::int32_t, std::int32_t>& TPDFObjectStream::IndexOfN
         indexBuilt_ = true;
         for (std::int32_t i = 0;
              Header != nullptr && i < Count && 2 * static_cast<std::int64_t>(i) < Header->Count(); ++i) {
-            if (const TPDFNumeric* n = AsNumber(Header->GetItem(2 * i))) {
+            if (const TPDFNumeric* n = As<TPDFNumeric>(Header->GetItem(2 * i))) {
                 const double v = n->GetValue();
                 if (v >= 0 && v <= std::numeric_limits<std::int32_t>::max() &&
                     v == static_cast<double>(static_cast<std::int32_t>(v))) {
@@ -360,7 +347,7 @@ void TPDFDocument::SetDecryptor(std::unique_ptr<TPDFDecryptor> decryptor) {
     decryptor_ = decryptor != nullptr ? std::move(decryptor) : std::make_unique<TPDFDecryptor>();
 }
 
-int TPDFDocument::LoadFromStream(TStream& stream, std::u16string_view password) {
+TPDFLoadResult TPDFDocument::LoadFromStream(TStream& stream, std::u16string_view password) {
     std::string bytes;
     try {
         const std::int64_t size = stream.GetSize();
@@ -374,11 +361,11 @@ int TPDFDocument::LoadFromStream(TStream& stream, std::u16string_view password) 
     return LoadFromBytes(std::move(bytes), password);
 }
 
-int TPDFDocument::LoadFromBytes(std::string bytes, std::u16string_view password) {
+TPDFLoadResult TPDFDocument::LoadFromBytes(std::string bytes, std::u16string_view password) {
     try {
         Clear();
         fileText_ = std::move(bytes);
-        int r = ParseLoadedData(password);
+        TPDFLoadResult r = ParseLoadedData(password);
         if (r == kNotPdf) {
             // Junk in front of the header (a mail header, a print spooler's preamble): offsets
             // count from the header, so cut the junk once and read again.
@@ -398,7 +385,7 @@ int TPDFDocument::LoadFromBytes(std::string bytes, std::u16string_view password)
     }
 }
 
-int TPDFDocument::ParseLoadedData(std::u16string_view password) {
+TPDFLoadResult TPDFDocument::ParseLoadedData(std::u16string_view password) {
     ResetContent();
     if (!ReadHeader() || !ReadCrossReference()) {
         return kNotPdf;
@@ -479,7 +466,7 @@ void TPDFDocument::XRefTrailerRead(const std::string& text) {
         return;
     }
     trailerSeen_ = true;
-    if (TPDFDictionary* dictionary = AsDictionary(pool_->ParseObject(text))) {
+    if (TPDFDictionary* dictionary = As<TPDFDictionary>(pool_->ParseObject(text))) {
         for (const char* key : {"Prev", "Type", "W", "Index", "Length", "Filter"}) {
             dictionary->DeleteKey(key);
         }
@@ -518,7 +505,7 @@ bool TPDFDocument::ReadCrossReference() {
 
     // Some writers number the objects of their table from 2 while the first object is "1 0 obj".
     if (!items_.empty() && items_.front().Number == 2 && trailer_ != nullptr) {
-        const TPDFNumeric* size = AsNumber(trailer_->GetValue("Size", false));
+        const TPDFNumeric* size = As<TPDFNumeric>(trailer_->GetValue("Size", false));
         const XRefItem& first = items_.front();
         if (size != nullptr && size->GetValue() == static_cast<double>(items_.size() + 1) &&
             first.Offset >= 0 && static_cast<std::uint64_t>(first.Offset) < fileText_.size() &&
@@ -540,8 +527,8 @@ bool TPDFDocument::ReadCrossReference() {
 
 bool TPDFDocument::HasPagesRoot() {
     const TPDFDictionary* root =
-        trailer_ != nullptr ? AsDictionary(trailer_->GetValue("Root", true)) : nullptr;
-    return root != nullptr && AsDictionary(root->GetValue("Pages", true)) != nullptr;
+        trailer_ != nullptr ? As<TPDFDictionary>(trailer_->GetValue("Root", true)) : nullptr;
+    return root != nullptr && As<TPDFDictionary>(root->GetValue("Pages", true)) != nullptr;
 }
 
 void TPDFDocument::UseRawScan() {
@@ -561,7 +548,7 @@ void TPDFDocument::UseRawScan() {
     }
     // The newest trailer with /Root, parsed whole; the last trailer's text only when none has it.
     const std::string& text = scan.RootTrailerText().empty() ? scan.TrailerText() : scan.RootTrailerText();
-    if (TPDFDictionary* dictionary = AsDictionary(pool_->ParseObject(text))) {
+    if (TPDFDictionary* dictionary = As<TPDFDictionary>(pool_->ParseObject(text))) {
         trailer_ = dictionary;
     }
     BuildObjectIndex();
@@ -658,11 +645,10 @@ TPDFIndObj* TPDFDocument::FindObject(std::int32_t number) const {
 
 TPDFObjectStream* TPDFDocument::ObjectStreamOf(std::int32_t containerNumber) {
     TPDFIndObj* container = FindObject(containerNumber);
-    TPDFObject* object = container != nullptr ? container->GetObject() : nullptr;
-    if (object == nullptr || object->Tag() != TPDFObject::kTagStream) {
+    TPDFStream* stream = container != nullptr ? As<TPDFStream>(container->GetObject()) : nullptr;
+    if (stream == nullptr) {
         return nullptr;
     }
-    auto* stream = static_cast<TPDFStream*>(object);
     if (stream->Attached() != nullptr) {
         return static_cast<TPDFObjectStream*>(stream->Attached().get());
     }
@@ -671,8 +657,8 @@ TPDFObjectStream* TPDFDocument::ObjectStreamOf(std::int32_t containerNumber) {
         return nullptr;
     }
     auto decoded = std::make_shared<TPDFObjectStream>();
-    const TPDFNumeric* first = AsNumber(dictionary->GetValue("First", true));
-    const TPDFNumeric* count = AsNumber(dictionary->GetValue("N", true));
+    const TPDFNumeric* first = As<TPDFNumeric>(dictionary->GetValue("First", true));
+    const TPDFNumeric* count = As<TPDFNumeric>(dictionary->GetValue("N", true));
     decoded->First = first != nullptr ? first->GetInteger() : 0;
     decoded->Count = count != nullptr ? count->GetInteger() : 0;
     if (!stream->GetDecodedData(decoded->Data)) {
@@ -683,8 +669,7 @@ TPDFObjectStream* TPDFDocument::ObjectStreamOf(std::int32_t containerNumber) {
     std::string header = "[ ";
     header.append(decoded->Data, 0, headerSize);
     header.append(" ]");
-    TPDFObject* array = pool_->ParseObject(header);
-    decoded->Header = array->Tag() == TPDFObject::kTagArray ? static_cast<TPDFArray*>(array) : nullptr;
+    decoded->Header = As<TPDFArray>(pool_->ParseObject(header));
     stream->SetAttached(decoded);
     objectStreams_.push_back(decoded);
     return decoded.get();
@@ -706,7 +691,8 @@ std::string TPDFDocument::GetObjectText(const TPDFIndObj& object) {
         return text;
     }
     std::int32_t index = object.StreamIndex;
-    const TPDFNumeric* named = index < stream->Count ? AsNumber(stream->Header->GetItem(2 * index)) : nullptr;
+    const TPDFNumeric* named =
+        index < stream->Count ? As<TPDFNumeric>(stream->Header->GetItem(2 * index)) : nullptr;
     if (named == nullptr || named->GetValue() != static_cast<double>(object.Number)) {
         // Some writers number the entries of a cross-reference stream wrongly; the object
         // stream's own header still tells where the object lies.
@@ -717,7 +703,7 @@ std::string TPDFDocument::GetObjectText(const TPDFIndObj& object) {
         index = it->second;
     }
     const int at = 2 * index;
-    const TPDFNumeric* start = AsNumber(stream->Header->GetItem(at + 1));
+    const TPDFNumeric* start = As<TPDFNumeric>(stream->Header->GetItem(at + 1));
     if (start == nullptr) {
         return text;
     }
@@ -725,7 +711,7 @@ std::string TPDFDocument::GetObjectText(const TPDFIndObj& object) {
     const std::int64_t from = RoundToInt64(start->GetValue());
     std::int64_t to = size - stream->First;
     if (index < stream->Count - 1) {
-        if (const TPDFNumeric* next = AsNumber(stream->Header->GetItem(at + 3))) {
+        if (const TPDFNumeric* next = As<TPDFNumeric>(stream->Header->GetItem(at + 3))) {
             to = RoundToInt64(next->GetValue());
         }
     }
@@ -742,7 +728,7 @@ TPDFDictionary* TPDFDocument::RootDictionary() {
     if (trailer_ == nullptr) {
         trailer_ = pool_->NewDictionary();
     }
-    if (TPDFDictionary* root = AsDictionary(trailer_->GetValue("Root", true))) {
+    if (TPDFDictionary* root = As<TPDFDictionary>(trailer_->GetValue("Root", true))) {
         return root;
     }
     TPDFDictionary* root = pool_->NewDictionary();
@@ -751,18 +737,17 @@ TPDFDictionary* TPDFDocument::RootDictionary() {
 }
 
 TPDFDictionary* TPDFDocument::PagesRoot() {
-    TPDFDictionary* pages = AsDictionary(RootDictionary()->GetValue("Pages", true));
+    TPDFDictionary* pages = As<TPDFDictionary>(RootDictionary()->GetValue("Pages", true));
     if (pages == nullptr) {
         return nullptr;
     }
-    const TPDFObject* type = pages->GetValue("Type", false);
-    if (type == nullptr || type->Tag() != TPDFObject::kTagName || pages->GetTypeName() == "Pages") {
+    if (As<TPDFName>(pages->GetValue("Type", false)) == nullptr || pages->GetTypeName() == "Pages") {
         return pages;
     }
     // The catalog points at something else (a page): the last pages node of the file is the root.
     TPDFDictionary* last = nullptr;
     for (std::size_t i = 0; i < objects_.size(); ++i) {
-        TPDFDictionary* dictionary = AsDictionary(objects_[i]->GetObject());
+        TPDFDictionary* dictionary = As<TPDFDictionary>(objects_[i]->GetObject());
         if (dictionary != nullptr && dictionary->GetTypeName() == "Pages") {
             last = dictionary;
         }
@@ -798,14 +783,14 @@ TPDFIndObj* TPDFDocument::AddIndirectObject(TPDFObject* object, bool reindex) {
     if (trailer_ == nullptr) {
         trailer_ = pool_->NewDictionary();
     }
-    if (AsNumber(trailer_->GetValue("Size", false)) == nullptr) {
+    if (As<TPDFNumeric>(trailer_->GetValue("Size", false)) == nullptr) {
         trailer_->SetValue("Size", pool_->NewNumeric(1));
     }
     const std::int32_t highest = sortedNumbers_.empty() ? 0 : std::max(sortedNumbers_.back(), 0);
-    if (highest == std::numeric_limits<std::int32_t>::max()) {
-        throw EPDFError("No object number is left for a new object");
-    }
-    const std::int32_t number = highest + 1;
+    // Normally the number after the highest. A file that already uses the highest possible
+    // number gets the lowest number it leaves free, so that no object-creating call fails.
+    const std::int32_t number =
+        highest < std::numeric_limits<std::int32_t>::max() ? highest + 1 : LowestFreeNumber();
     auto indirect = std::make_unique<TPDFIndObj>(*this, number, 0);
     indirect->Loaded = true;
     indirect->Plain = true;
@@ -815,12 +800,32 @@ TPDFIndObj* TPDFDocument::AddIndirectObject(TPDFObject* object, bool reindex) {
     }
     TPDFIndObj* result = indirect.get();
     objects_.push_back(std::move(indirect));
-    // The new number is the highest, so it extends the sorted index in place.
     (void)reindex;
-    sortedNumbers_.push_back(number);
-    sortedPositions_.push_back(static_cast<std::int32_t>(objects_.size() - 1));
+    const auto at = std::lower_bound(sortedNumbers_.begin(), sortedNumbers_.end(), number);
+    const auto index = at - sortedNumbers_.begin();
+    sortedNumbers_.insert(at, number);
+    sortedPositions_.insert(sortedPositions_.begin() + index, static_cast<std::int32_t>(objects_.size() - 1));
+    if (number < highest) {
+        return result;
+    }
     trailer_->SetValue("Size", pool_->NewNumeric(static_cast<double>(number) + 1));
     return result;
+}
+
+std::int32_t TPDFDocument::LowestFreeNumber() const {
+    std::int32_t candidate = 1;
+    for (const std::int32_t used : sortedNumbers_) {
+        if (used > candidate) {
+            break;
+        }
+        if (used == candidate) {
+            ++candidate;
+        }
+    }
+    if (candidate == std::numeric_limits<std::int32_t>::max()) {
+        throw EPDFError("No object number is left for a new object");
+    }
+    return candidate;
 }
 
 TPDFIndRef* TPDFDocument::AddObjectRef(TPDFObject* object) {
@@ -860,7 +865,7 @@ void TPDFDocument::RemoveLinearization() {
     }
     const std::int64_t number = RunToNumber(head.substr(i, end - i));
     TPDFIndObj* object = number >= 0 ? FindObject(static_cast<std::int32_t>(number)) : nullptr;
-    TPDFDictionary* dictionary = object != nullptr ? AsDictionary(object->GetObject()) : nullptr;
+    TPDFDictionary* dictionary = object != nullptr ? As<TPDFDictionary>(object->GetObject()) : nullptr;
     if (dictionary != nullptr && dictionary->IndexOfKey("Linearized") >= 0) {
         dictionary->DeleteAll();
     }

@@ -94,12 +94,18 @@ struct TPDFObjectStream {
     std::unordered_map<std::int32_t, std::int32_t> indexOfNumber_;
 };
 
+// What a load gives. The numbers are the load's result at the API edge (LoadResultCode).
+enum class TPDFLoadResult { kLoaded = 0, kPasswordFailed = 1, kNotPdf = 2 };
+
+// The load result as the API gives it: 0 loaded, 1 password missing or wrong, 2 not readable
+// as PDF.
+constexpr int LoadResultCode(TPDFLoadResult result) {
+    return static_cast<int>(result);
+}
+
 class TPDFDocument {
   public:
-    // What a load gives.
-    static constexpr int kLoaded = 0;
-    static constexpr int kPasswordFailed = 1;
-    static constexpr int kNotPdf = 2;
+    using enum TPDFLoadResult;
 
     // One kept cross-reference entry.
     struct XRefItem {
@@ -120,12 +126,11 @@ class TPDFDocument {
     // Drops everything: an empty document with one empty trailer.
     void Clear();
 
-    // Reads the stream from position 0 and loads it. 0 loaded, 1 password missing or wrong,
-    // 2 not readable as PDF; the document is cleared on any failure.
-    int LoadFromStream(TStream& stream, std::u16string_view password);
+    // Reads the stream from position 0 and loads it; the document is cleared on any failure.
+    TPDFLoadResult LoadFromStream(TStream& stream, std::u16string_view password);
     // The same over bytes already in memory.
-    int LoadFromBytes(std::string bytes, std::u16string_view password);
-    int ParseLoadedData(std::u16string_view password);
+    TPDFLoadResult LoadFromBytes(std::string bytes, std::u16string_view password);
+    TPDFLoadResult ParseLoadedData(std::u16string_view password);
     bool ReadHeader();
     // Reads the cross-reference data, or scans the file when it is unusable; true when a trailer
     // dictionary was found either way.
@@ -231,6 +236,8 @@ class TPDFDocument {
     TPDFObjectStream* ObjectStreamOf(std::int32_t containerNumber);
     void ResetContent();
     void MakePageTree(TPDFDictionary* pagesRoot);
+    // The lowest object number from 1 up that no indexed object uses.
+    std::int32_t LowestFreeNumber() const;
 
     std::unique_ptr<TPDFStructure> pool_;
     std::unique_ptr<TPDFDecryptor> decryptor_;

@@ -23,15 +23,6 @@ constexpr std::array<std::string_view, TPDFForm::kStandardFontCount> kStandardBa
 
 constexpr int kHelvetica = 4;
 
-template <class T>
-T* Cast(TPDFObject* object, char tag) {
-    return object != nullptr && object->Tag() == tag ? static_cast<T*>(object) : nullptr;
-}
-
-TPDFDictionary* AsDictionaryObject(TPDFObject* object) {
-    return Cast<TPDFDictionary>(object, TPDFObject::kTagDictionary);
-}
-
 }  // namespace
 
 int TPDFDocument::NewDocument() {
@@ -78,7 +69,7 @@ int TPDFDocument::NewDocument() {
 }
 
 TPDFDictionary* TPDFDocument::InfoDictionary() {
-    if (TPDFDictionary* info = AsDictionaryObject(trailer_->GetValue("Info", true))) {
+    if (TPDFDictionary* info = As<TPDFDictionary>(trailer_->GetValue("Info", true))) {
         return info;
     }
     TPDFDictionary* info = pool_->NewDictionary();
@@ -96,11 +87,11 @@ void TPDFDocument::SetInfoValue(std::string_view key, std::u16string_view value)
 void TPDFDocument::SetInfoString(std::string_view key, std::string bytes) {
     TPDFDictionary* info = InfoDictionary();
     TPDFObject* current = info->GetValue(key, true);
-    if (auto* text = Cast<TPDFString>(current, TPDFObject::kTagString)) {
+    if (auto* text = As<TPDFString>(current)) {
         text->SetValue(std::move(bytes));
         return;
     }
-    if (auto* stream = Cast<TPDFStream>(current, TPDFObject::kTagStream)) {
+    if (auto* stream = As<TPDFStream>(current)) {
         stream->SetRawData(std::string());
     }
     info->SetValue(key, pool_->NewString(std::move(bytes), TPDFString::kLiteral));
@@ -112,9 +103,9 @@ bool TPDFDocument::EnsureForm() {
     }
     formExamined_ = true;
     TPDFDictionary* catalog = RootDictionary();
-    TPDFDictionary* acroForm = AsDictionaryObject(catalog->GetValue("AcroForm", true));
+    TPDFDictionary* acroForm = As<TPDFDictionary>(catalog->GetValue("AcroForm", true));
     if (acroForm == nullptr) {
-        acroForm = AsDictionaryObject(catalog->GetValue("Acroform", true));
+        acroForm = As<TPDFDictionary>(catalog->GetValue("Acroform", true));
         if (acroForm != nullptr) {
             // A useless /AcroForm beside it would leave the catalog with the key twice.
             catalog->DeleteKey("AcroForm");
@@ -128,6 +119,7 @@ bool TPDFDocument::EnsureForm() {
     form_->OnNewObject = [this](TPDFObject*, std::int32_t& number, TPDFObject* object,
                                 std::int32_t& generation) { RegisterNewObject(object, number, generation); };
     form_->OnStandardFont = [this](int index) { return FormStandardFont(index); };
+    form_->OnBuildAppearance = [](TPDFField& field) { field.BuildFieldAppearance(true); };
     form_->LoadFromAcroForm(acroForm);
     return true;
 }
@@ -153,7 +145,7 @@ TPDFIndRef* TPDFDocument::FormStandardFont(int index) {
     if (form_ != nullptr) {
         form_->AddFontResource(added);
     }
-    return Cast<TPDFIndRef>(added.Reference(), TPDFObject::kTagIndRef);
+    return As<TPDFIndRef>(added.Reference());
 }
 
 TPDFFont* TPDFDocument::Font(int index) const {

@@ -147,7 +147,7 @@ TEST(DocumentPeerTest, CorpusPagesMatchQpdf) {
         const std::string name = path.filename().string();
         const QpdfPages peer = QueryQpdf(path.string());
         TPDFDocument document;
-        const int result = document.LoadFromBytes(ReadWholeFile(path.string()), u"");
+        const TPDFLoadResult result = document.LoadFromBytes(ReadWholeFile(path.string()), u"");
         std::vector<std::string> ours;
         if (result == TPDFDocument::kLoaded) {
             for (const TPDFIndRef* ref : document.PageReferences()) {
@@ -158,8 +158,8 @@ TEST(DocumentPeerTest, CorpusPagesMatchQpdf) {
                 object->GetObject();
             }
         }
-        const std::string summary = " " + name + "(result " + std::to_string(result) + ", qpdf " +
-                                    std::to_string(peer.pages.size()) + " pages, ours " +
+        const std::string summary = " " + name + "(result " + std::to_string(LoadResultCode(result)) +
+                                    ", qpdf " + std::to_string(peer.pages.size()) + " pages, ours " +
                                     std::to_string(ours.size()) + ", /Count " +
                                     std::to_string(document.PageCount()) + ")";
         if (peer.encrypted) {

@@ -19,9 +19,23 @@
 
 namespace pdf {
 
+namespace {
+
+// The largest generation number an object can have. A cross-reference stream can carry larger
+// ones, but a table line holds five digits and readers treat more as damage: such an object is
+// written, in its header and its table line alike, with this generation.
+constexpr std::int32_t kMaxGeneration = 65535;
+
+std::int32_t WrittenGeneration(std::int32_t generation) {
+    return std::clamp<std::int32_t>(generation, 0, kMaxGeneration);
+}
+
+}  // namespace
+
 std::string TPDFIndObj::GetText() {
     const TPDFObject* object = GetObject();
-    std::string text = std::to_string(Number) + ' ' + std::to_string(Generation) + " obj\n";
+    std::string text =
+        std::to_string(Number) + ' ' + std::to_string(WrittenGeneration(Generation)) + " obj\n";
     if (object != nullptr) {
         object->SaveTo(text, 0);
     } else {
@@ -98,7 +112,9 @@ bool TPDFDocument::WriteWholeDocument(TStream& stream) {
         entries[0].Generation = 65535;
 
         for (const auto& object : objects_) {
-            if (object->Number < 0 || containers.count(object->Number) != 0) {
+            // Number 0 is the head of the free list, never an object: one a damaged source
+            // numbered 0 cannot be referred to and would overwrite the table's first line.
+            if (object->Number <= 0 || containers.count(object->Number) != 0) {
                 continue;
             }
             // Encrypting each object with its key before its text is taken (and decrypting it
@@ -106,7 +122,7 @@ bool TPDFDocument::WriteWholeDocument(TStream& stream) {
             const std::string text = object->GetText();
             XRefEntry& entry = entries[static_cast<std::size_t>(object->Number)];
             entry.Offset = CheckedOffset(stream.GetPosition());
-            entry.Generation = std::max<std::int32_t>(object->Generation, 0);
+            entry.Generation = WrittenGeneration(object->Generation);
             entry.InUse = true;
             stream.WriteBuffer(text);
         }

@@ -138,7 +138,7 @@ std::vector<std::int32_t> PageNumbers(TPDFDocument& document) {
 TEST(DocumentLoadTest, HeaderVariants) {
     const struct {
         std::string head;
-        int result;
+        TPDFLoadResult result;
         std::string version;
     } cases[] = {
         {"%PDF-1.7\n", TPDFDocument::kLoaded, "1.7"},
@@ -448,7 +448,7 @@ TEST(DocumentLoadTest, HostileObjectStreamsEnd) {
         Fixture f;
         f.objects = c.objects;
         TPDFDocument document;
-        const int result = document.LoadFromBytes(f.XRefStream(c.compressed, c.size), u"");
+        const TPDFLoadResult result = document.LoadFromBytes(f.XRefStream(c.compressed, c.size), u"");
         ASSERT_NE(result, TPDFDocument::kPasswordFailed);
         for (std::int32_t n = 0; n <= c.size; ++n) {
             if (TPDFIndObj* object = document.FindObject(n)) {
@@ -528,8 +528,8 @@ TEST(DocumentLoadTest, DeepPageTreeIsBounded) {
     EXPECT_EQ(document.PageCount(), 1);
 }
 
-// Object numbers near the 32-bit limit allocate nothing in proportion to them, and the next
-// number past the largest one is refused instead of wrapping around.
+// Object numbers near the 32-bit limit allocate nothing in proportion to them, and a new object
+// takes the lowest free number instead of wrapping around past the largest one.
 TEST(DocumentLoadTest, HugeObjectNumbers) {
     constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
     Fixture f = OnePage();
@@ -549,7 +549,9 @@ TEST(DocumentLoadTest, HugeObjectNumbers) {
     TPDFDocument document;
     ASSERT_EQ(document.LoadFromBytes(body, u""), TPDFDocument::kLoaded);
     EXPECT_EQ(TagOf(document, kMax), TPDFObject::kTagString);
-    EXPECT_THROW(document.AddIndirectObject(document.Pool().NewNull(), true), EPDFError);
+    EXPECT_EQ(document.AddIndirectObject(document.Pool().NewNull(), true)->Number, 4);
+    EXPECT_EQ(document.AddIndirectObject(document.Pool().NewNull(), true)->Number, 5);
+    EXPECT_EQ(TagOf(document, kMax), TPDFObject::kTagString);
 }
 
 TEST(DocumentLoadTest, NewObjectsAndEvents) {

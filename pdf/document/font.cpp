@@ -169,34 +169,31 @@ namespace {
 
 TPDFObject* Resolved(TPDFObject* object, int hops = 0) {
     // A reference to a reference is followed a few times, never round a cycle.
-    while (object != nullptr && object->Tag() == TPDFObject::kTagIndRef && hops++ < 8) {
-        object = static_cast<TPDFIndRef*>(object)->Resolve();
+    while (As<TPDFIndRef>(object) != nullptr && hops++ < 8) {
+        object = As<TPDFIndRef>(object)->Resolve();
     }
-    return (object != nullptr && object->Tag() == TPDFObject::kTagIndRef) ? nullptr : object;
+    return As<TPDFIndRef>(object) != nullptr ? nullptr : object;
 }
 
 template <class T>
-T* ResolvedAs(TPDFObject* object, char tag) {
-    object = Resolved(object);
-    return (object != nullptr && object->Tag() == tag) ? static_cast<T*>(object) : nullptr;
+T* ResolvedAs(TPDFObject* object) {
+    return As<T>(Resolved(object));
 }
 
 TPDFDictionary* DictEntry(const TPDFDictionary* dict, std::string_view key) {
-    return dict == nullptr ? nullptr
-                           : ResolvedAs<TPDFDictionary>(dict->GetValue(key), TPDFObject::kTagDictionary);
+    return dict == nullptr ? nullptr : ResolvedAs<TPDFDictionary>(dict->GetValue(key));
 }
 TPDFArray* ArrayEntry(const TPDFDictionary* dict, std::string_view key) {
-    return dict == nullptr ? nullptr : ResolvedAs<TPDFArray>(dict->GetValue(key), TPDFObject::kTagArray);
+    return dict == nullptr ? nullptr : ResolvedAs<TPDFArray>(dict->GetValue(key));
 }
 const TPDFNumeric* NumberOf(TPDFObject* object) {
-    return ResolvedAs<TPDFNumeric>(object, TPDFObject::kTagNumeric);
+    return ResolvedAs<TPDFNumeric>(object);
 }
 const TPDFNumeric* NumberEntry(const TPDFDictionary* dict, std::string_view key) {
     return dict == nullptr ? nullptr : NumberOf(dict->GetValue(key));
 }
 std::optional<std::string> NameEntry(const TPDFDictionary* dict, std::string_view key) {
-    const auto* name =
-        dict == nullptr ? nullptr : ResolvedAs<TPDFName>(dict->GetValue(key), TPDFObject::kTagName);
+    const auto* name = dict == nullptr ? nullptr : ResolvedAs<TPDFName>(dict->GetValue(key));
     if (name == nullptr) {
         return std::nullopt;
     }
@@ -278,10 +275,10 @@ TDifferences DifferencesFromArray(const TPDFArray* differences) {
         if (item == nullptr) {
             continue;
         }
-        if (item->Tag() == TPDFObject::kTagNumeric) {
-            items.emplace_back(RoundToInt64(static_cast<const TPDFNumeric*>(item)->GetValue()));
-        } else if (item->Tag() == TPDFObject::kTagName) {
-            items.emplace_back(static_cast<const TPDFName*>(item)->GetValue());
+        if (const auto* number = As<TPDFNumeric>(item)) {
+            items.emplace_back(RoundToInt64(number->GetValue()));
+        } else if (const auto* name = As<TPDFName>(item)) {
+            items.emplace_back(name->GetValue());
         }
     }
     return items;
@@ -293,11 +290,11 @@ std::string RegistryText(const TPDFDictionary* system_info) {
             return {};
         }
         TPDFObject* value = Resolved(system_info->GetValue(key));
-        if (value != nullptr && value->Tag() == TPDFObject::kTagString) {
-            return static_cast<const TPDFString*>(value)->GetValue();
+        if (const auto* string = As<TPDFString>(value)) {
+            return string->GetValue();
         }
-        if (value != nullptr && value->Tag() == TPDFObject::kTagName) {
-            return static_cast<const TPDFName*>(value)->GetValue();
+        if (const auto* name = As<TPDFName>(value)) {
+            return name->GetValue();
         }
         return {};
     };
@@ -312,7 +309,7 @@ void TPDFFont::LoadFromDictionary(TPDFObject* object) {
     kind_ = kFontKindUnknown;
     reference_ = object;
     registry_.clear();
-    TPDFDictionary* dict = ResolvedAs<TPDFDictionary>(object, TPDFObject::kTagDictionary);
+    TPDFDictionary* dict = ResolvedAs<TPDFDictionary>(object);
     if (dict == nullptr) {
         return;
     }
@@ -325,7 +322,7 @@ void TPDFFont::LoadFromDictionary(TPDFObject* object) {
         if (TPDFDictionary* info = DictEntry(dict, "CIDSystemInfo")) {
             registry_ = RegistryText(info);
         }
-        if (auto* stream = ResolvedAs<TPDFStream>(dict->GetValue("ToUnicode"), TPDFObject::kTagStream)) {
+        if (auto* stream = ResolvedAs<TPDFStream>(dict->GetValue("ToUnicode"))) {
             std::string data;
             if (stream->GetDecodedData(data)) {
                 TOstrelPDFLibraryCMapParser parser;
@@ -334,8 +331,7 @@ void TPDFFont::LoadFromDictionary(TPDFObject* object) {
         }
         if (TPDFArray* descendants = ArrayEntry(dict, "DescendantFonts");
             descendants != nullptr && descendants->Count() > 0) {
-            if (auto* descendant =
-                    ResolvedAs<TPDFDictionary>(descendants->GetItem(0), TPDFObject::kTagDictionary);
+            if (auto* descendant = ResolvedAs<TPDFDictionary>(descendants->GetItem(0));
                 descendant != nullptr && descendant != dict) {
                 parent = dict;
                 dict = descendant;
@@ -357,8 +353,8 @@ void TPDFFont::LoadFromDictionary(TPDFObject* object) {
     if (encoding == nullptr && parent != nullptr) {
         encoding = Resolved(parent->GetValue("Encoding"));
     }
-    if (encoding != nullptr && encoding->Tag() == TPDFObject::kTagName) {
-        const std::string& name = static_cast<const TPDFName*>(encoding)->GetValue();
+    if (const auto* encodingName = As<TPDFName>(encoding)) {
+        const std::string& name = encodingName->GetValue();
         if (name == "WinAnsiEncoding") {
             BuildSimpleEncoding(name, nullptr);
         } else if (name == "UniJIS-UCS2-H") {
@@ -368,8 +364,7 @@ void TPDFFont::LoadFromDictionary(TPDFObject* object) {
             // without a map its text would come out as two-byte codes.
             BuildSimpleEncoding(name, nullptr);
         }
-    } else if (encoding != nullptr && encoding->Tag() == TPDFObject::kTagDictionary) {
-        const auto* enc = static_cast<const TPDFDictionary*>(encoding);
+    } else if (const auto* enc = As<TPDFDictionary>(encoding)) {
         const std::string base = NameEntry(enc, "BaseEncoding").value_or("");
         if (const TPDFArray* differences = ArrayEntry(enc, "Differences")) {
             const TDifferences items = DifferencesFromArray(differences);
@@ -520,20 +515,19 @@ void TPDFFont::LoadFromDictionary(TPDFObject* object) {
                 }
                 const std::int64_t start = RoundToInt64(first->GetValue());
                 TPDFObject* next = Resolved(w->GetItem(i + 1));
-                if (next != nullptr && next->Tag() == TPDFObject::kTagArray) {
-                    const auto* list = static_cast<const TPDFArray*>(next);
+                if (const auto* list = As<TPDFArray>(next)) {
                     for (int k = 0; k < list->Count(); ++k) {
                         const TPDFNumeric* width = NumberOf(list->GetItem(k));
                         set(start + k, width != nullptr ? width->GetInteger() : 0);
                     }
                     extend(start, start + std::max(list->Count() - 1, 0));
                     i += 2;
-                } else if (next != nullptr && next->Tag() == TPDFObject::kTagNumeric && i + 2 < w->Count()) {
+                } else if (const auto* last = As<TPDFNumeric>(next); last != nullptr && i + 2 < w->Count()) {
                     const TPDFNumeric* width = NumberOf(w->GetItem(i + 2));
                     if (width == nullptr) {
                         break;
                     }
-                    const std::int64_t end = RoundToInt64(static_cast<const TPDFNumeric*>(next)->GetValue());
+                    const std::int64_t end = RoundToInt64(last->GetValue());
                     // A range past the last CID stops there, so a hostile range costs no more
                     // than the CIDs that exist.
                     for (std::int64_t cid = std::max<std::int64_t>(start, 0); cid <= std::min(end, kMaxCID);

@@ -18,33 +18,6 @@ constexpr std::array<std::string_view, TPDFForm::kStandardFontCount> kShortNames
     "Cour", "CoBo", "CoBO", "CoOb", "Helv", "HeBo", "HeBO",
     "HeOb", "Time", "TiBo", "TiIt", "TiBI", "Symb", "ZaDb"};
 
-TPDFDictionary* AsDictionary(TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagDictionary
-               ? static_cast<TPDFDictionary*>(object)
-               : nullptr;
-}
-
-TPDFArray* AsArray(TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagArray ? static_cast<TPDFArray*>(object)
-                                                                       : nullptr;
-}
-
-TPDFIndRef* AsRef(TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagIndRef ? static_cast<TPDFIndRef*>(object)
-                                                                        : nullptr;
-}
-
-const TPDFName* AsName(const TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagName ? static_cast<const TPDFName*>(object)
-                                                                      : nullptr;
-}
-
-const TPDFString* AsString(const TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagString
-               ? static_cast<const TPDFString*>(object)
-               : nullptr;
-}
-
 // Replaces the entry, giving the old value back to the pool.
 void Replace(TPDFDictionary& dictionary, std::string_view key, TPDFObject* value) {
     dictionary.DeleteKey(key);
@@ -99,14 +72,6 @@ std::u16string Fold(std::u16string_view text) {
     return out;
 }
 
-bool SameReference(const TPDFObject* item, std::int32_t number, std::int32_t generation) {
-    if (item == nullptr || item->Tag() != TPDFObject::kTagIndRef) {
-        return false;
-    }
-    const auto* ref = static_cast<const TPDFIndRef*>(item);
-    return ref->RefNumber() == number && ref->RefGeneration() == generation;
-}
-
 // Deletes the first item of the array that is a reference to (number, generation); true when
 // that item was the object `held`.
 bool DeleteFirstReference(TPDFArray* array, std::int32_t number, std::int32_t generation,
@@ -116,7 +81,7 @@ bool DeleteFirstReference(TPDFArray* array, std::int32_t number, std::int32_t ge
     }
     for (int i = 0; i < array->Count(); ++i) {
         const TPDFObject* item = array->GetItem(i);
-        if (SameReference(item, number, generation)) {
+        if (IsReferenceTo(item, number, generation)) {
             const bool same = item == held;
             array->Delete(i);
             return same;
@@ -126,15 +91,13 @@ bool DeleteFirstReference(TPDFArray* array, std::int32_t number, std::int32_t ge
 }
 
 double RectNumber(TPDFObject* object) {
-    if (object == nullptr || object->Tag() != TPDFObject::kTagNumeric) {
-        return 0;
-    }
-    const double value = static_cast<TPDFNumeric*>(object)->GetValue();
+    const auto* number = As<TPDFNumeric>(object);
+    const double value = number != nullptr ? number->GetValue() : 0;
     return std::isfinite(value) ? value : 0;
 }
 
 TPDFObject* ResolveWith(const TPDFResolver& resolver, TPDFObject* object) {
-    TPDFIndRef* ref = AsRef(object);
+    TPDFIndRef* ref = As<TPDFIndRef>(object);
     if (ref == nullptr) {
         return object;
     }
@@ -162,17 +125,17 @@ void TPDFField::LoadFromDictionary(TPDFObject* reference) {
         return;
     }
     pool_ = &reference->Owner();
-    if (const TPDFIndRef* ref = AsRef(reference)) {
+    if (const TPDFIndRef* ref = As<TPDFIndRef>(reference)) {
         isRef_ = true;
         refNumber_ = ref->RefNumber();
         refGeneration_ = ref->RefGeneration();
     }
-    dictionary_ = AsDictionary(Resolve(reference));
+    dictionary_ = As<TPDFDictionary>(Resolve(reference));
     if (dictionary_ == nullptr) {
         return;
     }
     kind_ = ComputeKind();
-    if (TPDFArray* rect = AsArray(Resolve(dictionary_->GetValue("Rect", false)))) {
+    if (TPDFArray* rect = As<TPDFArray>(Resolve(dictionary_->GetValue("Rect", false)))) {
         std::array<double, 4> v{};
         for (int i = 0; i < 4 && i < rect->Count(); ++i) {
             v[static_cast<std::size_t>(i)] = RectNumber(Resolve(rect->GetItem(i)));
@@ -182,7 +145,7 @@ void TPDFField::LoadFromDictionary(TPDFObject* reference) {
         height_ = std::abs(v[3] - v[1]);
         top_ = std::max(v[1], v[3]);
     }
-    if (const TPDFString* t = AsString(Resolve(dictionary_->GetValue("T", false)))) {
+    if (const TPDFString* t = As<TPDFString>(Resolve(dictionary_->GetValue("T", false)))) {
         partialName_ = FieldText(t->GetValue());
     }
 }
@@ -192,7 +155,7 @@ TPDFObject* TPDFField::InheritedEntry(TPDFDictionary* dictionary, std::string_vi
         if (TPDFObject* value = dictionary->GetValue(key, false)) {
             return value;
         }
-        dictionary = AsDictionary(Resolve(dictionary->GetValue("Parent", false)));
+        dictionary = As<TPDFDictionary>(Resolve(dictionary->GetValue("Parent", false)));
     }
     return nullptr;
 }
@@ -220,14 +183,12 @@ TPDFObject* TPDFField::OwnOrInherited(std::string_view key) const {
 }
 
 std::int32_t TPDFField::Flags() const {
-    const TPDFObject* ff = Resolve(OwnOrInherited("Ff"));
-    return ff != nullptr && ff->Tag() == TPDFObject::kTagNumeric
-               ? static_cast<const TPDFNumeric*>(ff)->GetInteger()
-               : 0;
+    const auto* ff = As<TPDFNumeric>(Resolve(OwnOrInherited("Ff")));
+    return ff != nullptr ? ff->GetInteger() : 0;
 }
 
 int TPDFField::ComputeKind() {
-    const TPDFName* ft = AsName(Resolve(OwnOrInherited("FT")));
+    const TPDFName* ft = As<TPDFName>(Resolve(OwnOrInherited("FT")));
     if (ft == nullptr) {
         return kOther;
     }
@@ -248,12 +209,11 @@ int TPDFField::ComputeKind() {
     if ((flags & (kFlagPushButton | kFlagRadio)) == 0 && dictionary_->GetValue("Kids", false) != nullptr) {
         // A check box with kids: its first widget tells what it really is.
         hasKids_ = true;
-        if (TPDFArray* kids = AsArray(Resolve(dictionary_->GetValue("Kids", false)))) {
+        if (TPDFArray* kids = As<TPDFArray>(Resolve(dictionary_->GetValue("Kids", false)))) {
             if (TPDFDictionary* first =
-                    kids->Count() > 0 ? AsDictionary(Resolve(kids->GetItem(0))) : nullptr) {
-                const TPDFObject* ff = Resolve(first->GetValue("Ff", false));
-                if (ff != nullptr && ff->Tag() == TPDFObject::kTagNumeric) {
-                    flags = static_cast<const TPDFNumeric*>(ff)->GetInteger();
+                    kids->Count() > 0 ? As<TPDFDictionary>(Resolve(kids->GetItem(0))) : nullptr) {
+                if (const auto* ff = As<TPDFNumeric>(Resolve(first->GetValue("Ff", false)))) {
+                    flags = ff->GetInteger();
                 }
             }
         }
@@ -280,16 +240,16 @@ std::u16string TPDFField::FullName() const {
 
 std::u16string TPDFField::GetValue() const {
     TPDFObject* value = Resolve(OwnOrInherited("V"));
-    const TPDFString* str = AsString(value);
-    const TPDFName* name = AsName(value);
+    const TPDFString* str = As<TPDFString>(value);
+    const TPDFName* name = As<TPDFName>(value);
     switch (kind_) {
         case kText:
             if (str != nullptr) {
                 return FieldText(str->GetValue());
             }
-            if (value != nullptr && value->Tag() == TPDFObject::kTagStream) {
+            if (const auto* stream = As<TPDFStream>(value)) {
                 std::string data;
-                if (static_cast<TPDFStream*>(value)->GetDecodedData(data)) {
+                if (stream->GetDecodedData(data)) {
                     return FieldText(data);
                 }
             }
@@ -305,10 +265,10 @@ std::u16string TPDFField::GetValue() const {
                 return ChoiceText(str->GetValue());
             }
             std::u16string out;
-            if (TPDFArray* array = AsArray(value)) {
+            if (TPDFArray* array = As<TPDFArray>(value)) {
                 bool first = true;
                 for (int i = 0; i < array->Count(); ++i) {
-                    if (const TPDFString* item = AsString(Resolve(array->GetItem(i)))) {
+                    if (const TPDFString* item = As<TPDFString>(Resolve(array->GetItem(i)))) {
                         if (!first) {
                             out.push_back(u'\r');
                         }
@@ -320,7 +280,7 @@ std::u16string TPDFField::GetValue() const {
             return out;
         }
         case kSignature:
-            if (value != nullptr && value->Tag() == TPDFObject::kTagDictionary) {
+            if (As<TPDFDictionary>(value) != nullptr) {
                 const std::string text = value->SaveToString();
                 std::u16string out;
                 out.reserve(text.size());
@@ -351,7 +311,7 @@ void TPDFField::SetValueEntry(std::u16string_view text, std::string_view key) {
             break;
         case kCheckBox:
         case kRadioGroup:
-            SetButtonEntry(WideToPDFDocEncoding(text), key);
+            SetButtonEntry(ButtonStateName(text), key);
             break;
         case kChoice:
             SetChoiceEntry(text, key);
@@ -361,19 +321,57 @@ void TPDFField::SetValueEntry(std::u16string_view text, std::string_view key) {
     }
 }
 
+bool TPDFField::HasStateAppearance(const std::string& state) const {
+    const auto inAppearances = [&](const TPDFDictionary* widget) {
+        TPDFDictionary* ap =
+            widget != nullptr ? As<TPDFDictionary>(Resolve(widget->GetValue("AP", false))) : nullptr;
+        for (const std::string_view sub : {"N", "R", "D"}) {
+            const TPDFDictionary* states =
+                ap != nullptr ? As<TPDFDictionary>(Resolve(ap->GetValue(sub, false))) : nullptr;
+            if (states != nullptr && states->IndexOfKey(state) >= 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (inAppearances(dictionary_)) {
+        return true;
+    }
+    if (TPDFArray* kids = As<TPDFArray>(Resolve(dictionary_->GetValue("Kids", false)))) {
+        for (int i = 0; i < kids->Count(); ++i) {
+            if (inAppearances(As<TPDFDictionary>(Resolve(kids->GetItem(i))))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A state name as the widgets spell it: PDFDocEncoding, or UTF-8 where only that form is an
+// appearance state ("Sì" written /S#C3#AC).
+std::string TPDFField::ButtonStateName(std::u16string_view text) const {
+    std::string name = WideToPDFDocEncoding(text);
+    const std::string utf8 = WideToUTF8(text);
+    if (utf8 != name && !HasStateAppearance(name) && HasStateAppearance(utf8)) {
+        name = utf8;
+    }
+    return name;
+}
+
 void TPDFField::SetButtonEntry(const std::string& state, std::string_view key) {
     // Every widget shows the state when it has an appearance for it, else Off.
-    if (TPDFArray* kids = AsArray(Resolve(dictionary_->GetValue("Kids", false)))) {
+    if (TPDFArray* kids = As<TPDFArray>(Resolve(dictionary_->GetValue("Kids", false)))) {
         for (int i = 0; i < kids->Count(); ++i) {
-            TPDFDictionary* kid =
-                AsRef(kids->GetItem(i)) != nullptr ? AsDictionary(Resolve(kids->GetItem(i))) : nullptr;
+            TPDFDictionary* kid = As<TPDFIndRef>(kids->GetItem(i)) != nullptr
+                                      ? As<TPDFDictionary>(Resolve(kids->GetItem(i)))
+                                      : nullptr;
             if (kid == nullptr) {
                 continue;
             }
             SetName(*kid, "AS", "Off");
-            if (TPDFDictionary* ap = AsDictionary(Resolve(kid->GetValue("AP", false)))) {
+            if (TPDFDictionary* ap = As<TPDFDictionary>(Resolve(kid->GetValue("AP", false)))) {
                 for (const std::string_view sub : {"N", "R", "D"}) {
-                    const TPDFDictionary* states = AsDictionary(Resolve(ap->GetValue(sub, false)));
+                    const TPDFDictionary* states = As<TPDFDictionary>(Resolve(ap->GetValue(sub, false)));
                     if (states != nullptr && states->IndexOfKey(state) >= 0) {
                         SetName(*kid, "AS", state);
                         break;
@@ -388,19 +386,19 @@ void TPDFField::SetButtonEntry(const std::string& state, std::string_view key) {
         return;
     }
     bool shown = false;
-    TPDFDictionary* ap = AsDictionary(Resolve(dictionary_->GetValue("AP", false)));
-    if (TPDFDictionary* normal = ap != nullptr ? AsDictionary(Resolve(ap->GetValue("N", false))) : nullptr) {
+    TPDFDictionary* ap = As<TPDFDictionary>(Resolve(dictionary_->GetValue("AP", false)));
+    if (TPDFDictionary* normal =
+            ap != nullptr ? As<TPDFDictionary>(Resolve(ap->GetValue("N", false))) : nullptr) {
         for (int i = 0; i < normal->Count(); ++i) {
-            TPDFObject* entry = Resolve(normal->GetEntry(i).value);
-            if (entry != nullptr && entry->Tag() == TPDFObject::kTagStream) {
-                TPDFDictionary* sd = static_cast<TPDFStream*>(entry)->GetDictionary();
+            if (TPDFStream* entry = As<TPDFStream>(Resolve(normal->GetEntry(i).value))) {
+                TPDFDictionary* sd = entry->GetDictionary();
                 if (sd != nullptr) {
                     SetName(*sd, "Type", "XObject");
                     SetName(*sd, "Subtype", "Form");
                 }
             }
         }
-        shown = AsRef(normal->GetValue(state, false)) != nullptr;
+        shown = As<TPDFIndRef>(normal->GetValue(state, false)) != nullptr;
     }
     SetName(*dictionary_, "AS", shown ? state : std::string("Off"));
 }
@@ -412,16 +410,16 @@ const std::vector<std::u16string>& TPDFField::Options() {
     optionsLoaded_ = true;
     options_.clear();
     if (TPDFArray* opt =
-            dictionary_ != nullptr ? AsArray(Resolve(dictionary_->GetValue("Opt", false))) : nullptr) {
+            dictionary_ != nullptr ? As<TPDFArray>(Resolve(dictionary_->GetValue("Opt", false))) : nullptr) {
         options_.reserve(static_cast<std::size_t>(opt->Count()));
         for (int i = 0; i < opt->Count(); ++i) {
             TPDFObject* item = Resolve(opt->GetItem(i));
-            if (TPDFArray* pair = AsArray(item)) {
+            if (TPDFArray* pair = As<TPDFArray>(item)) {
                 item = pair->Count() > 0 ? Resolve(pair->GetItem(0)) : nullptr;
             }
             // An item that is not a string keeps its place with an empty text, which no value
             // line matches, so later options keep the indices /I refers to.
-            const TPDFString* s = AsString(item);
+            const TPDFString* s = As<TPDFString>(item);
             options_.push_back(s != nullptr ? ChoiceText(s->GetValue()) : std::u16string());
         }
     }
@@ -500,8 +498,9 @@ void TPDFField::ValueChanged() {
 
 std::unique_ptr<TPDFField> TPDFField::Kid(int index) {
     TPDFArray* kids =
-        dictionary_ != nullptr ? AsArray(Resolve(dictionary_->GetValue("Kids", false))) : nullptr;
-    if (kids == nullptr || index < 1 || index > kids->Count() || AsRef(kids->GetItem(index - 1)) == nullptr) {
+        dictionary_ != nullptr ? As<TPDFArray>(Resolve(dictionary_->GetValue("Kids", false))) : nullptr;
+    if (kids == nullptr || index < 1 || index > kids->Count() ||
+        As<TPDFIndRef>(kids->GetItem(index - 1)) == nullptr) {
         return nullptr;
     }
     auto kid = std::make_unique<TPDFField>();
@@ -515,12 +514,12 @@ std::unique_ptr<TPDFField> TPDFField::Kid(int index) {
 
 int TPDFField::KidCount() const {
     const TPDFArray* kids =
-        dictionary_ != nullptr ? AsArray(Resolve(dictionary_->GetValue("Kids", false))) : nullptr;
+        dictionary_ != nullptr ? As<TPDFArray>(Resolve(dictionary_->GetValue("Kids", false))) : nullptr;
     return kids != nullptr ? kids->Count() : 0;
 }
 
 TPDFIndRef* TPDFField::PageRef() const {
-    return dictionary_ != nullptr ? AsRef(dictionary_->GetValue("P", false)) : nullptr;
+    return dictionary_ != nullptr ? As<TPDFIndRef>(dictionary_->GetValue("P", false)) : nullptr;
 }
 
 void TPDFField::SetPage(int number, TPDFIndRef* page) {
@@ -552,24 +551,25 @@ std::int64_t TPDFField::PagesBefore(TPDFIndRef& page) const {
     std::unordered_set<const TPDFObject*> seen;
     TPDFIndRef* current = &page;
     for (int depth = 0; current != nullptr && depth < kMaxTreeDepth; ++depth) {
-        const TPDFDictionary* node = AsDictionary(Resolve(current));
+        const TPDFDictionary* node = As<TPDFDictionary>(Resolve(current));
         if (node == nullptr || !seen.insert(node).second) {
             break;
         }
-        TPDFIndRef* parentRef = AsRef(node->GetValue("Parent", false));
-        const TPDFDictionary* parent = parentRef != nullptr ? AsDictionary(Resolve(parentRef)) : nullptr;
+        TPDFIndRef* parentRef = As<TPDFIndRef>(node->GetValue("Parent", false));
+        const TPDFDictionary* parent =
+            parentRef != nullptr ? As<TPDFDictionary>(Resolve(parentRef)) : nullptr;
         const TPDFArray* kids =
-            parent != nullptr ? AsArray(Resolve(parent->GetValue("Kids", false))) : nullptr;
+            parent != nullptr ? As<TPDFArray>(Resolve(parent->GetValue("Kids", false))) : nullptr;
         if (kids != nullptr) {
             for (int i = 0; i < kids->Count(); ++i) {
                 TPDFObject* item = kids->GetItem(i);
-                if (SameReference(item, current->RefNumber(), current->RefGeneration())) {
+                if (IsReferenceTo(item, current->RefNumber(), current->RefGeneration())) {
                     break;
                 }
-                if (AsRef(item) == nullptr) {
+                if (As<TPDFIndRef>(item) == nullptr) {
                     continue;
                 }
-                const TPDFDictionary* sibling = AsDictionary(Resolve(item));
+                const TPDFDictionary* sibling = As<TPDFDictionary>(Resolve(item));
                 if (sibling == nullptr) {
                     continue;
                 }
@@ -592,7 +592,7 @@ void TPDFField::DetachFromParent() {
     while (field->parent_ != nullptr && field->reference_ != nullptr) {
         TPDFField* parent = field->parent_;
         TPDFArray* kids = parent->dictionary_ != nullptr
-                              ? AsArray(parent->Resolve(parent->dictionary_->GetValue("Kids", false)))
+                              ? As<TPDFArray>(parent->Resolve(parent->dictionary_->GetValue("Kids", false)))
                               : nullptr;
         if (kids == nullptr) {
             return;
@@ -637,18 +637,18 @@ void TPDFForm::LoadFromAcroForm(TPDFDictionary* acroForm) {
         }
         return Resolve(value);
     };
-    if (TPDFArray* fields = AsArray(entryOf("Fields", true))) {
+    if (TPDFArray* fields = As<TPDFArray>(entryOf("Fields", true))) {
         fieldsArray_ = fields;
         fields_.clear();
         std::unordered_set<const TPDFDictionary*> visited;
         for (int i = 0; i < fields->Count(); ++i) {
-            if (AsRef(fields->GetItem(i)) != nullptr) {
+            if (As<TPDFIndRef>(fields->GetItem(i)) != nullptr) {
                 AddField(nullptr, fields->GetItem(i), 0, visited);
             }
         }
     }
-    coArray_ = AsArray(entryOf("CO", true));
-    dr_ = AsDictionary(entryOf("DR", false));
+    coArray_ = As<TPDFArray>(entryOf("CO", true));
+    dr_ = As<TPDFDictionary>(entryOf("DR", false));
 }
 
 // Adds the field and, depth first, the fields below it. A dictionary already listed (a /Kids
@@ -656,7 +656,7 @@ void TPDFForm::LoadFromAcroForm(TPDFDictionary* acroForm) {
 // deeper than kMaxTreeDepth are cut there.
 void TPDFForm::AddField(TPDFField* parent, TPDFObject* reference, int depth,
                         std::unordered_set<const TPDFDictionary*>& visited) {
-    TPDFDictionary* dictionary = AsDictionary(Resolve(reference));
+    TPDFDictionary* dictionary = As<TPDFDictionary>(Resolve(reference));
     if (dictionary == nullptr || depth > TPDFField::kMaxTreeDepth || !visited.insert(dictionary).second) {
         return;
     }
@@ -673,13 +673,13 @@ void TPDFForm::AddField(TPDFField* parent, TPDFObject* reference, int depth,
     if (field->kind_ == TPDFField::kCheckBox || field->kind_ == TPDFField::kRadioGroup) {
         return;
     }
-    TPDFArray* kids = AsArray(Resolve(dictionary->GetValue("Kids", false)));
+    TPDFArray* kids = As<TPDFArray>(Resolve(dictionary->GetValue("Kids", false)));
     if (kids == nullptr) {
         return;
     }
     field->hasKids_ = true;
     for (int i = 0; i < kids->Count(); ++i) {
-        if (AsRef(kids->GetItem(i)) != nullptr) {
+        if (As<TPDFIndRef>(kids->GetItem(i)) != nullptr) {
             AddField(field, kids->GetItem(i), depth + 1, visited);
         }
     }
@@ -746,20 +746,20 @@ void TPDFForm::AddFontResource(TPDFFont& font) {
     }
     const std::string name = font.ResourceName();
     font.SetResourceName(name);
-    TPDFDictionary* dr = AsDictionary(Resolve(acroForm_->GetValue("DR", false)));
+    TPDFDictionary* dr = As<TPDFDictionary>(Resolve(acroForm_->GetValue("DR", false)));
     if (dr == nullptr) {
         dr = pool_->NewDictionary();
         Replace(*acroForm_, "DR", dr);
         dr_ = dr;
     }
-    TPDFDictionary* fonts = AsDictionary(Resolve(dr->GetValue("Font", false)));
+    TPDFDictionary* fonts = As<TPDFDictionary>(Resolve(dr->GetValue("Font", false)));
     if (fonts == nullptr) {
         fonts = pool_->NewDictionary();
         Replace(*dr, "Font", fonts);
     }
     // The resource entry gets its own reference object: the font keeps the one it holds.
     TPDFObject* value = font.Reference();
-    if (const TPDFIndRef* ref = AsRef(value)) {
+    if (const TPDFIndRef* ref = As<TPDFIndRef>(value)) {
         value = pool_->NewIndRef(ref->RefNumber(), ref->RefGeneration());
     }
     if (value != nullptr) {
@@ -772,11 +772,11 @@ void TPDFForm::AddFontResource(TPDFFont& font) {
 
 TPDFObject* TPDFForm::FindFontResource(std::string_view name) {
     const TPDFDictionary* dr =
-        acroForm_ != nullptr ? AsDictionary(Resolve(acroForm_->GetValue("DR", false))) : nullptr;
+        acroForm_ != nullptr ? As<TPDFDictionary>(Resolve(acroForm_->GetValue("DR", false))) : nullptr;
     const TPDFDictionary* fonts =
-        dr != nullptr ? AsDictionary(Resolve(dr->GetValue("Font", false))) : nullptr;
+        dr != nullptr ? As<TPDFDictionary>(Resolve(dr->GetValue("Font", false))) : nullptr;
     if (fonts != nullptr) {
-        if (TPDFIndRef* ref = AsRef(fonts->GetValue(name, false))) {
+        if (TPDFIndRef* ref = As<TPDFIndRef>(fonts->GetValue(name, false))) {
             return ref;
         }
     }
@@ -812,25 +812,25 @@ void TPDFForm::WriteXFAPacket(std::string_view packetName, std::string_view data
         return ref != nullptr ? static_cast<TPDFObject*>(ref) : stream;
     };
     if (packetName.empty()) {
-        if (xfa != nullptr && xfa->Tag() == TPDFObject::kTagStream) {
-            static_cast<TPDFStream*>(xfa)->SetData(data, true);
+        if (TPDFStream* single = As<TPDFStream>(xfa)) {
+            single->SetData(data, true);
         } else {
             Replace(*acroForm_, "XFA", newStreamRef());
         }
         return;
     }
-    TPDFArray* packets = AsArray(xfa);
+    TPDFArray* packets = As<TPDFArray>(xfa);
     if (packets == nullptr) {
         packets = pool_->NewArray();
         Replace(*acroForm_, "XFA", packets);
     }
     for (int i = 0; i + 1 < packets->Count(); i += 2) {
-        const TPDFString* name = AsString(Resolve(packets->GetItem(i)));
-        TPDFObject* stream =
-            AsRef(packets->GetItem(i + 1)) != nullptr ? Resolve(packets->GetItem(i + 1)) : nullptr;
-        if (name != nullptr && name->GetValue() == packetName && stream != nullptr &&
-            stream->Tag() == TPDFObject::kTagStream) {
-            static_cast<TPDFStream*>(stream)->SetData(data, true);
+        const TPDFString* name = As<TPDFString>(Resolve(packets->GetItem(i)));
+        TPDFStream* stream = As<TPDFIndRef>(packets->GetItem(i + 1)) != nullptr
+                                 ? As<TPDFStream>(Resolve(packets->GetItem(i + 1)))
+                                 : nullptr;
+        if (name != nullptr && name->GetValue() == packetName && stream != nullptr) {
+            stream->SetData(data, true);
             return;
         }
     }

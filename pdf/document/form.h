@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "pdf/file/objects/objects.h"
@@ -20,6 +21,7 @@ namespace pdf {
 
 class TPDFFont;
 class TPDFForm;
+class TPDFPainter;
 
 // Resolves an indirect reference; when unset, the reference's own pool resolution is used.
 using TPDFResolver = std::function<TPDFObject*(TPDFIndRef& reference)>;
@@ -98,6 +100,46 @@ class TPDFField {
     // The export texts of a choice field's options, UTF-16, in /Opt order.
     const std::vector<std::u16string>& Options();
 
+    // ---- appearance streams (form_appearance.cpp) ----
+    // Check-box and radio styles: the /MK /CA character of ZapfDingbats each one draws.
+    static constexpr int kStyleCross = 0;
+    static constexpr int kStyleCheck = 1;
+    static constexpr int kStyleCircle = 2;
+    static constexpr int kStyleFramedTick = 3;
+    static constexpr int kStyleFramedDot = 4;
+    static constexpr int kStyleDiamond = 5;
+    static constexpr int kStyleSquare = 6;
+    static constexpr int kStyleStar = 7;
+    // The border of an ordinary field.
+    static constexpr int kStyleBorder = 8;
+
+    // Builds or rebuilds the normal appearance (or the state appearances of a check box or
+    // radio widget). The flag does not change what is built.
+    void BuildFieldAppearance(bool regenerate);
+    // /AP /N when it is an indirect reference (kinds 1, 2, 5, 6; rebuilt first for 1, 2 and 5
+    // when `regenerate`), else nil.
+    TPDFIndRef* NormalAppearance(bool regenerate);
+    // Check box and radio: rebuilt, then /AP /N /<current /AS> when an indirect reference.
+    TPDFIndRef* StateAppearance();
+    void BuildStateAppearances(int style, int alignment);
+    void DrawBorderAndBackground(TPDFPainter& painter, double& inset, int style, int cells, double height,
+                                 double width);
+
+    double DAFontSize() const;
+    std::string DAFontName() const;
+    TPDFObject* DAFontReference() const;
+    std::string DAColourSpace() const;
+    double DAColourComponent(int n) const;
+    void SetDAFont(int index);
+    void SetZapfDingbatsDA();
+    void SetMKEntry(std::string_view key, TPDFObject* value);
+    std::u16string PushButtonCaption() const;
+    std::int32_t MaxLen() const;
+    bool FlagApplies(int bit) const;
+    // The letters of the value that the last appearance could not draw with the field's font
+    // (each once, in order of appearance); empty when every letter was drawn as itself.
+    const std::u16string& UnencodableLetters() const { return unencodable_; }
+
   private:
     friend class TPDFForm;
 
@@ -107,9 +149,21 @@ class TPDFField {
     TPDFObject* OwnOrInherited(std::string_view key) const;
     void SetValueEntry(std::u16string_view text, std::string_view key);
     void SetButtonEntry(const std::string& state, std::string_view key);
+    bool HasStateAppearance(const std::string& state) const;
+    std::string ButtonStateName(std::u16string_view text) const;
     void SetChoiceEntry(std::u16string_view text, std::string_view key);
     void ValueChanged();
     std::int64_t PagesBefore(TPDFIndRef& page) const;
+    // Appearance helpers (form_appearance.cpp).
+    std::string DAText() const;
+    void BuildStateStreams(int style, int alignment, double height, double width, TPDFStream* off,
+                           TPDFStream* on);
+    TPDFObject* AppearanceTarget(TPDFDictionary& ap, TPDFDictionary& mk, int kind);
+    void DrawFieldText(TPDFPainter& painter, TPDFFont& font, std::u16string_view text, double w, double h,
+                       double inset, int kind);
+    void DrawFramedState(TPDFPainter& painter, int style, double xc, double yc, TPDFStream* off,
+                         TPDFStream* on);
+    void StoreAppearance(TPDFStream& target, std::string content);
 
     TPDFStructure* pool_ = nullptr;
     TPDFDictionary* dictionary_ = nullptr;
@@ -132,6 +186,10 @@ class TPDFField {
     TPDFForm* form_ = nullptr;
     bool temporary_ = false;
     TPDFResolver resolver_;
+    std::u16string unencodable_;
+    // Set while an appearance is built: a rebuild asked for from inside the build (SetDAFont
+    // reports a changed value) returns at once instead of starting over without end.
+    bool building_ = false;
 };
 
 class TPDFForm {
@@ -169,6 +227,9 @@ class TPDFForm {
     std::unique_ptr<TPDFField> DeleteField(int index);
 
     void AddFontResource(TPDFFont& font);
+    // A new reference to the form's /DR for an appearance's /Resources, after /DR was given
+    // /ProcSet [/PDF /Text] (and made indirect when it was a direct dictionary); nil without /DR.
+    TPDFObject* SharedResources();
     TPDFObject* FindFontResource(std::string_view name);
     // A new reference to `object`, made indirect through the new-object event (or the pool's);
     // nil when neither is installed.
@@ -180,6 +241,10 @@ class TPDFForm {
     // pair when none, /XFA made an array first when it is not one); without a name, as the
     // single /XFA stream.
     void WriteXFAPacket(std::string_view packetName, std::string_view data);
+
+    // (full name, letters) of every field whose last appearance could not draw some letters of
+    // its value with the field's font; see TPDFField::UnencodableLetters.
+    std::vector<std::pair<std::u16string, std::u16string>> UnencodableLetters() const;
 
     // Index 0-13 of a standard short resource name (Helv, ZaDb...), -1 for any other name.
     static int StandardFontIndex(std::string_view name);

@@ -8,60 +8,26 @@
 namespace pdf {
 namespace {
 
-TPDFDictionary* AsDict(TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagDictionary
-               ? static_cast<TPDFDictionary*>(object)
-               : nullptr;
-}
-
-TPDFArray* AsArr(TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagArray ? static_cast<TPDFArray*>(object)
-                                                                       : nullptr;
-}
-
-TPDFStream* AsStream(TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagStream ? static_cast<TPDFStream*>(object)
-                                                                        : nullptr;
-}
-
-TPDFIndRef* AsRef(TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagIndRef ? static_cast<TPDFIndRef*>(object)
-                                                                        : nullptr;
-}
-
-const TPDFNumeric* AsNum(const TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagNumeric
-               ? static_cast<const TPDFNumeric*>(object)
-               : nullptr;
-}
-
 TPDFObject* Resolved(TPDFObject* object) {
-    TPDFIndRef* ref = AsRef(object);
+    TPDFIndRef* ref = As<TPDFIndRef>(object);
     return ref != nullptr ? ref->Resolve() : object;
 }
 
 // /Count of a node as a page count: a checked integer, never negative.
 std::int64_t NodeCount(const TPDFDictionary& node) {
-    const TPDFNumeric* count = AsNum(node.GetValue("Count", true));
+    const TPDFNumeric* count = As<TPDFNumeric>(node.GetValue("Count", true));
     return count != nullptr ? std::max<std::int32_t>(count->GetInteger(), 0) : 0;
-}
-
-bool SameRef(const TPDFObject* item, std::int32_t number, std::int32_t generation) {
-    const auto* ref = item != nullptr && item->Tag() == TPDFObject::kTagIndRef
-                          ? static_cast<const TPDFIndRef*>(item)
-                          : nullptr;
-    return ref != nullptr && ref->RefNumber() == number && ref->RefGeneration() == generation;
 }
 
 // Width and height of a box array of four numbers; false when it is not one.
 bool BoxSize(TPDFObject* box, double& width, double& height) {
-    TPDFArray* array = AsArr(Resolved(box));
+    TPDFArray* array = As<TPDFArray>(Resolved(box));
     if (array == nullptr || array->Count() < 4) {
         return false;
     }
     double v[4];
     for (int i = 0; i < 4; ++i) {
-        const TPDFNumeric* n = AsNum(Resolved(array->GetItem(i)));
+        const TPDFNumeric* n = As<TPDFNumeric>(Resolved(array->GetItem(i)));
         if (n == nullptr || !std::isfinite(n->GetValue())) {
             return false;
         }
@@ -184,7 +150,7 @@ TPDFDictionary* TPDFPageTree::PageDictionary(std::int32_t n) {
     }
     lookup_ = Lookup{};
     lookup_.node = root_;
-    TPDFArray* kids = AsArr(root_->GetValue("Kids", true));
+    TPDFArray* kids = As<TPDFArray>(root_->GetValue("Kids", true));
     if (kids == nullptr) {
         cache_[n - 1] = nullptr;
         return nullptr;
@@ -193,13 +159,13 @@ TPDFDictionary* TPDFPageTree::PageDictionary(std::int32_t n) {
     if (kids->Count() == PageCount()) {
         // A flat tree whose /Count agrees with its /Kids: page n is the n-th kid.
         TPDFObject* item = kids->GetItem(n - 1);
-        if (TPDFIndRef* ref = AsRef(item)) {
+        if (TPDFIndRef* ref = As<TPDFIndRef>(item)) {
             lookup_.kids = kids;
             lookup_.kid = ref;
             lookup_.kidNumber = ref->RefNumber();
             lookup_.kidGeneration = ref->RefGeneration();
         }
-        TPDFDictionary* candidate = AsDict(Resolved(item));
+        TPDFDictionary* candidate = As<TPDFDictionary>(Resolved(item));
         if (candidate != nullptr &&
             (candidate->GetTypeName() == "Page" || candidate->IndexOfKey("Contents") >= 0)) {
             result = candidate;
@@ -214,7 +180,7 @@ TPDFDictionary* TPDFPageTree::PageDictionary(std::int32_t n) {
         lookup_.kids = kids;
         int i = 0;
         while (result == nullptr && i < current->Count()) {
-            TPDFIndRef* ref = AsRef(current->GetItem(i));
+            TPDFIndRef* ref = As<TPDFIndRef>(current->GetItem(i));
             if (ref == nullptr) {
                 ++i;
                 continue;
@@ -223,7 +189,7 @@ TPDFDictionary* TPDFPageTree::PageDictionary(std::int32_t n) {
             lookup_.kid = ref;
             lookup_.kidNumber = ref->RefNumber();
             lookup_.kidGeneration = ref->RefGeneration();
-            TPDFDictionary* node = AsDict(ref->Resolve());
+            TPDFDictionary* node = As<TPDFDictionary>(ref->Resolve());
             if (node == nullptr) {
                 // A kid that leads nowhere: put a blank Letter page in its place. The blank page
                 // takes the kid's slot and counts as a page, so that page numbers stay the same
@@ -250,7 +216,7 @@ TPDFDictionary* TPDFPageTree::PageDictionary(std::int32_t n) {
                     ++i;
                     continue;
                 }
-                TPDFArray* sub = AsArr(node->GetValue("Kids", true));
+                TPDFArray* sub = As<TPDFArray>(node->GetValue("Kids", true));
                 if (sub != nullptr && entered.size() <= static_cast<std::size_t>(kMaxDepth) &&
                     entered.insert(node).second) {
                     lookup_.node = node;
@@ -309,7 +275,7 @@ void TPDFPageTree::SelectPage(std::int32_t n) {
         page_ = page;
         streams_.clear();
         target_ = -1;
-        if (TPDFArray* annots = AsArr(page_->GetValue("Annots", true))) {
+        if (TPDFArray* annots = As<TPDFArray>(page_->GetValue("Annots", true))) {
             annots_->SetArray(annots);
         } else {
             annots_->Reset();
@@ -346,14 +312,14 @@ void TPDFPageTree::PrepareContent() {
         page_->RemoveKey("Contents");
         page_->SetValue("Contents", array);
     };
-    if (TPDFIndRef* ref = AsRef(contents)) {
-        array = AsArr(ref->Resolve());
+    if (TPDFIndRef* ref = As<TPDFIndRef>(contents)) {
+        array = As<TPDFArray>(ref->Resolve());
         if (array == nullptr) {
             startArray(pool_->NewIndRef(ref->RefNumber(), ref->RefGeneration()));
         }
     } else if (contents != nullptr) {
-        array = AsArr(contents);
-        if (array == nullptr && AsStream(contents) != nullptr) {
+        array = As<TPDFArray>(contents);
+        if (array == nullptr && As<TPDFStream>(contents) != nullptr) {
             // A direct stream cannot be shared with a second one: keep it as the first item.
             startArray(contents);
         }
@@ -370,11 +336,10 @@ void TPDFPageTree::PrepareContent() {
     std::string loaded;
     bool needNew = true;
     if (array->Count() > 0) {
-        TPDFStream* last = AsStream(Resolved(array->GetItem(array->Count() - 1)));
+        TPDFStream* last = As<TPDFStream>(Resolved(array->GetItem(array->Count() - 1)));
         if (last != nullptr) {
-            const TPDFObject* tag = last->GetDictionary()->GetValue(kContentTagKey, true);
-            const bool tagged = tag != nullptr && tag->Tag() == TPDFObject::kTagName &&
-                                static_cast<const TPDFName*>(tag)->GetValue() == kContentTagValue;
+            const auto* tag = As<TPDFName>(last->GetDictionary()->GetValue(kContentTagKey, true));
+            const bool tagged = tag != nullptr && tag->GetValue() == kContentTagValue;
             // A tagged stream whose data does not decode (the decoders give nothing for damaged
             // data) is left alone: rewriting it would replace what it holds by the new drawing.
             needNew = !tagged || last->GetRawData().size() > kMaxTaggedStreamBytes ||
@@ -392,7 +357,7 @@ void TPDFPageTree::PrepareContent() {
         array->Add(ref);
     }
     for (int i = 0; i < array->Count(); ++i) {
-        TPDFStream* stream = AsStream(Resolved(array->GetItem(i)));
+        TPDFStream* stream = As<TPDFStream>(Resolved(array->GetItem(i)));
         if (stream == nullptr) {
             TPDFIndRef* ref = nullptr;
             stream = NewContentStream(false, ref);
@@ -431,10 +396,10 @@ TPDFIndRef* TPDFPageTree::SelectedPageRef() {
 
 std::int32_t TPDFPageTree::PageNumberOfRef(const TPDFIndRef& ref) {
     if (root_ != nullptr) {
-        TPDFArray* kids = AsArr(root_->GetValue("Kids", true));
+        TPDFArray* kids = As<TPDFArray>(root_->GetValue("Kids", true));
         if (kids != nullptr && kids->Count() == PageCount()) {
             for (int i = 0; i < kids->Count(); ++i) {
-                if (SameRef(kids->GetItem(i), ref.RefNumber(), ref.RefGeneration())) {
+                if (IsReferenceTo(kids->GetItem(i), ref.RefNumber(), ref.RefGeneration())) {
                     return i + 1;
                 }
             }
@@ -459,7 +424,7 @@ const std::vector<TPDFIndRef*>& TPDFPageTree::PageReferences() {
         int next;
     };
     std::vector<Level> stack;
-    if (TPDFArray* kids = AsArr(root_->GetValue("Kids", true))) {
+    if (TPDFArray* kids = As<TPDFArray>(root_->GetValue("Kids", true))) {
         stack.push_back({kids, 0});
     }
     while (!stack.empty()) {
@@ -468,15 +433,16 @@ const std::vector<TPDFIndRef*>& TPDFPageTree::PageReferences() {
             stack.pop_back();
             continue;
         }
-        TPDFIndRef* ref = AsRef(level.kids->GetItem(level.next++));
+        TPDFIndRef* ref = As<TPDFIndRef>(level.kids->GetItem(level.next++));
         if (ref == nullptr) {
             continue;
         }
-        TPDFDictionary* node = AsDict(ref->Resolve());
+        TPDFDictionary* node = As<TPDFDictionary>(ref->Resolve());
         if (node == nullptr) {
             continue;
         }
-        TPDFArray* kids = node->GetTypeName() == "Page" ? nullptr : AsArr(node->GetValue("Kids", true));
+        TPDFArray* kids =
+            node->GetTypeName() == "Page" ? nullptr : As<TPDFArray>(node->GetValue("Kids", true));
         if (kids == nullptr) {
             pageRefs_.push_back(ref);
         } else if (visited.insert(node).second && stack.size() < static_cast<std::size_t>(kMaxDepth)) {
@@ -499,7 +465,7 @@ TPDFDictionary* TPDFPageTree::PageResources() {
         // page keeps seeing what its existing content uses. Climbing is bounded and guarded
         // against /Parent cycles.
         std::unordered_set<const TPDFObject*> seen{page_};
-        TPDFDictionary* node = AsDict(page_->GetValue("Parent", true));
+        TPDFDictionary* node = As<TPDFDictionary>(page_->GetValue("Parent", true));
         if (node == nullptr) {
             // No /Parent: the node the page is found under is its parent.
             const Lookup saved = lookup_;
@@ -513,16 +479,16 @@ TPDFDictionary* TPDFPageTree::PageResources() {
             lookup_ = saved;
         }
         for (int depth = 0; node != nullptr && depth < kMaxDepth && seen.insert(node).second; ++depth) {
-            if (TPDFDictionary* inherited = AsDict(node->GetValue("Resources", true))) {
+            if (TPDFDictionary* inherited = As<TPDFDictionary>(node->GetValue("Resources", true))) {
                 return inherited;
             }
-            node = AsDict(node->GetValue("Parent", true));
+            node = As<TPDFDictionary>(node->GetValue("Parent", true));
         }
         TPDFDictionary* fresh = pool_->NewDictionary();
         page_->SetValue("Resources", fresh);
         return fresh;
     }
-    if (TPDFDictionary* resources = AsDict(Resolved(value))) {
+    if (TPDFDictionary* resources = As<TPDFDictionary>(Resolved(value))) {
         return resources;
     }
     TPDFDictionary* fresh = pool_->NewDictionary();
@@ -536,7 +502,7 @@ TPDFDictionary* TPDFPageTree::SubResources(std::string_view key) {
     if (resources == nullptr) {
         return nullptr;
     }
-    if (TPDFDictionary* sub = AsDict(resources->GetValue(key, true))) {
+    if (TPDFDictionary* sub = As<TPDFDictionary>(resources->GetValue(key, true))) {
         return sub;
     }
     TPDFDictionary* fresh = pool_->NewDictionary();
@@ -551,8 +517,8 @@ void TPDFPageTree::SetResourceEntry(TPDFDictionary* dictionary, std::string_view
         return;
     }
     const TPDFObject* current = dictionary->GetValue(name, false);
-    if (current != nullptr && (current->Tag() != TPDFObject::kTagIndRef ||
-                               SameRef(current, reference.RefNumber(), reference.RefGeneration()))) {
+    if (current != nullptr && (As<TPDFIndRef>(current) == nullptr ||
+                               IsReferenceTo(current, reference.RefNumber(), reference.RefGeneration()))) {
         return;
     }
     dictionary->SetValue(name, pool_->NewIndRef(reference.RefNumber(), reference.RefGeneration()));
@@ -560,7 +526,7 @@ void TPDFPageTree::SetResourceEntry(TPDFDictionary* dictionary, std::string_view
 
 void TPDFPageTree::AddFontResource(const TPDFFont& font) {
     Settle();
-    const TPDFIndRef* ref = AsRef(font.Reference());
+    const TPDFIndRef* ref = As<TPDFIndRef>(font.Reference());
     if (ref == nullptr || page_ == nullptr) {
         return;
     }
@@ -592,7 +558,7 @@ void TPDFPageTree::ReadPageSize() {
             found = true;
             break;
         }
-        node = AsDict(node->GetValue("Parent", true));
+        node = As<TPDFDictionary>(node->GetValue("Parent", true));
     }
     if (!found) {
         if (root_ == nullptr || !BoxSize(root_->GetValue("MediaBox", false), width, height)) {
@@ -657,7 +623,7 @@ TPDFArray* TPDFPageTree::PageAnnots(bool create) {
         return nullptr;
     }
     TPDFObject* value = page_->GetValue("Annots", false);
-    if (TPDFArray* annots = AsArr(Resolved(value))) {
+    if (TPDFArray* annots = As<TPDFArray>(Resolved(value))) {
         return annots;
     }
     if (!create) {
@@ -686,7 +652,7 @@ void TPDFPageTree::RemoveWidget(TPDFDictionary* page, const TPDFIndRef& fieldRef
     if (page == nullptr) {
         return;
     }
-    TPDFArray* annots = AsArr(page->GetValue("Annots", true));
+    TPDFArray* annots = As<TPDFArray>(page->GetValue("Annots", true));
     if (annots == nullptr) {
         return;
     }
@@ -703,9 +669,9 @@ void TPDFPageTree::RemoveWidget(TPDFDictionary* page, const TPDFIndRef& fieldRef
     if (field == nullptr) {
         return;
     }
-    if (TPDFArray* kids = AsArr(field->GetValue("Kids", true))) {
+    if (TPDFArray* kids = As<TPDFArray>(field->GetValue("Kids", true))) {
         for (int i = 0; i < kids->Count(); ++i) {
-            if (const TPDFIndRef* kid = AsRef(kids->GetItem(i))) {
+            if (const TPDFIndRef* kid = As<TPDFIndRef>(kids->GetItem(i))) {
                 removeFirst(kid->SaveToString());
             }
         }
@@ -719,7 +685,7 @@ void TPDFPageTree::RemoveWidgetFromSelectedPage(const TPDFIndRef& fieldRef, TPDF
 
 void TPDFPageTree::RemoveWidgetFromPage(const TPDFIndRef& fieldRef, TPDFDictionary* field,
                                         TPDFObject* pageRef) {
-    RemoveWidget(AsDict(Resolved(pageRef)), fieldRef, field);
+    RemoveWidget(As<TPDFDictionary>(Resolved(pageRef)), fieldRef, field);
 }
 
 void TPDFPageTree::AddLink(TPDFDictionary* action, std::int32_t borderFlag, double left, double top,

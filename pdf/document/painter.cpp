@@ -44,29 +44,34 @@ void TPDFPainter::WriteNumber(double v) {
     content_ += N(v);
 }
 
-void TPDFPainter::SetDefaults() {
+void TPDFPainter::ResetTextValues() {
     text_colour_ = "0 0 0 rg";
-    fill_colour_ = "1 1 1 rg";
-    stroke_colour_ = "0 0 0 RG";
-    line_style_ = "1 w";
-    dash_ = "[] 0 d";
+    horizontal_scaling_ = 100;
     scaling_op_ = "100 Tz";
+    word_spacing_ = 0;
+    char_spacing_ = 0;
+    text_rise_ = 0;
     rise_op_ = "0 Ts";
-    spacing_op_ = "0 Tw 0 Tc";
+    render_mode_ = 0;
+    underline_dash_on_ = 0;
+    underline_dash_off_ = 0;
     highlight_colour_ = "0.5 0.5 0.5 rg";
     underline_colour_ = "0 0 0 RG";
     custom_dash_.clear();
-    word_spacing_ = 0;
-    char_spacing_ = 0;
-    horizontal_scaling_ = 100;
-    text_rise_ = 0;
-    render_mode_ = 0;
     alignment_ = 0;
     leading_ = 0;
     underline_style_ = 0;
     highlight_style_ = 0;
-    underline_dash_on_ = 0;
-    underline_dash_off_ = 0;
+}
+
+void TPDFPainter::SetDefaults() {
+    ResetTextValues();
+    // Also the shape state, which ResetTextState leaves as it is.
+    fill_colour_ = "1 1 1 rg";
+    stroke_colour_ = "0 0 0 RG";
+    line_style_ = "1 w";
+    dash_ = "[] 0 d";
+    spacing_op_ = "0 Tw 0 Tc";
 }
 
 void TPDFPainter::Clear() {

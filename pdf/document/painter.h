@@ -212,6 +212,9 @@ class TPDFPainter {
         double width = 0;
     };
 
+    // The text values SetDefaults and ResetTextState both give back (everything but the
+    // spacing operator, whose two words each of them writes in its own order).
+    void ResetTextValues();
     [[nodiscard]] std::string N(double v) const;
     [[nodiscard]] static double Clamp01(double v);
     void MarkPending(std::uint16_t flags) { pending_ |= flags; }

@@ -501,25 +501,10 @@ void TPDFPainter::AddTextBoxStyle(std::string name, std::string value) {
 }
 
 void TPDFPainter::ResetTextState() {
-    text_colour_ = "0 0 0 rg";
-    horizontal_scaling_ = 100;
-    scaling_op_ = "100 Tz";
-    word_spacing_ = 0;
-    char_spacing_ = 0;
+    ResetTextValues();
+    // The same two zeros as SetDefaults gives, in the order this reset has always written them.
     spacing_op_ = "0 Tc 0 Tw";
-    text_rise_ = 0;
-    rise_op_ = "0 Ts";
-    render_mode_ = 0;
     MarkPending(kTextColour | kScaling | kSpacing | kRise | kRenderMode);
-    underline_dash_on_ = 0;
-    underline_dash_off_ = 0;
-    highlight_colour_ = "0.5 0.5 0.5 rg";
-    underline_colour_ = "0 0 0 RG";
-    custom_dash_.clear();
-    alignment_ = 0;
-    leading_ = 0;
-    underline_style_ = 0;
-    highlight_style_ = 0;
 }
 
 TPDFPainterTextState TPDFPainter::SaveState() const {

@@ -6,8 +6,8 @@ namespace pdf {
 namespace {
 
 TPDFObject* Resolved(TPDFObject* object) {
-    if (object != nullptr && object->Tag() == TPDFObject::kTagIndRef) {
-        return static_cast<TPDFIndRef*>(object)->Resolve();
+    if (auto* ref = As<TPDFIndRef>(object)) {
+        return ref->Resolve();
     }
     return object;
 }
@@ -34,14 +34,12 @@ std::vector<TPDFFilterStep> StreamFilterSteps(const TPDFStream& stream) {
     if (filter == nullptr) {
         return steps;
     }
-    if (filter->Tag() == TPDFObject::kTagName) {
-        steps.push_back({static_cast<const TPDFName*>(filter)->GetValue(), {}});
-    } else if (filter->Tag() == TPDFObject::kTagArray) {
-        const auto* names = static_cast<const TPDFArray*>(filter);
+    if (const auto* single = As<TPDFName>(filter)) {
+        steps.push_back({single->GetValue(), {}});
+    } else if (const auto* names = As<TPDFArray>(filter)) {
         for (int i = 0; i < names->Count(); ++i) {
-            const TPDFObject* name = Resolved(names->GetItem(i));
-            if (name != nullptr && name->Tag() == TPDFObject::kTagName) {
-                steps.push_back({static_cast<const TPDFName*>(name)->GetValue(), {}});
+            if (const auto* name = As<TPDFName>(Resolved(names->GetItem(i)))) {
+                steps.push_back({name->GetValue(), {}});
             }
         }
     }
@@ -52,15 +50,13 @@ std::vector<TPDFFilterStep> StreamFilterSteps(const TPDFStream& stream) {
     if (parms == nullptr || steps.empty()) {
         return steps;
     }
-    if (parms->Tag() == TPDFObject::kTagDictionary) {
-        steps[0].Parms = ReadParms(*static_cast<const TPDFDictionary*>(parms));
-    } else if (parms->Tag() == TPDFObject::kTagArray) {
-        const auto* each = static_cast<const TPDFArray*>(parms);
+    if (const auto* single = As<TPDFDictionary>(parms)) {
+        steps[0].Parms = ReadParms(*single);
+    } else if (const auto* each = As<TPDFArray>(parms)) {
         for (int i = 0; i < each->Count() && static_cast<std::size_t>(i) < steps.size(); ++i) {
             // Indirect parameter dictionaries are as valid as direct ones.
-            const TPDFObject* d = Resolved(each->GetItem(i));
-            if (d != nullptr && d->Tag() == TPDFObject::kTagDictionary) {
-                steps[static_cast<std::size_t>(i)].Parms = ReadParms(*static_cast<const TPDFDictionary*>(d));
+            if (const auto* d = As<TPDFDictionary>(Resolved(each->GetItem(i)))) {
+                steps[static_cast<std::size_t>(i)].Parms = ReadParms(*d);
             }
         }
     }

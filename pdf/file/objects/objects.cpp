@@ -91,6 +91,7 @@ void TPDFName::SetValue(std::string value) {
 
 void TPDFNumeric::SetValue(double value) {
     value_ = value;
+    sourceText_.clear();
     MarkChanged();
 }
 

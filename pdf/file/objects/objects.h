@@ -126,6 +126,9 @@ class TPDFObject {
 
 class TPDFName final : public TPDFObject {
   public:
+    // The tag every object of this class carries (see As).
+    static constexpr char kOwnTag = kTagName;
+
     TPDFName(TPDFStructure& owner, std::string value);
 
     const std::string& GetValue() const { return value_; }
@@ -144,12 +147,18 @@ class TPDFName final : public TPDFObject {
 
 class TPDFNull final : public TPDFObject {
   public:
+    // The tag every object of this class carries (see As).
+    static constexpr char kOwnTag = kTagNull;
+
     explicit TPDFNull(TPDFStructure& owner) : TPDFObject(owner, kTagNull) {}
     void SaveTo(std::string& out, int depth) const override;
 };
 
 class TPDFBoolean final : public TPDFObject {
   public:
+    // The tag every object of this class carries (see As).
+    static constexpr char kOwnTag = kTagBoolean;
+
     TPDFBoolean(TPDFStructure& owner, bool value) : TPDFObject(owner, kTagBoolean), value_(value) {}
     bool GetValue() const { return value_; }
     // Does not touch the changed flag.
@@ -162,19 +171,30 @@ class TPDFBoolean final : public TPDFObject {
 
 class TPDFNumeric final : public TPDFObject {
   public:
+    // The tag every object of this class carries (see As).
+    static constexpr char kOwnTag = kTagNumeric;
+
     TPDFNumeric(TPDFStructure& owner, double value) : TPDFObject(owner, kTagNumeric), value_(value) {}
     double GetValue() const { return value_; }
     // The value rounded to the nearest 32-bit integer, ties to even (checked, see RoundToInt32).
     std::int32_t GetInteger() const { return RoundToInt32(value_); }
     void SetValue(double value);
+    // The number as it was read ("0.666667"): written back with these digits instead of the
+    // computed numbers' fixed decimals, until the value is set again.
+    void SetSourceText(std::string text) { sourceText_ = std::move(text); }
+    const std::string& SourceText() const { return sourceText_; }
     void SaveTo(std::string& out, int depth) const override;
 
   private:
     double value_;
+    std::string sourceText_;
 };
 
 class TPDFString final : public TPDFObject {
   public:
+    // The tag every object of this class carries (see As).
+    static constexpr char kOwnTag = kTagString;
+
     enum Mode : std::uint8_t { kLiteral = 0, kHexadecimal = 1 };
 
     TPDFString(TPDFStructure& owner, std::string bytes, Mode mode)
@@ -196,6 +216,9 @@ class TPDFString final : public TPDFObject {
 
 class TPDFIndRef final : public TPDFObject {
   public:
+    // The tag every object of this class carries (see As).
+    static constexpr char kOwnTag = kTagIndRef;
+
     TPDFIndRef(TPDFStructure& owner, std::int32_t number, std::int32_t generation)
         : TPDFObject(owner, kTagIndRef), refGeneration_(generation), refNumber_(number) {}
     std::int32_t RefNumber() const { return refNumber_; }
@@ -214,6 +237,9 @@ class TPDFIndRef final : public TPDFObject {
 
 class TPDFDictionary final : public TPDFObject {
   public:
+    // The tag every object of this class carries (see As).
+    static constexpr char kOwnTag = kTagDictionary;
+
     struct Entry {
         TPDFName* key = nullptr;
         TPDFObject* value = nullptr;
@@ -259,6 +285,9 @@ class TPDFDictionary final : public TPDFObject {
 
 class TPDFArray final : public TPDFObject {
   public:
+    // The tag every object of this class carries (see As).
+    static constexpr char kOwnTag = kTagArray;
+
     explicit TPDFArray(TPDFStructure& owner) : TPDFObject(owner, kTagArray) {}
 
     void Add(TPDFObject* object);
@@ -299,6 +328,9 @@ void InstallStreamCodec(StreamCodec codec);
 
 class TPDFStream final : public TPDFObject {
   public:
+    // The tag every object of this class carries (see As).
+    static constexpr char kOwnTag = kTagStream;
+
     // A new stream with a new, empty dictionary of the same pool.
     explicit TPDFStream(TPDFStructure& owner);
     // A stream over an existing dictionary and already-encoded bytes.
@@ -331,6 +363,23 @@ class TPDFStream final : public TPDFObject {
     std::string raw_;
     std::shared_ptr<void> attached_;
 };
+
+// The object as T when it is of T's kind (its tag is T::kOwnTag); nil for nil and for any other
+// kind. The one checked downcast of the object model.
+template <class T>
+T* As(TPDFObject* object) {
+    return object != nullptr && object->Tag() == T::kOwnTag ? static_cast<T*>(object) : nullptr;
+}
+template <class T>
+const T* As(const TPDFObject* object) {
+    return object != nullptr && object->Tag() == T::kOwnTag ? static_cast<const T*>(object) : nullptr;
+}
+
+// Whether `object` is an indirect reference to (number, generation).
+inline bool IsReferenceTo(const TPDFObject* object, std::int32_t number, std::int32_t generation) {
+    const auto* ref = As<TPDFIndRef>(object);
+    return ref != nullptr && ref->RefNumber() == number && ref->RefGeneration() == generation;
+}
 
 // The object pool and factory.
 class TPDFStructure {

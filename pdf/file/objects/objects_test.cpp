@@ -21,6 +21,34 @@ class PoolTest : public ::testing::Test {
     }
 };
 
+TEST_F(PoolTest, AsGivesTheObjectOnlyAsItsOwnKind) {
+    TPDFObject* dictionary = pool.NewDictionary();
+    TPDFObject* name = pool.NewName("N");
+    TPDFObject* reference = pool.NewIndRef(3, 0);
+    EXPECT_EQ(As<TPDFDictionary>(dictionary), dictionary);
+    EXPECT_EQ(As<TPDFArray>(dictionary), nullptr);
+    EXPECT_EQ(As<TPDFStream>(dictionary), nullptr);
+    EXPECT_EQ(As<TPDFName>(name), name);
+    EXPECT_EQ(As<TPDFString>(name), nullptr);
+    EXPECT_EQ(As<TPDFIndRef>(reference), reference);
+    EXPECT_EQ(As<TPDFNumeric>(reference), nullptr);
+    EXPECT_EQ(As<TPDFDictionary>(static_cast<TPDFObject*>(nullptr)), nullptr);
+    const TPDFObject* constant = pool.NewNumeric(2);
+    const TPDFNumeric* number = As<TPDFNumeric>(constant);
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->GetValue(), 2);
+    EXPECT_EQ(As<TPDFBoolean>(constant), nullptr);
+    EXPECT_EQ(As<TPDFNull>(static_cast<const TPDFObject*>(pool.NewNull()))->Tag(), TPDFObject::kTagNull);
+}
+
+TEST_F(PoolTest, IsReferenceToMatchesNumberAndGeneration) {
+    EXPECT_TRUE(IsReferenceTo(pool.NewIndRef(4, 1), 4, 1));
+    EXPECT_FALSE(IsReferenceTo(pool.NewIndRef(4, 1), 4, 0));
+    EXPECT_FALSE(IsReferenceTo(pool.NewIndRef(5, 1), 4, 1));
+    EXPECT_FALSE(IsReferenceTo(pool.NewNumeric(4), 4, 0));
+    EXPECT_FALSE(IsReferenceTo(nullptr, 0, 0));
+}
+
 TEST_F(PoolTest, FactoriesTagAndRegisterTheirObjects) {
     EXPECT_EQ(pool.Count(), 0u);
     EXPECT_EQ(pool.NewDictionary()->Tag(), 'D');

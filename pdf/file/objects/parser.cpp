@@ -341,7 +341,14 @@ class Parser {
             }
         }
         pos = afterFirst;
-        return Clean(pool_.NewNumeric(value));
+        TPDFNumeric* number = pool_.NewNumeric(value);
+        // A real keeps the digits it was written with, so that a save changes no number the
+        // engine did not set; integers and exponent forms are written from the value.
+        if (first.hasPoint && !first.hasExponent && std::isfinite(value) &&
+            first.text.find_first_of("0123456789") != std::string::npos) {
+            number->SetSourceText(first.text);
+        }
+        return Clean(number);
     }
 
     TPDFObject* ParseLiteralString() {

@@ -49,8 +49,8 @@ TEST_F(ParserTest, ReadsEachKindWithItsConsumedCount) {
         {"+5", "null", 0},    // a leading plus is not a number
         {"-", "0", 1},
         {".", "0", 1},
-        {"123456789", "123456789", 9},       // nine digits go through the real reader and keep their value
-        {"0.12345678912345", "0.1235", 16},  // fourteen fraction digits: the first nine count
+        {"123456789", "123456789", 9},  // nine digits go through the real reader and keep their value
+        {"0.12345678912345", "0.12345678912345", 16},  // the value from nine digits; written as read
         {"12 0 R", "12 0 R", 6},
         {"12 0 obj", "12", 2},
         {"12.0 0 R", "12", 4},  // a number with a point never starts a reference

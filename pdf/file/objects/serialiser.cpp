@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "pdf/file/objects/objects.h"
+#include "pdf/file/objects/parser.h"
 
 namespace pdf {
 
@@ -125,7 +126,14 @@ void TPDFBoolean::SaveTo(std::string& out, int /*depth*/) const {
 }
 
 void TPDFNumeric::SaveTo(std::string& out, int /*depth*/) const {
-    out += FloatToPDFText(value_, Owner().NumberDecimals());
+    std::string text = FloatToPDFText(value_, Owner().NumberDecimals());
+    // A number read from a file that the fixed decimals would change keeps the digits it was
+    // written with.
+    if (!sourceText_.empty() && PDFStrToFloat(text) != value_) {
+        out += sourceText_;
+        return;
+    }
+    out += text;
 }
 
 void TPDFIndRef::SaveTo(std::string& out, int /*depth*/) const {

@@ -39,47 +39,31 @@ std::string XorKey(std::string_view key, unsigned value) {
 
 // Numbers are rounded; anything else (references included, which are not followed) reads as 0.
 std::int32_t IntegerOf(const TPDFDictionary& dict, std::string_view key) {
-    const TPDFObject* value = dict.GetValue(key);
-    if (value == nullptr || value->Tag() != TPDFObject::kTagNumeric) {
-        return 0;
-    }
-    return static_cast<const TPDFNumeric*>(value)->GetInteger();
+    const auto* value = As<TPDFNumeric>(dict.GetValue(key));
+    return value != nullptr ? value->GetInteger() : 0;
 }
 
 bool HasInteger(const TPDFDictionary& dict, std::string_view key) {
-    const TPDFObject* value = dict.GetValue(key);
-    return value != nullptr && value->Tag() == TPDFObject::kTagNumeric;
+    return As<TPDFNumeric>(dict.GetValue(key)) != nullptr;
 }
 
 std::string BytesOf(const TPDFDictionary& dict, std::string_view key) {
-    const TPDFObject* value = dict.GetValue(key);
-    if (value == nullptr || value->Tag() != TPDFObject::kTagString) {
-        return {};
-    }
-    return static_cast<const TPDFString*>(value)->GetValue();
+    const auto* value = As<TPDFString>(dict.GetValue(key));
+    return value != nullptr ? value->GetValue() : std::string();
 }
 
-std::string NameOf(const TPDFObject* value) {
-    if (value == nullptr || value->Tag() != TPDFObject::kTagName) {
-        return {};
-    }
-    return static_cast<const TPDFName*>(value)->GetValue();
-}
-
-const TPDFDictionary* DictionaryOf(const TPDFObject* value) {
-    if (value == nullptr || value->Tag() != TPDFObject::kTagDictionary) {
-        return nullptr;
-    }
-    return static_cast<const TPDFDictionary*>(value);
+std::string NameOf(const TPDFObject* object) {
+    const auto* name = As<TPDFName>(object);
+    return name != nullptr ? name->GetValue() : std::string();
 }
 
 // /P is a signed 32-bit field that some writers store as its unsigned value (4294967292 for -4).
 std::int32_t PermissionsOf(const TPDFDictionary& dict) {
-    const TPDFObject* value = dict.GetValue("P");
-    if (value == nullptr || value->Tag() != TPDFObject::kTagNumeric) {
+    const auto* value = As<TPDFNumeric>(dict.GetValue("P"));
+    if (value == nullptr) {
         return 0;
     }
-    const double p = static_cast<const TPDFNumeric*>(value)->GetValue();
+    const double p = value->GetValue();
     if (p >= 0) {
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(RoundToInt64(p) & 0xFFFFFFFF));
     }
@@ -91,8 +75,8 @@ const TPDFDictionary* StandardCryptFilter(const TPDFDictionary& dict) {
     if (NameOf(dict.GetValue("StrF")) != "StdCF" || NameOf(dict.GetValue("StmF")) != "StdCF") {
         return nullptr;
     }
-    const TPDFDictionary* filters = DictionaryOf(dict.GetValue("CF"));
-    return filters == nullptr ? nullptr : DictionaryOf(filters->GetValue("StdCF"));
+    const TPDFDictionary* filters = As<TPDFDictionary>(dict.GetValue("CF"));
+    return filters == nullptr ? nullptr : As<TPDFDictionary>(filters->GetValue("StdCF"));
 }
 
 std::uint8_t PermsByte(std::uint32_t flags, int bit) {
@@ -123,9 +107,8 @@ std::uint8_t ReadEncryptionRecord(const TPDFDictionary* encrypt, TSmartPDFEncryp
         record.UserValue = BytesOf(dict, "U");
         record.PermissionBits = PermissionsOf(dict);
     };
-    const TPDFObject* meta = dict.GetValue("EncryptMetadata");
-    const bool metadataEncrypted = meta == nullptr || meta->Tag() != TPDFObject::kTagBoolean ||
-                                   static_cast<const TPDFBoolean*>(meta)->GetValue();
+    const auto* meta = As<TPDFBoolean>(dict.GetValue("EncryptMetadata"));
+    const bool metadataEncrypted = meta == nullptr || meta->GetValue();
     if (NameOf(dict.GetValue("Filter")) == "Standard") {
         if ((v == 1 || v == 2) && (r == 2 || r == 3)) {
             storeCommon();

@@ -5,16 +5,12 @@
 #include <memory>
 #include <set>
 
-#include "pdf/file/smart/object_cast.h"
+#include "pdf/file/objects/objects.h"
 #include "pdf/file/smart/smart_info.h"
 #include "pdf/file/smart/smart_reader.h"
 #include "pdf/file/smart/smart_writer.h"
 
 namespace pdf {
-
-using smart::As;
-using smart::AsDict;
-using smart::AsRef;
 
 namespace {
 
@@ -93,7 +89,7 @@ std::vector<std::int32_t> TSmartPDFDocument::ObjectNumbers() const {
 }
 
 TPDFObject* TSmartPDFDocument::Resolved(TPDFObject* value, TPDFStructure* pool) {
-    if (TPDFIndRef* ref = AsRef(value)) {
+    if (TPDFIndRef* ref = As<TPDFIndRef>(value)) {
         return GetObject(ref->RefNumber(), pool);
     }
     return value;
@@ -115,9 +111,9 @@ void TSmartPDFDocument::LoadCatalog() {
     if (entries_.catalog == nullptr) {
         return;
     }
-    pagesRef_ = AsRef(entries_.catalog->GetValue("Pages"));
+    pagesRef_ = As<TPDFIndRef>(entries_.catalog->GetValue("Pages"));
     if (pagesRef_ != nullptr) {
-        pagesRoot_ = AsDict(GetObject(pagesRef_->RefNumber(), nullptr));
+        pagesRoot_ = As<TPDFDictionary>(GetObject(pagesRef_->RefNumber(), nullptr));
     }
 }
 
@@ -126,16 +122,16 @@ void TSmartPDFDocument::LoadAcroForm() {
         return;
     }
     TPDFObject* value = entries_.catalog->GetValue("AcroForm");
-    if (TPDFDictionary* inlineForm = AsDict(value)) {
+    if (TPDFDictionary* inlineForm = As<TPDFDictionary>(value)) {
         entries_.catalog->RemoveKey("AcroForm");
         acroFormRef_ = NewObject(inlineForm);
         entries_.catalog->SetValue("AcroForm",
                                    entries_.catalog->Owner().NewIndRef(acroFormRef_->RefNumber(), 0));
         RecordCatalog();
         acroForm_ = inlineForm;
-    } else if (TPDFIndRef* ref = AsRef(value)) {
+    } else if (TPDFIndRef* ref = As<TPDFIndRef>(value)) {
         acroFormRef_ = ref;
-        acroForm_ = AsDict(GetObject(ref->RefNumber(), nullptr));
+        acroForm_ = As<TPDFDictionary>(GetObject(ref->RefNumber(), nullptr));
     }
     if (acroForm_ != nullptr && acroFormHook_) {
         acroFormHook_(*acroForm_, [this](TPDFIndRef& r) { return ResolveForForm(r); });
@@ -162,7 +158,7 @@ std::int32_t TSmartPDFDocument::PageCount() {
     if (pagesRoot_ == nullptr) {
         return 1;
     }
-    auto* count = As<TPDFNumeric>(Resolved(pagesRoot_->GetValue("Count"), nullptr), TPDFObject::kTagNumeric);
+    auto* count = As<TPDFNumeric>(Resolved(pagesRoot_->GetValue("Count"), nullptr));
     return count == nullptr ? 1 : count->GetInteger();
 }
 
@@ -171,7 +167,7 @@ TPDFArray* TSmartPDFDocument::GetPagesKids() {
         return nullptr;
     }
     TPDFObject* kids = pagesRoot_->GetValue("Kids");
-    if (TPDFIndRef* ref = AsRef(kids)) {
+    if (TPDFIndRef* ref = As<TPDFIndRef>(kids)) {
         kids = GetObject(ref->RefNumber(), nullptr);
         if (kids != nullptr && kids->Tag() == TPDFObject::kTagArray) {
             SetChangedObject(ref->RefNumber(), kids);
@@ -179,7 +175,7 @@ TPDFArray* TSmartPDFDocument::GetPagesKids() {
     } else if (pagesRef_ != nullptr) {
         SetChangedObject(pagesRef_->RefNumber(), pagesRoot_);
     }
-    return As<TPDFArray>(kids, TPDFObject::kTagArray);
+    return As<TPDFArray>(kids);
 }
 
 void TSmartPDFDocument::SetPagesParent(std::int32_t number, std::int32_t generation) {
@@ -207,13 +203,13 @@ void TSmartPDFDocument::AppendPageTree(std::int32_t number, std::int32_t generat
 std::int64_t TSmartPDFDocument::CountPagesBelow(const TPDFIndRef& reference, TPDFStructure& scratch,
                                                 bool& isPage) {
     isPage = false;
-    TPDFDictionary* dict = AsDict(GetObject(reference.RefNumber(), &scratch));
+    TPDFDictionary* dict = As<TPDFDictionary>(GetObject(reference.RefNumber(), &scratch));
     if (dict == nullptr) {
         return 0;
     }
     const std::string type = dict->GetTypeName();
     const auto count = [&]() -> std::int64_t {
-        auto* number = As<TPDFNumeric>(Resolved(dict->GetValue("Count"), &scratch), TPDFObject::kTagNumeric);
+        auto* number = As<TPDFNumeric>(Resolved(dict->GetValue("Count"), &scratch));
         return number == nullptr ? 0 : std::max<std::int64_t>(0, number->GetInteger());
     };
     if (type == "Pages") {
@@ -273,7 +269,7 @@ TPDFIndRef* TSmartPDFDocument::FindPageRef(std::int32_t page) {
     TPDFIndRef* last = nullptr;
     TPDFObject* lastKid = nullptr;
     while (node != nullptr) {
-        auto* kids = As<TPDFArray>(Resolved(node->GetValue("Kids"), &scratch), TPDFObject::kTagArray);
+        auto* kids = As<TPDFArray>(Resolved(node->GetValue("Kids"), &scratch));
         if (kids == nullptr) {
             break;
         }
@@ -284,7 +280,7 @@ TPDFIndRef* TSmartPDFDocument::FindPageRef(std::int32_t page) {
         bool lastIsPage = false;
         for (int i = 0; i < kids->Count() && sum < page; ++i) {
             lastKid = kids->GetItem(i);
-            last = AsRef(lastKid);
+            last = As<TPDFIndRef>(lastKid);
             lastCount = 0;
             lastIsPage = false;
             if (last != nullptr) {
@@ -299,18 +295,18 @@ TPDFIndRef* TSmartPDFDocument::FindPageRef(std::int32_t page) {
         if (!entered.insert(last->RefNumber()).second) {
             break;
         }
-        node = AsDict(GetObject(last->RefNumber(), &scratch));
+        node = As<TPDFDictionary>(GetObject(last->RefNumber(), &scratch));
     }
     if (last == nullptr || sum != page) {
         return nullptr;
     }
     std::int32_t number = last->RefNumber();
     std::int32_t generation = last->RefGeneration();
-    if (TPDFDictionary* dict = AsDict(GetObject(number, &scratch));
+    if (TPDFDictionary* dict = As<TPDFDictionary>(GetObject(number, &scratch));
         dict != nullptr && (dict->GetTypeName() == "Pages" || dict->GetValue("Contents") != nullptr)) {
-        auto* kids = As<TPDFArray>(Resolved(dict->GetValue("Kids"), &scratch), TPDFObject::kTagArray);
+        auto* kids = As<TPDFArray>(Resolved(dict->GetValue("Kids"), &scratch));
         if (kids != nullptr && kids->Count() > 0) {
-            if (TPDFIndRef* first = AsRef(kids->GetItem(0))) {
+            if (TPDFIndRef* first = As<TPDFIndRef>(kids->GetItem(0))) {
                 number = first->RefNumber();
                 generation = first->RefGeneration();
             }
@@ -321,16 +317,15 @@ TPDFIndRef* TSmartPDFDocument::FindPageRef(std::int32_t page) {
 
 TPDFIndRef* TSmartPDFDocument::NextPageRef(std::int32_t page, TPDFIndRef* previous) {
     if (previous != nullptr) {
-        TPDFDictionary* dict = AsDict(GetObject(previous->RefNumber(), nullptr));
-        TPDFIndRef* parentRef = dict != nullptr ? AsRef(dict->GetValue("Parent")) : nullptr;
+        TPDFDictionary* dict = As<TPDFDictionary>(GetObject(previous->RefNumber(), nullptr));
+        TPDFIndRef* parentRef = dict != nullptr ? As<TPDFIndRef>(dict->GetValue("Parent")) : nullptr;
         TPDFDictionary* parent =
-            parentRef != nullptr ? AsDict(GetObject(parentRef->RefNumber(), nullptr)) : nullptr;
-        auto* kids = parent != nullptr
-                         ? As<TPDFArray>(Resolved(parent->GetValue("Kids"), nullptr), TPDFObject::kTagArray)
-                         : nullptr;
+            parentRef != nullptr ? As<TPDFDictionary>(GetObject(parentRef->RefNumber(), nullptr)) : nullptr;
+        auto* kids = parent != nullptr ? As<TPDFArray>(Resolved(parent->GetValue("Kids"), nullptr)) : nullptr;
         if (kids != nullptr) {
             const int index = kids->IndexOfValue(previous);
-            if (TPDFIndRef* next = AsRef(kids->GetItem(index + 1)); next != nullptr && IsPageRef(next)) {
+            if (TPDFIndRef* next = As<TPDFIndRef>(kids->GetItem(index + 1));
+                next != nullptr && IsPageRef(next)) {
                 return pool_.NewIndRef(next->RefNumber(), next->RefGeneration());
             }
         }
@@ -342,7 +337,7 @@ bool TSmartPDFDocument::IsPageRef(const TPDFIndRef* reference) {
     if (reference == nullptr) {
         return false;
     }
-    TPDFDictionary* dict = AsDict(GetObject(reference->RefNumber(), nullptr));
+    TPDFDictionary* dict = As<TPDFDictionary>(GetObject(reference->RefNumber(), nullptr));
     return dict != nullptr && (dict->GetTypeName() == "Page" || dict->GetValue("Contents") != nullptr);
 }
 
@@ -352,11 +347,11 @@ TPDFObject* TSmartPDFDocument::GetInheritedValue(TPDFDictionary* dictionary, std
         if (TPDFObject* value = dictionary->GetValue(key)) {
             return value;
         }
-        TPDFIndRef* parent = AsRef(dictionary->GetValue("Parent"));
+        TPDFIndRef* parent = As<TPDFIndRef>(dictionary->GetValue("Parent"));
         if (parent == nullptr || !visited.insert(parent->RefNumber()).second) {
             return nullptr;
         }
-        dictionary = AsDict(GetObject(parent->RefNumber(), nullptr));
+        dictionary = As<TPDFDictionary>(GetObject(parent->RefNumber(), nullptr));
     }
     return nullptr;
 }
@@ -376,7 +371,7 @@ std::vector<TPDFIndRef*> TSmartPDFDocument::PageRefs() {
     };
     std::set<std::int32_t> entered{pagesRef_->RefNumber()};
     std::vector<Level> stack;
-    if (auto* kids = As<TPDFArray>(Resolved(pagesRoot_->GetValue("Kids"), nullptr), TPDFObject::kTagArray)) {
+    if (auto* kids = As<TPDFArray>(Resolved(pagesRoot_->GetValue("Kids"), nullptr))) {
         stack.push_back({kids, 0});
     }
     while (!stack.empty()) {
@@ -385,16 +380,16 @@ std::vector<TPDFIndRef*> TSmartPDFDocument::PageRefs() {
             stack.pop_back();
             continue;
         }
-        TPDFIndRef* kid = AsRef(level.kids->GetItem(level.next++));
+        TPDFIndRef* kid = As<TPDFIndRef>(level.kids->GetItem(level.next++));
         if (kid == nullptr || !entered.insert(kid->RefNumber()).second) {
             continue;
         }
-        TPDFDictionary* node = AsDict(GetObject(kid->RefNumber(), nullptr));
+        TPDFDictionary* node = As<TPDFDictionary>(GetObject(kid->RefNumber(), nullptr));
         if (node == nullptr) {
             continue;
         }
         const std::string type = node->GetTypeName();
-        auto* kids = As<TPDFArray>(Resolved(node->GetValue("Kids"), nullptr), TPDFObject::kTagArray);
+        auto* kids = As<TPDFArray>(Resolved(node->GetValue("Kids"), nullptr));
         if (type == "Page" || (type != "Pages" && kids == nullptr && node->GetValue("Contents") != nullptr)) {
             pages.push_back(pool_.NewIndRef(kid->RefNumber(), kid->RefGeneration()));
         } else if (kids != nullptr && stack.size() < static_cast<std::size_t>(kMaxParentDepth)) {
@@ -411,7 +406,7 @@ void TSmartPDFDocument::FillInheritedPageAttributes() {
     const TPDFObject* defaultBox = pool_.ParseObject("[ 0 0 612 792 ]");
     for (TPDFIndRef* ref : PageRefs()) {
         try {
-            TPDFDictionary* page = AsDict(GetObject(ref->RefNumber(), nullptr));
+            TPDFDictionary* page = As<TPDFDictionary>(GetObject(ref->RefNumber(), nullptr));
             if (page == nullptr) {
                 continue;
             }
@@ -466,13 +461,13 @@ TPDFArray* TSmartPDFDocument::GetFormArray(std::string_view key) {
         value = acroForm_->Owner().NewArray();
         acroForm_->SetValue(key, value);
     }
-    if (TPDFIndRef* ref = AsRef(value)) {
+    if (TPDFIndRef* ref = As<TPDFIndRef>(value)) {
         value = GetObject(ref->RefNumber(), nullptr);
         if (value != nullptr && value->Tag() == TPDFObject::kTagArray) {
             SetChangedObject(ref->RefNumber(), value);
         }
     }
-    return As<TPDFArray>(value, TPDFObject::kTagArray);
+    return As<TPDFArray>(value);
 }
 
 TPDFArray* TSmartPDFDocument::GetFieldsArray() {
@@ -487,10 +482,10 @@ bool TSmartPDFDocument::GetNeedAppearances() {
         return false;
     }
     TPDFObject* value = acroForm_->GetValue("NeedAppearances");
-    if (TPDFIndRef* ref = AsRef(value)) {
+    if (TPDFIndRef* ref = As<TPDFIndRef>(value)) {
         value = ResolveForForm(*ref);
     }
-    auto* flag = As<TPDFBoolean>(value, TPDFObject::kTagBoolean);
+    auto* flag = As<TPDFBoolean>(value);
     return flag != nullptr && flag->GetValue();
 }
 
@@ -502,7 +497,7 @@ void TSmartPDFDocument::AppendFormFields(TPDFArray* fields, TPDFArray* calcOrder
     }
     const auto append = [delta](TPDFArray& target, const TPDFArray& source) {
         for (int i = 0; i < source.Count(); ++i) {
-            if (TPDFIndRef* ref = AsRef(source.GetItem(i))) {
+            if (TPDFIndRef* ref = As<TPDFIndRef>(source.GetItem(i))) {
                 target.Add(target.Owner().NewIndRef(ref->RefNumber() + delta, ref->RefGeneration()));
             }
         }
@@ -523,27 +518,27 @@ void TSmartPDFDocument::AppendFormFields(TPDFArray* fields, TPDFArray* calcOrder
 // ---- outlines ----
 
 TPDFIndRef* TSmartPDFDocument::GetOutlinesRef() const {
-    return entries_.catalog == nullptr ? nullptr : AsRef(entries_.catalog->GetValue("Outlines"));
+    return entries_.catalog == nullptr ? nullptr : As<TPDFIndRef>(entries_.catalog->GetValue("Outlines"));
 }
 
 TPDFDictionary* TSmartPDFDocument::GetOutlinesDict() {
     TPDFIndRef* ref = GetOutlinesRef();
-    return ref == nullptr ? nullptr : AsDict(GetObject(ref->RefNumber(), nullptr));
+    return ref == nullptr ? nullptr : As<TPDFDictionary>(GetObject(ref->RefNumber(), nullptr));
 }
 
 bool TSmartPDFDocument::HasOutlines() {
     TPDFDictionary* outlines = GetOutlinesDict();
-    return outlines != nullptr && AsRef(outlines->GetValue("First")) != nullptr;
+    return outlines != nullptr && As<TPDFIndRef>(outlines->GetValue("First")) != nullptr;
 }
 
 TPDFIndRef* TSmartPDFDocument::GetOutlineItemRef(std::string_view key) {
     TPDFDictionary* outlines = GetOutlinesDict();
-    return outlines == nullptr ? nullptr : AsRef(outlines->GetValue(key));
+    return outlines == nullptr ? nullptr : As<TPDFIndRef>(outlines->GetValue(key));
 }
 
 TPDFDictionary* TSmartPDFDocument::GetOutlineItemDict(std::string_view key) {
     TPDFIndRef* ref = GetOutlineItemRef(key);
-    return ref == nullptr ? nullptr : AsDict(GetObject(ref->RefNumber(), nullptr));
+    return ref == nullptr ? nullptr : As<TPDFDictionary>(GetObject(ref->RefNumber(), nullptr));
 }
 
 // Follows /Next from /First; an item met again ends the chain.
@@ -552,16 +547,16 @@ void TSmartPDFDocument::CollectOutlineItems(std::vector<TPDFIndRef*>& items) {
     TPDFIndRef* ref = GetOutlineItemRef("First");
     while (ref != nullptr && seen.insert(ref->RefNumber()).second) {
         items.push_back(ref);
-        TPDFDictionary* item = AsDict(GetObject(ref->RefNumber(), nullptr));
-        ref = item == nullptr ? nullptr : AsRef(item->GetValue("Next"));
+        TPDFDictionary* item = As<TPDFDictionary>(GetObject(ref->RefNumber(), nullptr));
+        ref = item == nullptr ? nullptr : As<TPDFIndRef>(item->GetValue("Next"));
     }
 }
 
 void TSmartPDFDocument::SetOutlineParents(const std::vector<TPDFIndRef*>& items, std::int32_t number,
                                           std::int32_t generation) {
     for (TPDFIndRef* ref : items) {
-        TPDFDictionary* item = AsDict(GetObject(ref->RefNumber(), nullptr));
-        if (item != nullptr && AsRef(item->GetValue("Parent")) != nullptr) {
+        TPDFDictionary* item = As<TPDFDictionary>(GetObject(ref->RefNumber(), nullptr));
+        if (item != nullptr && As<TPDFIndRef>(item->GetValue("Parent")) != nullptr) {
             item->SetValue("Parent", item->Owner().NewIndRef(number, generation));
             SetChangedObject(ref->RefNumber(), item);
         }
@@ -591,19 +586,19 @@ void TSmartPDFDocument::AppendOutlines(TSmartPDFDocument& other, std::int32_t de
     TPDFIndRef* otherFirst = other.GetOutlineItemRef("First");
     if (!mine.empty() && otherFirst != nullptr) {
         TPDFIndRef* last = mine.back();
-        if (TPDFDictionary* first = AsDict(other.GetObject(otherFirst->RefNumber(), nullptr))) {
+        if (TPDFDictionary* first = As<TPDFDictionary>(other.GetObject(otherFirst->RefNumber(), nullptr))) {
             first->SetValue("Prev",
                             first->Owner().NewIndRef(last->RefNumber() - delta, last->RefGeneration()));
             other.SetChangedObject(otherFirst->RefNumber(), first);
         }
-        if (TPDFDictionary* lastItem = AsDict(GetObject(last->RefNumber(), nullptr))) {
+        if (TPDFDictionary* lastItem = As<TPDFDictionary>(GetObject(last->RefNumber(), nullptr))) {
             lastItem->SetValue("Next", lastItem->Owner().NewIndRef(otherFirst->RefNumber() + delta,
                                                                    otherFirst->RefGeneration()));
             SetChangedObject(last->RefNumber(), lastItem);
         }
     }
     const auto countOf = [](TPDFDictionary* dict) -> const TPDFNumeric* {
-        return dict == nullptr ? nullptr : As<TPDFNumeric>(dict->GetValue("Count"), TPDFObject::kTagNumeric);
+        return dict == nullptr ? nullptr : As<TPDFNumeric>(dict->GetValue("Count"));
     };
     const TPDFNumeric* ownCount = countOf(outlines);
     const TPDFNumeric* otherCount = countOf(other.GetOutlinesDict());
@@ -611,7 +606,7 @@ void TSmartPDFDocument::AppendOutlines(TSmartPDFDocument& other, std::int32_t de
                          (otherCount != nullptr ? otherCount->GetValue() : 0);
     outlines->SetValue("Count", outlines->Owner().NewNumeric(total));
     TPDFIndRef* otherLast = other.GetOutlineItemRef("Last");
-    if (AsRef(outlines->GetValue("Last")) != nullptr && otherLast != nullptr) {
+    if (As<TPDFIndRef>(outlines->GetValue("Last")) != nullptr && otherLast != nullptr) {
         outlines->SetValue(
             "Last", outlines->Owner().NewIndRef(otherLast->RefNumber() + delta, otherLast->RefGeneration()));
     }

@@ -30,11 +30,7 @@ std::string OnePage(const std::string& catalogExtra, const std::string& rootExtr
 struct Merged {
     std::string file;
     std::unique_ptr<TSmartPDFReader> reader;
-    TPDFDictionary* Dict(std::int32_t n) {
-        TPDFObject* o = reader->GetObject(n, nullptr);
-        return o != nullptr && o->Tag() == TPDFObject::kTagDictionary ? static_cast<TPDFDictionary*>(o)
-                                                                      : nullptr;
-    }
+    TPDFDictionary* Dict(std::int32_t n) { return As<TPDFDictionary>(reader->GetObject(n, nullptr)); }
     std::string Text(std::int32_t n, std::string_view key) {
         TPDFDictionary* d = Dict(n);
         TPDFObject* v = d == nullptr ? nullptr : d->GetValue(key);

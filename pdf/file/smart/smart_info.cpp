@@ -1,12 +1,9 @@
 #include "pdf/file/smart/smart_info.h"
 
 #include "pdf/file/objects/objects.h"
-#include "pdf/file/smart/object_cast.h"
 #include "pdf/file/smart/smart_reader.h"
 
 namespace pdf {
-
-using smart::AsDict;
 
 TSmartPDFInfo::TSmartPDFInfo(TSmartPDFReader& reader, bool readDetails, std::u16string_view password)
     : reader_(reader), version_(reader.Version()) {
@@ -47,8 +44,8 @@ void TSmartPDFInfo::GetFileID(std::string& id) const {
     if (trailer == nullptr) {
         return;
     }
-    if (TPDFArray* ids = smart::AsArray(trailer->GetValue("ID")); ids != nullptr && ids->Count() > 0) {
-        if (TPDFString* first = smart::AsString(ids->GetItem(0))) {
+    if (TPDFArray* ids = As<TPDFArray>(trailer->GetValue("ID")); ids != nullptr && ids->Count() > 0) {
+        if (TPDFString* first = As<TPDFString>(ids->GetItem(0))) {
             id = first->GetValue();
         }
     }
@@ -59,11 +56,11 @@ void TSmartPDFInfo::ReadCatalog() {
     if (entries_.catalog == nullptr) {
         return;
     }
-    pages_ = AsDict(reader_.Resolve(entries_.catalog->GetValue("Pages")));
+    pages_ = As<TPDFDictionary>(reader_.Resolve(entries_.catalog->GetValue("Pages")));
     if (pages_ == nullptr || (pages_->GetTypeName() != "Pages" && pages_->GetValue("Kids") == nullptr)) {
         return;
     }
-    if (TPDFNumeric* number = smart::AsNumber(reader_.Resolve(pages_->GetValue("Count")))) {
+    if (TPDFNumeric* number = As<TPDFNumeric>(reader_.Resolve(pages_->GetValue("Count")))) {
         pageCount_ = number->GetInteger();
     }
 }
@@ -72,11 +69,11 @@ void TSmartPDFInfo::ReadFormFieldCount() {
     if (entries_.catalog == nullptr) {
         return;
     }
-    acroForm_ = AsDict(reader_.Resolve(entries_.catalog->GetValue("AcroForm")));
+    acroForm_ = As<TPDFDictionary>(reader_.Resolve(entries_.catalog->GetValue("AcroForm")));
     if (acroForm_ == nullptr) {
         return;
     }
-    if (TPDFArray* array = smart::AsArray(reader_.Resolve(acroForm_->GetValue("Fields")))) {
+    if (TPDFArray* array = As<TPDFArray>(reader_.Resolve(acroForm_->GetValue("Fields")))) {
         formFieldCount_ = array->Count();
     }
 }

@@ -9,16 +9,12 @@
 #include "pdf/file/base/unique_name.h"
 #include "pdf/file/crypto/digest.h"
 #include "pdf/file/filters/stream_filters.h"
+#include "pdf/file/objects/objects.h"
 #include "pdf/file/objects/parser.h"
-#include "pdf/file/smart/object_cast.h"
 #include "pdf/file/xref/raw_analyser.h"
 #include "pdf/file/xref/xref_reader.h"
 
 namespace pdf {
-
-using smart::As;
-using smart::AsDict;
-using smart::AsRef;
 
 namespace {
 
@@ -229,7 +225,7 @@ void TSmartPDFReader::ScanObjectHeaders() {
 
 void TSmartPDFReader::AddTrailer(const std::string& text) {
     TPDFObject* object = pool_.ParseObject(text);
-    if (auto* dict = As<TPDFDictionary>(object, TPDFObject::kTagDictionary)) {
+    if (auto* dict = As<TPDFDictionary>(object)) {
         trailers_.push_back(dict);
     }
 }
@@ -391,7 +387,7 @@ bool TSmartPDFReader::FindStreamData(std::string_view text, std::int64_t& start,
     TPDFStructure scratch;
     std::int64_t consumed = 0;
     TPDFObject* object = scratch.ParseObjectAt(text, consumed, 1);
-    auto* dict = As<TPDFDictionary>(object, TPDFObject::kTagDictionary);
+    auto* dict = As<TPDFDictionary>(object);
     const std::size_t size = text.size();
     std::size_t p =
         static_cast<std::size_t>(std::clamp<std::int64_t>(consumed, 0, static_cast<std::int64_t>(size)));
@@ -412,11 +408,11 @@ bool TSmartPDFReader::FindStreamData(std::string_view text, std::int64_t& start,
     }
     // /Length is resolved through the file here, since the merge copies the data as it stands.
     TPDFObject* lengthObject = dict->GetValue("Length");
-    if (auto* ref = As<TPDFIndRef>(lengthObject, TPDFObject::kTagIndRef)) {
+    if (auto* ref = As<TPDFIndRef>(lengthObject)) {
         lengthObject = GetObject(ref->RefNumber(), nullptr);
     }
     std::int64_t declared = -1;
-    if (auto* number = As<TPDFNumeric>(lengthObject, TPDFObject::kTagNumeric)) {
+    if (auto* number = As<TPDFNumeric>(lengthObject)) {
         declared = RoundToInt64(number->GetValue());
     }
     if (declared >= 0 && declared <= static_cast<std::int64_t>(size - p)) {
@@ -467,8 +463,7 @@ TPDFObject* TSmartPDFReader::ParseObjectByNumber(std::int32_t number, TPDFStruct
         TPDFObject* object = target.ParseObject(text);
         std::int64_t start = 0;
         std::int64_t length = 0;
-        if (auto* dict = As<TPDFDictionary>(object, TPDFObject::kTagDictionary);
-            dict != nullptr && FindStreamData(text, start, length)) {
+        if (auto* dict = As<TPDFDictionary>(object); dict != nullptr && FindStreamData(text, start, length)) {
             return target.NewStreamFrom(
                 text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length)), dict);
         }
@@ -515,7 +510,7 @@ const TSmartPDFReader::ObjectStream* TSmartPDFReader::LoadObjectStream(std::int3
     if (entry == nullptr || entry->Kind == XRefEntryKind::Compressed) {
         return nullptr;
     }
-    auto* stream = As<TPDFStream>(GetObject(streamNumber, nullptr), TPDFObject::kTagStream);
+    auto* stream = As<TPDFStream>(GetObject(streamNumber, nullptr));
     if (stream == nullptr) {
         return nullptr;
     }
@@ -537,13 +532,13 @@ const TSmartPDFReader::ObjectStream* TSmartPDFReader::LoadObjectStream(std::int3
     }
     TPDFStructure scratch;
     const TPDFArray* header =
-        smart::AsArray(scratch.ParseObject("[ " + decoded.substr(0, static_cast<std::size_t>(first)) + " ]"));
+        As<TPDFArray>(scratch.ParseObject("[ " + decoded.substr(0, static_cast<std::size_t>(first)) + " ]"));
     if (header == nullptr || header->Count() < 2 * n) {
         return &loaded;
     }
     loaded.header.reserve(static_cast<std::size_t>(2 * n));
     for (std::int64_t i = 0; i < 2 * n; ++i) {
-        const TPDFNumeric* number = smart::AsNumber(header->GetItem(static_cast<int>(i)));
+        const TPDFNumeric* number = As<TPDFNumeric>(header->GetItem(static_cast<int>(i)));
         loaded.header.push_back(number == nullptr ? 0 : RoundToInt64(number->GetValue()));
     }
     return &loaded;
@@ -607,11 +602,11 @@ TPDFObject* TSmartPDFReader::FindTrailerValue(std::string_view key) const {
 }
 
 TPDFDictionary* TSmartPDFReader::GetTrailerDict(std::string_view key) {
-    return AsDict(Resolve(FindTrailerValue(key)));
+    return As<TPDFDictionary>(Resolve(FindTrailerValue(key)));
 }
 
 TPDFObject* TSmartPDFReader::Resolve(TPDFObject* value) {
-    if (TPDFIndRef* ref = AsRef(value)) {
+    if (TPDFIndRef* ref = As<TPDFIndRef>(value)) {
         return GetObject(ref->RefNumber(), nullptr);
     }
     return value;
@@ -623,7 +618,7 @@ TSmartPDFReader::CatalogEntries TSmartPDFReader::GetCatalogEntries() {
 }
 
 TPDFIndRef* TSmartPDFReader::GetTrailerRef(std::string_view key) {
-    return As<TPDFIndRef>(FindTrailerValue(key), TPDFObject::kTagIndRef);
+    return As<TPDFIndRef>(FindTrailerValue(key));
 }
 
 void TSmartPDFReader::PrepareTrailer() {
@@ -649,11 +644,11 @@ void TSmartPDFReader::PrepareTrailer() {
     const std::string id(reinterpret_cast<const char*>(digest.data()), digest.size());
     TPDFObject* idValue = trailer->GetValue("ID");
     if (idValue != nullptr) {
-        if (auto* ref = As<TPDFIndRef>(idValue, TPDFObject::kTagIndRef)) {
+        if (auto* ref = As<TPDFIndRef>(idValue)) {
             idValue = GetObject(ref->RefNumber(), nullptr);
         }
-        if (auto* ids = As<TPDFArray>(idValue, TPDFObject::kTagArray); ids != nullptr && ids->Count() >= 2) {
-            if (auto* second = As<TPDFString>(ids->GetItem(1), TPDFObject::kTagString)) {
+        if (auto* ids = As<TPDFArray>(idValue); ids != nullptr && ids->Count() >= 2) {
+            if (auto* second = As<TPDFString>(ids->GetItem(1))) {
                 second->SetValue(id);
                 second->SetMode(TPDFString::kHexadecimal);
             }

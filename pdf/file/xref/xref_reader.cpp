@@ -38,14 +38,8 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\r' || c == '\n';
 }
 
-const TPDFNumeric* AsNumber(const TPDFObject* object) {
-    return object != nullptr && object->Tag() == TPDFObject::kTagNumeric
-               ? static_cast<const TPDFNumeric*>(object)
-               : nullptr;
-}
-
 std::int64_t NumberOr(const TPDFObject* object, std::int64_t fallback) {
-    const TPDFNumeric* n = AsNumber(object);
+    const TPDFNumeric* n = As<TPDFNumeric>(object);
     return n != nullptr ? RoundToInt64(n->GetValue()) : fallback;
 }
 
@@ -288,19 +282,18 @@ bool TPDFXRefReader::ReadXRefTable(std::int64_t position, Followers& next) {
     }
     TPDFStructure pool;
     std::int64_t consumed = 0;
-    const TPDFObject* parsed = pool.ParseObjectAt(text, consumed, 1);
-    if (parsed == nullptr || parsed->Tag() != TPDFObject::kTagDictionary) {
+    const auto* trailer = As<TPDFDictionary>(pool.ParseObjectAt(text, consumed, 1));
+    if (trailer == nullptr) {
         return false;
     }
-    const auto* trailer = static_cast<const TPDFDictionary*>(parsed);
     if (OnTrailerFound) {
         OnTrailerFound(trailer->SaveToString());
     }
-    if (const TPDFNumeric* stm = AsNumber(trailer->GetValue("XRefStm", false))) {
+    if (const TPDFNumeric* stm = As<TPDFNumeric>(trailer->GetValue("XRefStm", false))) {
         hybrid_ = true;
         next.xrefStm = RoundToInt64(stm->GetValue());
     }
-    if (const TPDFNumeric* prev = AsNumber(trailer->GetValue("Prev", false))) {
+    if (const TPDFNumeric* prev = As<TPDFNumeric>(trailer->GetValue("Prev", false))) {
         next.prev = RoundToInt64(prev->GetValue());
         if (next.prev < 0) {
             return false;
@@ -338,15 +331,13 @@ bool TPDFXRefReader::ReadXRefStream(std::int64_t position, Followers& next) {
 
 TPDFDictionary* TPDFXRefReader::ParseXRefStreamDictionary(TPDFStructure& pool, std::string_view text,
                                                           std::int64_t& consumed) {
-    TPDFObject* parsed = pool.ParseObjectAt(text.substr(0, kMaxDictionaryText), consumed, 1);
-    if (parsed == nullptr || parsed->Tag() != TPDFObject::kTagDictionary) {
+    auto* dict = As<TPDFDictionary>(pool.ParseObjectAt(text.substr(0, kMaxDictionaryText), consumed, 1));
+    if (dict == nullptr) {
         return nullptr;
     }
-    auto* dict = static_cast<TPDFDictionary*>(parsed);
-    const TPDFObject* type = dict->GetValue("Type", false);
-    if (type == nullptr || type->Tag() != TPDFObject::kTagName ||
-        static_cast<const TPDFName*>(type)->GetValue() != "XRef" ||
-        AsNumber(dict->GetValue("Size", false)) == nullptr) {
+    const auto* type = As<TPDFName>(dict->GetValue("Type", false));
+    if (type == nullptr || type->GetValue() != "XRef" ||
+        As<TPDFNumeric>(dict->GetValue("Size", false)) == nullptr) {
         return nullptr;
     }
     return dict;
@@ -355,9 +346,7 @@ TPDFDictionary* TPDFXRefReader::ParseXRefStreamDictionary(TPDFStructure& pool, s
 std::vector<std::pair<std::int64_t, std::int64_t>> TPDFXRefReader::XRefStreamSubsections(
     const TPDFDictionary& dict) {
     std::vector<std::pair<std::int64_t, std::int64_t>> subsections;
-    const TPDFObject* index = dict.GetValue("Index", false);
-    if (index != nullptr && index->Tag() == TPDFObject::kTagArray) {
-        const auto* pairs = static_cast<const TPDFArray*>(index);
+    if (const auto* pairs = As<TPDFArray>(dict.GetValue("Index", false))) {
         for (int i = 0; i + 1 < pairs->Count(); i += 2) {
             subsections.emplace_back(NumberOr(pairs->GetItem(i), 0), NumberOr(pairs->GetItem(i + 1), 0));
         }
@@ -368,12 +357,10 @@ std::vector<std::pair<std::int64_t, std::int64_t>> TPDFXRefReader::XRefStreamSub
 }
 
 bool TPDFXRefReader::ReadXRefStreamWidths(const TPDFDictionary& dict, XRefStreamWidths& widths) {
-    const TPDFObject* value = dict.GetValue("W", false);
-    if (value == nullptr || value->Tag() != TPDFObject::kTagArray ||
-        static_cast<const TPDFArray*>(value)->Count() <= 2) {
+    const auto* w = As<TPDFArray>(dict.GetValue("W", false));
+    if (w == nullptr || w->Count() <= 2) {
         return false;
     }
-    const auto* w = static_cast<const TPDFArray*>(value);
     widths.type = NumberOr(w->GetItem(0), 0);
     widths.second = NumberOr(w->GetItem(1), 0);
     widths.third = NumberOr(w->GetItem(2), 0);
@@ -399,7 +386,7 @@ bool TPDFXRefReader::LocateXRefStreamData(const TPDFDictionary& dict, std::strin
     }
     const std::string_view rest = text.substr(p);
     // Only a direct /Length counts: no object can be resolved while the table is read.
-    if (const TPDFNumeric* length = AsNumber(dict.GetValue("Length", false))) {
+    if (const auto* length = As<TPDFNumeric>(dict.GetValue("Length", false))) {
         const std::int64_t n = RoundToInt64(length->GetValue());
         data = rest.substr(0, static_cast<std::size_t>(
                                   std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(rest.size()))));

@@ -1,0 +1,404 @@
+// Whole runs of the report component: templates compiled and executed over in-memory
+// datasets, the block commands' nesting errors, the run operations and their outcome.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/scoped_temp_dir.h"
+#include "platform/dataset/memory_dataset.h"
+#include "rtfreport/ovrrtf.h"
+
+namespace rtf {
+namespace {
+
+using platform::FieldType;
+using platform::MemoryDataset;
+
+// The value writers put the language word before each value; the tables leave it out.
+std::string Plain(std::string text) {
+    const std::string lang = "\\lang0 ";
+    for (auto at = text.find(lang); at != std::string::npos; at = text.find(lang, at)) {
+        text.erase(at, lang.size());
+    }
+    return text;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct Report {
+    TTovrRTF r;
+    MemoryDataset lists{"TTLISTE", {{"NUM", FieldType::Integer}, {"NAME", FieldType::String, 40}}};
+    MemoryDataset cands{"TTCANDIDATI", {{"LISTA", FieldType::Integer}, {"NOME", FieldType::String, 40}}};
+
+    Report() {
+        lists.AppendRow({std::int64_t{1}, std::string("a")});
+        lists.AppendRow({std::int64_t{2}, std::string("b")});
+        lists.AppendRow({std::int64_t{3}, std::string("c")});
+        lists.Open();
+        cands.AppendRow({std::int64_t{1}, std::string("x")});
+        cands.AppendRow({std::int64_t{1}, std::string("y")});
+        cands.AppendRow({std::int64_t{3}, std::string("z")});
+        cands.Open();
+        r.SetDisableControls(false);
+    }
+
+    std::string Run(const std::string& body) {
+        r.SetTemplateBytes("{\\rtf1 " + body + "}");
+        MemoryStream out;
+        r.RunToStream({&lists, &cands}, out);
+        return Plain(out.Data());
+    }
+
+    std::string ErrorOf(const std::string& body) {
+        try {
+            Run(body);
+        } catch (const Exception& e) {
+            return e.what();
+        }
+        return "(no error)";
+    }
+};
+
+struct Case {
+    const char* body;
+    const char* expected;
+};
+
+TEST(ReportRun, BlocksOverDatasets) {
+    const Case cases[] = {
+        {"[\\\\SCAN(A)\\\\<\\\\A.NAME\\\\>\\\\ENDSCAN\\\\]", "{\\rtf1 [<a><b><c>]}"},
+        {"\\\\SCAN(a)\\\\\\\\A:NAME\\\\\\\\ENDSCAN\\\\", "{\\rtf1 abc}"},
+        {"\\\\SCAN(A)\\\\H\\\\SCANENTRY\\\\<\\\\A.NAME\\\\>\\\\SCANFOOTER\\\\F\\\\ENDSCAN\\\\.",
+         "{\\rtf1 H<a><b><c>F.}"},
+        {"\\\\SCAN(A), page\\\\\\\\A.NAME\\\\\\\\ENDSCAN\\\\", "{\\rtf1 a\\page b\\page c}"},
+        {"\\\\SCAN(A)\\\\{\\b \\\\A.NAME\\\\\\\\ENDSCAN\\\\}", "{\\rtf1 {\\b a}{\\b b}{\\b c}}"},
+        {"\\\\A.(1)\\\\/\\\\A.(99)\\\\", "{\\rtf1 a/\\\\A.(99)\\\\}"},
+        {"\\\\A.NOPE\\\\|\\\\NOVAR\\\\", "{\\rtf1 \\\\A.NOPE\\\\|\\\\NOVAR\\\\}"},
+        {"\\\\SCAN(A), SUM(A.NUM, TOT)\\\\\\\\ENDSCAN\\\\=\\\\TOT\\\\", "{\\rtf1 =6}"},
+        {"\\\\SCAN(A), while(A.NUM<3)\\\\\\\\A.NAME\\\\\\\\ENDSCAN\\\\", "{\\rtf1 ab}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        Report rep;
+        rep.r.AddNumberVariable("TOT", 0);
+        rep.r.AddNumberVariable("I", 0);
+        EXPECT_EQ(rep.Run(c.body), c.expected);
+    }
+}
+
+TEST(ReportRun, IfChains) {
+    const Case cases[] = {
+        {"\\\\IF(X=1)\\\\one\\\\ELSE\\\\other\\\\ENDIF\\\\.", "{\\rtf1 one.}"},
+        {"\\\\IF(X=2)\\\\one\\\\ELSIF(X=1)\\\\two\\\\ELSE\\\\three\\\\ENDIF\\\\.", "{\\rtf1 two.}"},
+        {"\\\\IF(X=2)\\\\one\\\\ELSIF(X=3)\\\\two\\\\ELSE\\\\three\\\\ENDIF\\\\.", "{\\rtf1 three.}"},
+        {"\\\\IF(X=2)\\\\{\\b one}\\\\ENDIF\\\\.", "{\\rtf1 .}"},
+        {"\\\\IF(X=1)\\\\\\\\IF(X=2)\\\\in\\\\ELSIF(X=1)\\\\deep\\\\ENDIF\\\\!\\\\ENDIF\\\\",
+         "{\\rtf1 deep!}"},
+        {"\\\\SCAN(A)\\\\\\\\IF(A.NUM=2)\\\\[\\\\A.NAME\\\\]\\\\ENDIF\\\\\\\\ENDSCAN\\\\", "{\\rtf1 [b]}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        Report rep;
+        rep.r.AddNumberVariable("X", 1);
+        EXPECT_EQ(rep.Run(c.body), c.expected);
+    }
+}
+
+TEST(ReportRun, NestedScansFollowTheMaster) {
+    Report rep;
+    rep.cands.SetMasterLink(&rep.lists, {"LISTA"}, {"NUM"});
+    EXPECT_EQ(rep.Run("\\\\SCAN(A)\\\\\\\\A.NAME\\\\:\\\\SCAN(B), noeof\\\\\\\\B.NOME\\\\\\\\ENDSCAN\\\\;"
+                      "\\\\ENDSCAN\\\\"),
+              "{\\rtf1 a:xy;b:;c:z;}");
+}
+
+TEST(ReportRun, EmptyDatasetWithAndWithoutNoEof) {
+    Report rep;
+    MemoryDataset none{"NONE", {{"NAME", FieldType::String, 10}}};
+    none.Open();
+    int records = 0;
+    int eofs = 0;
+    rep.r.OnScanRecord = [&](TTovrScanInfo&) { ++records; };
+    rep.r.OnScanEof = [&](TTovrScanInfo&) { ++eofs; };
+    MemoryStream out;
+    rep.r.SetTemplateBytes("{\\rtf1 [\\\\SCAN(A)\\\\<\\\\A.NAME\\\\>\\\\ENDSCAN\\\\]}");
+    rep.r.RunToStream({&none}, out);
+    EXPECT_EQ(Plain(out.Data()), "{\\rtf1 [< >]}");
+    EXPECT_EQ(records, 1);
+    EXPECT_EQ(eofs, 1);
+    records = eofs = 0;
+    out.Clear();
+    // The passed-over body leaves a group open that the text after it closes: the brace is kept.
+    rep.r.SetTemplateBytes("{\\rtf1 [\\\\SCAN(A), noeof\\\\{\\b <\\\\A.NAME\\\\>\\\\ENDSCAN\\\\}]}");
+    rep.r.RunToStream({&none}, out);
+    EXPECT_EQ(Plain(out.Data()), "{\\rtf1 [{}]}");
+    EXPECT_EQ(records, 0);
+    EXPECT_EQ(eofs, 1);
+}
+
+TEST(ReportRun, BookmarksChosenByTheHandler) {
+    Report rep;
+    std::vector<std::string> marks;
+    rep.lists.Last();
+    marks.push_back(rep.lists.GetBookmark());
+    rep.lists.First();
+    marks.push_back(rep.lists.GetBookmark());
+    rep.r.OnScanBefore = [&](TTovrScanInfo& info) {
+        info.UseBookmarks = true;
+        info.Bookmarks = &marks;
+    };
+    EXPECT_EQ(rep.Run("\\\\SCAN(A)\\\\\\\\A.NAME\\\\\\\\ENDSCAN\\\\"), "{\\rtf1 ca}");
+}
+
+TEST(ReportRun, EndlessLoopsStopWithAnErrorNamingTheBlock) {
+    Report rep;
+    rep.r.MaxScanRepetitions = 1000;
+    rep.r.AddNumberVariable("X", 1);
+    EXPECT_EQ(rep.ErrorOf("\\\\SCAN(), while(X=1)\\\\.\\\\ENDSCAN\\\\"),
+              "Scan block 1 repeated more than 1000 times, its loop never ends: SCAN(),while(X=1)");
+}
+
+TEST(ReportRun, CommandErrors) {
+    const Case cases[] = {
+        {"\\\\SCAN(C)\\\\\\\\ENDSCAN\\\\", "Scan Alias not found: C"},
+        {"\\\\SCAN(A, page)\\\\\\\\ENDSCAN\\\\", "Scan Alias not found: A,page"},
+        {"\\\\SCAN()\\\\\\\\ENDSCAN\\\\",
+         "Either \"scan\" with DataSet or \"while\" function must be present in command SCAN()"},
+        {"\\\\SCAN(A), while(1=1), while(2=2)\\\\\\\\ENDSCAN\\\\",
+         "More than one \"while\" function is not allowed in command SCAN(A),while(1=1),while(2=2)"},
+        {"\\\\SCAN(A), SUM(A.NUM, 5)\\\\\\\\ENDSCAN\\\\",
+         "Illegal function use: 5 - report variable expected as second argument in expression SUM(A.NUM,5)"},
+        {"\\\\SCAN(A), SUM(A.NUM, TOT, ALL)\\\\\\\\ENDSCAN\\\\",
+         "Illegal function use: ALL - symbol \")\" or keyword \"NORESET\" expected as third argument in "
+         "expression SUM(A.NUM,TOT,ALL)"},
+        {"\\\\SCAN(A)\\\\\\\\SCANFOOTER\\\\\\\\SCANENTRY\\\\\\\\ENDSCAN\\\\",
+         "Error: Scanentry not allowed after scanfooter: SCANENTRY"},
+        {"\\\\SCAN(A)\\\\\\\\SCANFOOTER\\\\\\\\SCANFOOTER\\\\\\\\ENDSCAN\\\\",
+         "Error: Scanfooter already exists for scan block: SCANFOOTER"},
+        {"\\\\SCAN(A)\\\\\\\\IF(1=1)\\\\\\\\ENDSCAN\\\\", "Error: Endscan is not expected: ENDSCAN"},
+        {"\\\\SCAN(A)\\\\\\\\ENDIF\\\\", "Error: \"endif\" is not expected: ENDIF"},
+        {"\\\\IF(1=1)\\\\\\\\ELSE\\\\\\\\ELSE\\\\\\\\ENDIF\\\\", "Error: \"else\" is not expected: ELSE"},
+        {"\\\\IF(1=1)\\\\\\\\ELSE\\\\\\\\ELSIF(1=2)\\\\\\\\ENDIF\\\\",
+         "Error: \"elseif\" is not expected: ELSIF(1=2)"},
+        {"\\\\ENDSCAN\\\\", "Error: Endscan must be after scan: ENDSCAN"},
+        {"\\\\SCAN(A)\\\\", "Nesting error - endscan expected, but end of document found"},
+        {"\\\\IF(1=1)\\\\\\\\ELSIF(1=2)\\\\", "Endif expected, but end of document found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        Report rep;
+        rep.r.AddNumberVariable("TOT", 0);
+        EXPECT_EQ(rep.ErrorOf(c.body), c.expected);
+    }
+}
+
+TEST(ReportRun, TablesOfTheTemplateAreRewrittenInPlace) {
+    Report rep;
+    rep.r.SetTemplateBytes(
+        "{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}{\\info{\\title T}}x}");
+    MemoryStream out;
+    rep.r.RunToStream({}, out);
+    EXPECT_EQ(out.Data(), "{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}x}");
+}
+
+// ---- The run operations
+
+struct FileRun : Report {
+    platform::ScopedTempDir temp{"rtfreport-run"};
+    std::filesystem::path in = temp.path() / "report.rtf";
+    std::filesystem::path out = temp.path() / "liste_candidati.rtf";
+
+    FileRun() {
+        r.SetInFile(in.string());
+        r.SetOutFile(out.string());
+    }
+};
+
+TEST(ReportComponent, RunToFileAndItsOutcome) {
+    FileRun f;
+    EXPECT_FALSE(f.r.RunSucceeded);
+    EXPECT_EQ(f.r.LastErrorMessage, "No errors.");
+    WriteFile(f.in, "{\\rtf1 \\\\SCAN(A)\\\\\\\\A.NAME\\\\\\\\ENDSCAN\\\\}");
+    int finished = 0;
+    f.r.OnFinished = [&](TTovrBaseReport&) { ++finished; };
+    f.r.RunToFile({&f.lists});
+    EXPECT_TRUE(f.r.RunSucceeded);
+    EXPECT_EQ(f.r.LastErrorMessage, "No errors.");
+    EXPECT_EQ(Plain(ReadFile(f.out)), "{\\rtf1 abc}");
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(f.r.Scans(), nullptr);
+    // Nothing but the result is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.temp.path()),
+                            std::filesystem::directory_iterator()),
+              2);
+}
+
+TEST(ReportComponent, NotRtfLeavesTheOldResult) {
+    FileRun f;
+    WriteFile(f.in, "plain text");
+    WriteFile(f.out, "old");
+    EXPECT_THROW(f.r.RunToFile({&f.lists}), EBadRtfFormat);
+    EXPECT_FALSE(f.r.RunSucceeded);
+    EXPECT_EQ(f.r.LastErrorMessage, "Template is not RTF file.");
+    EXPECT_EQ(ReadFile(f.out), "old");
+}
+
+TEST(ReportComponent, FailedRunLeavesNoPartialResult) {
+    FileRun f;
+    WriteFile(f.in, "{\\rtf1 \\\\SCAN(A)\\\\\\\\A.NAME\\\\\\\\ENDSCAN\\\\ \\\\UPPER(1)\\\\}");
+    WriteFile(f.out, "old");
+    EXPECT_THROW(f.r.RunToFile({&f.lists}), Exception);
+    EXPECT_FALSE(f.r.RunSucceeded);
+    EXPECT_FALSE(std::filesystem::exists(f.out));
+    EXPECT_TRUE(std::filesystem::is_empty(f.temp.path()) ||
+                std::distance(std::filesystem::directory_iterator(f.temp.path()),
+                              std::filesystem::directory_iterator()) == 1);
+}
+
+TEST(ReportComponent, RunToStreamNeverTouchesOutFile) {
+    FileRun f;
+    WriteFile(f.in, "{\\rtf1 x}");
+    WriteFile(f.out, "old");
+    MemoryStream stream;
+    stream.Write("previous contents that are longer");
+    f.r.RunToStream({&f.lists}, stream);
+    EXPECT_EQ(ReadFile(f.out), "old");
+    EXPECT_EQ(stream.Data().substr(0, 9), "{\\rtf1 x}");
+    EXPECT_EQ(stream.Position(), 0);
+    f.r.RunToFile({&f.lists});  // stream mode is off again
+    EXPECT_EQ(ReadFile(f.out), "{\\rtf1 x}");
+}
+
+TEST(ReportComponent, RunAndOpenGoesThroughTheShellOpener) {
+    FileRun f;
+    WriteFile(f.in, "{\\rtf1 x}");
+    int finished = 0;
+    f.r.OnFinished = [&](TTovrBaseReport&) { ++finished; };
+    std::string opened;
+    f.r.ShellOpener = [&](const std::string& name, int show) {
+        opened = name + "/" + std::to_string(show);
+        return 42;
+    };
+    f.r.RunAndOpen({&f.lists}, 1);
+    EXPECT_EQ(opened, f.out.string() + "/1");
+    EXPECT_EQ(finished, 1);
+    f.r.ShellOpener = [](const std::string&, int) { return 31; };
+    try {
+        f.r.RunAndOpen({&f.lists}, 1);
+        ADD_FAILURE() << "no error";
+    } catch (const EIOError& e) {
+        EXPECT_STREQ(e.what(),
+                     "Failed to open report results. Error message: There is no application associated with "
+                     "the given filename extension.");
+    }
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(f.r.RunSucceeded);
+    EXPECT_TRUE(std::filesystem::exists(f.out));  // the report stays
+    EXPECT_EQ(ShellErrorText(99), "Reason unknown.");
+}
+
+TEST(ReportComponent, ControlsComeBackAsTheyWere) {
+    for (const bool fail : {false, true}) {
+        SCOPED_TRACE(fail);
+        FileRun f;
+        f.r.SetDisableControls(true);
+        WriteFile(f.in, fail ? "{\\rtf1 \\\\SCAN(Q)\\\\\\\\ENDSCAN\\\\}" : "{\\rtf1 x}");
+        f.cands.DisableControls();
+        bool seen_disabled = false;
+        f.r.OnFinished = [&](TTovrBaseReport&) { seen_disabled = f.lists.ControlsDisabled(); };
+        if (fail) {
+            EXPECT_THROW(f.r.RunToFile({&f.lists, &f.cands}), EIllegalScanUse);
+        } else {
+            f.r.RunToFile({&f.lists, &f.cands});
+            EXPECT_TRUE(seen_disabled);
+        }
+        EXPECT_FALSE(f.lists.ControlsDisabled());
+        EXPECT_TRUE(f.cands.ControlsDisabled());
+        f.cands.EnableControls();
+        EXPECT_FALSE(f.cands.ControlsDisabled());
+    }
+}
+
+}  // namespace
+}  // namespace rtf
+
+namespace rtf {
+namespace {
+
+// A scan typed into a table row by LibreOffice would repeat pieces of the row (cells) inside
+// one row; the template is refused with a message that says what to do instead. A scan inside
+// one cell and a scan around whole rows work.
+TEST(ReportRun, ScansAndTableRows) {
+    const Case cases[] = {
+        {"\\trowd\\cellx100\\intbl \\\\SCAN(A)\\\\\\\\A.NAME\\\\ \\\\ENDSCAN\\\\\\cell\\row",
+         "{\\rtf1 \\trowd\\cellx100\\intbl a b c \\cell\\row}"},
+        {"\\\\SCAN(A)\\\\\\trowd\\cellx100\\intbl \\\\A.NAME\\\\\\cell\\row\\pard \\\\ENDSCAN\\\\",
+         "{\\rtf1 \\trowd\\cellx100\\intbl a\\cell\\row\\pard \\trowd\\cellx100\\intbl b\\cell\\row\\pard "
+         "\\trowd\\cellx100\\intbl c\\cell\\row\\pard }"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        Report rep;
+        EXPECT_EQ(rep.Run(c.body), c.expected);
+    }
+    Report rep;
+    EXPECT_EQ(rep.ErrorOf("\\trowd\\cellx1\\cellx2\\intbl \\\\SCAN(A)\\\\\\\\A.NAME\\\\\\cell\\intbl "
+                          "\\\\A.NUM\\\\\\\\ENDSCAN\\\\\\cell\\row"),
+              "Scan block spans the cells of table row 1: put SCAN(A) in a paragraph before the table and "
+              "ENDSCAN in one after it, so that whole rows repeat, or keep both in one cell");
+}
+
+TEST(ReportRun, LibreOfficeRowScanIsRefused) {
+    std::ifstream in(SELVANTO_SOURCE_DIR "/rtfreport/testdata/lo_template.rtf", std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    Report rep;
+    rep.r.SetTemplateBytes(s.str());
+    MemoryStream out;
+    try {
+        rep.r.RunToStream({&rep.lists, &rep.cands}, out);
+        ADD_FAILURE() << "no error";
+    } catch (const EIllegalScanUse& e) {
+        EXPECT_STREQ(e.what(),
+                     "Scan block spans the cells of table row 2: put SCAN(B) in a paragraph before the table "
+                     "and ENDSCAN in one after it, so that whole rows repeat, or keep both in one cell");
+    }
+}
+
+}  // namespace
+}  // namespace rtf
+
+namespace rtf {
+namespace {
+
+// Datasets named with one letter are reached by that name; other single letters still reach
+// datasets by position.
+TEST(ReportRun, OneLetterDatasetNames) {
+    MemoryDataset b{"B", {{"NAME", FieldType::String, 10}}};
+    MemoryDataset x{"X", {{"NAME", FieldType::String, 10}}};
+    b.AppendRow({std::string("bee")});
+    x.AppendRow({std::string("ex")});
+    b.Open();
+    x.Open();
+    TTovrRTF r;
+    r.SetDisableControls(false);
+    r.SetTemplateBytes("{\\rtf1 \\\\B.NAME\\\\/\\\\X.NAME\\\\/\\\\A.NAME\\\\/\\\\b.NAME\\\\}");
+    MemoryStream out;
+    r.RunToStream({&b, &x}, out);
+    EXPECT_EQ(Plain(out.Data()), "{\\rtf1 bee/ex/bee/bee}");
+}
+
+}  // namespace
+}  // namespace rtf
