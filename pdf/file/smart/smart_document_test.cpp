@@ -371,5 +371,16 @@ TEST(MergeTwoSmartFiles, FarReferencesDoNotWrap) {
     EXPECT_EQ(m.file.find("-2147"), std::string::npos);
 }
 
+// One garbled byte in a catalog loses none of the keys after it: the merge still finds /Pages.
+TEST(MergeTwoSmartFiles, GarbledCatalogKeepsItsPages) {
+    const std::string garbled = BuildClassicFile({{1, "<< /Type /Catalog ) /Pages 2 0 R >>"},
+                                                  {2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>"},
+                                                  {3, "<< /Type /Page /Parent 2 0 R >>"}},
+                                                 "/Root 1 0 R");
+    Merged m = Merge(OnePage("", "", ""), garbled);
+    EXPECT_EQ(m.Text(2, "Count"), "2");
+    ExpectEveryPageUnderItsParent(m, 2);
+}
+
 }  // namespace
 }  // namespace pdf
