@@ -614,7 +614,7 @@ void TPDFStructure::AddOwned(std::unique_ptr<TPDFObject> object) {
     if (SpareSlots() < 100) {
         GrowTo(Count() + 1000);
     }
-    object->slot_ = slots_.size();
+    slotOf_[object.get()] = slots_.size();
     slots_.push_back(std::move(object));
 }
 
@@ -628,7 +628,7 @@ void TPDFStructure::CompactSlots() {
     std::size_t kept = 0;
     for (auto& slot : slots_) {
         if (slot != nullptr) {
-            slot->slot_ = kept;
+            slotOf_[slot.get()] = kept;
             slots_[kept++] = std::move(slot);
         }
     }
@@ -742,8 +742,9 @@ void TPDFStructure::DeleteObject(TPDFObject* object) {
     if (object == nullptr) {
         return;
     }
-    // Found through its own slot index: objects of other pools, or already freed, are left be.
-    if (&object->Owner() != this || object->slot_ >= slots_.size() || slots_[object->slot_].get() != object) {
+    // Objects of other pools, or already freed, are not found and are left be.
+    const auto found = slotOf_.find(object);
+    if (found == slotOf_.end()) {
         return;
     }
     if (object->Tag() == TPDFObject::kTagName && static_cast<const TPDFName*>(object)->IsShared()) {
@@ -755,7 +756,9 @@ void TPDFStructure::DeleteObject(TPDFObject* object) {
         return;
     }
     object->ReleaseChildren();
-    slots_[object->slot_].reset();
+    const std::size_t slot = found->second;
+    slotOf_.erase(found);
+    slots_[slot].reset();
     ++freedSlots_;
     // Gaps are closed once they make up half the list, so a run of frees costs linear time.
     if (freedSlots_ > kMinFreedSlotsToCompact && 2 * freedSlots_ > slots_.size()) {
@@ -765,6 +768,7 @@ void TPDFStructure::DeleteObject(TPDFObject* object) {
 
 void TPDFStructure::Reset() {
     keyNames_.clear();
+    slotOf_.clear();
     slots_.clear();
     slots_.shrink_to_fit();
     freedSlots_ = 0;

@@ -115,7 +115,6 @@ class TPDFObject {
     friend class TPDFStructure;
 
     TPDFStructure* owner_;
-    std::size_t slot_ = 0;       // the index of this object's slot in its pool
     std::uint32_t holders_ = 0;  // how many container slots hold it
     bool indirect_ = false;
     std::int32_t number_ = 0;
@@ -465,6 +464,9 @@ class TPDFStructure {
     // freeing costs constant time.
     std::vector<std::unique_ptr<TPDFObject>> slots_;
     std::size_t freedSlots_ = 0;
+    // The slot of every pooled object, found without reading the object: a pointer given back a
+    // second time may point at freed memory.
+    std::unordered_map<const TPDFObject*, std::size_t> slotOf_;
     // The shared key name of each common key handed out by GetKeyName.
     std::unordered_map<std::string, TPDFName*> keyNames_;
     std::size_t capacity_ = 0;
