@@ -1,5 +1,8 @@
 #pragma once
 
+// Data-bound widgets: a grid and a navigator over a buffered dataset, and the table model between
+// them. They show and edit rows; they never open, commit or roll back a transaction themselves.
+
 #include <QAbstractTableModel>
 #include <QObject>
 #include <QTableView>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Making the program's database: reading the shipped municipality list and creating the file from
+// the schema script. It never replaces or upgrades a database that already exists.
+
 #include <filesystem>
 #include <string>
 #include <string_view>

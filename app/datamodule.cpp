@@ -3,7 +3,10 @@
 #include <QString>
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <initializer_list>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/database_setup.h"
@@ -93,6 +96,18 @@ constexpr SettingField kTextSettings[] = {
     {"RESPONSABILE", &TEnte::RESPONSABILE},
 };
 
+// Every setting as its key and stored text, in the order the save writes them.
+std::vector<std::pair<const char*, std::string>> SettingValues(const TEnte& ente) {
+    std::vector<std::pair<const char*, std::string>> values;
+    for (const SettingField& f : kTextSettings) {
+        values.emplace_back(f.key, ente.*(f.text));
+    }
+    values.emplace_back("TIPOCOM", std::to_string(ente.TIPOCOM));
+    values.emplace_back("URL1", ente.URL1);
+    values.emplace_back("URL2", ente.URL2);
+    return values;
+}
+
 }  // namespace
 
 Tdm::Tdm(std::filesystem::path programDir, platform::ui::Prompter& prompter) : prompter_(&prompter) {
@@ -158,16 +173,23 @@ Tdm::~Tdm() {
 
 void Tdm::DataModuleCreate() {
     const std::filesystem::path dir(programDir_);
+    startStep_ = StartStep::ClientLibrary;
     platform::db::LoadClientLibrary(dir);
+    startStep_ = StartStep::OpenDatabase;
     Database1.Close();
     platform::db::ConnectParams params;
     params.user = "sysdba";
     params.password = kDatabasePassword;
     Database1.Open(dir / kDatabaseRelativePath, params);
+    startStep_ = StartStep::UpgradeSchema;
     UpgradeSchema();
+    startStep_ = StartStep::RenameContexts;
     RenameContexts();
+    startStep_ = StartStep::OpenDataSets;
     OpenDataSets();
+    startStep_ = StartStep::LoadSettings;
     LoadSettings();
+    startStep_ = StartStep::Done;
 }
 
 void Tdm::DataModuleDestroy() {
@@ -213,10 +235,12 @@ void Tdm::UpgradeSchema() {
         int recorded = static_cast<int>(std::max<std::int64_t>(v, INT32_MIN));
         for (const int n : ScriptVersionsAbove(std::filesystem::path(programDir_), v, kDatabaseVersion)) {
             const std::string file = programDir_ + "metadata" + std::to_string(n) + ".sql";
+            runningScript_ = file;
             IBScript1.Execute(ReadFileBytes(file));
             RecordVersion(n);
             recorded = n;
         }
+        runningScript_.clear();
         if (recorded != kDatabaseVersion) {
             RecordVersion(kDatabaseVersion);
         }
@@ -231,17 +255,54 @@ void Tdm::UpgradeSchema() {
     }
 }
 
+namespace {
+
+// A short unit of work that meets another instance's uncommitted write of the same row is tried
+// again: the other instance commits within moments (its renaming at the start and its settings
+// save are short units of work too). The bound keeps a program from waiting without end on a
+// row held for another reason.
+constexpr int kConcurrentWriteAttempts = 40;
+constexpr auto kConcurrentWritePause = std::chrono::milliseconds(50);
+
+// Two instances writing the same row at once: a lock conflict on an update, or a duplicate key
+// when both insert a key that neither found.
+bool IsConcurrentWrite(const platform::db::DbError& e) {
+    return e.IsLockConflict() || e.HasGdsCode(isc_unique_key_violation) || e.HasGdsCode(isc_no_dup);
+}
+
+}  // namespace
+
+void Tdm::RetryConcurrentWrites(const std::function<void()>& unit) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            unit();
+            Transaction1.CommitRetaining();
+            return;
+        } catch (const platform::db::DbError& e) {
+            Transaction1.RollbackRetaining();
+            if (!IsConcurrentWrite(e) || attempt == kConcurrentWriteAttempts) {
+                throw;
+            }
+        }
+        std::this_thread::sleep_for(kConcurrentWritePause);
+    }
+}
+
 void Tdm::RenameContexts() {
-    auto q = NewQuery();
-    q->SetSQL(
-        "update CONTESTO set NOME = 'Elezioni del Consiglio Comunale 2016 (comuni fino a 15.000 abitanti)' "
-        "where (SIGLA = 'COM_2016_1')");
-    q->ExecSQL();
-    q->SetSQL(
-        "update CONTESTO set NOME = 'Elezioni del Consiglio Comunale 2016 (comuni oltre 15.000 abitanti)' "
-        "where (SIGLA = 'COM_2016_2')");
-    q->ExecSQL();
-    Transaction1.CommitRetaining();
+    // Two desks started together both rename: the second waits for the first to commit.
+    RetryConcurrentWrites([this] {
+        auto q = NewQuery();
+        q->SetSQL(
+            "update CONTESTO set NOME = 'Elezioni del Consiglio Comunale 2016 (comuni fino a 15.000 "
+            "abitanti)' "
+            "where (SIGLA = 'COM_2016_1')");
+        q->ExecSQL();
+        q->SetSQL(
+            "update CONTESTO set NOME = 'Elezioni del Consiglio Comunale 2016 (comuni oltre 15.000 "
+            "abitanti)' "
+            "where (SIGLA = 'COM_2016_2')");
+        q->ExecSQL();
+    });
 }
 
 void Tdm::OpenDataSets() {
@@ -284,6 +345,11 @@ void Tdm::LoadSettings() {
     } else {
         Ente.TIPOCOM = -1;
     }
+    // What the save compares with: the values loaded, defaults included.
+    storedSettings_.clear();
+    for (const auto& [key, value] : SettingValues(Ente)) {
+        storedSettings_[key] = value;
+    }
     settingsLoaded_ = true;
 }
 
@@ -298,7 +364,13 @@ void Tdm::StoreSetting(const std::string& key, const std::string& value) {
     ttImpostazioni.Post();
 }
 
-void Tdm::SaveSettings() {
+bool Tdm::SettingChanged(const char* key, const std::string& value) const {
+    const auto it = storedSettings_.find(key);
+    return it == storedSettings_.end() || it->second != value;
+}
+
+void Tdm::WriteChangedSettings() {
+    // Read again inside the transaction: a row another instance stored since the load is found.
     ttImpostazioni.Open();
     struct Closer {
         platform::db::BufferedDataset& ds;
@@ -310,13 +382,23 @@ void Tdm::SaveSettings() {
             ds.Close();
         }
     } closer{ttImpostazioni};
-    for (const SettingField& f : kTextSettings) {
-        StoreSetting(f.key, Ente.*(f.text));
+    for (const auto& [key, value] : SettingValues(Ente)) {
+        // A setting this instance did not change is written only when no row holds it yet, so
+        // that an instance never overwrites what another one stored meanwhile.
+        if (SettingChanged(key, value) || !ttImpostazioni.Locate({"SIGLA"}, {Value::String(key)})) {
+            StoreSetting(key, value);
+        }
     }
-    StoreSetting("TIPOCOM", std::to_string(Ente.TIPOCOM));
-    StoreSetting("URL1", Ente.URL1);
-    StoreSetting("URL2", Ente.URL2);
+}
+
+void Tdm::SaveSettings() {
+    // Whatever is pending becomes permanent now, as the save's own commit would make it: a retry
+    // below rolls back only the settings' writes.
     Transaction1.CommitRetaining();
+    RetryConcurrentWrites([this] { WriteChangedSettings(); });
+    for (const auto& [key, value] : SettingValues(Ente)) {
+        storedSettings_[key] = value;
+    }
 }
 
 std::string Tdm::ElectionTypeLabel(std::string_view code) {

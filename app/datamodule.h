@@ -1,7 +1,12 @@
 #pragma once
 
+// The data module (Tdm): the one connection and transaction, the program's datasets and the
+// institution settings. Windows and dialogs read and write through it; it shows nothing itself.
+
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,6 +55,17 @@ class Tdm;
 // user has been told why in every case but Free).
 enum class RowLock { Free, HeldByOther, Gone, Failed };
 
+// The steps of the data module's start, in order; Done once all of them ran.
+enum class StartStep {
+    ClientLibrary,
+    OpenDatabase,
+    UpgradeSchema,
+    RenameContexts,
+    OpenDataSets,
+    LoadSettings,
+    Done
+};
+
 // The program's shared state: the data module, the institution settings, and whether the user
 // accepted a restart after an update (the main window then closes without asking).
 extern Tdm* dm;
@@ -70,6 +86,10 @@ class Tdm {
     // loads the settings, in this order. Throws on the first failure; the caller reports it and
     // ends the program.
     void DataModuleCreate();
+    // The step that was running when DataModuleCreate failed (Done when it did not), and the
+    // upgrade script that was running in that step.
+    StartStep FailedStartStep() const { return startStep_; }
+    const std::string& RunningScript() const { return runningScript_; }
     // Saves the settings (only when they were loaded), commits, closes the datasets and the
     // connection. Runs once; the destructor runs it when nobody did.
     void DataModuleDestroy();
@@ -82,6 +102,8 @@ class Tdm {
     void RenameContexts();
     void OpenDataSets();
     void LoadSettings();
+    // Writes the settings this instance changed since it loaded or last saved them (and any
+    // that no row holds yet), then commits; a write that meets another instance's is retried.
     void SaveSettings();
     bool SettingsLoaded() const { return settingsLoaded_; }
 
@@ -131,11 +153,20 @@ class Tdm {
 
   private:
     void StoreSetting(const std::string& key, const std::string& value);
+    void WriteChangedSettings();
+    // Runs a unit of work and commits; when it meets another instance's uncommitted write of
+    // the same row, rolls back and runs it again a little later.
+    void RetryConcurrentWrites(const std::function<void()>& unit);
+    bool SettingChanged(const char* key, const std::string& value) const;
     void RecordVersion(int version);
 
     std::string programDir_;
     platform::ui::Prompter* prompter_;
     bool settingsLoaded_ = false;
+    StartStep startStep_ = StartStep::ClientLibrary;
+    std::string runningScript_;
+    // Each setting as this instance loaded (defaults included) or last saved it, by key.
+    std::map<std::string, std::string, std::less<>> storedSettings_;
     bool destroyed_ = false;
 };
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "app/database_setup.h"
 #include "app/test_support.h"
@@ -197,6 +199,104 @@ TEST_F(Settings, AFailedStartNeverOverwritesTheStoredSettings) {
     Tdm data(folder_.Dir(), prompter_);
     EXPECT_THROW(data.DataModuleCreate(), platform::db::DbError);
     EXPECT_NO_THROW(data.DataModuleDestroy());
+}
+
+// Two desks on one database: the other desk is a program instance in a process of its own.
+class TwoInstances : public Settings {
+  protected:
+    platform::db::testing::LockPeer Instance(const char* mode, const char* change) {
+        return platform::db::testing::LockPeer(INSTANCE_PEER, folder_.Dir().string(), mode, change);
+    }
+};
+
+TEST_F(TwoInstances, AnInstanceNeverOverwritesWhatAnotherStored) {
+    // Both start on a fresh database, where no setting is stored yet.
+    Tdm data(folder_.Dir(), prompter_);
+    ASSERT_NO_THROW(data.DataModuleCreate());
+    {
+        auto other = Instance("save", "TEL=0543 712111");
+        ASSERT_EQ(other.ReadLine(), "SAVED");
+        EXPECT_EQ(other.Wait(), 0);
+        EXPECT_EQ(other.ReadLine(), "CLOSED");
+    }
+    Ente.FAX = "0543 712112";  // this instance's own change
+    data.DataModuleDestroy();
+    EXPECT_EQ(Stored("TEL"), "0543 712111");
+    EXPECT_EQ(Stored("FAX"), "0543 712112");
+    EXPECT_EQ(folder_.Scalar("select count(*) from IMPOSTAZIONI"), "16");
+    EXPECT_TRUE(prompter_.Messages().empty());
+
+    // A setting this instance changed is its own to write, over what the other stored.
+    Tdm again(folder_.Dir(), prompter_);
+    ASSERT_NO_THROW(again.DataModuleCreate());
+    {
+        auto other = Instance("save", "TEL=0543 1");
+        ASSERT_EQ(other.ReadLine(), "SAVED");
+        EXPECT_EQ(other.Wait(), 0);
+    }
+    Ente.TEL = "0543 2";
+    again.DataModuleDestroy();
+    EXPECT_EQ(Stored("TEL"), "0543 2");
+}
+
+TEST_F(TwoInstances, AWriteThatMeetsAnotherInstancesIsRetried) {
+    folder_.Sql("insert into IMPOSTAZIONI (SIGLA, VAL_S) values ('TEL', 'prima');");
+    Tdm data(folder_.Dir(), prompter_);
+    ASSERT_NO_THROW(data.DataModuleCreate());
+    Ente.TEL = "dopo";
+    // The other instance is inside its own save: it holds the row until it ends.
+    platform::db::testing::LockPeer holder(DB_LOCK_PEER, folder_.Database().string(), "hold",
+                                           "update IMPOSTAZIONI set VAL_S = 'altro' where SIGLA = 'TEL'");
+    ASSERT_EQ(holder.ReadLine(), "HELD");
+    std::thread release([&holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        holder.CloseInput();
+    });
+    EXPECT_NO_THROW(data.SaveSettings());
+    release.join();
+    EXPECT_EQ(holder.Wait(), 0);
+    EXPECT_EQ(Stored("TEL"), "dopo");
+    EXPECT_EQ(folder_.Scalar("select count(*) from IMPOSTAZIONI"), "16");
+    EXPECT_TRUE(prompter_.Messages().empty());
+}
+
+TEST_F(TwoInstances, AnInstanceStartingWhileAnotherRenamesWaitsForIt) {
+    // The other instance is inside its own start: it holds a context row it renames.
+    platform::db::testing::LockPeer holder(
+        DB_LOCK_PEER, folder_.Database().string(), "hold",
+        "update CONTESTO set NOME = 'in corso' where SIGLA = 'COM_2016_1'");
+    ASSERT_EQ(holder.ReadLine(), "HELD");
+    std::thread release([&holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        holder.CloseInput();
+    });
+    Tdm data(folder_.Dir(), prompter_);
+    EXPECT_NO_THROW(data.DataModuleCreate());
+    release.join();
+    EXPECT_EQ(holder.Wait(), 0);
+    EXPECT_EQ(folder_.Scalar("select NOME from CONTESTO where SIGLA = 'COM_2016_1'"),
+              "Elezioni del Consiglio Comunale 2016 (comuni fino a 15.000 abitanti)");
+    EXPECT_TRUE(prompter_.Messages().empty());
+}
+
+TEST_F(TwoInstances, InstancesEndingAtTheSameMomentBothSave) {
+    // As at logout: two instances with changes of their own end together, both writing TEL.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto a = Instance("atexit", "TEL=A");
+        auto b = Instance("atexit", "TEL=B");
+        ASSERT_EQ(a.ReadLine(), "READY");
+        ASSERT_EQ(b.ReadLine(), "READY");
+        a.CloseInput();
+        b.CloseInput();
+        EXPECT_EQ(a.ReadLine(), "CLOSED");
+        EXPECT_EQ(b.ReadLine(), "CLOSED");
+        EXPECT_EQ(a.Wait(), 0);
+        EXPECT_EQ(b.Wait(), 0);
+        const std::string tel = Stored("TEL");
+        EXPECT_TRUE(tel == "A" || tel == "B") << tel;
+        EXPECT_EQ(folder_.Scalar("select count(*) from IMPOSTAZIONI"), "16");
+    }
 }
 
 TEST(DataModuleDatasets, NewDetailRowsTakeTheirKeysAndTheirMastersKeys) {

@@ -9,26 +9,26 @@
 
 #include "app/data_controls.h"
 #include "app/datamodule.h"
+#include "platform/text/cp1252.h"
 #include "platform/text/cp1252_qt.h"
 
 namespace app {
 
 namespace {
 
-// One column's term: the text as typed (blanks included, they take part in the match), letters
-// a to z upper-cased, every quote doubled so that a name such as L'Aquila stays one literal.
+// One column's term: the text as typed (blanks included, they take part in the match), every
+// letter of the code page upper-cased as the database's UPPER folds the column ("forlì" meets
+// "FORLÌ"), every quote doubled so that a name such as L'Aquila stays one literal.
 std::string FilterTerm(const char* column, const QString& text) {
     if (text.trimmed().isEmpty()) {
         return {};
     }
     std::string pattern;
     for (const char c : platform::QStringToCp1252(text)) {
-        if (c >= 'a' && c <= 'z') {
-            pattern += static_cast<char>(c - 'a' + 'A');
-        } else if (c == '\'') {
+        if (c == '\'') {
             pattern += "''";
         } else {
-            pattern += c;
+            pattern += platform::UpperCp1252(c);
         }
     }
     return std::string(" and (UPPER(") + column + ") LIKE '%" + pattern + "%')";

@@ -1,5 +1,8 @@
 #pragma once
 
+// The municipality picker dialog over ttComuni, with a filter row. It only chooses a row; it never
+// changes the municipality table.
+
 #include <QDialog>
 #include <string>
 

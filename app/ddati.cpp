@@ -16,6 +16,7 @@
 #include "app/delementi.h"
 #include "app/dialogs.h"
 #include "app/edit_pattern.h"
+#include "app/pictures.h"
 #include "platform/text/cp1252_qt.h"
 #include "platform/ui/dialog_runner.h"
 #include "platform/ui/prompter.h"
@@ -77,8 +78,8 @@ QToolBar* DataToolBar(QWidget* parent) {
     return bar;
 }
 
-QAction* AddButton(QToolBar* bar, QStyle::StandardPixmap icon, const char* text, const char* name) {
-    QAction* a = bar->addAction(bar->style()->standardIcon(icon), QString::fromUtf8(text));
+QAction* AddButton(QToolBar* bar, ActionPicture picture, const char* text, const char* name) {
+    QAction* a = bar->addAction(ActionIcon(picture), QString::fromUtf8(text));
     a->setObjectName(QString::fromLatin1(name));
     return a;
 }
@@ -119,37 +120,35 @@ void TdlgDati::BuildLayout() {
     mnuStampa_ = new QMenu(this);
     QAction* liste = mnuStampa_->addAction(QStringLiteral("Liste "));
     QMenu* etichette = mnuStampa_->addMenu(QStringLiteral("Etichette"));
-    QAction* prova = etichette->addAction(QStringLiteral("Stampa di prova"));
-    QAction* definitiva = etichette->addAction(QStringLiteral("Stampa definitiva"));
+    stampadiprova1_ = etichette->addAction(QStringLiteral("Stampa di prova"));
+    etichette1_ = etichette->addAction(QStringLiteral("Stampa definitiva"));
     Placeholder(*dm_, liste, "Il report delle liste");
-    Placeholder(*dm_, prova, "La stampa delle etichette");
-    Placeholder(*dm_, definitiva, "La stampa delle etichette");
+    connect(stampadiprova1_, &QAction::triggered, this, [this] { Stampadiprova1Click(); });
+    connect(etichette1_, &QAction::triggered, this, [this] { Etichette1Click(); });
 
-    QAction* importa =
-        main->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("Importa ...."));
+    QAction* importa = main->addAction(ActionIcon(ActionPicture::Import), QStringLiteral("Importa ...."));
     importa->setMenu(mnuImporta_);
     // A tool button drops a trailing ellipsis from its caption unless told otherwise.
     importa->setIconText(importa->text());
-    QAction* stampa =
-        main->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Stampa"));
+    QAction* stampa = main->addAction(ActionIcon(ActionPicture::Print), QStringLiteral("Stampa"));
     stampa->setMenu(mnuStampa_);
     for (QAction* a : {importa, stampa}) {
         if (auto* button = qobject_cast<QToolButton*>(main->widgetForAction(a))) {
             button->setPopupMode(QToolButton::InstantPopup);
         }
     }
-    bUscita_ = main->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Uscita"));
+    bUscita_ = main->addAction(ActionIcon(ActionPicture::Exit), QStringLiteral("Uscita"));
     connect(bUscita_, &QAction::triggered, this, [this] { AdvToolBarButton1Click(); });
 
     // The lists.
     auto* liste_box = new QGroupBox(QStringLiteral("Liste"), this);
     QToolBar* listeBar = DataToolBar(liste_box);
-    bNuovaLista_ = AddButton(listeBar, QStyle::SP_FileIcon, "Nuova", "bNuovaLista");
-    bModLista_ = AddButton(listeBar, QStyle::SP_FileDialogContentsView, "Modifica", "bModLista");
+    bNuovaLista_ = AddButton(listeBar, ActionPicture::New, "Nuova", "bNuovaLista");
+    bModLista_ = AddButton(listeBar, ActionPicture::Edit, "Modifica", "bModLista");
     listeBar->addSeparator();
-    bElimLista_ = AddButton(listeBar, QStyle::SP_TrashIcon, "Elimina", "bElimLista");
+    bElimLista_ = AddButton(listeBar, ActionPicture::Delete, "Elimina", "bElimLista");
     listeRegSeparator_ = listeBar->addSeparator();
-    bListeReg_ = AddButton(listeBar, QStyle::SP_FileDialogListView, "Liste Regionali", "bListeReg");
+    bListeReg_ = AddButton(listeBar, ActionPicture::List, "Liste Regionali", "bListeReg");
     grid2_ = new DatasetGrid(
         dm_->ttListe,
         {{"NUMERO", QStringLiteral("N.ro"), 64}, {"NOME", QStringLiteral("Denominazione"), 300, true}},
@@ -162,10 +161,10 @@ void TdlgDati::BuildLayout() {
     // The candidates of the current list.
     auto* cand_box = new QGroupBox(QStringLiteral("Candidati"), this);
     QToolBar* candBar = DataToolBar(cand_box);
-    bNuovoCand_ = AddButton(candBar, QStyle::SP_FileIcon, "Nuovo", "bNuovoCand");
-    bModCand_ = AddButton(candBar, QStyle::SP_FileDialogContentsView, "Modifica", "bModCand");
+    bNuovoCand_ = AddButton(candBar, ActionPicture::New, "Nuovo", "bNuovoCand");
+    bModCand_ = AddButton(candBar, ActionPicture::Edit, "Modifica", "bModCand");
     candBar->addSeparator();
-    bElimCand_ = AddButton(candBar, QStyle::SP_TrashIcon, "Elimina", "bElimCand");
+    bElimCand_ = AddButton(candBar, ActionPicture::Delete, "Elimina", "bElimCand");
     grid3_ = new DatasetGrid(
         dm_->ttCandidati,
         {{"NUMERO", QStringLiteral("N.ro"), 64}, {"NOME", QStringLiteral("Denominazione"), 250, true}},
@@ -279,9 +278,9 @@ TdlgListaReg::TdlgListaReg(Tdm& dm, QWidget* parent) : QDialog(parent), dm_(&dm)
     setWindowTitle(QStringLiteral("Liste Regionali"));
     resize(470, 422);
     QToolBar* bar = DataToolBar(this);
-    bNuova_ = AddButton(bar, QStyle::SP_FileIcon, "Nuova", "bNuova");
-    bEdit_ = AddButton(bar, QStyle::SP_FileDialogContentsView, "Modifica", "bEdit");
-    bElim_ = AddButton(bar, QStyle::SP_TrashIcon, "Elimina", "bElim");
+    bNuova_ = AddButton(bar, ActionPicture::New, "Nuova", "bNuova");
+    bEdit_ = AddButton(bar, ActionPicture::Edit, "Modifica", "bEdit");
+    bElim_ = AddButton(bar, ActionPicture::Delete, "Elimina", "bElim");
     grid_ = new DatasetGrid(
         dm_->ttListaReg,
         {{"NUMERO", QStringLiteral("N. Ord."), 48}, {"NOME", QStringLiteral("Denominazione"), 320, true}},

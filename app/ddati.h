@@ -1,5 +1,8 @@
 #pragma once
 
+// The lists-and-candidates window of one election, with the entries of the imports and prints.
+// Editing of single rows is left to the element dialog (delementi.h).
+
 #include <QDialog>
 #include <string>
 
@@ -36,6 +39,13 @@ class TdlgDati final : public QDialog {
     void grid3DblClick();
     void bListeRegClick() { ShowRegionalLists(); }
     void AdvToolBarButton1Click() { accept(); }
+    void Stampadiprova1Click() { PrintLabels(true); }
+    void Etichette1Click() { PrintLabels(false); }
+
+    // The label print (print_labels.cpp): a test print stops after the first label page.
+    void PrintLabels(bool test);
+    void PrintLabelsOnePerPage(const std::string& sigla, bool test);
+    void PrintLabelsTwoPerPage(const std::string& sigla, bool test);
 
     // TIPO of the current election.
     std::string ElectionType;
@@ -53,6 +63,8 @@ class TdlgDati final : public QDialog {
     QAction* mnuImpServer() const { return mnuImpServer_; }
     QAction* mnuImpFile() const { return mnuImpFile_; }
     QAction* DaExcel1() const { return daExcel1_; }
+    QAction* Stampadiprova1() const { return stampadiprova1_; }
+    QAction* Etichette1() const { return etichette1_; }
     DatasetGrid* grid2() const { return grid2_; }
     DatasetGrid* grid3() const { return grid3_; }
 
@@ -74,6 +86,8 @@ class TdlgDati final : public QDialog {
     QAction* mnuImpServer_ = nullptr;
     QAction* mnuImpFile_ = nullptr;
     QAction* daExcel1_ = nullptr;
+    QAction* stampadiprova1_ = nullptr;
+    QAction* etichette1_ = nullptr;
     DatasetGrid* grid2_ = nullptr;
     DatasetGrid* grid3_ = nullptr;
 };

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "app/data_controls.h"
+#include "app/text_input.h"
 #include "platform/text/cp1252_qt.h"
 #include "platform/ui/prompter.h"
 
@@ -91,6 +92,12 @@ void TdlgElementi::LoadRow() {
 
 void TdlgElementi::AdvGlowButton1Click() {
     if (ds_ == nullptr) {
+        return;
+    }
+    // Refused before anything reaches the row: the database would store "?" in its place.
+    if (RefuseTextOutsideCodePage(*prompter_, {{QStringLiteral("Nome"), eNome_}}) != nullptr ||
+        (sindaco_ && RefuseTextOutsideCodePage(
+                         *prompter_, {{QStringLiteral("Candidato Sindaco"), eSindaco_}}) != nullptr)) {
         return;
     }
     ds_->FieldByName("NUMERO").SetAsInteger(eNumero_->value());

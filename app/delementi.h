@@ -1,5 +1,8 @@
 #pragma once
 
+// The edit dialog of one list, candidate or regional list row. It edits the row its dataset is
+// positioned on; committing and rolling back stay with the caller.
+
 #include <QDialog>
 
 #include "platform/db/buffered_dataset.h"

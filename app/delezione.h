@@ -1,5 +1,8 @@
 #pragma once
 
+// The election set-up dialog: the context of one election among those of its year and type.
+// Name, type and area code are shown, never edited here.
+
 #include <QDialog>
 
 class QComboBox;

@@ -1,5 +1,8 @@
 #pragma once
 
+// The seam between the main window and the dialogs it opens, with the real implementation.
+// It owns no dialog state of its own; tests replace it with a scripted one.
+
 #include <QString>
 #include <string>
 

@@ -17,6 +17,7 @@
 
 #include "app/data_controls.h"
 #include "app/datamodule.h"
+#include "app/text_input.h"
 #include "platform/text/cp1252_qt.h"
 #include "platform/ui/prompter.h"
 
@@ -173,6 +174,31 @@ void TdlgImpostazioni::AdvGlowButton1Click() {
     if (missing) {
         dm_->prompter().Notice(QString::fromUtf8("Almeno un campo obbligatorio non è stato inserito"),
                                platform::ui::MessageIcon::Information);
+        return;
+    }
+    QLineEdit* refused =
+        RefuseTextOutsideCodePage(dm_->prompter(), {{QStringLiteral("Denominazione Ente"), eDenominazione_},
+                                                    {QString::fromUtf8("Città"), eCitta_},
+                                                    {QStringLiteral("Provincia"), eProvincia_},
+                                                    {QStringLiteral("Sigla"), ePrSigla_},
+                                                    {QStringLiteral("CAP"), eCAP_},
+                                                    {QStringLiteral("Indirizzo"), eIndirizzo_},
+                                                    {QStringLiteral("Civico"), eCivico_},
+                                                    {QStringLiteral("Telefono"), eTel_},
+                                                    {QStringLiteral("FAX"), eFax_},
+                                                    {QStringLiteral("Email"), eEmail_},
+                                                    {QStringLiteral("Codice Belfiore"), eBelfiore_},
+                                                    {QStringLiteral("Codice fiscale"), eCodFiscale_},
+                                                    {QStringLiteral("Responsabile"), eResponsabile_},
+                                                    {QStringLiteral("Server principale"), eURL1_},
+                                                    {QStringLiteral("Server alternativo"), eURL2_}});
+    if (refused != nullptr) {
+        // The page that holds the refused text comes to the front.
+        for (int i = 0; i < pagine_->count(); ++i) {
+            if (pagine_->widget(i)->isAncestorOf(refused)) {
+                pagine_->setCurrentIndex(i);
+            }
+        }
         return;
     }
     for (const auto& [edit, field] : EditFields(*this)) {

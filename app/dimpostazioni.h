@@ -1,5 +1,8 @@
 #pragma once
 
+// The institution settings dialog: general data and the content server addresses. It edits copies
+// and writes the settings only on "Ok"; storing them in the database is the data module's work.
+
 #include <QDialog>
 
 class QButtonGroup;

@@ -1,5 +1,8 @@
 #pragma once
 
+// The program's one way of reporting a failed database write: classify the failure and tell the
+// user that nothing was stored. It never retries or hides a failure.
+
 #include <QString>
 #include <exception>
 #include <string>

@@ -83,6 +83,33 @@ TEST_F(ElectionSetUp, AnElectionAnotherProcessHoldsIsNotOpened) {
     EXPECT_EQ(holder.Wait(), 0);
 }
 
+TEST_F(ElectionSetUp, AnElectionAnotherDeskDeletedIsToldAndNotOpened) {
+    SetUpElection();
+    folder_.Sql("delete from ELEZIONE;");  // another desk, committed
+    data_.ConfigureElection("COM", 2016);  // no dialog may show: none is scripted
+    EXPECT_EQ(prompter_.Texts(),
+              std::vector<QString>{QString::fromUtf8(
+                  "L'elemento selezionato non esiste più: è stato eliminato da un altro utente.")});
+    EXPECT_TRUE(Rows("select ELEZIONE_ID from ELEZIONE").empty());
+    EXPECT_TRUE(data_.ttElezione.IsEmpty());  // the grid shows what is there
+}
+
+TEST_F(ElectionSetUp, ALockTestThatFailsForAnotherReasonOpensNoDialog) {
+    SetUpElection();
+    // Every change of an election is refused by the database, for a reason of its own.
+    folder_.Sql("create exception E_BLOCCO 'aggiornamento bloccato';");
+    folder_.Sql(
+        "set term ^ ;\n"
+        "create trigger T_BLOCCO for ELEZIONE before update as begin exception E_BLOCCO; end^\n"
+        "set term ; ^\n");
+    data_.ConfigureElection("COM", 2016);  // no dialog may show: none is scripted
+    ASSERT_EQ(prompter_.Messages().size(), 1U);
+    EXPECT_EQ(prompter_.Messages()[0].icon, MessageIcon::Warning);
+    EXPECT_TRUE(prompter_.Messages()[0].text.startsWith(QStringLiteral("Errore del database:")));
+    EXPECT_TRUE(prompter_.Messages()[0].text.contains(QStringLiteral("aggiornamento bloccato")));
+    EXPECT_EQ(data_.ttElezione.State(), platform::db::DatasetState::Browse);
+}
+
 TEST_F(ElectionSetUp, OpeningTheListsOfAMissingElectionOffersOnlyTheSetUp) {
     prompter_.Answer(false);
     data_.OpenElectionData("COM", 2016);

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -203,9 +204,23 @@ void TfrmMain::actAggiornamentoExecute(bool fromMenu) {
 }
 
 void TfrmMain::actManualeExecute() {
-    // Whether a viewer shows the manual is not reported: a missing file shows nothing.
     const QString dir = QString::fromStdString(programDir_);
-    shell_->Open(dir + QStringLiteral("manuale.pdf"), dir);
+    const QString manual = dir + QStringLiteral("manuale.pdf");
+    if (!QFileInfo::exists(manual)) {
+        prompter_->Notice(QString::fromUtf8("Il manuale d'uso non è stato trovato: manca il file %1.\n"
+                                            "Copiare manuale.pdf nella cartella del programma (./run.sh lo "
+                                            "copia a ogni compilazione).")
+                              .arg(manual),
+                          platform::ui::MessageIcon::Information);
+        return;
+    }
+    if (!shell_->Open(manual, dir)) {
+        prompter_->Notice(QString::fromUtf8("Non è stato possibile aprire il manuale d'uso %1.\n"
+                                            "Installare un visualizzatore di file PDF e il pacchetto "
+                                            "xdg-utils.")
+                              .arg(manual),
+                          platform::ui::MessageIcon::Information);
+    }
 }
 
 void TfrmMain::actAboutExecute() {

@@ -1,5 +1,8 @@
 #pragma once
 
+// The main window: navigation tree, home page, menus and status bar. It opens dialogs only
+// through the MainDialogs seam and shows messages only through the Prompter.
+
 #include <QMainWindow>
 #include <memory>
 #include <vector>

@@ -70,7 +70,7 @@ TEST_F(ListsDialog, ShowsTheElectionByTypeAndItsPlaceholders) {
     d.SetupForType("POL");
     EXPECT_FALSE(d.bListeReg()->isVisible());
 
-    // Imports and prints are not there yet, and say so.
+    // Imports and the report are not there yet, and say so (the label prints have tests of their own).
     QList<QAction*> entries = d.mnuImporta()->actions();
     for (QAction* a : d.mnuStampa()->actions()) {
         if (a->menu() != nullptr) {
@@ -81,7 +81,7 @@ TEST_F(ListsDialog, ShowsTheElectionByTypeAndItsPlaceholders) {
     }
     int placeholders = 0;
     for (QAction* a : entries) {
-        if (a->isSeparator()) {
+        if (a->isSeparator() || a == d.Stampadiprova1() || a == d.Etichette1()) {
             continue;
         }
         prompter_.Clear();
@@ -90,9 +90,59 @@ TEST_F(ListsDialog, ShowsTheElectionByTypeAndItsPlaceholders) {
         EXPECT_TRUE(prompter_.Texts()[0].contains(QString::fromUtf8("non è ancora disponibile")));
         ++placeholders;
     }
-    EXPECT_EQ(placeholders, 7);  // four imports, the report and the two label prints
+    EXPECT_EQ(placeholders, 5);  // four imports and the report
     d.bUscita()->trigger();
     EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+// What the refusal of a character the database cannot hold says.
+QString Refusal(const char* field, const char* character) {
+    return QString::fromUtf8(
+               "Il campo \"%1\" contiene il carattere \"%2\", che l'archivio non può memorizzare.\n"
+               "Sostituirlo (per esempio con la stessa lettera senza segni diacritici) e "
+               "confermare di nuovo.")
+        .arg(QString::fromUtf8(field), QString::fromUtf8(character));
+}
+
+TEST_F(ListsDialog, TextOutsideTheCodePageIsRefusedAndKeptAsTyped) {
+    struct Case {
+        const char* what;
+        const char* name;     // UTF-8
+        const char* sindaco;  // UTF-8
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"list name", "Lista \u0141ukasz \u017B\u00F3\u0142\u0107", "Mario", Refusal("Nome", "\u0141")},
+        {"mayor", "Lista Civica", "Ion \u0218tefan", Refusal("Candidato Sindaco", "\u0218")},
+        {"symbol", "Lista \U0001F600", "Mario", Refusal("Nome", "\U0001F600")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter_.Clear();
+        runner_.Then([&](QDialog& dlg) {
+            auto& e = dynamic_cast<TdlgElementi&>(dlg);
+            Fill(1, QString::fromUtf8(c.name), QString::fromUtf8(c.sindaco))(dlg);
+            EXPECT_TRUE(e.isVisible());
+            EXPECT_EQ(e.result(), QDialog::Rejected);
+            EXPECT_EQ(e.eNome()->text(), QString::fromUtf8(c.name));
+            EXPECT_EQ(e.eSindaco()->text(), QString::fromUtf8(c.sindaco));
+            // Nothing reached the row.
+            EXPECT_EQ(data_.ttListe.FieldByName("NOME").AsString(), "");
+        });
+        dialog().bNuovaListaClick();
+        EXPECT_EQ(prompter_.Texts(), std::vector<QString>{c.refusal});
+        EXPECT_EQ(prompter_.Messages()[0].icon, MessageIcon::Warning);
+        EXPECT_TRUE(Lists().empty());
+    }
+
+    // The letters of the code page pass, a candidate's name is checked the same way.
+    AddList(QString::fromUtf8("Lista Forlì \u20AC \u0160"));
+    EXPECT_EQ(Lists(), std::vector<std::string>{"1|Lista Forl\xEC \x80 \x8A"});
+    prompter_.Clear();
+    runner_.Then(Fill(1, QString::fromUtf8("Ana \u021Ai\u021Bei")));
+    dialog().bNuovoCandClick();
+    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{Refusal("Nome", "\u021A")});
+    EXPECT_TRUE(Candidates().empty());
 }
 
 TEST_F(ListsDialog, AddsChangesRenumbersAndDeletesLists) {

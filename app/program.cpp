@@ -10,6 +10,7 @@
 #include "app/datamodule.h"
 #include "app/fmain.h"
 #include "app/splashscreen.h"
+#include "app/start_failure.h"
 #include "app/version.h"
 #include "platform/db/buffered_dataset.h"
 #include "platform/ui/prompter.h"
@@ -83,18 +84,26 @@ int RunProgram(const std::filesystem::path& programDir, ProgramSeams seams,
     splash->show();
     splash->repaint();
     QCoreApplication::processEvents();
+    // The start's notices (a schema upgrade) open over the splash, which stays above the rest.
+    auto* boxes = dynamic_cast<platform::ui::MessageBoxPrompter*>(&seams.prompter);
+    if (boxes != nullptr) {
+        boxes->SetParent(splash.get());
+    }
 
     Tdm data(programDir, seams.prompter);
     QString failure;
     try {
         data.DataModuleCreate();
     } catch (const std::exception& e) {
-        failure = QStringLiteral("Impossibile avviare il programma.\n\n") + QString::fromUtf8(e.what());
+        failure = StartFailureText(data.FailedStartStep(), programDir, data.RunningScript(), e);
     }
     // Installed after the engine attached (it puts handlers of its own in place then), and
     // before anything waits for the user, the error message included.
     TerminationHandler termination;
     if (!failure.isEmpty()) {
+        if (boxes != nullptr) {
+            boxes->SetParent(nullptr);
+        }
         splash.reset();
         seams.prompter.Error(failure);
         try {
@@ -106,7 +115,7 @@ int RunProgram(const std::filesystem::path& programDir, ProgramSeams seams,
     }
 
     TfrmMain main(data.ProgramDir(), seams.prompter, seams.shell, seams.dialogs);
-    if (auto* boxes = dynamic_cast<platform::ui::MessageBoxPrompter*>(&seams.prompter)) {
+    if (boxes != nullptr) {
         boxes->SetParent(&main);
     }
     main.TakeSplash(std::move(splash));
@@ -115,7 +124,7 @@ int RunProgram(const std::filesystem::path& programDir, ProgramSeams seams,
         onMainWindow(main);
     }
     const int rc = QApplication::exec();
-    if (auto* boxes = dynamic_cast<platform::ui::MessageBoxPrompter*>(&seams.prompter)) {
+    if (boxes != nullptr) {
         boxes->SetParent(nullptr);
     }
     try {

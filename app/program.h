@@ -1,5 +1,8 @@
 #pragma once
 
+// The program's life from the splash to the orderly end, over seams that tests replace. A failed
+// start is shown and ends the program; it never leaves a half-started main window.
+
 #include <QApplication>
 #include <filesystem>
 #include <functional>

@@ -44,6 +44,9 @@ class SettingsDialog : public ElectionFixture {
         folder_.Sql(
             "insert into COMUNI (CODICE, COD_I, COMUNE, PROVINCIA, PROV, CAP, REG) values "
             "('H509', '001226', 'Romano Canavese', 'Torino', 'TO', '10090', 'Piemonte');");
+        folder_.Sql(
+            "insert into COMUNI (CODICE, COD_I, COMUNE, PROVINCIA, PROV, CAP, REG) values "
+            "('D704', '040012', 'Forl\xEC', 'Forl\xEC-Cesena', 'FC', '47121', 'Emilia-Romagna');");
         // A row without a code is never offered.
         folder_.Sql(
             "insert into COMUNI (CODICE, COD_I, COMUNE, PROVINCIA, PROV, CAP, REG) values "
@@ -178,7 +181,7 @@ TEST_F(SettingsDialog, TheFilterNarrowsByEveryColumn) {
     data_.SelectMunicipalities({});
     TdlgComuni picker(data_);
     picker.show();
-    EXPECT_EQ(Listed().size(), 23U);      // 20 shipped + 3, not the one without a code
+    EXPECT_EQ(Listed().size(), 24U);      // 20 shipped + 4, not the one without a code
     EXPECT_EQ(Listed().front(), "A001");  // code order
 
     picker.filterComune()->setText(QStringLiteral("roma"));
@@ -196,7 +199,7 @@ TEST_F(SettingsDialog, TheFilterNarrowsByEveryColumn) {
     EXPECT_TRUE(Listed().empty());
     // A blank-only text is no filter.
     picker.filterComune()->setText(QStringLiteral("  "));
-    EXPECT_EQ(Listed().size(), 23U);
+    EXPECT_EQ(Listed().size(), 24U);
 
     // "Seleziona" on an empty list does nothing.
     picker.filterComune()->setText(QStringLiteral("nessun comune"));
@@ -208,6 +211,58 @@ TEST_F(SettingsDialog, TheFilterNarrowsByEveryColumn) {
     EXPECT_EQ(TdlgComuni::FilterCondition(QStringLiteral("l'a"), QStringLiteral(" rm"), QString()),
               " and (UPPER(COMUNE) LIKE '%L''A%') and (UPPER(PROV) LIKE '% RM%')");
     data_.ttComuni.Close();
+}
+
+TEST_F(SettingsDialog, TheFilterFoldsAccentedLettersAsTheClerkTypesThem) {
+    data_.SelectMunicipalities({});
+    TdlgComuni picker(data_);
+    for (const char* typed : {"Forl\u00EC", "forl\u00EC", "FORL\u00CC", "forl", "rl\u00EC"}) {
+        SCOPED_TRACE(typed);
+        picker.filterComune()->setText(QString::fromUtf8(typed));
+        EXPECT_EQ(Listed(), std::vector<std::string>{"D704"});
+    }
+    picker.filterComune()->setText(QString::fromUtf8("forli"));  // an accent is a letter of its own
+    EXPECT_TRUE(Listed().empty());
+    picker.filterComune()->clear();
+    picker.filterProv()->setText(QStringLiteral("fc"));
+    EXPECT_EQ(Listed(), std::vector<std::string>{"D704"});
+    EXPECT_EQ(TdlgComuni::FilterCondition(QString::fromUtf8("nardò š"), QString(), QString()),
+              " and (UPPER(COMUNE) LIKE '%NARD\xD2 \x8A%')");
+    data_.ttComuni.Close();
+}
+
+TEST_F(SettingsDialog, TextOutsideTheCodePageIsRefusedNamingTheField) {
+    Ente = Complete();
+    TdlgImpostazioni dialog(data_, Ente);
+    dialog.show();
+    const TEnte before = Ente;
+    dialog.eResponsabile()->setText(QString::fromUtf8("\u0141ukasz \u017B\u00F3\u0142\u0107"));
+    dialog.btnOk()->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(prompter_.Texts(),
+              std::vector<QString>{QString::fromUtf8(
+                  "Il campo \"Responsabile\" contiene il carattere \"\u0141\", che l'archivio non può "
+                  "memorizzare.\nSostituirlo (per esempio con la stessa lettera senza segni diacritici) e "
+                  "confermare di nuovo.")});
+    EXPECT_EQ(dialog.eResponsabile()->text(), QString::fromUtf8("\u0141ukasz \u017B\u00F3\u0142\u0107"));
+    EXPECT_EQ(Ente.RESPONSABILE, before.RESPONSABILE);
+
+    // A text on the second page brings that page to the front.
+    prompter_.Clear();
+    dialog.eResponsabile()->setText(QStringLiteral("Lukasz Zolc"));
+    dialog.eURL2()->setText(QString::fromUtf8("http://ș.example/"));
+    dialog.btnOk()->click();
+    EXPECT_EQ(dialog.pagine()->currentIndex(), 1);
+    ASSERT_EQ(prompter_.Texts().size(), 1U);
+    EXPECT_TRUE(prompter_.Texts()[0].startsWith(
+        QString::fromUtf8("Il campo \"Server alternativo\" contiene il carattere \"ș\"")));
+    EXPECT_EQ(Ente.URL2, before.URL2);
+
+    dialog.eURL2()->setText(QStringLiteral("http://s.example/"));
+    dialog.btnOk()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(Ente.RESPONSABILE, "Lukasz Zolc");
 }
 
 TEST_F(SettingsDialog, AQuoteInTheFilterIsNeverPartOfTheStatement) {

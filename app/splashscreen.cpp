@@ -15,7 +15,18 @@
 
 namespace app {
 
-TfrmSplash::TfrmSplash(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog) {
+namespace {
+
+Qt::WindowFlags SplashFlags(const QWidget* parent) {
+    if (parent != nullptr) {
+        return Qt::Dialog | Qt::FramelessWindowHint;
+    }
+    return Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+}
+
+}  // namespace
+
+TfrmSplash::TfrmSplash(QWidget* parent) : QDialog(parent, SplashFlags(parent)) {
     setFixedSize(602, 368);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);

@@ -1,5 +1,8 @@
 #pragma once
 
+// The splash window, shown at start and again as the about box, and a wait that keeps the
+// program answering. It holds no program state.
+
 #include <QDialog>
 
 class QLabel;
@@ -11,6 +14,8 @@ namespace app {
 // "Chiudi" button).
 class TfrmSplash final : public QDialog {
   public:
+    // Without a parent it is the start's splash: a splash-screen window that stays above the
+    // main window while that one appears. With one it is a dialog over its parent.
     explicit TfrmSplash(QWidget* parent = nullptr);
 
     QLabel* lblVERSION() const { return lblVERSION_; }

@@ -1,5 +1,8 @@
 #pragma once
 
+// Helpers of the program's tests: the one QApplication, a program folder with a fresh database,
+// and Qt strings in test messages. Only test binaries include it.
+
 #include <QApplication>
 #include <cstdint>
 #include <filesystem>

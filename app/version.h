@@ -1,5 +1,8 @@
 #pragma once
 
+// The program's fixed identity: version, expected schema version, database password and place.
+// Constants only; nothing here reads or writes a file.
+
 namespace app {
 
 // The program's version, shown by the splash and compared by the update check.

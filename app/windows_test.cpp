@@ -2,9 +2,12 @@
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -13,12 +16,16 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <csignal>
+#include <fstream>
+#include <optional>
 
 #include "app/datamodule.h"
 #include "app/dialogs.h"
 #include "app/fmain.h"
+#include "app/pictures.h"
 #include "app/program.h"
 #include "app/splashscreen.h"
+#include "app/start_failure.h"
 #include "app/test_support.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/shell_opener.h"
@@ -200,12 +207,83 @@ TEST_F(MainWindow, TheCloseQuestionCanRefuse) {
     EXPECT_TRUE(prompter_.Messages().empty());
 }
 
-TEST_F(MainWindow, ManualGoesToTheShellAndItsResultIsIgnored) {
-    window_.actManuale()->trigger();
-    ASSERT_EQ(shell_.Requests().size(), 1U);
-    EXPECT_EQ(shell_.Requests()[0].path, "/opt/selvanto/manuale.pdf");
-    EXPECT_EQ(shell_.Requests()[0].workingDirectory, "/opt/selvanto/");
-    EXPECT_TRUE(prompter_.Messages().empty());  // the shell failed: nothing is said
+TEST(Manual, GoesToTheShellOrSaysWhatIsMissing) {
+    testing::EnsureApplication();
+    platform::db::testing::TempDir folder;
+    const std::string dir = folder.path().string() + "/";
+    const QString manual = QString::fromStdString(dir) + QStringLiteral("manuale.pdf");
+    RecordingDialogs dialogs;
+    {
+        SCOPED_TRACE("missing");
+        ScriptedPrompter prompter;
+        ScriptedShellOpener shell;
+        TfrmMain window(dir, prompter, shell, dialogs);
+        window.actManuale()->trigger();
+        EXPECT_TRUE(shell.Requests().empty());
+        EXPECT_EQ(
+            prompter.Texts(),
+            std::vector<QString>{QString::fromUtf8("Il manuale d'uso non è stato trovato: manca il file %1.\n"
+                                                   "Copiare manuale.pdf nella cartella del programma "
+                                                   "(./run.sh lo copia a ogni compilazione).")
+                                     .arg(manual)});
+    }
+    std::ofstream(folder.path() / "manuale.pdf") << "%PDF-1.4\n";
+    for (const bool opened : {true, false}) {
+        SCOPED_TRACE(opened);
+        ScriptedPrompter prompter;
+        ScriptedShellOpener shell(opened);
+        TfrmMain window(dir, prompter, shell, dialogs);
+        window.actManuale()->trigger();
+        ASSERT_EQ(shell.Requests().size(), 1U);
+        EXPECT_EQ(shell.Requests()[0].path, manual);
+        EXPECT_EQ(shell.Requests()[0].workingDirectory, QString::fromStdString(dir));
+        if (opened) {
+            EXPECT_TRUE(prompter.Messages().empty());
+        } else {
+            EXPECT_EQ(
+                prompter.Texts(),
+                std::vector<QString>{QString::fromUtf8("Non è stato possibile aprire il manuale d'uso %1.\n"
+                                                       "Installare un visualizzatore di file PDF e il "
+                                                       "pacchetto xdg-utils.")
+                                         .arg(manual)});
+        }
+    }
+}
+
+// Runs a peer tool; empty when it is not installed.
+std::optional<QString> RunTool(const QString& program, const QStringList& arguments, int& exitCode) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted() || !process.waitForFinished(60000)) {
+        return std::nullopt;
+    }
+    exitCode = process.exitCode();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST(Manual, ThePdfIsSoundAndHoldsItsChapters) {
+    const QString pdf = QStringLiteral(SELVANTO_SOURCE_DIR "/doc/manuale/manuale.pdf");
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    int rc = -1;
+    const auto check = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}, rc);
+    if (!check) {
+        GTEST_SKIP() << "qpdf is not installed";
+    }
+    EXPECT_EQ(rc, 0) << check->toStdString();
+    const auto text =
+        RunTool(QStringLiteral("pdftotext"),
+                {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")}, rc);
+    if (!text) {
+        GTEST_SKIP() << "pdftotext is not installed";
+    }
+    EXPECT_EQ(rc, 0);
+    for (const char* title :
+         {"1. Introduzione", "2. Installazione", "3. Primo avvio", "4. Impostazione dei dati dell'Ente",
+          "5. Configurazione dell'elezione", "6. Liste e candidati", "7. Stampa delle etichette",
+          "8. Report delle liste", "9. Importazione delle liste", "10. Due postazioni sullo stesso database",
+          "11. Copie di sicurezza della cartella dati", "12. Messaggi e soluzioni"}) {
+        EXPECT_TRUE(text->contains(QString::fromUtf8(title))) << title;
+    }
 }
 
 TEST_F(MainWindow, AboutBoxShowsTheVersionAndClosesWithItsButton) {
@@ -304,7 +382,17 @@ TEST_F(Program, AFailedStartShowsTheErrorAndEnds) {
     EXPECT_FALSE(windowOpened);
     ASSERT_EQ(prompter_.Messages().size(), 1U);
     EXPECT_EQ(prompter_.Messages()[0].kind, ScriptedPrompter::Kind::Error);
-    EXPECT_TRUE(prompter_.Messages()[0].text.contains("PELORIX.FDB"))
+    // In Italian, naming the file and the remedy, with the engine's text as the detail.
+    const QString database = QString::fromStdString(folder_.Database().lexically_normal().string());
+    const QString missing = QString::fromUtf8(
+                                "Il programma non può avviarsi: il database %1 non esiste.\n\n"
+                                "Cosa fare: alla prima installazione eseguire ./run.sh, che crea un database "
+                                "nuovo; se i dati c'erano, ripristinare nella cartella dati la copia di "
+                                "PELORIX.FDB dell'ultimo backup.\n\nDettaglio tecnico: ")
+                                .arg(database);
+    EXPECT_TRUE(prompter_.Messages()[0].text.startsWith(missing))
+        << prompter_.Messages()[0].text.toStdString();
+    EXPECT_TRUE(prompter_.Messages()[0].text.contains(QStringLiteral("No such file")))
         << prompter_.Messages()[0].text.toStdString();
 
     // A failing upgrade script ends the start the same way, and the stored settings stay.
@@ -316,9 +404,110 @@ TEST_F(Program, AFailedStartShowsTheErrorAndEnds) {
         RunProgram(folder_.Dir(), {prompter_, shell_, dialogs_}, [&](TfrmMain&) { windowOpened = true; }), 1);
     EXPECT_FALSE(windowOpened);
     ASSERT_EQ(prompter_.Messages().size(), 1U);
+    EXPECT_TRUE(prompter_.Messages()[0].text.startsWith(
+        QString::fromUtf8("Il programma non può avviarsi: l'aggiornamento del database con lo script %1 non "
+                          "è riuscito.")
+            .arg(QString::fromStdString((folder_.Dir() / "metadata0.sql").lexically_normal().string()))))
+        << prompter_.Messages()[0].text.toStdString();
     EXPECT_TRUE(prompter_.Messages()[0].text.contains("NO_SUCH_TABLE"));
     EXPECT_EQ(folder_.Scalar("select count(*) from IMPOSTAZIONI"), "1");
     EXPECT_EQ(folder_.Scalar("select VAL_S from IMPOSTAZIONI where SIGLA = 'CITTA'"), "Roma");
+}
+
+TEST(StartFailure, NamesWhatFailedAndWhatToDoWithTheEnginesTextAsDetail) {
+    testing::ProgramFolder folder;  // its database exists
+    const std::runtime_error failure("engine says no");
+    struct Case {
+        StartStep step;
+        std::filesystem::path dir;
+        const char* begins;
+    };
+    const Case cases[] = {
+        {StartStep::ClientLibrary, folder.Dir(),
+         "Il programma non può avviarsi: manca la libreria di accesso al database Firebird (libfbclient)."},
+        {StartStep::OpenDatabase, folder.Dir() / "altrove", "Il programma non può avviarsi: il database "},
+        {StartStep::OpenDatabase, folder.Dir(), "Il programma non può avviarsi: il database "},
+        {StartStep::LoadSettings, folder.Dir(),
+         "Il programma non può avviarsi: le impostazioni dell'Ente salvate nel database "},
+        {StartStep::OpenDataSets, folder.Dir(), "Il programma non può avviarsi: il database "},
+    };
+    const char* const remedies[] = {"eseguire ./run.sh", "non esiste", "non si apre", "tabella IMPOSTAZIONI",
+                                    "non ha la forma attesa"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const QString text = StartFailureText(cases[i].step, cases[i].dir, {}, failure);
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(cases[i].begins))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(remedies[i]))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8("Cosa fare: "))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\n\nDettaglio tecnico: engine says no")))
+            << text.toStdString();
+    }
+}
+
+TEST(MessageBoxes, OpenOverTheDialogThatRaisedThem) {
+    testing::EnsureApplication();
+    QWidget main;
+    main.show();
+    platform::ui::MessageBoxPrompter prompter(&main);
+    EXPECT_EQ(prompter.Owner(), &main);
+
+    QDialog dialog(&main);
+    QWidget* boxParent = nullptr;
+    QTimer::singleShot(0, &dialog, [&] {
+        // The box is modal too: look at it from inside its own loop, then close it.
+        QTimer::singleShot(0, &dialog, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxParent = box->parentWidget();
+                box->accept();
+            }
+        });
+        prompter.Notice(QStringLiteral("Avviso"), platform::ui::MessageIcon::Information);
+        dialog.accept();
+    });
+    dialog.exec();
+    EXPECT_EQ(boxParent, &dialog);
+    EXPECT_EQ(prompter.Owner(), &main);  // no dialog open any more
+}
+
+TEST(Splash, StaysAboveTheMainWindowWhileItAppears) {
+    testing::EnsureApplication();
+    TfrmSplash splash;
+    EXPECT_EQ(splash.windowType(), Qt::SplashScreen);
+    EXPECT_TRUE(splash.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QWidget main;
+    TfrmSplash about(&main);  // the about box is an ordinary dialog over its window
+    EXPECT_EQ(about.windowType(), Qt::Dialog);
+    EXPECT_FALSE(about.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST(Pictures, ActionsTakeTheDesktopThemesPictureOrTheProgramsOwn) {
+    testing::EnsureApplication();
+    EXPECT_EQ(ActionIconNames(ActionPicture::Print).front(), QStringLiteral("document-print"));
+    EXPECT_EQ(ActionIconNames(ActionPicture::Edit).front(), QStringLiteral("document-edit"));
+    EXPECT_EQ(ActionIconNames(ActionPicture::Delete).front(), QStringLiteral("edit-delete"));
+    EXPECT_EQ(ActionIconNames(ActionPicture::New).front(), QStringLiteral("document-new"));
+    for (const ActionPicture picture :
+         {ActionPicture::New, ActionPicture::Edit, ActionPicture::Delete, ActionPicture::Print,
+          ActionPicture::Import, ActionPicture::Exit, ActionPicture::List, ActionPicture::Settings,
+          ActionPicture::Update, ActionPicture::Manual, ActionPicture::About}) {
+        SCOPED_TRACE(static_cast<int>(picture));
+        const QIcon icon = ActionIcon(picture);
+        EXPECT_FALSE(icon.pixmap(QSize(24, 24)).isNull());
+        // The first name the theme has wins; without any, the program's own picture.
+        QString expected;
+        for (const QString& name : ActionIconNames(picture)) {
+            if (expected.isEmpty() && QIcon::hasThemeIcon(name)) {
+                expected = name;
+            }
+        }
+        EXPECT_EQ(icon.name(), expected);
+    }
+    // The set-up installs a theme with a printer: "Stampa" shows it.
+    if (QFileInfo::exists(QStringLiteral("/usr/share/icons/Adwaita/index.theme"))) {
+        EXPECT_EQ(ActionIcon(ActionPicture::Print).name(), QStringLiteral("document-print"));
+    }
+    EXPECT_FALSE(PrinterPicture(QSize(32, 32)).toImage().isNull());
+    EXPECT_FALSE(PencilPicture(QSize(32, 32)).toImage().isNull());
 }
 
 TEST(WaitMilliseconds, KeepsAnsweringWhileItWaits) {

@@ -18,6 +18,9 @@
 #include "bench/bench_inputs.h"
 #include "pdf/document/document.h"
 #include "pdf/file/base/wide_file.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
 
 extern char** environ;
 
@@ -28,34 +31,26 @@ namespace fs = std::filesystem;
 constexpr int kPages = 20000;
 
 struct PagesFile {
-    fs::path dir;
+    testsupport::ScopedTempDir dir{"selvanto-bench-document"};
     std::string path;
     std::string error;
-    ~PagesFile() {
-        if (!dir.empty()) {
-            std::error_code ignored;
-            fs::remove_all(dir, ignored);
-        }
-    }
 };
 
 const PagesFile& Input() {
     static PagesFile file = [] {
         PagesFile f;
-        if (std::system("qpdf --version >/dev/null 2>&1") != 0) {
+        if (!testsupport::HavePeerTool("qpdf")) {
             f.error = "qpdf is not installed; it builds the 20,000-page file";
             return f;
         }
-        f.dir = fs::temp_directory_path() / ("selvanto-bench-document-" + std::to_string(::getpid()));
-        fs::create_directories(f.dir);
         f.path = (f.dir / "pages.pdf").string();
-        const std::string corpus = SELVANTO_SOURCE_DIR "/../shared/corpus/pdf/";
+        const std::string corpus = testsupport::PdfCorpusPath().string() + "/";
         // 19,000 one-page minimal documents and 1,000 form pages.
         const std::string command = "qpdf --empty --pages '" + corpus + "minimal.pdf' " +
                                     selvanto_bench::RepeatRange("1-z", kPages - 1000) + " '" + corpus +
                                     "sample-form.pdf' " + selvanto_bench::RepeatRange("1-z", 1000) + " -- '" +
                                     f.path + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0 || !fs::exists(f.path)) {
+        if (testsupport::RunCommand(command).exitCode != 0 || !fs::exists(f.path)) {
             f.error = "qpdf could not build the 20,000-page file";
         }
         return f;

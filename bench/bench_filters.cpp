@@ -14,17 +14,15 @@
 #include "pdf/file/filters/flate.h"
 #include "pdf/file/xref/raw_analyser.h"
 #include "pdf/file/xref/xref_reader.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadFileBytes;
 
 // Page-content-like text mixed with the corpus files themselves (partly compressed already):
 // 8 MiB in all.
@@ -35,13 +33,13 @@ const std::string& PlainData() {
             out += "BT /F1 " + std::to_string(8 + i % 5) + " Tf " + std::to_string(72 + i % 400) + " " +
                    std::to_string(700 - i % 650) + " Td (Lista " + std::to_string(i) + " candidato) Tj ET\n";
         }
-        const fs::path corpus = SELVANTO_SOURCE_DIR "/../shared/corpus/pdf";
+        const fs::path corpus = testsupport::PdfCorpusPath();
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(corpus, ec)) {
             if (out.size() >= (std::size_t{8} << 20)) {
                 break;
             }
-            out += ReadFile(entry.path());
+            out += ReadFileBytes(entry.path());
         }
         out.resize(std::min(out.size(), std::size_t{8} << 20));
         return out;
@@ -107,26 +105,24 @@ struct PagesFiles {
 const PagesFiles& Pages() {
     static const PagesFiles files = [] {
         PagesFiles f;
-        if (std::system("qpdf --version >/dev/null 2>&1") != 0) {
+        if (!testsupport::HavePeerTool("qpdf")) {
             f.error = "qpdf is not installed; it builds the 20,000-page file";
             return f;
         }
-        const fs::path dir = fs::temp_directory_path() / "selvanto-bench-xref";
-        fs::create_directories(dir);
+        const testsupport::ScopedTempDir dir("selvanto-bench-xref");
         std::string ranges;
         for (int i = 0; i < 20000; ++i) {
             ranges += i == 0 ? "1-z" : ",1-z";
         }
-        const std::string corpus = SELVANTO_SOURCE_DIR "/../shared/corpus/pdf/";
+        const std::string corpus = testsupport::PdfCorpusPath().string() + "/";
         const std::string table = (dir / "table.pdf").string();
         const std::string stream = (dir / "stream.pdf").string();
         const std::string command = "qpdf --empty --pages '" + corpus + "minimal.pdf' " + ranges + " -- '" +
                                     table + "' >/dev/null 2>&1 && qpdf --object-streams=generate '" + table +
                                     "' '" + stream + "' >/dev/null 2>&1";
-        (void)std::system(command.c_str());
-        f.table = ReadFile(table);
-        f.stream = ReadFile(stream);
-        fs::remove_all(dir);
+        (void)testsupport::RunCommand(command);
+        f.table = ReadFileBytes(table);
+        f.stream = ReadFileBytes(stream);
         if (f.table.empty() || f.stream.empty()) {
             f.error = "qpdf could not build the 20,000-page file";
         }

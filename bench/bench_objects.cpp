@@ -12,6 +12,9 @@
 
 #include "bench/bench_inputs.h"
 #include "pdf/file/objects/objects.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
 
 namespace {
 
@@ -25,15 +28,14 @@ struct LargeFile {
 
 LargeFile MakeLargeFile() {
     LargeFile file;
-    if (std::system("qpdf --version >/dev/null 2>&1") != 0) {
+    if (!testsupport::HavePeerTool("qpdf")) {
         file.error = "qpdf is not installed; it builds the large input file";
         return file;
     }
-    const fs::path dir = fs::temp_directory_path() / "selvanto-bench-objects";
-    fs::create_directories(dir);
+    const testsupport::ScopedTempDir dir("selvanto-bench-objects");
     const fs::path merged = dir / "pages.pdf";
     const fs::path qdf = dir / "pages-qdf.pdf";
-    const std::string corpus = SELVANTO_SOURCE_DIR "/../shared/corpus/pdf/";
+    const std::string corpus = testsupport::PdfCorpusPath().string() + "/";
     // 18,000 one-page minimal documents, 1,000 form pages and 500 two-page form documents.
     const std::string command =
         "qpdf --empty --pages '" + corpus + "minimal-out.pdf' " + selvanto_bench::RepeatRange("1-z", 18000) +
@@ -41,12 +43,8 @@ LargeFile MakeLargeFile() {
         "fields-two-pages.pdf' " + selvanto_bench::RepeatRange("1-z", 500) + " -- '" + merged.string() +
         "' >/dev/null 2>&1; qpdf --qdf --object-streams=disable '" + merged.string() + "' '" + qdf.string() +
         "' >/dev/null 2>&1";
-    (void)std::system(command.c_str());
-    std::ifstream in(qdf, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    file.text = s.str();
-    fs::remove_all(dir);
+    (void)testsupport::RunCommand(command);
+    file.text = testsupport::ReadFileBytes(qdf);
     if (file.text.empty()) {
         file.error = "qpdf could not build the large input file";
         return file;

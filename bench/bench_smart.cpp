@@ -14,6 +14,7 @@
 #include "pdf/file/smart/smart_document.h"
 #include "pdf/file/smart/smart_reader.h"
 #include "pdf/file/smart/test_fixtures.h"
+#include "testsupport/pdf_builder.h"
 
 namespace {
 
@@ -80,11 +81,11 @@ std::string ObjectStreamFile(int objects) {
         bodies += "<< /Index " + std::to_string(i) + " /Name (object) >> ";
     }
     const std::string data = header + bodies;
-    std::vector<pdf::test::CompressedEntry> entries;
+    testsupport::CompressedEntries entries;
     for (int i = 0; i < objects; ++i) {
-        entries.push_back({i + 2, 1, i});
+        entries[i + 2] = {1, i};
     }
-    return pdf::test::BuildXRefStreamFile(
+    return testsupport::XRefStreamPdf(
         {{1, "<< /Type /ObjStm /N " + std::to_string(objects) + " /First " + std::to_string(header.size()) +
                  " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream"}},
         entries, objects + 2, "");
@@ -106,8 +107,8 @@ BENCHMARK(ReadObjectStream)->Name("Smart/ReadObjectStream")->Arg(1000)->Arg(2000
 // The two-file merge of a one-page file with a file whose pages sit ten to a leaf node: the
 // second file's pages are found in one walk of its tree, so the time grows with the pages.
 std::string LeafNodeFile(int pages) {
-    std::vector<pdf::test::FixtureObject> objects{{1, "<< /Type /Catalog /Pages 2 0 R >>"},
-                                                  {3, "<< /Length 0 >>\nstream\n\nendstream"}};
+    std::vector<testsupport::PdfObject> objects{{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                                {3, "<< /Length 0 >>\nstream\n\nendstream"}};
     const int leaves = pages / 10;
     std::string rootKids;
     int next = 4;
@@ -124,7 +125,7 @@ std::string LeafNodeFile(int pages) {
     }
     objects.push_back(
         {2, "<< /Type /Pages /Kids [ " + rootKids + "] /Count " + std::to_string(leaves * 10) + " >>"});
-    return pdf::test::BuildClassicFile(objects, "/Root 1 0 R");
+    return testsupport::ClassicPdf(objects, "/Root 1 0 R");
 }
 
 void MergeLeafNodeFile(benchmark::State& state) {

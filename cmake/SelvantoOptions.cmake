@@ -48,12 +48,13 @@ endfunction()
 
 # selvanto_test(NAME SOURCES ... DEPS ... [LABELS ...])
 # One GoogleTest binary per library; its cases are registered one by one with CTest.
-# Tests run from the project root so that ../shared/corpus resolves as documented.
+# Every test binary links the test-support library (testsupport/); tests run from the project root.
 function(selvanto_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${SELVANTO_WARNINGS})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} selvanto_testsupport GTest::gtest GTest::gmock
+                                          GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE SELVANTO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     # An empty LABELS value would swallow the property after it, so it is passed only when given.
     set(test_properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pdf::TOstrelPDFLibraryCMapParser parser;
     const auto map = parser.Parse(std::string_view(reinterpret_cast<const char*>(data), size));
     std::string bytes;
-    for (const auto& range : map.BFRanges())
+    for (const auto& range : map.BFRanges()) {
         map.Lookup(2, range.low, bytes);
+    }
     return 0;
 }

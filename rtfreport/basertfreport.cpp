@@ -57,77 +57,100 @@ std::size_t TextGroupEnd(std::string_view s, std::size_t i) {
     return s.size();
 }
 
+// "\'xx" at i: the byte it stands for joins the field text.
+std::size_t NormalizeHexEscape(std::string_view s, std::size_t i, std::string& field) {
+    const int hi = HexDigit(Ch(s, i + 2));
+    const int lo = HexDigit(Ch(s, i + 3));
+    const int value = hi >= 0 && lo >= 0 ? hi * 16 + lo : 0;
+    // Single smart quotes (as LibreOffice writes them) stand for the apostrophe, as
+    // \lquote and \rquote do.
+    if (value == 0x91 || value == 0x92) {
+        field += '\'';
+    } else if (value > 0) {
+        field += static_cast<char>(value);
+    }
+    return std::min(i + 4, s.size());
+}
+
+// A quotation word at i (\lquote, \rquote, \ldblquote, \rdblquote) as its character; 0 when
+// there is none.
+std::size_t NormalizeQuoteWord(std::string_view s, std::size_t i, std::string& field) {
+    static constexpr std::pair<std::string_view, char> kQuoteWords[] = {
+        {"lquote", '\''}, {"rquote", '\''}, {"ldblquote", '\x93'}, {"rdblquote", '\x94'}};
+    for (const auto& [word, out] : kQuoteWords) {
+        if (s.substr(i + 1, word.size()) == word && !IsAlnum(Ch(s, i + 1 + word.size())) &&
+            i + 1 + word.size() <= s.size()) {
+            field += out;
+            std::size_t j = i + 1 + word.size();
+            if (j < s.size() && s[j] == ' ') {
+                ++j;
+            }
+            return j;
+        }
+    }
+    return 0;
+}
+
+// A control word or symbol at i goes to the formatting text.
+std::size_t NormalizeControlWord(std::string_view s, std::size_t i, std::string& format) {
+    // A control word is its letters and an optional signed number, as RTF defines it: a
+    // line feed or any other character ends it (LibreOffice puts a line feed after words).
+    // Any other character after the backslash makes a two-character control symbol.
+    std::size_t j = i + 1;
+    if (j < s.size() && IsAsciiLetter(s[j])) {
+        while (j < s.size() && IsAsciiLetter(s[j])) {
+            ++j;
+        }
+        if (j + 1 < s.size() && s[j] == '-' && IsDigit(s[j + 1])) {
+            ++j;
+        }
+        while (j < s.size() && IsDigit(s[j])) {
+            ++j;
+        }
+    } else {
+        j = std::min(j + 1, s.size());
+    }
+    // \uN is a character, not formatting: the field text takes it from the fallback that
+    // follows (\'xx or a plain character). Written after the value it would show the
+    // character a second time and make the reader skip the report's next character.
+    const bool unicode = j > i + 2 && s[i + 1] == 'u' && (IsDigit(s[i + 2]) || s[i + 2] == '-');
+    if (!unicode) {
+        format.append(s.substr(i, j - i));
+    }
+    if (j < s.size() && s[j] == ' ') {
+        if (!unicode) {
+            format += ' ';
+        }
+        ++j;
+    }
+    return j;
+}
+
+std::size_t NormalizeBackslash(std::string_view s, std::size_t i, std::string& field, std::string& format) {
+    const char n = Ch(s, i + 1);
+    if (n == '\'') {
+        return NormalizeHexEscape(s, i, field);
+    }
+    if (n == '\\' || n == '{' || n == '}') {
+        field += n;
+        return i + 2;
+    }
+    if (n == '~') {
+        field += ' ';
+        return i + 2;
+    }
+    if (const std::size_t j = NormalizeQuoteWord(s, i, field); j != 0) {
+        return j;
+    }
+    return NormalizeControlWord(s, i, format);
+}
+
 // One unit of a field's raw source: an escape, a control word, a group of list numbering, or a
 // single character. Appends what it stands for and returns the index after it.
 std::size_t NormalizeUnit(std::string_view s, std::size_t i, std::string& field, std::string& format) {
     const char c = s[i];
     if (c == '\\') {
-        const char n = Ch(s, i + 1);
-        if (n == '\'') {
-            const int hi = HexDigit(Ch(s, i + 2));
-            const int lo = HexDigit(Ch(s, i + 3));
-            const int value = hi >= 0 && lo >= 0 ? hi * 16 + lo : 0;
-            // Single smart quotes (as LibreOffice writes them) stand for the apostrophe, as
-            // \lquote and \rquote do.
-            if (value == 0x91 || value == 0x92) {
-                field += '\'';
-            } else if (value > 0) {
-                field += static_cast<char>(value);
-            }
-            return std::min(i + 4, s.size());
-        }
-        if (n == '\\' || n == '{' || n == '}') {
-            field += n;
-            return i + 2;
-        }
-        if (n == '~') {
-            field += ' ';
-            return i + 2;
-        }
-        static constexpr std::pair<std::string_view, char> kQuoteWords[] = {
-            {"lquote", '\''}, {"rquote", '\''}, {"ldblquote", '\x93'}, {"rdblquote", '\x94'}};
-        for (const auto& [word, out] : kQuoteWords) {
-            if (s.substr(i + 1, word.size()) == word && !IsAlnum(Ch(s, i + 1 + word.size())) &&
-                i + 1 + word.size() <= s.size()) {
-                field += out;
-                std::size_t j = i + 1 + word.size();
-                if (j < s.size() && s[j] == ' ') {
-                    ++j;
-                }
-                return j;
-            }
-        }
-        // A control word is its letters and an optional signed number, as RTF defines it: a
-        // line feed or any other character ends it (LibreOffice puts a line feed after words).
-        // Any other character after the backslash makes a two-character control symbol.
-        std::size_t j = i + 1;
-        if (j < s.size() && IsAsciiLetter(s[j])) {
-            while (j < s.size() && IsAsciiLetter(s[j])) {
-                ++j;
-            }
-            if (j + 1 < s.size() && s[j] == '-' && IsDigit(s[j + 1])) {
-                ++j;
-            }
-            while (j < s.size() && IsDigit(s[j])) {
-                ++j;
-            }
-        } else {
-            j = std::min(j + 1, s.size());
-        }
-        // \uN is a character, not formatting: the field text takes it from the fallback that
-        // follows (\'xx or a plain character). Written after the value it would show the
-        // character a second time and make the reader skip the report's next character.
-        const bool unicode = j > i + 2 && s[i + 1] == 'u' && (IsDigit(s[i + 2]) || s[i + 2] == '-');
-        if (!unicode) {
-            format.append(s.substr(i, j - i));
-        }
-        if (j < s.size() && s[j] == ' ') {
-            if (!unicode) {
-                format += ' ';
-            }
-            ++j;
-        }
-        return j;
+        return NormalizeBackslash(s, i, field, format);
     }
     if (c == '{') {
         if (s.substr(i + 1, 5) == "\\*\\pn" && (Ch(s, i + 6) == ' ' || IsAsciiLetter(Ch(s, i + 6)))) {
@@ -1013,10 +1036,30 @@ std::string TTovrBaseRTFReport::AbsorbParagraphRest() {
 
 // ---- Writers of the assembly
 
+namespace {
+
+// The "default" character set names the system's ANSI code page, which only Windows resolves;
+// LibreOffice reads \'xx letters of a default-charset font as unknown characters. The report's
+// text is Windows-1252, so the default is written as the ANSI character set (0).
+constexpr std::uint8_t kDefaultCharset = 1;
+
+std::string WithAnsiCharset(std::string line) {
+    static const std::string kDefault = "\\fcharset" + std::to_string(kDefaultCharset);
+    for (auto at = line.find(kDefault); at != std::string::npos; at = line.find(kDefault, at + 1)) {
+        const std::size_t end = at + kDefault.size();
+        if (end >= line.size() || !IsDigit(line[end])) {
+            line.replace(at, kDefault.size(), "\\fcharset0");
+        }
+    }
+    return line;
+}
+
+}  // namespace
+
 void TTovrBaseRTFReport::WriteFontTable() {
     WriteText("{\\fonttbl");
     for (const auto& line : FontList) {
-        WriteText(line);
+        WriteText(WithAnsiCharset(line));
     }
     WriteText("}");
     if (!ColorTableRead && !ColorList.empty()) {

@@ -69,6 +69,9 @@ enum class TTovrQuoteKind : std::uint8_t {
     DoubleWord = 8,   // \ldblquote/\rdblquote ... as DoubleCurly
 };
 
+// The RTF picture kinds a picture is written in: \emfblip, \wmetafile8, \jpegblip, \pngblip.
+enum class TTovrPictureKind { Emf, Wmf, Jpeg, Png };
+
 // Longest field, in source characters, that the scanner gathers before it gives the field up.
 inline constexpr int kMaxFieldSourceLength = 10000;
 
@@ -148,8 +151,8 @@ class TTovrBaseRTFReport : public TTovrBaseReport {
     // one that is not a picture this reader takes.
     virtual void WritePicture(const TTovrPicture& picture, const TTovrFormatSettings& settings);
     void WriteBitmap(const TTovrBitmap& bitmap, const TTovrFormatSettings& settings);
-    // False, with nothing written, for a metafile of the other kind than the one the options
-    // ask for: metafiles are not converted.
+    // False, with nothing written, when the graphic holds no picture. A bitmap is written as
+    // the metafile kind the options ask for; every other picture in its own kind.
     bool WriteGraphic(const TTovrGraphic& graphic, const TTovrFormatSettings& settings);
     void WritePictureFile(const std::string& file_name, const TTovrFormatSettings& settings,
                           const std::string& tail);
@@ -248,6 +251,7 @@ class TTovrBaseRTFReport : public TTovrBaseReport {
     // Writes the picture group of a picture of the given pixel size: head, the metafile made
     // for the printed size in hundredths of a millimetre, end.
     void WritePictureGroup(int width_px, int height_px, const TTovrFormatSettings& settings,
+                           TTovrPictureKind kind,
                            const std::function<std::string(int width_hmm, int height_hmm)>& metafile);
 };
 

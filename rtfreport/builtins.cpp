@@ -12,6 +12,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/format/date_time.h"
 #include "platform/format/float_format.h"
+#include "platform/text/cp1252.h"
 #include "rtfreport/operand.h"
 #include "rtfreport/ovrrtf.h"
 #include "rtfreport/textutil.h"
@@ -26,49 +27,6 @@ namespace {
 constexpr std::int64_t kMaxStrWidth = 4096;
 
 const char* const kOrdinal[] = {"First", "Second", "Third"};
-
-// Upper and lower case of one Windows-1252 byte: ASCII, the Latin-1 letters (but the
-// multiplication and division signs, and sharp s and y with diaeresis whose partners differ)
-// and the three pairs the code page adds in 80-9F (S and Z with caron, OE) plus Y diaeresis.
-char UpperCp1252(char c) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b >= 'a' && b <= 'z') {
-        return static_cast<char>(b - 32);
-    }
-    if (b >= 0xE0 && b <= 0xFE && b != 0xF7) {
-        return static_cast<char>(b - 32);
-    }
-    switch (b) {
-        case 0x9A:
-        case 0x9C:
-        case 0x9E:
-            return static_cast<char>(b - 16);
-        case 0xFF:
-            return static_cast<char>(0x9F);
-        default:
-            return c;
-    }
-}
-
-char LowerCp1252(char c) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b >= 'A' && b <= 'Z') {
-        return static_cast<char>(b + 32);
-    }
-    if (b >= 0xC0 && b <= 0xDE && b != 0xD7) {
-        return static_cast<char>(b + 32);
-    }
-    switch (b) {
-        case 0x8A:
-        case 0x8C:
-        case 0x8E:
-            return static_cast<char>(b + 16);
-        case 0x9F:
-            return static_cast<char>(0xFF);
-        default:
-            return c;
-    }
-}
 
 std::string Digits(std::int64_t value, int width) {
     char buf[32];
@@ -322,7 +280,7 @@ bool EvaluateText(const BuiltinCall& call) {
             call.CheckSingle(vk::Text);
             std::string s = call.Value(0, vk::Text)->AsString();
             for (char& c : s) {
-                c = call.Id() == -29 ? UpperCp1252(c) : LowerCp1252(c);
+                c = call.Id() == -29 ? platform::UpperCp1252(c) : platform::LowerCp1252(c);
             }
             call.Result().SetAsString(s);
             return true;

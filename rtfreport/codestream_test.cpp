@@ -6,8 +6,8 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/random.h"
-#include "platform/core/scoped_temp_dir.h"
 #include "rtfreport/basertfreport.h"
+#include "testsupport/scoped_temp_dir.h"
 
 namespace rtf {
 namespace {
@@ -217,7 +217,7 @@ TEST(BaseReport, MissingTemplateFile) {
 }
 
 TEST(BaseReport, LoadsTheTemplateWhole) {
-    const platform::ScopedTempDir temp("rtfreport-load");
+    const testsupport::ScopedTempDir temp("rtfreport-load");
     const auto path = temp.path() / "template.rtf";
     { std::ofstream(path, std::ios::binary) << "{\\rtf1 \x00\xFF}" << std::string(5000, 'x'); }
     TTovrBaseRTFReport r;
@@ -332,7 +332,8 @@ TEST(BaseReport, CreateFileName) {
     platform::ScriptedRandomSource random({0, 0, 0, 0});
     platform::ScopedRandomOverride pin_random(random);
     EXPECT_EQ(r.CreateFileName("", "rep"), "rep1ABCDEF0000.doc");
-    const std::string dir = std::filesystem::temp_directory_path().string();
+    const testsupport::ScopedTempDir temp("selvanto-report-name");
+    const std::string dir = temp.path().string();
     const std::string name = r.CreateFileName(dir, "x", "rtf");
     EXPECT_EQ(name.substr(0, dir.size()), dir);
     EXPECT_EQ(name.substr(name.size() - 4), ".rtf");

@@ -290,6 +290,21 @@ void TTovrBaseRTFReport::InsertRTFFragment(std::string_view, bool) {
     throw EIllegalFunctionUse("Cannot insert an RTF fragment without the fragment rewriter: FRTF");
 }
 
+namespace {
+
+const char* BlipWord(TTovrPictureKind kind) {
+    switch (kind) {
+        case TTovrPictureKind::Jpeg:
+            return "\\jpegblip";
+        case TTovrPictureKind::Png:
+            return "\\pngblip";
+        default:
+            return "\\emfblip";
+    }
+}
+
+}  // namespace
+
 void TTovrBaseRTFReport::WritePicture(const TTovrPicture& picture, const TTovrFormatSettings& settings) {
     if (const std::optional<TTovrGraphic> graphic = ReadGraphic(picture.Data)) {
         WriteGraphic(*graphic, settings);
@@ -301,17 +316,22 @@ bool TTovrBaseRTFReport::WriteGraphic(const TTovrGraphic& graphic, const TTovrFo
         WriteBitmap(*graphic.Bitmap, settings);
         return true;
     }
+    // JPEG, PNG and both metafile kinds are written in the RTF picture kind that carries them
+    // natively; nothing is converted, so no option can make them unwritable.
+    if (graphic.Raster) {
+        const TTovrRaster& r = *graphic.Raster;
+        const TTovrPictureKind kind =
+            r.Kind == TTovrRasterKind::Jpeg ? TTovrPictureKind::Jpeg : TTovrPictureKind::Png;
+        WritePictureGroup(r.Width, r.Height, settings, kind, [&](int, int) { return r.Bytes; });
+        return true;
+    }
     if (!graphic.Metafile) {
         return false;
     }
-    // A metafile is written in its own kind; it is not converted to the other.
     const TTovrMetafile& m = *graphic.Metafile;
-    if (m.Enhanced == Options.Has(eoGraphicsWmfCompatible)) {
-        return false;
-    }
-    WritePictureGroup(m.Width, m.Height, settings, [&](int width_hmm, int height_hmm) {
-        return ResizedMetafile(m, width_hmm, height_hmm);
-    });
+    WritePictureGroup(
+        m.Width, m.Height, settings, m.Enhanced ? TTovrPictureKind::Emf : TTovrPictureKind::Wmf,
+        [&](int width_hmm, int height_hmm) { return ResizedMetafile(m, width_hmm, height_hmm); });
     return true;
 }
 
@@ -327,15 +347,18 @@ void TTovrBaseRTFReport::WriteBitmap(const TTovrBitmap& picture, const TTovrForm
     const int width = scaled(picture.Width());
     const int height = scaled(picture.Height());
     const bool wmf = Options.Has(eoGraphicsWmfCompatible);
-    WritePictureGroup(picture.Width(), picture.Height(), settings, [&](int width_hmm, int height_hmm) {
-        return wmf ? MakeWindowsMetafile(picture, width, height)
-                   : MakeEnhancedMetafile(picture, width, height, width_hmm, height_hmm);
-    });
+    WritePictureGroup(picture.Width(), picture.Height(), settings,
+                      wmf ? TTovrPictureKind::Wmf : TTovrPictureKind::Emf,
+                      [&](int width_hmm, int height_hmm) {
+                          return wmf ? MakeWindowsMetafile(picture, width, height)
+                                     : MakeEnhancedMetafile(picture, width, height, width_hmm, height_hmm);
+                      });
 }
 
 void TTovrBaseRTFReport::WritePictureGroup(int width_px, int height_px, const TTovrFormatSettings& settings,
+                                           TTovrPictureKind kind,
                                            const std::function<std::string(int, int)>& metafile) {
-    const bool wmf = Options.Has(eoGraphicsWmfCompatible);
+    const bool wmf = kind == TTovrPictureKind::Wmf;
     TTovrImageFormat format(static_cast<std::uint16_t>(width_px), static_cast<std::uint16_t>(height_px));
     if (OnImageFormat) {
         OnImageFormat(settings.Precision, format);
@@ -359,14 +382,17 @@ void TTovrBaseRTFReport::WritePictureGroup(int width_px, int height_px, const TT
                 std::to_string(std::lround(format.WidthPx * 26.4596930676)) + "\\pich" +
                 std::to_string(std::lround(format.HeightPx * 26.4596930676)) + "\\wmetafile8";
     } else {
+        // A JPEG or PNG gives its size in pixels; an enhanced metafile as its printed size.
+        const bool raster = kind == TTovrPictureKind::Jpeg || kind == TTovrPictureKind::Png;
         head += std::to_string(format.ScaleX) + "\\picscaley" + std::to_string(format.ScaleY) +
                 "\\piccropl0\\piccropr0\\piccropt0\\piccropb0\\picw" +
-                std::to_string(std::lround(width_mm * 5669 / 100)) + "\\pich" +
-                std::to_string(std::lround(height_mm * 5669 / 100));
+                std::to_string(raster ? static_cast<long>(width_px) : std::lround(width_mm * 5669 / 100)) +
+                "\\pich" +
+                std::to_string(raster ? static_cast<long>(height_px) : std::lround(height_mm * 5669 / 100));
         // Readers that take \picw of an enhanced metafile in hundredths of a millimetre would
         // show the picture at a third of its size; the goal size in twips says it plainly.
         head += "\\picwgoal" + std::to_string(std::lround(width_mm * 5669 / 100)) + "\\pichgoal" +
-                std::to_string(std::lround(height_mm * 5669 / 100)) + "\\emfblip";
+                std::to_string(std::lround(height_mm * 5669 / 100)) + BlipWord(kind);
     }
     static constexpr const char* kBorders[] = {"\\brdrs",  "\\brdrdb",  "\\brdrth",
                                                "\\brdrsh", "\\brdrdot", "\\brdrhair"};
@@ -423,14 +449,8 @@ void TTovrBaseRTFReport::WritePictureFile(const std::string& file_name, const TT
 void TTovrBaseRTFReport::WriteFieldPicture(platform::Field& field, const TTovrFormatSettings& settings,
                                            const std::string& tail) {
     const std::string content = field.AsString();
-    // Bitmaps and metafiles are read; JPEG and GIF content is recognised and left out.
-    const std::string_view head = std::string_view(content).substr(0, 20);
-    const bool jpeg =
-        head.find("GIF8") != std::string_view::npos || head.find("JFIF") != std::string_view::npos;
-    if (!jpeg) {
-        if (const std::optional<TTovrGraphic> graphic = ReadGraphic(content)) {
-            WriteGraphic(*graphic, settings);
-        }
+    if (const std::optional<TTovrGraphic> graphic = ReadGraphic(content)) {
+        WriteGraphic(*graphic, settings);
     }
     WriteText(tail);
 }

@@ -12,7 +12,11 @@
 #include "platform/format/format_settings.h"
 #include "rtfreport/basertfreport.h"
 #include "rtfreport/picture.h"
+#include "rtfreport/raster.h"
 #include "rtfreport/textutil.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
 
 namespace rtf {
 namespace {
@@ -367,23 +371,29 @@ TEST(Pictures, Metafiles) {
     no_inch[14] = no_inch[15] = 0;
     EXPECT_FALSE(ReadMetafile(no_inch));
 
-    // Each kind is written only in its own mode; in the other the picture is left out.
-    Writer w;
-    w.report.Options = {};
-    EXPECT_TRUE(w.report.WriteGraphic(TTovrGraphic{std::nullopt, e}, Fmt(fmtid::FIMG, 0)));
-    std::string out = w.Take();
-    EXPECT_EQ(out.substr(0, out.find(' ')),
-              "{\\pict\\picscalex100\\picscaley100\\piccropl0\\piccropr0\\piccropt0\\piccropb0"
-              "\\picw2880\\pich1440\\picwgoal2880\\pichgoal1440\\emfblip");
-    EXPECT_FALSE(w.report.WriteGraphic(TTovrGraphic{std::nullopt, m}, Fmt(fmtid::FIMG, 0)));
-    EXPECT_EQ(w.Take(), "");
-    w.report.Options = {eoGraphicsWmfCompatible};
-    EXPECT_FALSE(w.report.WriteGraphic(TTovrGraphic{std::nullopt, e}, Fmt(fmtid::FIMG, 0)));
-    EXPECT_TRUE(w.report.WriteGraphic(TTovrGraphic{std::nullopt, m}, Fmt(fmtid::FIMG, 0)));
-    out = w.Take();
-    EXPECT_EQ(out.substr(0, out.find(' ')),
-              "{\\pict\\picscalex100\\picscaley100\\piccropl0\\piccropr0\\piccropt0\\piccropb0"
-              "\\picw2540\\pich1270\\wmetafile8");
+    // Each metafile kind is written in its own RTF picture kind whatever the options ask for:
+    // there is no converter between them, and a picture must never be left out.
+    const std::string emf_head =
+        "{\\pict\\picscalex100\\picscaley100\\piccropl0\\piccropr0\\piccropt0\\piccropb0"
+        "\\picw2880\\pich1440\\picwgoal2880\\pichgoal1440\\emfblip";
+    const std::string wmf_head =
+        "{\\pict\\picscalex100\\picscaley100\\piccropl0\\piccropr0\\piccropt0\\piccropb0"
+        "\\picw2540\\pich1270\\wmetafile8";
+    for (const bool wmf_option : {false, true}) {
+        SCOPED_TRACE(wmf_option);
+        Writer w;
+        w.report.Options = wmf_option ? TTovrRTFOptions{eoGraphicsWmfCompatible} : TTovrRTFOptions{};
+        TTovrGraphic emf_graphic;
+        emf_graphic.Metafile = e;
+        TTovrGraphic wmf_graphic;
+        wmf_graphic.Metafile = m;
+        EXPECT_TRUE(w.report.WriteGraphic(emf_graphic, Fmt(fmtid::FIMG, 0)));
+        std::string out = w.Take();
+        EXPECT_EQ(out.substr(0, out.find(' ')), emf_head);
+        EXPECT_TRUE(w.report.WriteGraphic(wmf_graphic, Fmt(fmtid::FIMG, 0)));
+        out = w.Take();
+        EXPECT_EQ(out.substr(0, out.find(' ')), wmf_head);
+    }
 }
 
 TEST(Pictures, BitmapHeadersAreChecked) {
@@ -498,8 +508,8 @@ TEST(Pictures, PictureGroupHeads) {
 }
 
 TEST(Pictures, PictureFilesAndFields) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "selvanto_fmt_pictures";
-    std::filesystem::create_directories(dir);
+    const testsupport::ScopedTempDir temp("selvanto-fmt-pictures");
+    const std::filesystem::path& dir = temp.path();
     const std::string file = (dir / "logo.bmp").string();
     std::ofstream(file, std::ios::binary) << Bmp(4, 4, 0, 128, 0);
     Writer w;
@@ -531,7 +541,6 @@ TEST(Pictures, PictureFilesAndFields) {
     EXPECT_EQ(out.rfind("{\\pict", 0), 0U);
     w.report.WriteFieldValue(*data.FindField("JPG"), Fmt(fmtid::FIMG, 0), "T");
     EXPECT_EQ(w.Take(), "T");
-    std::filesystem::remove_all(dir);
 }
 
 // The picture groups open in a word processor: a document with one enhanced and one Windows
@@ -541,9 +550,8 @@ TEST(Pictures, OpenInLibreOffice) {
         std::system("command -v pdftoppm >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "soffice or pdftoppm is not installed";
     }
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "selvanto_fmt_lo";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const testsupport::ScopedTempDir temp("selvanto-fmt-lo");
+    const std::filesystem::path& dir = temp.path();
     const auto picture = TTovrBitmap::FromBmp(Bmp(192, 96, 255, 0, 0));
     ASSERT_TRUE(picture);
     // Metafile files as a drawing program leaves them: the same picture, 2 × 1 inches.
@@ -569,7 +577,8 @@ TEST(Pictures, OpenInLibreOffice) {
         const std::string name = std::string(wmf ? "wmf" : "emf") + (file ? "file" : "");
         std::ofstream((dir / (name + ".rtf")).string(), std::ios::binary) << w.out.Data();
         const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() +
-                                "' timeout 120 soffice --headless --convert-to pdf " + name +
+                                "' timeout 120 soffice " + testsupport::SofficeProfileOption(dir) +
+                                " --headless --convert-to pdf " + name +
                                 ".rtf >/dev/null 2>&1 && pdftoppm -r 36 -f 1 -l 1 " + name + ".pdf " + name +
                                 " && mv " + name + "*.ppm " + name + ".ppm";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -590,7 +599,6 @@ TEST(Pictures, OpenInLibreOffice) {
         EXPECT_GT(red, 72 * 36 * 8 / 10) << name;
         EXPECT_LT(red, 72 * 36 * 12 / 10) << name;
     }
-    std::filesystem::remove_all(dir);
 }
 
 // A hyperlink field opens in a word processor as a link with its address and shown text.
@@ -599,15 +607,15 @@ TEST(FormatFunctions, HyperlinkOpensInLibreOffice) {
         std::system("command -v unzip >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "soffice or unzip is not installed";
     }
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "selvanto_fmt_link";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const testsupport::ScopedTempDir temp("selvanto-fmt-link");
+    const std::filesystem::path& dir = temp.path();
     Writer w;
     w.report.WriteText("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard ");
     w.report.WriteHyperlink("http://www.comune.it/liste?a=1|Liste {2026} citt\xE0", "\\par }");
     std::ofstream((dir / "link.rtf").string(), std::ios::binary) << w.out.Data();
-    const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() +
-                            "' timeout 120 soffice --headless --convert-to odt link.rtf >/dev/null 2>&1 && "
+    const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() + "' timeout 120 soffice " +
+                            testsupport::SofficeProfileOption(dir) +
+                            " --headless --convert-to odt link.rtf >/dev/null 2>&1 && "
                             "unzip -p link.odt content.xml > content.xml";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::ifstream in((dir / "content.xml").string(), std::ios::binary);
@@ -617,7 +625,125 @@ TEST(FormatFunctions, HyperlinkOpensInLibreOffice) {
     ASSERT_NE(shown, std::string::npos) << xml;
     EXPECT_LT(xml.find("xlink:href"), shown);
     EXPECT_LT(shown, xml.find("</text:a>"));
-    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace rtf
+
+namespace rtf {
+namespace {
+
+const std::string kPictures = testsupport::RepositoryPath("rtfreport/testdata/pictures/").string();
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// JPEG and PNG are embedded as they are, a GIF as the PNG it is converted to, from a file and
+// from a blob field alike; a damaged one is left out.
+TEST(Pictures, JpegPngAndGifAreEmbeddedNatively) {
+    struct Kind {
+        const char* file;
+        const char* blip;
+        const char* data_start;  // the embedded bytes in hex
+    };
+    const Kind kinds[] = {{"red.jpg", "\\jpegblip", "FFD8FF"},
+                          {"red.png", "\\pngblip", "89504E47"},
+                          {"red.gif", "\\pngblip", "89504E47"}};
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.file);
+        Writer w;
+        w.report.Options = {};
+        w.report.WritePictureFile(kPictures + k.file, Fmt(fmtid::FIMG, 0), "T");
+        const std::string out = w.Take();
+        EXPECT_NE(out.find("\\picw16\\pich8\\picwgoal"), std::string::npos) << out.substr(0, 120);
+        const std::string head = std::string(k.blip) + " " + k.data_start;
+        EXPECT_NE(out.find(head), std::string::npos) << out.substr(0, 160);
+        platform::MemoryDataset data("P", {{"IMG", platform::FieldType::Blob}});
+        data.AppendRow({ReadBytes(kPictures + k.file)});
+        w.report.WriteFieldValue(*data.FindField("IMG"), Fmt(fmtid::FIMG, 0), "T");
+        EXPECT_EQ(w.Take(), out);
+    }
+    const auto gif = GifToPng(ReadBytes(kPictures + "red.gif"));
+    ASSERT_TRUE(gif);
+    EXPECT_EQ(gif->Width, 16);
+    EXPECT_EQ(gif->Height, 8);
+    std::string broken = ReadBytes(kPictures + "red.png");
+    broken[20] = 0x7F;  // a width of some billions
+    EXPECT_FALSE(ReadPng(broken));
+    EXPECT_FALSE(ReadJpeg("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00 rest"));
+    EXPECT_FALSE(GifToPng("GIF89a\xFF\xFF\xFF\xFF"));
+}
+
+// Every picture kind, written as the report writes it, is found in LibreOffice's rendering of
+// the document: the picture's red covers the 2 x 1 inch size the handler gave it.
+TEST(Pictures, EveryKindOpensInLibreOffice) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0 ||
+        std::system("command -v pdftoppm >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "soffice or pdftoppm is not installed";
+    }
+    const testsupport::ScopedTempDir temp("rtfreport-pictures");
+    const std::filesystem::path& dir = temp.path();
+    // Metafiles drawn at 2 x 1 inches; the 16 x 8 pixel pictures get that size from the handler.
+    const auto bitmap = TTovrBitmap::FromBmp(Bmp(192, 96, 255, 0, 0));
+    ASSERT_TRUE(bitmap);
+    std::ofstream((dir / "pic.emf").string(), std::ios::binary)
+        << MakeEnhancedMetafile(*bitmap, 192, 96, 5080, 2540);
+    std::ofstream((dir / "pic.wmf").string(), std::ios::binary)
+        << Placeable(MakeWindowsMetafile(*bitmap, 192, 96), 192, 96);
+    struct Case {
+        std::string name;
+        std::string file;
+        bool wmf_option;
+    };
+    const Case cases[] = {{"jpg", kPictures + "red.jpg", false},
+                          {"png", kPictures + "red.png", true},
+                          {"gif", kPictures + "red.gif", false},
+                          {"emf", (dir / "pic.emf").string(), true},
+                          {"wmf", (dir / "pic.wmf").string(), false}};
+    std::string names;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Writer w;
+        w.report.Options = c.wmf_option ? TTovrRTFOptions{eoGraphicsWmfCompatible} : TTovrRTFOptions{};
+        w.report.OnImageFormat = [](int, TTovrImageFormat& f) {
+            if (f.WidthPx == 16) {
+                f.WidthMM = 50.8;
+                f.HeightMM = 25.4;
+            }
+        };
+        w.report.WriteText("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard ");
+        w.report.WritePictureFile(c.file, Fmt(fmtid::FIMG, 0), "\\par }");
+        ASSERT_EQ(w.out.Data().find("#Can't"), std::string::npos);
+        std::ofstream((dir / (c.name + ".rtf")).string(), std::ios::binary) << w.out.Data();
+        names += " " + c.name + ".rtf";
+    }
+    // One LibreOffice start converts them all.
+    const std::string convert = "cd '" + dir.string() +
+                                "' && timeout 240 soffice -env:UserInstallation=file://" + dir.string() +
+                                "/profile --headless --convert-to pdf" + names + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(convert.c_str()), 0) << convert;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string cmd = "cd '" + dir.string() + "' && pdftoppm -r 36 -f 1 -l 1 " + c.name + ".pdf " +
+                                c.name + " && mv " + c.name + "*.ppm " + c.name + ".ppm";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        std::ifstream in((dir / (c.name + ".ppm")).string(), std::ios::binary);
+        std::string magic;
+        int width = 0, height = 0, max = 0;
+        in >> magic >> width >> height >> max;
+        in.get();
+        const std::string pixels((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        int red = 0;
+        for (std::size_t i = 0; i + 2 < pixels.size(); i += 3) {
+            if (Byte(pixels[i]) > 180 && Byte(pixels[i + 1]) < 80 && Byte(pixels[i + 2]) < 80) {
+                ++red;
+            }
+        }
+        EXPECT_GT(red, 72 * 36 * 7 / 10);
+        EXPECT_LT(red, 72 * 36 * 13 / 10);
+    }
 }
 
 }  // namespace

@@ -10,20 +10,17 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/core/scoped_temp_dir.h"
 #include "rtfreport/basertfreport.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
 
 namespace rtf {
 namespace {
 
-const std::string kTestData = SELVANTO_SOURCE_DIR "/rtfreport/testdata/";
+const std::string kTestData = testsupport::RepositoryPath("rtfreport/testdata/").string();
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadFileBytes;
 
 std::vector<std::string> FieldsOf(TTovrBaseRTFReport& r, const std::string& rtf) {
     r.SetTemplateBytes(rtf);
@@ -70,9 +67,9 @@ const std::vector<std::string> kExpected = {
 
 TEST(LibreOfficeTemplates, SameFieldsAsThePlainTemplate) {
     TTovrBaseRTFReport plain;
-    EXPECT_EQ(FieldsOf(plain, ReadFile(kTestData + "lo_plain.rtf")), kExpected);
+    EXPECT_EQ(FieldsOf(plain, ReadFileBytes(kTestData + "lo_plain.rtf")), kExpected);
     TTovrBaseRTFReport written;
-    EXPECT_EQ(FieldsOf(written, ReadFile(kTestData + "lo_template.rtf")), kExpected);
+    EXPECT_EQ(FieldsOf(written, ReadFileBytes(kTestData + "lo_template.rtf")), kExpected);
     EXPECT_TRUE(written.FontTableRead && written.ColorTableRead && written.StylesheetRead &&
                 written.InfoRead);
     EXPECT_EQ(written.FontList.size(), 6U);
@@ -112,18 +109,16 @@ TEST(LibreOfficeTemplates, FieldsClassifyAndCompile) {
 // Converts the kept source again with the installed LibreOffice, so that a newer version's
 // output is checked as well as the one committed.
 TEST(LibreOfficeTemplates, FreshConversionFindsTheSameFields) {
-    if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "soffice is not installed";
-    }
-    const platform::ScopedTempDir temp("rtfreport-lo");
+    SKIP_WITHOUT_PEER_TOOL("soffice");
+    const testsupport::ScopedTempDir temp("rtfreport-lo");
     const auto& dir = temp.path();
     std::filesystem::copy_file(kTestData + "lo_template.fodt", dir / "lo_template.fodt");
-    const std::string command = "cd '" + dir.string() + "' && soffice -env:UserInstallation=file://" +
-                                dir.string() +
-                                "/profile --headless --convert-to rtf lo_template.fodt >/dev/null 2>&1";
+    const std::string command = "cd '" + dir.string() + "' && soffice " +
+                                testsupport::SofficeProfileOption(dir) +
+                                " --headless --convert-to rtf lo_template.fodt >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     TTovrBaseRTFReport r;
-    EXPECT_EQ(FieldsOf(r, ReadFile((dir / "lo_template.rtf").string())), kExpected);
+    EXPECT_EQ(FieldsOf(r, ReadFileBytes((dir / "lo_template.rtf").string())), kExpected);
 }
 
 }  // namespace

@@ -124,6 +124,9 @@ class TTovrRTF : public TTovrBaseRTFReport {
     static void AssignTypedValue(const TTovrUDFObject& source, TTovrReportVariable& target,
                                  std::uint8_t kind);
 
+    // Rewrites the fragment into the current output with the fragment rewriter (FRTF).
+    void InsertRTFFragment(std::string_view fragment, bool keep_last_par) override;
+
   protected:
     // The built-in functions that are not operators; raises for an identifier with no
     // implementation in this component.

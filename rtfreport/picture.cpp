@@ -154,7 +154,8 @@ std::string ResizedMetafile(const TTovrMetafile& metafile, int width_hmm, int he
 
 std::optional<TTovrGraphic> ReadGraphic(std::string_view bytes) {
     TTovrGraphic g;
-    if ((g.Bitmap = TTovrBitmap::FromBmp(bytes)) || (g.Metafile = ReadMetafile(bytes))) {
+    if ((g.Bitmap = TTovrBitmap::FromBmp(bytes)) || (g.Metafile = ReadMetafile(bytes)) ||
+        (g.Raster = ReadRaster(bytes))) {
         return g;
     }
     return std::nullopt;
@@ -164,7 +165,9 @@ std::optional<TTovrGraphic> LoadGraphicFile(const std::string& file_name) {
     const auto dot = file_name.rfind('.');
     const std::string ext = dot == std::string::npos ? std::string() : LowerCase(file_name.substr(dot));
     const bool bitmap = ext == ".bmp" || ext == ".dib";
-    if (!bitmap && ext != ".emf" && ext != ".wmf") {
+    const bool jpeg = ext == ".jpg" || ext == ".jpeg" || ext == ".jpe";
+    const bool raster = jpeg || ext == ".png" || ext == ".gif";
+    if (!bitmap && !raster && ext != ".emf" && ext != ".wmf") {
         return std::nullopt;
     }
     // Only a plain file: a device or a pipe named like a picture must not hang the run.
@@ -190,10 +193,16 @@ std::optional<TTovrGraphic> LoadGraphicFile(const std::string& file_name) {
     TTovrGraphic g;
     if (bitmap) {
         g.Bitmap = TTovrBitmap::FromBmp(bytes);
+    } else if (jpeg) {
+        g.Raster = ReadJpeg(bytes);
+    } else if (ext == ".png") {
+        g.Raster = ReadPng(bytes);
+    } else if (ext == ".gif") {
+        g.Raster = GifToPng(bytes);
     } else if (const auto m = ReadMetafile(bytes); m && m->Enhanced == (ext == ".emf")) {
         g.Metafile = m;
     }
-    if (!g.Bitmap && !g.Metafile) {
+    if (!g.Bitmap && !g.Metafile && !g.Raster) {
         return std::nullopt;
     }
     return g;

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "rtfreport/raster.h"
+
 namespace rtf {
 
 // Largest picture side, in pixels, that is accepted: the 16-bit coordinates of a Windows
@@ -55,16 +57,19 @@ std::optional<TTovrMetafile> ReadMetafile(std::string_view bytes);
 // millimetre (enhanced metafiles; a Windows metafile carries no size of its own).
 std::string ResizedMetafile(const TTovrMetafile& metafile, int width_hmm, int height_hmm);
 
-// A picture as the platform's loader gives it: a bitmap or a metafile.
+// A picture as the loader gives it: a bitmap, a metafile, or a JPEG or PNG (a GIF comes
+// converted to PNG).
 struct TTovrGraphic {
     std::optional<TTovrBitmap> Bitmap;
     std::optional<TTovrMetafile> Metafile;
+    std::optional<TTovrRaster> Raster;
 };
 // Loads a picture file, choosing the reader by the file name's extension (".bmp", ".dib",
-// ".emf", ".wmf"); nullopt when the file cannot be read or is not a picture this reader takes.
+// ".emf", ".wmf", ".jpg", ".jpeg", ".png", ".gif"); nullopt when the file cannot be read or is
+// not a picture this reader takes.
 std::optional<TTovrGraphic> LoadGraphicFile(const std::string& file_name);
 // The picture in a field's or a picture value's bytes: a BMP, an enhanced or a placeable
-// Windows metafile.
+// Windows metafile, a JPEG, a PNG or a GIF.
 std::optional<TTovrGraphic> ReadGraphic(std::string_view bytes);
 
 // Picture settings handed to the report's OnImageFormat handler before a picture is written.

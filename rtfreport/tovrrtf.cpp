@@ -7,6 +7,7 @@
 #include "platform/core/random.h"
 #include "platform/dataset/dataset.h"
 #include "rtfreport/ovrrtf.h"
+#include "rtfreport/rtfstream.h"
 
 namespace rtf {
 
@@ -145,6 +146,17 @@ void TTovrRTF::RestoreControls(const std::vector<platform::Dataset*>& datasets) 
     control_status_.clear();
     for (std::size_t i = 0; i < added; ++i) {
         datasets[i]->EnableControls();
+    }
+}
+
+void TTovrRTF::InsertRTFFragment(std::string_view fragment, bool keep_last_par) {
+    if (Output() == nullptr) {
+        return;
+    }
+    if (keep_last_par) {
+        InsertRTFText(*this, *Output(), fragment);
+    } else {
+        InsertRTFTextInline(*this, *Output(), fragment);
     }
 }
 

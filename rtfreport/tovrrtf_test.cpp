@@ -7,9 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/core/scoped_temp_dir.h"
 #include "platform/dataset/memory_dataset.h"
 #include "rtfreport/ovrrtf.h"
+#include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
 
 namespace rtf {
 namespace {
@@ -26,12 +27,7 @@ std::string Plain(std::string text) {
     return text;
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadFileBytes;
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -204,6 +200,21 @@ TEST(ReportRun, CommandErrors) {
     }
 }
 
+// The default character set is written as the ANSI one, which LibreOffice reads as
+// Windows-1252; any other set is written as it is.
+TEST(ReportRun, FontCharsets) {
+    for (const int charset : {1, 0, 238}) {
+        SCOPED_TRACE(charset);
+        Report rep;
+        rep.r.Charset = static_cast<std::uint8_t>(charset);
+        rep.r.SetTemplateBytes("{\\rtf1{\\fonttbl{\\f0\\fcharset2 Symbol;}}x}");
+        MemoryStream out;
+        rep.r.RunToStream({}, out);
+        EXPECT_EQ(out.Data(), "{\\rtf1{\\fonttbl{\\f0\\fcharset" +
+                                  std::to_string(charset == 1 ? 0 : charset) + " Symbol;}}x}");
+    }
+}
+
 TEST(ReportRun, TablesOfTheTemplateAreRewrittenInPlace) {
     Report rep;
     rep.r.SetTemplateBytes(
@@ -216,7 +227,7 @@ TEST(ReportRun, TablesOfTheTemplateAreRewrittenInPlace) {
 // ---- The run operations
 
 struct FileRun : Report {
-    platform::ScopedTempDir temp{"rtfreport-run"};
+    testsupport::ScopedTempDir temp{"rtfreport-run"};
     std::filesystem::path in = temp.path() / "report.rtf";
     std::filesystem::path out = temp.path() / "liste_candidati.rtf";
 
@@ -236,7 +247,7 @@ TEST(ReportComponent, RunToFileAndItsOutcome) {
     f.r.RunToFile({&f.lists});
     EXPECT_TRUE(f.r.RunSucceeded);
     EXPECT_EQ(f.r.LastErrorMessage, "No errors.");
-    EXPECT_EQ(Plain(ReadFile(f.out)), "{\\rtf1 abc}");
+    EXPECT_EQ(Plain(ReadFileBytes(f.out)), "{\\rtf1 abc}");
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(f.r.Scans(), nullptr);
     // Nothing but the result is left beside it.
@@ -252,7 +263,7 @@ TEST(ReportComponent, NotRtfLeavesTheOldResult) {
     EXPECT_THROW(f.r.RunToFile({&f.lists}), EBadRtfFormat);
     EXPECT_FALSE(f.r.RunSucceeded);
     EXPECT_EQ(f.r.LastErrorMessage, "Template is not RTF file.");
-    EXPECT_EQ(ReadFile(f.out), "old");
+    EXPECT_EQ(ReadFileBytes(f.out), "old");
 }
 
 TEST(ReportComponent, FailedRunLeavesNoPartialResult) {
@@ -274,11 +285,11 @@ TEST(ReportComponent, RunToStreamNeverTouchesOutFile) {
     MemoryStream stream;
     stream.Write("previous contents that are longer");
     f.r.RunToStream({&f.lists}, stream);
-    EXPECT_EQ(ReadFile(f.out), "old");
+    EXPECT_EQ(ReadFileBytes(f.out), "old");
     EXPECT_EQ(stream.Data().substr(0, 9), "{\\rtf1 x}");
     EXPECT_EQ(stream.Position(), 0);
     f.r.RunToFile({&f.lists});  // stream mode is off again
-    EXPECT_EQ(ReadFile(f.out), "{\\rtf1 x}");
+    EXPECT_EQ(ReadFileBytes(f.out), "{\\rtf1 x}");
 }
 
 TEST(ReportComponent, RunAndOpenGoesThroughTheShellOpener) {
@@ -361,11 +372,8 @@ TEST(ReportRun, ScansAndTableRows) {
 }
 
 TEST(ReportRun, LibreOfficeRowScanIsRefused) {
-    std::ifstream in(SELVANTO_SOURCE_DIR "/rtfreport/testdata/lo_template.rtf", std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
     Report rep;
-    rep.r.SetTemplateBytes(s.str());
+    rep.r.SetTemplateBytes(ReadFileBytes(testsupport::RepositoryPath("rtfreport/testdata/lo_template.rtf")));
     MemoryStream out;
     try {
         rep.r.RunToStream({&rep.lists, &rep.cands}, out);

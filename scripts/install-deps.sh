@@ -10,6 +10,10 @@ packages=(
     # libraries the program links
     zlib1g-dev libssl-dev qt6-base-dev libfreexl-dev libxml2-dev libcurl4-openssl-dev
     libfontconfig-dev fontconfig fonts-urw-base35 xdg-utils tzdata locales
+    # pictures a report embeds: JPEG and PNG headers, GIF converted to PNG
+    libjpeg-dev libpng-dev libgif-dev
+    # the icon theme whose pictures the tool bars and menus use where the desktop names none
+    adwaita-icon-theme
     # Firebird 3: client library and the embedded engine for local files
     firebird3.0-server-core firebird-dev firebird3.0-utils
     # peers the tests compare against

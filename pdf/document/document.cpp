@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "pdf/document/xmp.h"
 #include "pdf/file/base/pdf_syntax.h"
 #include "pdf/file/filters/stream_filters.h"
 #include "pdf/file/objects/parser.h"
@@ -323,6 +324,7 @@ void TPDFDocument::ResetContent() {
     // The form, the fonts and the tree point into the pool: they go first.
     form_.reset();
     formExamined_ = false;
+    xmp_.reset();
     fonts_.clear();
     MakePageTree(nullptr);
     pool_->Reset();

@@ -24,6 +24,7 @@ namespace pdf {
 
 class TPDFDocument;
 class TPDFIndObj;
+class TOstrelPDFLibraryXMP;
 
 // Where the load hands an encrypted document's strings and streams over for decryption. The
 // default has no security handler: it accepts no password, so an encrypted file does not load
@@ -162,6 +163,14 @@ class TPDFDocument {
     // Sets an Info entry to a string holding the bytes; an existing string keeps its place and
     // form, a stream is emptied and replaced.
     void SetInfoString(std::string_view key, std::string bytes);
+    // The decoded data of the catalog's /Metadata when it is a /Type /Metadata stream of
+    // /Subtype /XML; empty otherwise.
+    std::string ReadMetadataStream();
+    // Stores the text uncompressed as the catalog's /Metadata stream (not for an encrypted
+    // document) and rebuilds the metadata packet from it.
+    void WriteMetadataStream(std::string_view text);
+    // The metadata packet, made by the first SetInfoValue; nil before.
+    TOstrelPDFLibraryXMP* Metadata() const { return xmp_.get(); }
     // Builds the interactive form from the catalog's /AcroForm the first time; true when the
     // document has one. A key spelt "Acroform" is accepted and written back as "AcroForm".
     bool EnsureForm();
@@ -261,6 +270,7 @@ class TPDFDocument {
     std::vector<std::unique_ptr<TPDFFont>> fonts_;
     std::unique_ptr<TPDFForm> form_;
     bool formExamined_ = false;
+    std::unique_ptr<TOstrelPDFLibraryXMP> xmp_;
 };
 
 }  // namespace pdf

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "pdf/document/document.h"
+#include "pdf/document/xmp.h"
 #include "pdf/file/base/dates.h"
 #include "pdf/file/base/numbers.h"
 #include "pdf/file/base/unique_name.h"
@@ -78,10 +79,73 @@ TPDFDictionary* TPDFDocument::InfoDictionary() {
 }
 
 void TPDFDocument::SetInfoValue(std::string_view key, std::u16string_view value) {
-    // The metadata packet is kept in step with the Info entries here once documents carry one.
+    if (xmp_ == nullptr) {
+        xmp_ = std::make_unique<TOstrelPDFLibraryXMP>();
+        xmp_->LoadFromText(ReadMetadataStream());
+    }
     if (key != "dc:subject") {
         SetInfoString(key, WideToPDFText(value, false));
     }
+    using Setter = void (TOstrelPDFLibraryXMP::*)(std::u16string_view);
+    static constexpr std::array<std::pair<std::string_view, Setter>, 9> kMirrored = {{
+        {"Title", &TOstrelPDFLibraryXMP::SetTitle},
+        {"Author", &TOstrelPDFLibraryXMP::SetAuthor},
+        {"Subject", &TOstrelPDFLibraryXMP::SetSubject},
+        {"Keywords", &TOstrelPDFLibraryXMP::SetKeywords},
+        {"Creator", &TOstrelPDFLibraryXMP::SetCreator},
+        {"Producer", &TOstrelPDFLibraryXMP::SetProducer},
+        {"CreationDate", &TOstrelPDFLibraryXMP::SetCreationDate},
+        {"ModDate", &TOstrelPDFLibraryXMP::SetModDate},
+        {"dc:subject", &TOstrelPDFLibraryXMP::SetDcSubject},
+    }};
+    for (const auto& [name, setter] : kMirrored) {
+        if (name == key) {
+            (xmp_.get()->*setter)(value);
+        }
+    }
+}
+
+std::string TPDFDocument::ReadMetadataStream() {
+    TPDFObject* metadata = RootDictionary()->GetValue("Metadata", true);
+    auto* stream = As<TPDFStream>(metadata);
+    TPDFDictionary* dictionary = stream != nullptr ? stream->GetDictionary() : nullptr;
+    if (dictionary == nullptr || dictionary->GetTypeName() != "Metadata") {
+        return {};
+    }
+    const auto isXml = [&](std::string_view key) {
+        const auto* name = As<TPDFName>(dictionary->GetValue(key, true));
+        return name != nullptr && name->GetValue() == "XML";
+    };
+    std::string data;
+    if ((isXml("Subtype") || isXml("SubType")) && stream->GetDecodedData(data)) {
+        return data;
+    }
+    return {};
+}
+
+void TPDFDocument::WriteMetadataStream(std::string_view text) {
+    if (trailer_->GetValue("Encrypt", false) == nullptr) {
+        TPDFDictionary* catalog = RootDictionary();
+        auto* stream = As<TPDFStream>(catalog->GetValue("Metadata", true));
+        if (stream == nullptr) {
+            stream = pool_->NewStream(std::string_view(), false);
+            catalog->DeleteKey("Metadata");
+            catalog->SetValue("Metadata", AddObjectRef(stream));
+        }
+        TPDFDictionary* dictionary = stream->GetDictionary();
+        if (dictionary == nullptr) {
+            dictionary = pool_->NewDictionary();
+            stream->SetDictionary(dictionary);
+        }
+        dictionary->DeleteKey("Type");
+        dictionary->SetValue("Type", pool_->NewName("Metadata"));
+        dictionary->DeleteKey("Subtype");
+        dictionary->SetValue("Subtype", pool_->NewName("XML"));
+        dictionary->DeleteKey("DecodeParms");
+        stream->SetData(text, false);
+    }
+    xmp_ = std::make_unique<TOstrelPDFLibraryXMP>();
+    xmp_->LoadFromText(text);
 }
 
 void TPDFDocument::SetInfoString(std::string_view key, std::string bytes) {

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "pdf/document/document.h"
-#include "pdf/file/filters/peer_tool_test_util.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/test_data.h"
 
 namespace pdf {
 namespace {
@@ -58,14 +59,15 @@ TEST(DocumentInfoTest, NewDocumentSavesAsOneLetterPage) {
     ASSERT_EQ(reloaded.LoadFromBytes(out.data, u""), TPDFDocument::kLoaded);
     EXPECT_EQ(reloaded.PageCount(), 1);
 
-    if (!testing_util::HaveTool("pdfinfo") || !testing_util::HaveTool("qpdf")) {
+    if (!testsupport::HavePeerTool("pdfinfo") || !testsupport::HavePeerTool("qpdf")) {
         GTEST_SKIP() << "pdfinfo or qpdf is not installed; the blank document cannot be checked";
     }
     const std::string path = testing::TempDir() + "selvanto-new-document.pdf";
     ASSERT_EQ(document.SaveToFile(std::u16string(path.begin(), path.end())), 1);
-    EXPECT_EQ(testing_util::RunTool("qpdf --check " + testing_util::ShellQuote(path)).exit_code, 0);
-    EXPECT_NE(testing_util::RunTool("pdfinfo " + testing_util::ShellQuote(path)).output.find("612 x 792 pts"),
-              std::string::npos);
+    EXPECT_EQ(testsupport::RunCommand("qpdf --check " + testsupport::ShellQuote(path)).exitCode, 0);
+    EXPECT_NE(
+        testsupport::RunCommand("pdfinfo " + testsupport::ShellQuote(path)).output.find("612 x 792 pts"),
+        std::string::npos);
     std::remove(path.c_str());
 }
 

@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "pdf/document/document.h"
-#include "pdf/file/filters/peer_tool_test_util.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/test_data.h"
 
 namespace pdf {
 namespace {
 
-using testing_util::CorpusDir;
-using testing_util::HaveTool;
-using testing_util::ReadWholeFile;
-using testing_util::RunTool;
-using testing_util::ShellQuote;
+using testsupport::HavePeerTool;
+using testsupport::ReadFileBytes;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
 
 struct QpdfPages {
     int exitCode = -1;
@@ -31,8 +31,8 @@ struct QpdfPages {
 // nesting (the entries also hold image objects one level deeper).
 QpdfPages QueryQpdf(const std::string& path) {
     QpdfPages result;
-    const auto tool = RunTool("qpdf --json --json-key=encrypt --json-key=pages " + ShellQuote(path));
-    result.exitCode = tool.exit_code;
+    const auto tool = RunCommand("qpdf --json --json-key=encrypt --json-key=pages " + ShellQuote(path));
+    result.exitCode = tool.exitCode;
     const std::string& json = tool.output;
     result.encrypted = json.find("\"encrypted\": true") != std::string::npos;
     const std::size_t pages = json.find("\"pages\": [");
@@ -129,10 +129,10 @@ std::vector<std::filesystem::path> FilesIn(const std::string& folder) {
 }
 
 TEST(DocumentPeerTest, CorpusPagesMatchQpdf) {
-    if (!HaveTool("qpdf")) {
+    if (!HavePeerTool("qpdf")) {
         GTEST_SKIP() << "qpdf is not installed; the page order cannot be compared";
     }
-    const std::vector<std::filesystem::path> files = FilesIn(CorpusDir());
+    const std::vector<std::filesystem::path> files = FilesIn(testsupport::PdfCorpusPath());
     ASSERT_GT(files.size(), 100u);
 
     int compared = 0;
@@ -144,7 +144,7 @@ TEST(DocumentPeerTest, CorpusPagesMatchQpdf) {
         const std::string name = path.filename().string();
         const QpdfPages peer = QueryQpdf(path.string());
         TPDFDocument document;
-        const TPDFLoadResult result = document.LoadFromBytes(ReadWholeFile(path.string()), u"");
+        const TPDFLoadResult result = document.LoadFromBytes(ReadFileBytes(path.string()), u"");
         std::vector<std::string> ours;
         if (result == TPDFDocument::kLoaded) {
             for (const TPDFIndRef* ref : document.PageReferences()) {
@@ -226,13 +226,12 @@ TEST(DocumentPeerTest, CorpusPagesMatchQpdf) {
 // Every revision of the standard security handler is refused as a password failure while the
 // document has no decryptor, whatever the password.
 TEST(DocumentPeerTest, EncryptedFilesAreRefusedWithoutADecryptor) {
-    const std::vector<std::filesystem::path> files =
-        FilesIn(SELVANTO_SOURCE_DIR "/../shared/corpus/encrypted");
+    const std::vector<std::filesystem::path> files = FilesIn(testsupport::EncryptedPdfPath());
     ASSERT_FALSE(files.empty());
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
         TPDFDocument document;
-        EXPECT_EQ(document.LoadFromBytes(ReadWholeFile(path.string()), u"user"),
+        EXPECT_EQ(document.LoadFromBytes(ReadFileBytes(path.string()), u"user"),
                   TPDFDocument::kPasswordFailed);
         EXPECT_TRUE(document.Objects().empty());
         EXPECT_EQ(document.PageCount(), 0);

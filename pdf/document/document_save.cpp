@@ -13,6 +13,7 @@
 #endif
 
 #include "pdf/document/document.h"
+#include "pdf/document/xmp.h"
 #include "pdf/file/base/unique_name.h"
 #include "pdf/file/base/wide_file.h"
 #include "pdf/file/objects/serialiser.h"
@@ -88,8 +89,13 @@ std::filesystem::path PathOf(std::u16string_view name) {
 bool TPDFDocument::WriteWholeDocument(TStream& stream) {
     SelectedPageKeeper keeper(*pageTree_);
     try {
-        // The XMP packet and the form's XFA data are written back into their objects here,
-        // before the object list is read, once the document carries them.
+        // A packet that could not be read is left in its stream as the file held it.
+        if (xmp_ != nullptr && !xmp_->Unreadable()) {
+            WriteMetadataStream(xmp_->SaveToText());
+        }
+        if (form_ != nullptr) {
+            form_->WriteBackXFA();
+        }
 
         std::string header = "%PDF-" + version_ + "\n";
         header += "%\xE2\xE3\xCF\xD3\n";

@@ -12,16 +12,17 @@
 #include <vector>
 
 #include "pdf/document/document.h"
-#include "pdf/file/filters/peer_tool_test_util.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
 
 namespace pdf {
 namespace {
 
-using testing_util::CorpusDir;
-using testing_util::HaveTool;
-using testing_util::ReadWholeFile;
-using testing_util::RunTool;
-using testing_util::ShellQuote;
+using testsupport::HavePeerTool;
+using testsupport::ReadFileBytes;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
 
 // Bytes in memory; positions start at `base` so that offsets past 32 bits can be reached without
 // writing gigabytes, and writes stop short once `capacity` bytes are held.
@@ -134,9 +135,9 @@ TEST(DocumentSaveTest, LayoutOfHeaderTableAndTrailer) {
 }
 
 TEST(DocumentSaveTest, ObjectStreamsAreDroppedAndTheirMembersWrittenPlain) {
-    const std::string path = CorpusDir() + "/big-ostream.pdf";
+    const std::string path = testsupport::PdfCorpusPath("big-ostream.pdf").string();
     TPDFDocument document;
-    ASSERT_EQ(document.LoadFromBytes(ReadWholeFile(path), u""), TPDFDocument::kLoaded);
+    ASSERT_EQ(document.LoadFromBytes(ReadFileBytes(path), u""), TPDFDocument::kLoaded);
     std::vector<std::int32_t> containers;
     for (const auto& object : document.Objects()) {
         if (object->StreamNumber > 0) {
@@ -210,17 +211,8 @@ TEST(DocumentSaveTest, FailuresAreReported) {
 
 // A folder of its own under the temporary folder, removed afterwards.
 struct TempDir {
-    std::filesystem::path path;
-    explicit TempDir(const std::string& name)
-        : path(std::filesystem::temp_directory_path() /
-               ("selvanto-save-" + name + "-" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
+    testsupport::ScopedTempDir folder{"selvanto-save"};
+    const std::filesystem::path& path = folder.path();
     std::size_t Entries() const {
         return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(path), {}));
     }
@@ -231,7 +223,7 @@ std::u16string Wide(const std::filesystem::path& path) {
 }
 
 TEST(DocumentSaveTest, SaveToFileReplacesTheFileOnlyWhenComplete) {
-    TempDir dir("file");
+    TempDir dir;
     const std::filesystem::path source = dir.path / "source.pdf";
     const std::string original = GapFile();
     {
@@ -248,13 +240,13 @@ TEST(DocumentSaveTest, SaveToFileReplacesTheFileOnlyWhenComplete) {
         EXPECT_EQ(document.SaveToFile(Wide(source)), 1);
         MemoryStream expected;
         ASSERT_TRUE(document.WriteWholeDocument(expected));
-        EXPECT_EQ(ReadWholeFile(source.string()), expected.data);
+        EXPECT_EQ(ReadFileBytes(source.string()), expected.data);
         EXPECT_EQ(dir.Entries(), 1U);
     }
 
     // An object that cannot be written ends the save; the file it was loaded from stays whole
     // and no partial file is left beside it.
-    const std::string before = ReadWholeFile(source.string());
+    const std::string before = ReadFileBytes(source.string());
     {
         TPDFDocument document;
         ASSERT_EQ(document.LoadFromBytes(before, u""), TPDFDocument::kLoaded);
@@ -267,7 +259,7 @@ TEST(DocumentSaveTest, SaveToFileReplacesTheFileOnlyWhenComplete) {
         }
         document.AddIndirectObject(deep, true);
         EXPECT_EQ(document.SaveToFile(Wide(source)), 0);
-        EXPECT_EQ(ReadWholeFile(source.string()), before);
+        EXPECT_EQ(ReadFileBytes(source.string()), before);
         EXPECT_EQ(dir.Entries(), 1U);
     }
 
@@ -288,25 +280,25 @@ struct PeerSummary {
 
 PeerSummary Summarise(const std::string& path) {
     PeerSummary s;
-    s.checkExit = RunTool("qpdf --check " + ShellQuote(path)).exit_code;
-    s.pages = RunTool("pdfinfo " + ShellQuote(path) + " | grep -E '^(Pages|Page size):'").output;
-    s.render = RunTool("pdftoppm -r 20 -f 1 -l 1 -gray " + ShellQuote(path)).output;
+    s.checkExit = RunCommand("qpdf --check " + ShellQuote(path)).exitCode;
+    s.pages = RunCommand("pdfinfo " + ShellQuote(path) + " | grep -E '^(Pages|Page size):'").output;
+    s.render = RunCommand("pdftoppm -r 20 -f 1 -l 1 -gray " + ShellQuote(path)).output;
     return s;
 }
 
 // Saved corpus files pass qpdf's check, keep their pages and sizes, and render the same.
 TEST(DocumentSavePeerTest, SavedCorpusFilesMatchTheirSources) {
-    if (!HaveTool("qpdf") || !HaveTool("pdfinfo") || !HaveTool("pdftoppm")) {
+    if (!HavePeerTool("qpdf") || !HavePeerTool("pdfinfo") || !HavePeerTool("pdftoppm")) {
         GTEST_SKIP() << "qpdf, pdfinfo or pdftoppm is not installed; saved files cannot be compared";
     }
-    TempDir dir("peer");
+    TempDir dir;
     for (const char* name :
          {"11-pages.pdf", "big-ostream.pdf", "hybrid-xref.pdf", "good17.pdf", "appearances-1.pdf",
           "annotations-rotated-90.pdf", "append-xref-loop-fixed.pdf"}) {
         SCOPED_TRACE(name);
-        const std::string input = CorpusDir() + "/" + name;
+        const std::string input = testsupport::PdfCorpusPath(name).string();
         TPDFDocument document;
-        ASSERT_EQ(document.LoadFromBytes(ReadWholeFile(input), u""), TPDFDocument::kLoaded);
+        ASSERT_EQ(document.LoadFromBytes(ReadFileBytes(input), u""), TPDFDocument::kLoaded);
         const std::filesystem::path output = dir.path / name;
         ASSERT_EQ(document.SaveToFile(Wide(output)), 1);
 

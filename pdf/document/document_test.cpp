@@ -9,94 +9,14 @@
 #include <vector>
 
 #include "pdf/file/base/wide_file.h"
+#include "testsupport/pdf_builder.h"
+#include "testsupport/test_data.h"
 
 namespace pdf {
 namespace {
 
-// A small file made for one case. Objects are written in the order given; every entry of the
-// cross-reference points at its object's header unless a case moves it.
-struct Fixture {
-    struct Object {
-        std::int32_t number;
-        std::string body;  // between "obj" and "endobj"
-    };
-    std::vector<Object> objects;
-    std::string trailer = "/Root 1 0 R";
-    std::string head = "%PDF-1.4\n";
-
-    // Header offsets by object number, filled by Classic or XRefStream.
-    std::map<std::int32_t, std::int64_t> offsets;
-
-    std::string Body() {
-        std::string out = head;
-        offsets.clear();
-        for (const Object& o : objects) {
-            offsets[o.number] = static_cast<std::int64_t>(out.size());
-            out += std::to_string(o.number) + " 0 obj\n" + o.body + "\nendobj\n";
-        }
-        return out;
-    }
-
-    // A classic table "0 size"; `moved` replaces recorded offsets by number.
-    std::string Classic(const std::map<std::int32_t, std::int64_t>& moved = {}) {
-        std::string out = Body();
-        std::int32_t size = 1;
-        for (const auto& [n, o] : offsets) {
-            size = std::max(size, n + 1);
-        }
-        const std::size_t xref = out.size();
-        out += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
-        for (std::int32_t n = 1; n < size; ++n) {
-            const auto m = moved.find(n);
-            const auto o = offsets.find(n);
-            char line[32];
-            if (m != moved.end() || o != offsets.end()) {
-                std::snprintf(line, sizeof line, "%010lld 00000 n \n",
-                              static_cast<long long>(m != moved.end() ? m->second : o->second));
-            } else {
-                std::snprintf(line, sizeof line, "0000000000 00000 f \n");
-            }
-            out += line;
-        }
-        out += "trailer\n<< /Size " + std::to_string(size) + " " + trailer + " >>\nstartxref\n" +
-               std::to_string(xref) + "\n%%EOF\n";
-        return out;
-    }
-
-    // A cross-reference stream (/W [1 4 2], no filter) over 0..size-1; `compressed` places
-    // objects into object streams: number -> (stream number, index).
-    std::string XRefStream(const std::map<std::int32_t, std::pair<std::int32_t, std::int32_t>>& compressed,
-                           std::int32_t size) {
-        std::string out = Body();
-        const std::int32_t self = size;  // the cross-reference stream's own number
-        const auto xref = static_cast<std::int64_t>(out.size());
-        std::string data;
-        auto put = [&](int type, std::int64_t field2, std::int64_t field3) {
-            data += static_cast<char>(type);
-            for (int s = 24; s >= 0; s -= 8) {
-                data += static_cast<char>((field2 >> s) & 0xFF);
-            }
-            data += static_cast<char>((field3 >> 8) & 0xFF);
-            data += static_cast<char>(field3 & 0xFF);
-        };
-        for (std::int32_t n = 0; n <= self; ++n) {
-            const auto c = compressed.find(n);
-            if (n == self) {
-                put(1, xref, 0);
-            } else if (c != compressed.end()) {
-                put(2, c->second.first, c->second.second);
-            } else if (offsets.count(n) != 0) {
-                put(1, offsets[n], 0);
-            } else {
-                put(0, 0, 0);
-            }
-        }
-        out += std::to_string(self) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(self + 1) +
-               " /W [1 4 2] /Length " + std::to_string(data.size()) + " " + trailer + " >>\nstream\n" + data +
-               "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-        return out;
-    }
-};
+// A small file made for one case; objects are written in the order given.
+using Fixture = testsupport::PdfFixture;
 
 // Catalog 1, pages root 2, one page 3.
 Fixture OnePage() {
@@ -417,7 +337,7 @@ TEST(DocumentLoadTest, HostileObjectStreamsEnd) {
     const std::string page = "<< /Type /Page /Parent 2 0 R >>";
     const struct {
         const char* name;
-        std::vector<Fixture::Object> objects;
+        std::vector<testsupport::PdfObject> objects;
         std::map<std::int32_t, std::pair<std::int32_t, std::int32_t>> compressed;
         std::int32_t size;
     } cases[] = {
@@ -489,7 +409,7 @@ TEST(DocumentLoadTest, LongLengthChainsAreBounded) {
 TEST(DocumentLoadTest, HostilePageTreesEnd) {
     const struct {
         const char* name;
-        std::vector<Fixture::Object> nodes;  // objects besides the catalog 1 and page 3
+        std::vector<testsupport::PdfObject> nodes;  // objects besides the catalog 1 and page 3
         std::vector<std::int32_t> pages;
     } cases[] = {
         {"kid is its own parent", {{2, "<< /Type /Pages /Kids [3 0 R 2 0 R 3 0 R] /Count 2 >>"}}, {3, 3}},
@@ -617,7 +537,8 @@ TEST(DocumentLoadTest, DecryptorSeam) {
 }
 
 TEST(DocumentLoadTest, LoadFromFileStream) {
-    const std::string path = SELVANTO_SOURCE_DIR "/../shared/corpus/pdf/11-pages.pdf";
+    const std::string path = testsupport::PdfCorpusPath("11-pages.pdf").string();
+    SKIP_WITHOUT_TEST_DATA(path);
     auto stream = OpenWideFileStream(std::u16string(path.begin(), path.end()), 0);
     TPDFDocument document;
     ASSERT_EQ(document.LoadFromStream(*stream, u""), TPDFDocument::kLoaded);

@@ -13,7 +13,7 @@
 
 #include "pdf/document/document.h"
 #include "pdf/document/painter.h"
-#include "platform/core/scoped_temp_dir.h"
+#include "testsupport/scoped_temp_dir.h"
 
 namespace pdf {
 namespace {
@@ -152,7 +152,7 @@ TEST(DocumentWrite, CheckBoxStatesSpeltInUtf8Match) {
 }
 
 TEST(DocumentWrite, SavingOverAFileKeepsItsPermissions) {
-    const platform::ScopedTempDir dir("selvanto-perm");
+    const testsupport::ScopedTempDir dir("selvanto-perm");
     const std::filesystem::path path = dir.path() / "etichette.pdf";
     const std::string source = MakePdf(OnePage());
     std::ofstream(path, std::ios::binary) << source;

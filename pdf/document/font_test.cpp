@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "pdf/document/std_font_metrics.h"
+#include "testsupport/scoped_temp_dir.h"
 
 namespace pdf {
 namespace {
@@ -227,7 +228,8 @@ TEST(WidthLookup, SortsOnceAndAnswersByCode) {
 }
 
 TEST(FontCollection, DeletesTheFontFilesItInstalled) {
-    const auto path = std::filesystem::temp_directory_path() / "selvanto_collection_font.ttf";
+    const testsupport::ScopedTempDir dir("selvanto-font");
+    const auto path = dir / "collection_font.ttf";
     std::ofstream(path) << "x";
     {
         TPDFFontCollection collection;

@@ -9,15 +9,15 @@
 #include <string>
 
 #include "pdf/document/document.h"
-#include "pdf/file/filters/peer_tool_test_util.h"
-#include "platform/core/scoped_temp_dir.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/scoped_temp_dir.h"
 
 namespace pdf {
 namespace {
 
-using testing_util::HaveTool;
-using testing_util::RunTool;
-using testing_util::ShellQuote;
+using testsupport::HavePeerTool;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
 
 struct FieldCase {
     const char* name;
@@ -108,10 +108,10 @@ std::vector<Word> WordsOf(const std::string& bboxHtml, double pageHeight) {
 }
 
 TEST(FieldAppearancePeer, FilledValuesAreFoundInsideTheirFields) {
-    if (!HaveTool("pdftotext") || !HaveTool("qpdf")) {
+    if (!HavePeerTool("pdftotext") || !HavePeerTool("qpdf")) {
         GTEST_SKIP() << "pdftotext or qpdf is not installed; the filled form cannot be checked";
     }
-    const platform::ScopedTempDir dir("selvanto-appearance");
+    const testsupport::ScopedTempDir dir("selvanto-appearance");
     const std::string path = (dir.path() / "filled.pdf").string();
     {
         TPDFDocument document;
@@ -124,10 +124,10 @@ TEST(FieldAppearancePeer, FilledValuesAreFoundInsideTheirFields) {
         EXPECT_TRUE(document.Form()->UnencodableLetters().empty());
         ASSERT_EQ(document.SaveToFile(std::u16string(path.begin(), path.end())), 1);
     }
-    const auto check = RunTool("qpdf --check " + ShellQuote(path));
-    EXPECT_EQ(check.exit_code, 0) << check.output;
-    const auto text = RunTool("pdftotext -bbox " + ShellQuote(path) + " -");
-    ASSERT_EQ(text.exit_code, 0);
+    const auto check = RunCommand("qpdf --check " + ShellQuote(path));
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    const auto text = RunCommand("pdftotext -bbox " + ShellQuote(path) + " -");
+    ASSERT_EQ(text.exitCode, 0);
     const std::vector<Word> words = WordsOf(text.output, 300);
     for (const FieldCase& f : kFields) {
         SCOPED_TRACE(f.name);

@@ -14,16 +14,16 @@
 #include "pdf/document/document.h"
 #include "pdf/document/form.h"
 #include "pdf/file/base/utf.h"
-#include "pdf/file/filters/peer_tool_test_util.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/test_data.h"
 
 namespace pdf {
 namespace {
 
-using testing_util::CorpusDir;
-using testing_util::HaveTool;
-using testing_util::ReadWholeFile;
-using testing_util::RunTool;
-using testing_util::ShellQuote;
+using testsupport::HavePeerTool;
+using testsupport::ReadFileBytes;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
 
 // One entry of qpdf's acroform "fields": a terminal field with one widget annotation.
 struct QpdfWidget {
@@ -56,8 +56,8 @@ std::vector<QpdfWidget> QueryQpdf(const std::string& path) {
         R"(.partialname, .fullname, )"
         R"(.fieldtype, (.fieldflags|tostring), (.value | if . == null then "null:" elif type == "string" )"
         R"(then . else tojson end)] | @tsv)";
-    const auto tool = RunTool("qpdf --json --json-key=acroform " + ShellQuote(path) +
-                              " 2>/dev/null | jq -r " + ShellQuote(filter));
+    const auto tool = RunCommand("qpdf --json --json-key=acroform " + ShellQuote(path) +
+                                 " 2>/dev/null | jq -r " + ShellQuote(filter));
     std::vector<QpdfWidget> out;
     std::istringstream lines(tool.output);
     std::string line;
@@ -90,7 +90,7 @@ std::vector<QpdfWidget> QueryQpdf(const std::string& path) {
 // Objects qpdf found only through the pages' annotations, not through /AcroForm.
 std::set<int> UnreachableWidgets(const std::string& path) {
     const auto tool =
-        RunTool("{ qpdf --json --json-key=acroform " + ShellQuote(path) + " 2>&1 >/dev/null; }");
+        RunCommand("{ qpdf --json --json-key=acroform " + ShellQuote(path) + " 2>&1 >/dev/null; }");
     std::set<int> out;
     const std::regex unreachable(R"(object (\d+) 0[^:]*: this widget annotation is not reachable)");
     for (std::sregex_iterator it(tool.output.begin(), tool.output.end(), unreachable), end; it != end; ++it) {
@@ -179,7 +179,7 @@ struct LoadedForm {
 };
 
 void Load(const std::string& path, LoadedForm& loaded) {
-    ASSERT_EQ(loaded.doc.LoadFromBytes(ReadWholeFile(path), u""), TPDFDocument::kLoaded);
+    ASSERT_EQ(loaded.doc.LoadFromBytes(ReadFileBytes(path), u""), TPDFDocument::kLoaded);
     TPDFObject* acroForm = loaded.doc.RootDictionary()->GetValue("AcroForm", true);
     if (acroForm != nullptr && acroForm->Tag() == TPDFObject::kTagDictionary) {
         loaded.form.LoadFromAcroForm(static_cast<TPDFDictionary*>(acroForm));
@@ -189,10 +189,10 @@ void Load(const std::string& path, LoadedForm& loaded) {
 
 std::vector<std::string> FormFiles() {
     std::vector<std::string> files;
-    if (!std::filesystem::is_directory(CorpusDir())) {
+    if (!std::filesystem::is_directory(testsupport::PdfCorpusPath())) {
         return files;
     }
-    for (const auto& entry : std::filesystem::directory_iterator(CorpusDir())) {
+    for (const auto& entry : std::filesystem::directory_iterator(testsupport::PdfCorpusPath())) {
         if (IsFormFile(entry.path().filename().string())) {
             files.push_back(entry.path().string());
         }
@@ -202,12 +202,12 @@ std::vector<std::string> FormFiles() {
 }
 
 TEST(FormPeer, FieldListMatchesQpdf) {
-    if (!HaveTool("qpdf") || !HaveTool("jq")) {
+    if (!HavePeerTool("qpdf") || !HavePeerTool("jq")) {
         GTEST_SKIP() << "qpdf and jq are needed to compare field lists";
     }
     const auto files = FormFiles();
     if (files.empty()) {
-        GTEST_SKIP() << "no form files in " << CorpusDir();
+        GTEST_SKIP() << "no form files in " << testsupport::PdfCorpusPath();
     }
     int compared = 0;
     for (const std::string& path : files) {
@@ -321,7 +321,7 @@ std::u16string ValueToSet(TPDFField& field, std::u16string& expected) {
 TEST(FormPeer, ValuesSetByNameReadBack) {
     const auto files = FormFiles();
     if (files.empty()) {
-        GTEST_SKIP() << "no form files in " << CorpusDir();
+        GTEST_SKIP() << "no form files in " << testsupport::PdfCorpusPath();
     }
     int set = 0;
     for (const std::string& path : files) {

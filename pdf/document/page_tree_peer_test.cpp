@@ -11,43 +11,24 @@
 
 #include "pdf/document/document.h"
 #include "pdf/file/filters/flate.h"
-#include "pdf/file/filters/peer_tool_test_util.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
 
 namespace pdf {
 namespace {
 
-using testing_util::CorpusDir;
-using testing_util::HaveTool;
-using testing_util::ReadWholeFile;
-using testing_util::RunTool;
-using testing_util::ShellQuote;
+using testsupport::HavePeerTool;
+using testsupport::ReadFileBytes;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
 
-// Every object of the document written out again as a plain file (a stand-in for the document
-// save, enough for a renderer).
+// The document as its own save writes it.
 std::string WriteWhole(TPDFDocument& document) {
-    std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<std::pair<std::int32_t, std::size_t>> offsets;
-    std::int32_t size = 1;
-    for (const auto& object : document.Objects()) {
-        const TPDFObject* parsed = object->GetObject();
-        if (parsed == nullptr) {
-            continue;
-        }
-        offsets.emplace_back(object->Number, out.size());
-        out += std::to_string(object->Number) + " 0 obj\n" + parsed->SaveToString() + "\nendobj\n";
-        size = std::max(size, object->Number + 1);
-    }
-    const std::size_t xref = out.size();
-    out += "xref\n0 1\n0000000000 65535 f \n";
-    for (const auto& [number, offset] : offsets) {
-        char line[48];
-        std::snprintf(line, sizeof line, "%d 1\n%010zu 00000 n \n", number, offset);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(size) + " /Root " +
-           document.Trailer()->GetValue("Root")->SaveToString() + " >>\nstartxref\n" + std::to_string(xref) +
-           "\n%%EOF\n";
-    return out;
+    const testsupport::ScopedTempDir dir("selvanto-pagetree");
+    const std::filesystem::path file = dir / "saved.pdf";
+    EXPECT_EQ(document.SaveToFile(file.u16string()), 1);
+    return ReadFileBytes(file);
 }
 
 struct Rendered {
@@ -72,30 +53,26 @@ struct Rendered {
 };
 
 Rendered Render(const std::string& pdf, const std::string& name) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("selvanto_pagetree_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const testsupport::ScopedTempDir dir("selvanto-pagetree");
     const std::string file = (dir / (name + ".pdf")).string();
     const std::string image = (dir / name).string();
-    std::ofstream(file, std::ios::binary) << pdf;
+    testsupport::WriteFileBytes(file, pdf);
     Rendered r;
-    r.errors = RunTool("sh -c " + ShellQuote("pdftoppm -r 36 -f 1 -l 1 -singlefile " + ShellQuote(file) +
-                                             " " + ShellQuote(image) + " 2>&1"))
+    r.errors = RunCommand("sh -c " + ShellQuote("pdftoppm -r 36 -f 1 -l 1 -singlefile " + ShellQuote(file) +
+                                                " " + ShellQuote(image) + " 2>&1"))
                    .output;
-    const std::string ppm = ReadWholeFile(image + ".ppm");
+    const std::string ppm = ReadFileBytes(image + ".ppm");
     // "P6\n<w> <h>\n255\n" then the pixels.
     int maxValue = 0;
     int consumed = 0;
     if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &r.width, &r.height, &maxValue, &consumed) == 3) {
         r.pixels = ppm.substr(static_cast<std::size_t>(consumed) + 1);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
     return r;
 }
 
 TEST(PageTreePeerTest, AppendedDrawingRendersBesideTheOldContent) {
-    if (!HaveTool("pdftoppm")) {
+    if (!HavePeerTool("pdftoppm")) {
         GTEST_SKIP() << "pdftoppm is not installed; the page cannot be rendered";
     }
     const std::string old = FlateCompressString("0 0 1 rg 100 100 200 200 re f\n");
@@ -142,11 +119,11 @@ TEST(PageTreePeerTest, AppendedDrawingRendersBesideTheOldContent) {
 // in pdftoppm's rendering, and the page still renders without complaint. Taken over the first
 // corpus files that render cleanly as they are.
 TEST(PageTreePeerTest, CorpusPagesTakeAppendedDrawing) {
-    if (!HaveTool("pdftoppm")) {
+    if (!HavePeerTool("pdftoppm")) {
         GTEST_SKIP() << "pdftoppm is not installed; the pages cannot be rendered";
     }
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(CorpusDir())) {
+    for (const auto& entry : std::filesystem::directory_iterator(testsupport::PdfCorpusPath())) {
         files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
@@ -156,7 +133,7 @@ TEST(PageTreePeerTest, CorpusPagesTakeAppendedDrawing) {
         if (checked == 25) {
             break;
         }
-        const std::string bytes = ReadWholeFile(path.string());
+        const std::string bytes = ReadFileBytes(path.string());
         TPDFDocument document;
         if (document.LoadFromBytes(bytes, u"") != TPDFDocument::kLoaded || document.PageCount() < 1 ||
             !Render(bytes, "original").errors.empty()) {

@@ -10,6 +10,7 @@
 
 #include "pdf/document/document.h"
 #include "pdf/file/filters/flate.h"
+#include "testsupport/pdf_builder.h"
 
 namespace pdf {
 namespace {
@@ -17,26 +18,11 @@ namespace {
 // A file of the given objects (number -> text between "obj" and "endobj") with a classic table
 // and /Root 1 0 R.
 std::string BuildPdf(const std::map<std::int32_t, std::string>& objects) {
-    std::string out = "%PDF-1.4\n";
-    std::map<std::int32_t, std::size_t> offsets;
-    std::int32_t size = 1;
-    for (const auto& [n, body] : objects) {
-        offsets[n] = out.size();
-        out += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
-        size = std::max(size, n + 1);
+    testsupport::PdfFixture file;
+    for (const auto& [number, body] : objects) {
+        file.objects.push_back({number, body});
     }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
-    for (std::int32_t n = 1; n < size; ++n) {
-        char line[32];
-        const auto o = offsets.find(n);
-        std::snprintf(line, sizeof line, o != offsets.end() ? "%010zu 00000 n \n" : "%010zu 00000 f \n",
-                      o != offsets.end() ? o->second : std::size_t{0});
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return file.Classic();
 }
 
 std::string Stream(std::string_view extra, std::string_view data) {

@@ -2,39 +2,27 @@
 // complaint, and the text positions they find agree with our own measurements.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "pdf/document/font.h"
 #include "pdf/document/painter.h"
 #include "pdf/file/objects/objects.h"
+#include "testsupport/pdf_builder.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
 
 namespace pdf {
 namespace {
 
-bool HaveTool(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadFileBytes;
+using testsupport::RunTool;
 
 class PainterPeerTest : public ::testing::Test {
   protected:
     PainterPeerTest() {
-        dir = std::filesystem::temp_directory_path() /
-              ("selvanto_painter_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
         pool.OnMakeIndirect = [this](TPDFObject*, std::int32_t& number, TPDFObject* object,
                                      std::int32_t& generation) {
             objects.push_back(object);
@@ -42,14 +30,6 @@ class PainterPeerTest : public ::testing::Test {
             generation = 0;
         };
     }
-    ~PainterPeerTest() override {
-        if (std::getenv("SELVANTO_KEEP_PEER_FILES") != nullptr) {
-            return;  // to look at the pages
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-
     TPDFFont& AddFont(const std::string& resource, std::string_view base, int index) {
         fonts.push_back(std::make_unique<TPDFFont>(pool, resource));
         fonts.back()->MakeStandardFont(base, index);
@@ -74,44 +54,26 @@ class PainterPeerTest : public ::testing::Test {
         for (TPDFObject* object : objects) {
             bodies.push_back(object->SaveToString());
         }
-        std::string file = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-        std::vector<std::size_t> offsets;
+        testsupport::PdfFixture file;
+        file.head = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
         for (std::size_t i = 0; i < bodies.size(); ++i) {
-            offsets.push_back(file.size());
-            file += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+            file.objects.push_back({static_cast<std::int32_t>(i + 1), bodies[i]});
         }
-        const std::size_t xref = file.size();
-        file += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-        for (const std::size_t offset : offsets) {
-            char line[32];
-            std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-            file += line;
-        }
-        file += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-                std::to_string(xref) + "\n%%EOF\n";
         const auto path = dir / "page.pdf";
-        std::ofstream(path, std::ios::binary) << file;
+        testsupport::WriteFileBytes(path, file.Classic());
         return path;
     }
 
-    // Runs a shell command; its standard error is returned.
-    std::string Run(const std::string& command, int& status) {
-        const auto err = dir / "stderr.txt";
-        status = std::system((command + " 2>'" + err.string() + "'").c_str());
-        return ReadFile(err);
-    }
-
     static constexpr std::int32_t kFirstFontObject = 5;
-    std::filesystem::path dir;
+    const testsupport::ScopedTempDir dir{"selvanto-painter"};
     TPDFStructure pool;
     std::vector<TPDFObject*> objects;
     std::vector<std::unique_ptr<TPDFFont>> fonts;
 };
 
 TEST_F(PainterPeerTest, EveryOperationRendersCleanly) {
-    if (!HaveTool("pdftoppm") || !HaveTool("mutool")) {
-        GTEST_SKIP() << "pdftoppm or mutool is not installed";
-    }
+    SKIP_WITHOUT_PEER_TOOL("pdftoppm");
+    SKIP_WITHOUT_PEER_TOOL("mutool");
     static const char* kNames[] = {
         "Courier",     "Courier-Bold",   "Courier-BoldOblique",   "Courier-Oblique",
         "Helvetica",   "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique",
@@ -179,13 +141,14 @@ TEST_F(PainterPeerTest, EveryOperationRendersCleanly) {
     painter.WriteOperator("Q", '\n');
 
     const auto pdf = WritePdf(painter.GetContent());
-    int status = 0;
-    std::string err =
-        Run("pdftoppm -r 40 -png '" + pdf.string() + "' '" + (dir / "p").string() + "'", status);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(err, "");
-    err = Run("mutool draw -q -r 40 -o '" + (dir / "m.png").string() + "' '" + pdf.string() + "'", status);
-    EXPECT_EQ(status, 0);
+    const testsupport::ToolResult raster =
+        RunTool("pdftoppm", {"-r", "40", "-png", pdf.string(), (dir / "p").string()});
+    EXPECT_EQ(raster.exitCode, 0);
+    EXPECT_EQ(raster.errors, "");
+    const testsupport::ToolResult drawn =
+        RunTool("mutool", {"draw", "-q", "-r", "40", "-o", (dir / "m.png").string(), pdf.string()});
+    EXPECT_EQ(drawn.exitCode, 0);
+    std::string err = drawn.errors;
     // This mutool build says once per run that it lacks colour management; nothing else may appear.
     const std::string icc = "warning: ICC support is not available\n";
     for (auto at = err.find(icc); at != std::string::npos; at = err.find(icc)) {
@@ -223,9 +186,7 @@ std::vector<Word> ReadBboxWords(const std::string& html) {
 }
 
 TEST_F(PainterPeerTest, MeasuredTextMatchesPdftotextPositions) {
-    if (!HaveTool("pdftotext")) {
-        GTEST_SKIP() << "pdftotext is not installed";
-    }
+    SKIP_WITHOUT_PEER_TOOL("pdftotext");
     struct Placed {
         std::string word;
         double x_min, x_max;
@@ -294,11 +255,10 @@ TEST_F(PainterPeerTest, MeasuredTextMatchesPdftotextPositions) {
     }
 
     const auto pdf = WritePdf(painter.GetContent());
-    int status = 0;
-    const std::string err =
-        Run("pdftotext -bbox '" + pdf.string() + "' '" + (dir / "words.html").string() + "'", status);
-    ASSERT_EQ(status, 0) << err;
-    const std::vector<Word> words = ReadBboxWords(ReadFile(dir / "words.html"));
+    const testsupport::ToolResult listed =
+        RunTool("pdftotext", {"-bbox", pdf.string(), (dir / "words.html").string()});
+    ASSERT_EQ(listed.exitCode, 0) << listed.errors;
+    const std::vector<Word> words = ReadBboxWords(ReadFileBytes(dir / "words.html"));
     for (const Placed& p : expected) {
         const auto it =
             std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == p.word; });

@@ -1,5 +1,8 @@
 #pragma once
 
+// The program's clock seam: the system clock and a fixed clock for tests. Everything that needs
+// "now" asks it; nothing reads the system time directly.
+
 #include <chrono>
 #include <memory>
 

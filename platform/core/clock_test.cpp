@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/core/scoped_env.h"
+#include "testsupport/scoped_env.h"
 
 namespace platform {
 namespace {
@@ -37,7 +37,7 @@ TEST(SystemClock, UtcOffsetFollowsTheZoneAndItsSummerTime) {
     };
     const SystemClock clock;
     for (const auto& c : cases) {
-        ScopedTimeZone zone(c.zone);
+        testsupport::ScopedTimeZone zone(c.zone);
         EXPECT_EQ(clock.UtcOffsetMinutes(c.at), c.expectedMinutes) << c.zone;
     }
 }

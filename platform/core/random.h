@@ -1,5 +1,8 @@
 #pragma once
 
+// The random-bytes seam: the operating system's cryptographic source and a scripted one for
+// tests. It refuses to hand out bytes when the system cannot deliver them.
+
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The read interface of a dataset (fields, rows, navigation) that the report engine and the
+// windows see. It knows no database; writing rows is the database layer's business.
+
 #include <cstdint>
 #include <optional>
 #include <string>

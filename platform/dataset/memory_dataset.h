@@ -1,5 +1,8 @@
 #pragma once
 
+// A dataset over rows held in memory, optionally linked to a master dataset. It is filled by
+// its owner; it never reads a database.
+
 #include <cstdint>
 #include <memory>
 #include <string>

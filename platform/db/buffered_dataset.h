@@ -1,5 +1,8 @@
 #pragma once
 
+// A dataset over a select whose rows are buffered in memory, with editing of the current row
+// written back through the shared transaction. It never commits on its own.
+
 #include <string>
 #include <vector>
 

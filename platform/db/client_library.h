@@ -1,5 +1,8 @@
 #pragma once
 
+// The Firebird client entry points, bound at run time from the chosen library. Loaded once per
+// process; later requests for another library get the first one.
+
 #include <ibase.h>
 
 #include <filesystem>

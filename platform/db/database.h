@@ -1,5 +1,8 @@
 #pragma once
 
+// One attachment to a database file and its transaction. The connection never asks the user for
+// anything; failures throw DbError.
+
 #include <ibase.h>
 
 #include <filesystem>

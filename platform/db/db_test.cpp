@@ -48,8 +48,7 @@ TEST(ClientLibrary, LoadsOnceForTheProcess) {
     EXPECT_EQ(&first, &again);
     // The engine took its configuration from the folder named first, not from the later one.
     ASSERT_NE(std::getenv("FIREBIRD"), nullptr);
-    EXPECT_EQ(std::filesystem::path(std::getenv("FIREBIRD")),
-              std::filesystem::temp_directory_path() / "selvanto-test-firebird");
+    EXPECT_EQ(std::filesystem::path(std::getenv("FIREBIRD")), testing::TestClientRoot());
     EXPECT_NE(first.attach_database, nullptr);
 }
 

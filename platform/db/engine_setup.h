@@ -1,5 +1,8 @@
 #pragma once
 
+// The embedded engine's configuration root as the program ships it. Missing or outdated pieces
+// are written; nothing else in the folder is touched.
+
 #include <filesystem>
 
 namespace platform::db {

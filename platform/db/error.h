@@ -1,5 +1,8 @@
 #pragma once
 
+// DbError, the one exception of the database layer, and the check that turns a failed status
+// vector into it. Lock conflicts are recognised here, nowhere else.
+
 #include <ibase.h>
 
 #include <stdexcept>

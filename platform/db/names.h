@@ -1,5 +1,8 @@
 #pragma once
 
+// Name comparison of the database layer: field and parameter names compare ignoring ASCII case,
+// as the engine's unquoted identifiers do.
+
 #include <string>
 
 namespace platform::db {

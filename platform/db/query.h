@@ -1,5 +1,8 @@
 #pragma once
 
+// An ad-hoc statement on the shared connection and transaction, its rows read into memory.
+// It does not edit rows; BufferedDataset does.
+
 #include <memory>
 #include <string>
 #include <vector>

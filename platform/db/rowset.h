@@ -1,5 +1,8 @@
 #pragma once
 
+// The rows of a result held in memory, their fields and the events bound controls receive:
+// what the query and the editable dataset share. Statements are left to the classes built on it.
+
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -1,5 +1,8 @@
 #pragma once
 
+// SQL scripts: splitting at the terminator (SET TERM included) and running statement by
+// statement. It never commits; the caller decides.
+
 #include <string>
 #include <string_view>
 #include <vector>

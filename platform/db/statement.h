@@ -1,5 +1,8 @@
 #pragma once
 
+// Prepared statements with named parameters rewritten to the engine's positional markers.
+// Values are bound by position or name, as parameters of the engine.
+
 #include <ibase.h>
 
 #include <memory>

@@ -15,29 +15,14 @@ extern char** environ;
 
 namespace platform::db::testing {
 
-TempDir::TempDir() {
-    std::random_device device;
-    const auto base = std::filesystem::temp_directory_path();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto candidate =
-            base / ("selvanto-test-" + std::to_string(::getpid()) + "-" + std::to_string(device()));
-        if (std::filesystem::create_directory(candidate)) {
-            path_ = candidate;
-            return;
-        }
-    }
-    throw std::runtime_error("cannot create a temporary folder");
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+const std::filesystem::path& TestClientRoot() {
+    static const testsupport::ScopedTempDir root("selvanto-firebird");
+    return root.path();
 }
 
 void LoadTestClient() {
-    const auto root = std::filesystem::temp_directory_path() / "selvanto-test-firebird";
-    InstallEngineConfiguration(root);
-    LoadClientLibrary(root);
+    InstallEngineConfiguration(TestClientRoot());
+    LoadClientLibrary(TestClientRoot());
 }
 
 ConnectParams TestConnectParams() {

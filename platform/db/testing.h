@@ -1,30 +1,26 @@
 #pragma once
 
+// Support for tests that need a real database file: fresh databases, connections and a second
+// process. Only test binaries link it.
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "platform/db/database.h"
+#include "testsupport/scoped_temp_dir.h"
 
 namespace platform::db::testing {
 
 // A folder of its own under the system's temporary folder, removed with everything in it.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
+using TempDir = testsupport::ScopedTempDir;
 
 // The engine's configuration folder for tests: a firebird.conf with the server mode the program
 // ships, so that two processes can open one file. Loads the client library with it once.
 void LoadTestClient();
+// That folder: a scoped temporary folder of this process, removed when the process ends.
+const std::filesystem::path& TestClientRoot();
 
 inline constexpr const char* kTestPassword = "quelvopar";
 ConnectParams TestConnectParams();
@@ -56,12 +52,12 @@ class LockPeer {
 
     // One line of the peer's output, "<no output>" when it ended without one.
     std::string ReadLine();
-    // Closes the peer's input (a holder then rolls back and ends) and waits for its exit code.
+    // Closes the peer's input: a holder then rolls back and ends.
+    void CloseInput();
+    // Closes the peer's input and waits for its exit code.
     int Wait();
 
   private:
-    void CloseInput();
-
     int pid_ = -1;
     int toChild_ = -1;
     std::FILE* fromChild_ = nullptr;

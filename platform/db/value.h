@@ -1,5 +1,8 @@
 #pragma once
 
+// One column value as the database layer carries it, and date-time encoding. A null reads as
+// empty or zero; text that is no number throws DbError rather than reading as zero.
+
 #include <cstdint>
 #include <string>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// Date-time values (days since 1899-12-30) to and from calendar parts and texts under a format.
+// Malformed texts throw ConversionError; nothing is guessed.
+
 #include <string>
 
 #include "platform/format/format_settings.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// A finite number as its rounded decimal digits, the common ground of the number formats.
+// It formats nothing itself and takes no locale.
+
 #include <string>
 
 namespace platform::detail {

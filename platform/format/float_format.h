@@ -1,5 +1,8 @@
 #pragma once
 
+// Number formatting and parsing as the run-time library does it, under FormatSettings.
+// Parsing refuses what it cannot read fully (ConversionError); it never stops half-way.
+
 #include <cstdint>
 #include <string>
 

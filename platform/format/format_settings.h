@@ -1,5 +1,8 @@
 #pragma once
 
+// The locale settings formatting reads and the process-wide default (the Italian preset).
+// The operating system's locale is never consulted.
+
 #include <array>
 #include <stdexcept>
 #include <string>

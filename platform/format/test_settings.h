@@ -1,5 +1,8 @@
 #pragma once
 
+// The two presets the golden tables were made with, for the tests only.
+// Not part of the library's interface.
+
 #include "platform/format/format_settings.h"
 
 namespace platform::testing {

@@ -93,6 +93,46 @@ int UnicodeToCp1252(char32_t ch) {
     return -1;
 }
 
+char UpperCp1252(char c) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b >= 'a' && b <= 'z') {
+        return static_cast<char>(b - 32);
+    }
+    if (b >= 0xE0 && b <= 0xFE && b != 0xF7) {
+        return static_cast<char>(b - 32);
+    }
+    switch (b) {
+        case 0x9A:
+        case 0x9C:
+        case 0x9E:
+            return static_cast<char>(b - 16);
+        case 0xFF:
+            return static_cast<char>(0x9F);
+        default:
+            return c;
+    }
+}
+
+char LowerCp1252(char c) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b >= 'A' && b <= 'Z') {
+        return static_cast<char>(b + 32);
+    }
+    if (b >= 0xC0 && b <= 0xDE && b != 0xD7) {
+        return static_cast<char>(b + 32);
+    }
+    switch (b) {
+        case 0x8A:
+        case 0x8C:
+        case 0x8E:
+            return static_cast<char>(b + 16);
+        case 0x9F:
+            return static_cast<char>(0xFF);
+        default:
+            return c;
+    }
+}
+
 std::string Cp1252ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 4);

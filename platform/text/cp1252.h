@@ -1,5 +1,8 @@
 #pragma once
 
+// Windows-1252 to and from Unicode and UTF-8. Decoding never fails; encoding replaces what
+// does not fit, so callers that must not lose a letter check UnicodeToCp1252 first.
+
 #include <string>
 #include <string_view>
 
@@ -16,6 +19,14 @@ namespace platform {
 char32_t Cp1252ToUnicode(unsigned char byte);
 // The code-page byte of a character, or -1 when the code page has none.
 int UnicodeToCp1252(char32_t ch);
+
+// Upper and lower case of one code-page byte: ASCII, the Latin-1 letters (but the
+// multiplication and division signs, and sharp s and y with diaeresis whose partners differ)
+// and the three pairs the code page adds in 80-9F (S and Z with caron, OE) plus Y diaeresis.
+// The one case table of the program: the report engine's UPPER and LOWER and the filters a
+// clerk types fold with it.
+char UpperCp1252(char c);
+char LowerCp1252(char c);
 
 std::string Cp1252ToUtf8(std::string_view text);
 std::string Utf8ToCp1252(std::string_view text);

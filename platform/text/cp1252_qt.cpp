@@ -30,4 +30,17 @@ std::string QStringToCp1252(const QString& text) {
     return out;
 }
 
+QString FirstCharOutsideCp1252(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text.at(i);
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            return text.mid(i, 2);
+        }
+        if (unit.isSurrogate() || UnicodeToCp1252(unit.unicode()) < 0) {
+            return QString(unit);
+        }
+    }
+    return {};
+}
+
 }  // namespace platform

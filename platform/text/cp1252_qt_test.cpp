@@ -25,5 +25,26 @@ TEST(Cp1252Qt, ReplacesEachForeignCharacterWithOneQuestionMark) {
     EXPECT_EQ(QStringToCp1252(broken), "?x");
 }
 
+TEST(Cp1252Qt, FindsTheFirstCharacterTheCodePageCannotHold) {
+    struct Case {
+        const char* text;  // UTF-8
+        const char* first;
+    };
+    const Case cases[] = {
+        {"Forl\u00EC \u20AC \u0152uvre \u017Dako", ""},  // all in the code page, 80-9F included
+        {"\u0141ukasz \u017B\u00F3\u0142\u0107", "\u0141"},
+        {"\u0218tefan", "\u0218"},  // Romanian S with comma below
+        {"Ion \u021Bar\u0103", "\u021B"},
+        {"ok \U0001F600 \u0141", "\U0001F600"},  // a surrogate pair is one character
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FirstCharOutsideCp1252(QString::fromUtf8(c.text)), QString::fromUtf8(c.first));
+    }
+    QString broken(QStringLiteral("a"));
+    broken.append(QChar(0xDC00));
+    EXPECT_EQ(FirstCharOutsideCp1252(broken), QString(QChar(0xDC00)));
+}
+
 }  // namespace
 }  // namespace platform

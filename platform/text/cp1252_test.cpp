@@ -54,5 +54,35 @@ TEST(Cp1252, EncodesUtf8AndMarksWhatItCannotHold) {
     }
 }
 
+TEST(Cp1252, FoldsTheCaseOfEveryLetterOfTheCodePage) {
+    struct Case {
+        const char* lower;
+        const char* upper;
+    };
+    const Case cases[] = {
+        {"forl\xEC", "FORL\xCC"},  // ì Ì
+        {"nard\xF2 \xE0\xE8\xE9\xF9", "NARD\xD2 \xC0\xC8\xC9\xD9"},
+        {"\x9A\x9C\x9E\xFF", "\x8A\x8C\x8E\x9F"},  // š œ ž ÿ and their capitals
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lower);
+        std::string up;
+        std::string down;
+        for (const char ch : std::string(c.lower)) {
+            up += UpperCp1252(ch);
+        }
+        for (const char ch : std::string(c.upper)) {
+            down += LowerCp1252(ch);
+        }
+        EXPECT_EQ(up, c.upper);
+        EXPECT_EQ(down, c.lower);
+    }
+    // Signs and the letters whose partner is not in the code page stay as they are.
+    for (const char ch : std::string("\xF7\xD7\xDF\xB5 1'")) {
+        EXPECT_EQ(UpperCp1252(ch), ch);
+        EXPECT_EQ(LowerCp1252(ch), ch);
+    }
+}
+
 }  // namespace
 }  // namespace platform

@@ -1,5 +1,8 @@
 #pragma once
 
+// The seam that shows modal dialogs: QDialog::exec for the program, scripted users for tests.
+// No dialog waits for a person in a test.
+
 #include <QDialog>
 #include <deque>
 #include <functional>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The file-open dialog as a seam, with the real dialog and a scripted picker for tests.
+// It only chooses a name; it never opens the file.
+
 #include <QString>
 #include <deque>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "platform/ui/prompter.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <stdexcept>
@@ -31,13 +32,20 @@ int Show(QWidget* parent, const QString& text, MessageIcon icon, QMessageBox::St
 
 }  // namespace
 
+QWidget* MessageBoxPrompter::Owner() const {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        return modal;
+    }
+    return parent_;
+}
+
 void MessageBoxPrompter::Notice(const QString& text, MessageIcon icon) {
-    Show(parent_, text, icon, QMessageBox::Ok, QMessageBox::Ok);
+    Show(Owner(), text, icon, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool MessageBoxPrompter::Ask(const QString& text, MessageIcon icon) {
     QMessageBox box(ToQt(icon), QCoreApplication::applicationName(), text, QMessageBox::Yes | QMessageBox::No,
-                    parent_);
+                    Owner());
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Sì"));
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
@@ -45,14 +53,14 @@ bool MessageBoxPrompter::Ask(const QString& text, MessageIcon icon) {
 
 bool MessageBoxPrompter::Confirm(const QString& text) {
     QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text,
-                    QMessageBox::Ok | QMessageBox::Cancel, parent_);
+                    QMessageBox::Ok | QMessageBox::Cancel, Owner());
     box.button(QMessageBox::Cancel)->setText(QStringLiteral("Annulla"));
     box.setDefaultButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
 }
 
 void MessageBoxPrompter::Error(const QString& text) {
-    Show(parent_, text, MessageIcon::Error, QMessageBox::Ok, QMessageBox::Ok);
+    Show(Owner(), text, MessageIcon::Error, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 std::vector<QString> ScriptedPrompter::Texts() const {

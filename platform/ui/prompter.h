@@ -1,5 +1,8 @@
 #pragma once
 
+// Every message box and question of the program, as a seam with a modal and a scripted
+// implementation. Nothing else in the program shows a message box.
+
 #include <QString>
 #include <deque>
 #include <vector>
@@ -26,11 +29,14 @@ class Prompter {
 };
 
 // Modal message boxes captioned with the application's name (by default the executable's base
-// name), over the given parent window when there is one.
+// name). A box opens over the modal dialog that is open when it is asked for (the dialog that
+// raised it), otherwise over the given parent window when there is one.
 class MessageBoxPrompter final : public Prompter {
   public:
     explicit MessageBoxPrompter(QWidget* parent = nullptr) : parent_(parent) {}
     void SetParent(QWidget* parent) { parent_ = parent; }
+    // The window the next box opens over.
+    QWidget* Owner() const;
 
     void Notice(const QString& text, MessageIcon icon) override;
     bool Ask(const QString& text, MessageIcon icon) override;

@@ -1,5 +1,8 @@
 #pragma once
 
+// Handing a document to the desktop's associated program (xdg-open), as a seam with a scripted
+// implementation. The program never waits for the viewer.
+
 #include <QString>
 #include <QStringList>
 #include <vector>

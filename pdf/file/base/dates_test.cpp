@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/scoped_env.h"
+#include "testsupport/scoped_env.h"
 
 namespace pdf {
 namespace {
@@ -74,7 +74,7 @@ TEST(PDFDateNow, FollowsTheSystemZoneRules) {
         {"UTC0", Utc(2026, 7, 10, 12, 0, 0), "D:20260710120000Z"},
     };
     for (const auto& c : cases) {
-        const platform::ScopedTimeZone zone(c.zone);
+        const testsupport::ScopedTimeZone zone(c.zone);
         const PinnedSystemZone clock(c.at);
         const platform::ScopedClockOverride pin(clock);
         EXPECT_EQ(PDFDateNow(), c.text) << c.zone;

@@ -14,7 +14,7 @@ void RequireRoom(std::size_t size) {
     }
 }
 
-// Doubles the capacity when full, as the offset lists are specified to grow.
+// Doubles the capacity when full (at least 16), so that appending stays amortised constant time.
 template <class T>
 void AppendDoubling(std::vector<T>& items, const T& item) {
     RequireRoom(items.size());

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "pdf/file/base/utf.h"
-#include "platform/core/scoped_env.h"
+#include "testsupport/scoped_env.h"
 
 namespace pdf {
 namespace {
@@ -211,7 +211,7 @@ TEST(GetTempFolder, EndsWithTheSeparator) {
         {"/home/bad\xE0", u"/tmp/"},  // not UTF-8: cannot be named in UTF-16
     };
     for (const auto& [value, expected] : cases) {
-        const platform::ScopedEnvironmentVariable tmpdir("TMPDIR", value);
+        const testsupport::ScopedEnvironmentVariable tmpdir("TMPDIR", value);
         EXPECT_EQ(GetTempFolder(), expected) << (value != nullptr ? value : "(unset)");
     }
 }

@@ -77,7 +77,7 @@ std::unique_ptr<TZembHash> MakeHash(int variant) {
 
 class ShaClass : public ::testing::TestWithParam<int> {};
 
-// A new object, and an object after Final, refuse Update and Final with the documented message.
+// A new object, and an object after Final, refuse Update and Final with "Hash not initialized".
 TEST_P(ShaClass, RefusesUseWhenNotInitialised) {
     const auto expectRefused = [](const std::function<void()>& call) {
         try {

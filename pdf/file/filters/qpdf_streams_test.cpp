@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "pdf/file/filters/filter_chain.h"
-#include "pdf/file/filters/peer_tool_test_util.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/test_data.h"
 
 namespace pdf {
 namespace {
 
-using testing_util::CorpusDir;
-using testing_util::HaveTool;
-using testing_util::RunTool;
-using testing_util::ShellQuote;
+using testsupport::HavePeerTool;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
 
 // Just enough of the PDF object syntax to read the dictionaries qpdf prints.
 struct Value {
@@ -113,7 +113,7 @@ class QpdfFile {
     explicit QpdfFile(std::string path) : path_(std::move(path)) {}
 
     std::string Show(int obj, const std::string& extra = "") const {
-        return RunTool("qpdf --show-object=" + std::to_string(obj) + " " + extra + " " + ShellQuote(path_))
+        return RunCommand("qpdf --show-object=" + std::to_string(obj) + " " + extra + " " + ShellQuote(path_))
             .output;
     }
     Value Resolve(const Value& v) const {
@@ -178,7 +178,7 @@ std::optional<std::vector<TPDFFilterStep>> StepsOf(const QpdfFile& file, const V
 
 std::vector<int> ObjectNumbers(const std::string& path) {
     std::vector<int> numbers;
-    const std::string xref = RunTool("qpdf --show-xref " + ShellQuote(path)).output;
+    const std::string xref = RunCommand("qpdf --show-xref " + ShellQuote(path)).output;
     static const std::regex line(R"((\d+)/\d+: (uncompressed|compressed))");
     for (auto it = std::sregex_iterator(xref.begin(), xref.end(), line); it != std::sregex_iterator(); ++it) {
         numbers.push_back(std::stoi((*it)[1]));
@@ -187,7 +187,7 @@ std::vector<int> ObjectNumbers(const std::string& path) {
 }
 
 TEST(QpdfStreams, DecodedBytesEqualQpdf) {
-    if (!HaveTool("qpdf")) {
+    if (!HavePeerTool("qpdf")) {
         GTEST_SKIP() << "qpdf is not installed";
     }
     // Files with every decoder, predictors of both kinds, abbreviations and damaged data.
@@ -216,7 +216,7 @@ TEST(QpdfStreams, DecodedBytesEqualQpdf) {
     int compared = 0;
     std::set<std::string> kinds;  // every decoder and predictor must have met qpdf at least once
     for (const char* name : files) {
-        const QpdfFile file(CorpusDir() + "/" + name);
+        const QpdfFile file(testsupport::PdfCorpusPath(name).string());
         int streams = 0;
         for (int obj : ObjectNumbers(file.path())) {
             const std::string shown = file.Show(obj);
@@ -229,9 +229,9 @@ TEST(QpdfStreams, DecodedBytesEqualQpdf) {
                 continue;
             }
             const auto expected =
-                RunTool("qpdf --show-object=" + std::to_string(obj) +
-                        " --filtered-stream-data --decode-level=all " + ShellQuote(file.path()));
-            if (expected.exit_code != 0) {
+                RunCommand("qpdf --show-object=" + std::to_string(obj) +
+                           " --filtered-stream-data --decode-level=all " + ShellQuote(file.path()));
+            if (expected.exitCode != 0) {
                 continue;  // qpdf could not decode it cleanly either
             }
             const std::string raw = file.Show(obj, "--raw-stream-data");

@@ -383,6 +383,12 @@ void TPDFArray::Delete(int index) {
     MarkChanged();
 }
 
+void TPDFArray::Insert(int index, TPDFObject* object) {
+    index = std::clamp(index, 0, Count());
+    items_.insert(items_.begin() + index, object);
+    MarkChanged();
+}
+
 void TPDFArray::SetItem(int index, TPDFObject* object) {
     if (index < 0 || index >= Count()) {
         return;

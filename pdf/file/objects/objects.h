@@ -290,6 +290,8 @@ class TPDFArray final : public TPDFObject {
     explicit TPDFArray(TPDFStructure& owner) : TPDFObject(owner, kTagArray) {}
 
     void Add(TPDFObject* object);
+    // Puts the object at the 0-based index (clamped to 0..Count()), later items move up.
+    void Insert(int index, TPDFObject* object);
     // Makes room for `n` more items without growing again.
     void Reserve(int n);
     int SpareSlots() const { return static_cast<int>(items_.capacity() - items_.size()); }

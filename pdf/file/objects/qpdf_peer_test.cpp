@@ -3,17 +3,10 @@
 // written from our serialised objects passes `qpdf --check` and reads back to the same values.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,41 +14,17 @@
 #include "pdf/file/objects/objects.h"
 #include "pdf/file/objects/serialiser.h"
 #include "pdf/file/objects/text_string.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
 
 namespace pdf {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool HaveQpdf() {
-    return std::system("qpdf --version >/dev/null 2>&1") == 0;
-}
-
-// Runs a shell command; returns its exit status and puts its standard output in `out`.
-int RunCommand(const std::string& command, std::string* out = nullptr) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>/dev/null").c_str(), "r"), pclose);
-    if (!pipe) {
-        return -1;
-    }
-    std::string text;
-    char buf[65536];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe.get())) > 0) {
-        text.append(buf, n);
-    }
-    const int status = pclose(pipe.release());
-    if (out != nullptr) {
-        *out = std::move(text);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadFileBytes;
+using testsupport::RunTool;
 
 // ---- a small JSON reader for qpdf's output ----
 
@@ -395,9 +364,9 @@ struct QpdfView {
 };
 
 void LoadQpdfView(const fs::path& pdf, QpdfView& view) {
-    std::string json;
-    ASSERT_EQ(RunCommand("qpdf --json --json-key=qpdf '" + pdf.string() + "'", &json) & ~3, 0) << pdf;
-    view.root = JsonReader(json).Read();
+    const testsupport::ToolResult listed = RunTool("qpdf", {"--json", "--json-key=qpdf", pdf.string()});
+    ASSERT_EQ(listed.exitCode & ~3, 0) << pdf;
+    view.root = JsonReader(listed.output).Read();
     const Json* qpdf = view.root.Find("qpdf");
     ASSERT_NE(qpdf, nullptr);
     ASSERT_EQ(qpdf->items.size(), 2u);
@@ -495,43 +464,35 @@ std::string WriteFromOurObjects(const std::string& qdf, ParsedFile& file, const 
 class QpdfPeer : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(QpdfPeer, ParsedValuesMatchAndWrittenFilePassesCheck) {
-    if (!HaveQpdf()) {
-        GTEST_SKIP() << "qpdf is not installed; the peer comparison needs it";
-    }
-    const fs::path source = fs::path(SELVANTO_SOURCE_DIR "/../shared/corpus/pdf") / GetParam();
-    ASSERT_TRUE(fs::exists(source)) << source;
-    const fs::path dir = fs::temp_directory_path() / ("selvanto-objects-peer-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    SKIP_WITHOUT_PEER_TOOL("qpdf");
+    const fs::path source = testsupport::PdfCorpusPath(GetParam());
+    SKIP_WITHOUT_TEST_DATA(source);
+    const testsupport::ScopedTempDir dir("selvanto-objects-peer");
     const fs::path qdf = dir / "in.pdf";
     const fs::path written = dir / "out.pdf";
     ASSERT_EQ(
-        RunCommand("qpdf --qdf --object-streams=disable '" + source.string() + "' '" + qdf.string() + "'") &
-            ~3,
+        RunTool("qpdf", {"--qdf", "--object-streams=disable", source.string(), qdf.string()}).exitCode & ~3,
         0);
 
     QpdfView view;
     LoadQpdfView(qdf, view);
-    const std::string text = ReadFile(qdf);
+    const std::string text = ReadFileBytes(qdf);
     ParsedFile file;
     ParseQdf(text, view, file);
     ExpectSameValues(file, view, "qdf");
 
-    {
-        std::ofstream out(written, std::ios::binary);
-        out << WriteFromOurObjects(text, file, view);
-    }
-    std::string check;
-    const int originalStatus = RunCommand("qpdf --check '" + qdf.string() + "'");
-    EXPECT_EQ(RunCommand("qpdf --check '" + written.string() + "'", &check), originalStatus) << check;
+    ASSERT_TRUE(testsupport::WriteFileBytes(written, WriteFromOurObjects(text, file, view)));
+    const int originalStatus = RunTool("qpdf", {"--check", qdf.string()}).exitCode;
+    const testsupport::ToolResult check = RunTool("qpdf", {"--check", written.string()});
+    EXPECT_EQ(check.exitCode, originalStatus) << check.output;
 
     // What qpdf reads from our file is what we wrote.
     QpdfView back;
     LoadQpdfView(written, back);
     ParsedFile reread;
-    ParseQdf(ReadFile(written), back, reread);
+    ParseQdf(ReadFileBytes(written), back, reread);
     ExpectSameValues(reread, back, "written");
     ExpectSameValues(file, back, "written-vs-parsed", 5e-5);
-    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, QpdfPeer,

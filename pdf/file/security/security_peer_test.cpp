@@ -117,7 +117,7 @@ std::vector<RawObject> UncompressedObjects(const EncryptedFile& file, TPDFStruct
     RunCommand(
         "qpdf --show-xref " + file.peerArgs + " " + PasswordArg(file.peerOwner) + " " + Quote(file.path),
         &xref);
-    const std::string bytes = test::ReadWholeFile(file.path);
+    const std::string bytes = test::ReadFileBytes(file.path);
     for (const test::XRefLine& line : test::ParseShowXRef(xref)) {
         if (objects.size() >= limit) {
             break;
@@ -227,14 +227,14 @@ void CheckFile(const EncryptedFile& file) {
 }
 
 bool HaveQpdf() {
-    return test::HaveTool("qpdf");
+    return test::HavePeerTool("qpdf");
 }
 
 TEST(SecurityPeer, CorpusFilesOpenWithQpdfKeys) {
     if (!HaveQpdf()) {
         GTEST_SKIP() << "qpdf is not installed";
     }
-    const fs::path dir = test::CorpusDir() / "encrypted";
+    const fs::path dir = testsupport::EncryptedPdfPath();
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
         const bool emptyUser = name.find("empty-user") != std::string::npos;
@@ -249,7 +249,7 @@ TEST(SecurityPeer, GeneratedFilesOpenWithQpdfKeys) {
     test::ScratchDir dir;
     const fs::path plain = dir / "plain.pdf";
     ASSERT_EQ(RunCommand("qpdf --decrypt --password=owner " +
-                         Quote(test::CorpusDir() / "encrypted" / "r4-aes-128.pdf") + " " + Quote(plain)),
+                         Quote(testsupport::EncryptedPdfPath() / "r4-aes-128.pdf") + " " + Quote(plain)),
               0);
     struct Variant {
         std::string bits;
@@ -292,13 +292,13 @@ TEST(SecurityPeer, GeneratedFilesOpenWithQpdfKeys) {
 }
 
 TEST(SecurityPeer, MutoolEncryptedFilesOpen) {
-    if (!HaveQpdf() || !test::HaveTool("mutool")) {
+    if (!HaveQpdf() || !test::HavePeerTool("mutool")) {
         GTEST_SKIP() << "qpdf or mutool is not installed";
     }
     test::ScratchDir dir;
     const fs::path plain = dir / "plain.pdf";
     ASSERT_EQ(RunCommand("qpdf --decrypt --password=owner " +
-                         Quote(test::CorpusDir() / "encrypted" / "r4-aes-128.pdf") + " " + Quote(plain)),
+                         Quote(testsupport::EncryptedPdfPath() / "r4-aes-128.pdf") + " " + Quote(plain)),
               0);
     for (const std::string method : {"rc4-40", "rc4-128", "aes-128", "aes-256"}) {
         SCOPED_TRACE(method);
@@ -331,7 +331,7 @@ TEST(SecurityPeer, UndecryptableKeyValueRefusesThePassword) {
     }
     for (const char* name : {"r6-aes-256.pdf", "r5-aes-256.pdf"}) {
         Handler h;
-        ASSERT_TRUE(ReadHandler({test::CorpusDir() / "encrypted" / name, "user", "owner"}, h));
+        ASSERT_TRUE(ReadHandler({testsupport::EncryptedPdfPath() / name, "user", "owner"}, h));
         TSmartPDFEncryption damaged = h.record;
         damaged.UserKeyValue.resize(16);
         damaged.OwnerKeyValue.resize(31);
@@ -345,7 +345,8 @@ TEST(SecurityPeer, UndecryptableKeyValueRefusesThePassword) {
     }
 }
 
-// The object keys of the older revisions have the documented lengths.
+// An object key is the file key plus five bytes, at most 16: 10 bytes for 40-bit RC4, 16 for
+// 128-bit RC4 and AES-128; AES-256 uses the 32-byte file key itself.
 TEST(SecurityPeer, ObjectKeyLengths) {
     if (!HaveQpdf()) {
         GTEST_SKIP() << "qpdf is not installed";
@@ -357,7 +358,7 @@ TEST(SecurityPeer, ObjectKeyLengths) {
     for (const Case c : {Case{"r2-rc4-40.pdf", 10}, Case{"r3-rc4-128.pdf", 16}, Case{"r4-aes-128.pdf", 16},
                          Case{"r6-aes-256.pdf", 32}}) {
         Handler h;
-        ASSERT_TRUE(ReadHandler({test::CorpusDir() / "encrypted" / c.name, "user", "owner"}, h));
+        ASSERT_TRUE(ReadHandler({testsupport::EncryptedPdfPath() / c.name, "user", "owner"}, h));
         TSmartPDFCrypt crypt(h.record, h.fileID, h.state);
         crypt.SetPassword(u"user");
         std::string key;

@@ -1,69 +1,39 @@
 #pragma once
 
-// Test helpers for the checks against peer tools: run a command and read its output, read and
-// write whole files, and a scratch folder removed at the end of a test.
+// Helpers of the security and object-level checks against peer tools: a command's exit status and
+// output in one call, and objects and cross-reference listings put in a form that compares.
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "pdf/file/crypto/test_hex.h"
-#include "pdf/file/filters/peer_tool_test_util.h"
 #include "pdf/file/objects/objects.h"
-#include "platform/core/random.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
 
 namespace pdf::test {
 
-using testing_util::HaveTool;
+using ScratchDir = testsupport::ScopedTempDir;
+using testsupport::HavePeerTool;
+using testsupport::ReadFileBytes;
 
 // Runs a shell command; returns its exit status (-1 when it did not exit normally) and puts its
-// standard output in `out`. Standard error is dropped.
+// standard output in `out`.
 inline int RunCommand(const std::string& command, std::string* out = nullptr) {
-    testing_util::ToolResult result = testing_util::RunTool(command);
+    testsupport::ToolResult result = testsupport::RunCommand(command);
     if (out != nullptr) {
         *out = std::move(result.output);
     }
-    return result.exit_code;
+    return result.exitCode;
 }
 
 inline std::string Quote(const std::filesystem::path& path) {
-    return testing_util::ShellQuote(path.string());
+    return testsupport::ShellQuote(path.string());
 }
-
-inline std::string ReadWholeFile(const std::filesystem::path& path) {
-    return testing_util::ReadWholeFile(path.string());
-}
-
-class ScratchDir {
-  public:
-    ScratchDir() {
-        std::string hex;
-        for (const std::uint8_t b : platform::CurrentRandom().Bytes(8)) {
-            static constexpr char kDigits[] = "0123456789abcdef";
-            hex += kDigits[b >> 4];
-            hex += kDigits[b & 15];
-        }
-        path_ = std::filesystem::temp_directory_path() / ("selvanto-smart-" + hex);
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // The object as text with dictionary keys sorted and every string in hexadecimal form, so that
 // texts from different writers compare.
@@ -141,10 +111,6 @@ inline std::vector<XRefLine> ParseShowXRef(const std::string& text) {
         result.push_back(x);
     }
     return result;
-}
-
-inline std::filesystem::path CorpusDir() {
-    return std::filesystem::path(SELVANTO_SOURCE_DIR "/../shared/corpus");
 }
 
 }  // namespace pdf::test

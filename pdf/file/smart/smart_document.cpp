@@ -323,14 +323,37 @@ TPDFIndRef* TSmartPDFDocument::NextPageRef(std::int32_t page, TPDFIndRef* previo
             parentRef != nullptr ? As<TPDFDictionary>(GetObject(parentRef->RefNumber(), nullptr)) : nullptr;
         auto* kids = parent != nullptr ? As<TPDFArray>(Resolved(parent->GetValue("Kids"), nullptr)) : nullptr;
         if (kids != nullptr) {
-            const int index = kids->IndexOfValue(previous);
+            const int index = IndexOfKid(*kids, *previous);
             if (TPDFIndRef* next = As<TPDFIndRef>(kids->GetItem(index + 1));
                 next != nullptr && IsPageRef(next)) {
+                nextKidHint_ = index + 1;
                 return pool_.NewIndRef(next->RefNumber(), next->RefGeneration());
             }
         }
     }
     return FindPageRef(page);
+}
+
+// The position of the reference in /Kids, -1 when it is not there. A walk from page to page
+// asks for the item it was given last, so that one is tried first: the walk over a flat tree of
+// n pages then costs n steps instead of n * n / 2 comparisons.
+int TSmartPDFDocument::IndexOfKid(const TPDFArray& kids, const TPDFIndRef& kid) {
+    const auto same = [&kid](const TPDFObject* item) {
+        const auto* ref = item != nullptr && item->Tag() == TPDFObject::kTagIndRef
+                              ? static_cast<const TPDFIndRef*>(item)
+                              : nullptr;
+        return ref != nullptr && ref->RefNumber() == kid.RefNumber() &&
+               ref->RefGeneration() == kid.RefGeneration();
+    };
+    if (nextKidHint_ >= 0 && nextKidHint_ < kids.Count() && same(kids.GetItem(nextKidHint_))) {
+        return nextKidHint_;
+    }
+    for (int i = 0; i < kids.Count(); ++i) {
+        if (same(kids.GetItem(i))) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 bool TSmartPDFDocument::IsPageRef(const TPDFIndRef* reference) {

@@ -96,6 +96,7 @@ class TSmartPDFDocument {
 
   private:
     TPDFObject* Resolved(TPDFObject* value, TPDFStructure* pool);
+    int IndexOfKid(const TPDFArray& kids, const TPDFIndRef& kid);
     std::int64_t CountPagesBelow(const TPDFIndRef& reference, TPDFStructure& scratch, bool& isPage);
     void RecordCatalog();
     TPDFArray* GetFormArray(std::string_view key);
@@ -109,6 +110,8 @@ class TSmartPDFDocument {
     TPDFDictionary* acroForm_ = nullptr;
     TPDFIndRef* acroFormRef_ = nullptr;
     std::map<std::int32_t, TPDFObject*> replacements_;
+    // Where NextPageRef found the page it handed out last.
+    int nextKidHint_ = -1;
 };
 
 // Why a two-file merge was refused.

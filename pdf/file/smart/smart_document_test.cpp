@@ -7,24 +7,25 @@
 
 #include "pdf/file/smart/smart_reader.h"
 #include "pdf/file/smart/test_fixtures.h"
+#include "testsupport/pdf_builder.h"
 
 namespace pdf {
 namespace {
 
-using test::BuildClassicFile;
-using test::FixtureObject;
+using testsupport::ClassicPdf;
+using testsupport::PdfObject;
 
 // A one-page file: catalog 1, pages root 2, page 3, content 4, and `more` objects from 5 on.
 std::string OnePage(const std::string& catalogExtra, const std::string& rootExtra,
-                    const std::string& pageExtra, std::vector<FixtureObject> more = {}) {
-    std::vector<FixtureObject> objects{
+                    const std::string& pageExtra, std::vector<PdfObject> more = {}) {
+    std::vector<PdfObject> objects{
         {1, "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>"},
         {2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 " + rootExtra + " >>"},
         {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R " + pageExtra + " >>"},
         {4, "<< /Length 0 >>\nstream\n\nendstream"},
     };
     objects.insert(objects.end(), more.begin(), more.end());
-    return BuildClassicFile(objects, "/Root 1 0 R");
+    return ClassicPdf(objects, "/Root 1 0 R");
 }
 
 struct Merged {
@@ -88,14 +89,14 @@ TEST(MergeTwoSmartFiles, FormFieldsAreAppended) {
 }
 
 TEST(MergeTwoSmartFiles, Outlines) {
-    const std::vector<FixtureObject> outlineB{{5, "<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count 1 >>"},
-                                              {6, "<< /Title (b1) /Parent 5 0 R /Dest [ 3 0 R /Fit ] >>"}};
+    const std::vector<PdfObject> outlineB{{5, "<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count 1 >>"},
+                                          {6, "<< /Title (b1) /Parent 5 0 R /Dest [ 3 0 R /Fit ] >>"}};
     Merged onlySecond = Merge(OnePage("", "", ""), OnePage("/Outlines 5 0 R", "", "", outlineB));
     EXPECT_EQ(onlySecond.Text(1, "Outlines"), "10 0 R");
 
-    const std::vector<FixtureObject> outlineA{{5, "<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count 1 >>"},
-                                              {6, "<< /Title (a1) /Parent 5 0 R >>"},
-                                              {7, "<< /Fields [ ] >>"}};
+    const std::vector<PdfObject> outlineA{{5, "<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count 1 >>"},
+                                          {6, "<< /Title (a1) /Parent 5 0 R >>"},
+                                          {7, "<< /Fields [ ] >>"}};
     Merged both = Merge(OnePage("/Outlines 5 0 R /AcroForm 7 0 R", "", "", outlineA),
                         OnePage("/Outlines 5 0 R", "", "", outlineB));
     EXPECT_EQ(both.Text(6, "Next"), "13 0 R");
@@ -113,19 +114,18 @@ TEST(MergeTwoSmartFiles, HostileTreesEndCleanly) {
     };
     const Case cases[] = {
         {"kids lead back to the root",
-         BuildClassicFile({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
-                           {2, "<< /Type /Pages /Kids [ 5 0 R 3 0 R ] /Count 2000000000 >>"},
-                           {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"},
-                           {4, "<< /Length 0 >>\nstream\n\nendstream"},
-                           {5, "<< /Type /Pages /Kids [ 2 0 R 5 0 R ] /Count 1999999999 >>"}},
-                          "/Root 1 0 R")},
-        {"parent chain loops",
-         BuildClassicFile({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
-                           {2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 /Parent 5 0 R >>"},
-                           {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"},
-                           {4, "<< /Length 0 >>\nstream\n\nendstream"},
-                           {5, "<< /Type /Pages /Parent 2 0 R >>"}},
-                          "/Root 1 0 R")},
+         ClassicPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                     {2, "<< /Type /Pages /Kids [ 5 0 R 3 0 R ] /Count 2000000000 >>"},
+                     {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"},
+                     {4, "<< /Length 0 >>\nstream\n\nendstream"},
+                     {5, "<< /Type /Pages /Kids [ 2 0 R 5 0 R ] /Count 1999999999 >>"}},
+                    "/Root 1 0 R")},
+        {"parent chain loops", ClassicPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                           {2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 /Parent 5 0 R >>"},
+                                           {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"},
+                                           {4, "<< /Length 0 >>\nstream\n\nendstream"},
+                                           {5, "<< /Type /Pages /Parent 2 0 R >>"}},
+                                          "/Root 1 0 R")},
         {"outline chain loops", OnePage("/Outlines 5 0 R", "/Count -7", "",
                                         {{5, "<< /Type /Outlines /First 6 0 R /Last 7 0 R /Count 2 >>"},
                                          {6, "<< /Parent 5 0 R /Next 7 0 R >>"},
@@ -190,20 +190,19 @@ TEST(MergeTwoSmartFiles, FreeEntriesKeepTheirGeneration) {
 TEST(MergeTwoSmartFiles, RefusesEncryptedAndUnreadableInputs) {
     test::MemoryStream out;
     const std::string plain = OnePage("", "", "");
-    const std::string encrypted = BuildClassicFile(
+    const std::string encrypted = ClassicPdf(
         {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [ ] /Count 0 >>"}},
         "/Root 1 0 R /Encrypt << /Filter /Standard /V 2 /R 3 /Length 128 /O <00> /U <00> /P -4 >>");
     EXPECT_EQ(MergeTwoSmartFiles(plain, encrypted, out), TSmartMergeResult::kEncrypted);
     EXPECT_EQ(MergeTwoSmartFiles("not a pdf", plain, out), TSmartMergeResult::kUnreadable);
     EXPECT_TRUE(out.Data().empty());
-    EXPECT_THROW(
-        MergeTwoSmartFiles(plain, BuildClassicFile({{1, "<< /Type /Catalog >>"}}, "/Root 1 0 R"), out),
-        EPDFError);
+    EXPECT_THROW(MergeTwoSmartFiles(plain, ClassicPdf({{1, "<< /Type /Catalog >>"}}, "/Root 1 0 R"), out),
+                 EPDFError);
 }
 
 TEST(TSmartPDFDocument, PageSearch) {
     // Root 2 with a nested node 5 holding pages 6 and 7, then page 3.
-    const std::string file = BuildClassicFile(
+    const std::string file = ClassicPdf(
         {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
          {2, "<< /Type /Pages /Kids [ 5 0 R 3 0 R ] /Count 3 >>"},
          {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"},
@@ -239,10 +238,10 @@ TEST(TSmartPDFDocument, PageSearch) {
 }
 
 TEST(TSmartPDFDocument, PageAsPagesRootIsWrapped) {
-    const std::string file = BuildClassicFile({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
-                                               {2, "<< /Type /Page /Contents 3 0 R >>"},
-                                               {3, "<< /Length 0 >>\nstream\n\nendstream"}},
-                                              "/Root 1 0 R");
+    const std::string file = ClassicPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                         {2, "<< /Type /Page /Contents 3 0 R >>"},
+                                         {3, "<< /Length 0 >>\nstream\n\nendstream"}},
+                                        "/Root 1 0 R");
     TSmartPDFReader reader(file);
     TSmartPDFDocument doc(reader);
     TPDFIndRef* page = doc.FindPageRef(1);
@@ -256,21 +255,21 @@ TEST(TSmartPDFDocument, PageAsPagesRootIsWrapped) {
 // A two-page file merged with a three-page file whose pages sit in a nested node: the merged
 // root counts five pages, and a walk of the merged tree finds all five and no more.
 TEST(MergeTwoSmartFiles, CountAddsThePagesOfBothFiles) {
-    const std::string twoPages = BuildClassicFile({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
-                                                   {2, "<< /Type /Pages /Kids [ 3 0 R 5 0 R ] /Count 2 >>"},
-                                                   {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"},
-                                                   {4, "<< /Length 0 >>\nstream\n\nendstream"},
-                                                   {5, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"}},
-                                                  "/Root 1 0 R");
+    const std::string twoPages = ClassicPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                             {2, "<< /Type /Pages /Kids [ 3 0 R 5 0 R ] /Count 2 >>"},
+                                             {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"},
+                                             {4, "<< /Length 0 >>\nstream\n\nendstream"},
+                                             {5, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"}},
+                                            "/Root 1 0 R");
     const std::string threePages =
-        BuildClassicFile({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
-                          {2, "<< /Type /Pages /Kids [ 5 0 R 3 0 R ] /Count 3 >>"},
-                          {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"},
-                          {4, "<< /Length 0 >>\nstream\n\nendstream"},
-                          {5, "<< /Type /Pages /Parent 2 0 R /Kids [ 6 0 R 7 0 R ] /Count 2 >>"},
-                          {6, "<< /Type /Page /Parent 5 0 R /Contents 4 0 R >>"},
-                          {7, "<< /Type /Page /Parent 5 0 R /Contents 4 0 R >>"}},
-                         "/Root 1 0 R");
+        ClassicPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                    {2, "<< /Type /Pages /Kids [ 5 0 R 3 0 R ] /Count 3 >>"},
+                    {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"},
+                    {4, "<< /Length 0 >>\nstream\n\nendstream"},
+                    {5, "<< /Type /Pages /Parent 2 0 R /Kids [ 6 0 R 7 0 R ] /Count 2 >>"},
+                    {6, "<< /Type /Page /Parent 5 0 R /Contents 4 0 R >>"},
+                    {7, "<< /Type /Page /Parent 5 0 R /Contents 4 0 R >>"}},
+                   "/Root 1 0 R");
     for (const bool twoFirst : {true, false}) {
         SCOPED_TRACE(twoFirst ? "two then three" : "three then two");
         Merged m = twoFirst ? Merge(twoPages, threePages) : Merge(threePages, twoPages);
@@ -305,10 +304,10 @@ void ExpectEveryPageUnderItsParent(Merged& m, int pages) {
 }
 
 TEST(MergeTwoSmartFiles, PagesRootThatIsAPageIsWrappedBeforeItJoins) {
-    const std::string pageRoot = BuildClassicFile({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
-                                                   {2, "<< /Type /Page /Contents 3 0 R >>"},
-                                                   {3, "<< /Length 0 >>\nstream\n\nendstream"}},
-                                                  "/Root 1 0 R");
+    const std::string pageRoot = ClassicPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                             {2, "<< /Type /Page /Contents 3 0 R >>"},
+                                             {3, "<< /Length 0 >>\nstream\n\nendstream"}},
+                                            "/Root 1 0 R");
     for (const bool pageFirst : {false, true}) {
         SCOPED_TRACE(pageFirst ? "page root first" : "page root second");
         Merged m = pageFirst ? Merge(pageRoot, OnePage("", "", "")) : Merge(OnePage("", "", ""), pageRoot);
@@ -319,10 +318,10 @@ TEST(MergeTwoSmartFiles, PagesRootThatIsAPageIsWrappedBeforeItJoins) {
 // An /Encrypt that refers to no object is dropped: the second file's renumbered objects would
 // otherwise fill that number and the merged file would read as encrypted by a non-dictionary.
 TEST(MergeTwoSmartFiles, TrailerEncryptThatLeadsNowhereIsDropped) {
-    const std::string dangling = BuildClassicFile({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
-                                                   {2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>"},
-                                                   {3, "<< /Type /Page /Parent 2 0 R >>"}},
-                                                  "/Root 1 0 R /Encrypt 5 0 R");
+    const std::string dangling = ClassicPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                             {2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>"},
+                                             {3, "<< /Type /Page /Parent 2 0 R >>"}},
+                                            "/Root 1 0 R /Encrypt 5 0 R");
     for (const bool danglingFirst : {true, false}) {
         SCOPED_TRACE(danglingFirst ? "first" : "second");
         Merged m =
@@ -350,11 +349,11 @@ TEST(MergeTwoSmartFiles, FreeEntryWithAnOverlongGenerationIsLeftOut) {
 TEST(MergeTwoSmartFiles, PagesThatIsNoNodeIsRefused) {
     for (const std::string pages : {"2147483647 0 R", "3 0 R", "4 0 R"}) {
         SCOPED_TRACE(pages);
-        const std::string second = BuildClassicFile({{1, "<< /Type /Catalog /Pages " + pages + " >>"},
-                                                     {2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>"},
-                                                     {3, "(not a node)"},
-                                                     {4, "<< /Type /Font >>"}},
-                                                    "/Root 1 0 R");
+        const std::string second = ClassicPdf({{1, "<< /Type /Catalog /Pages " + pages + " >>"},
+                                               {2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>"},
+                                               {3, "(not a node)"},
+                                               {4, "<< /Type /Font >>"}},
+                                              "/Root 1 0 R");
         for (const bool secondFirst : {false, true}) {
             test::MemoryStream out;
             EXPECT_THROW(secondFirst ? MergeTwoSmartFiles(second, OnePage("", "", ""), out)
@@ -373,10 +372,10 @@ TEST(MergeTwoSmartFiles, FarReferencesDoNotWrap) {
 
 // One garbled byte in a catalog loses none of the keys after it: the merge still finds /Pages.
 TEST(MergeTwoSmartFiles, GarbledCatalogKeepsItsPages) {
-    const std::string garbled = BuildClassicFile({{1, "<< /Type /Catalog ) /Pages 2 0 R >>"},
-                                                  {2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>"},
-                                                  {3, "<< /Type /Page /Parent 2 0 R >>"}},
-                                                 "/Root 1 0 R");
+    const std::string garbled = ClassicPdf({{1, "<< /Type /Catalog ) /Pages 2 0 R >>"},
+                                            {2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>"},
+                                            {3, "<< /Type /Page /Parent 2 0 R >>"}},
+                                           "/Root 1 0 R");
     Merged m = Merge(OnePage("", "", ""), garbled);
     EXPECT_EQ(m.Text(2, "Count"), "2");
     ExpectEveryPageUnderItsParent(m, 2);

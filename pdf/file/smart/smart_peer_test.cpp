@@ -23,7 +23,7 @@ using test::RunCommand;
 const std::string kInspect = PDFINSPECT_PATH;
 
 fs::path Corpus(const std::string& sub) {
-    return test::CorpusDir() / sub;
+    return testsupport::TestDataPath(sub);
 }
 
 struct PasswordCase {
@@ -138,7 +138,7 @@ void CompareObjects(const fs::path& file, const std::string& password, std::size
 
 bool HavePeers(std::initializer_list<const char*> tools) {
     for (const char* tool : tools) {
-        if (!test::HaveTool(tool)) {
+        if (!test::HavePeerTool(tool)) {
             return false;
         }
     }
@@ -151,7 +151,7 @@ TEST(SmartPeer, EncryptedFilesOpenWithTheirPasswordsOnly) {
     }
     for (const PasswordCase& c : EncryptedFiles()) {
         SCOPED_TRACE(c.file);
-        const fs::path file = test::CorpusDir() / c.file;
+        const fs::path file = testsupport::TestDataPath(c.file);
         int status = 0;
         std::string out = Inspect(file, "--password not-the-password", status);
         EXPECT_EQ(status, 3);
@@ -235,7 +235,7 @@ std::vector<std::string> Renders(const fs::path& file, const fs::path& dir, cons
     std::sort(pages.begin(), pages.end());
     std::vector<std::string> bytes;
     for (const fs::path& p : pages) {
-        bytes.push_back(test::ReadWholeFile(p));
+        bytes.push_back(test::ReadFileBytes(p));
     }
     return bytes;
 }
@@ -285,7 +285,7 @@ TEST(SmartPeer, MergedFilesCheckAndRenderLikeTheirInputs) {
 }
 
 // Every corpus file goes through the tool (and, in the sanitizer build, through ASan and UBSan):
-// it ends with one of its documented exit codes, never with a crash or a hang.
+// it ends with 0 (read), 2 (not PDF) or 3 (password needed or wrong), never with a crash or a hang.
 TEST(SmartPeer, EveryCorpusFileRunsThroughPdfinspect) {
     if (!HavePeers({"timeout"})) {
         GTEST_SKIP() << "timeout is not installed";

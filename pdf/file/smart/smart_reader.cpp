@@ -477,7 +477,12 @@ TPDFObject* TSmartPDFReader::GetCachedObject(std::int32_t number) {
     auto it = std::find_if(cache_.begin(), cache_.end(),
                            [number](const auto& item) { return item.first == number; });
     if (it != cache_.end() && it->second != nullptr) {
-        return it->second;
+        // Least recently used goes first: an object asked for again and again (the pages root
+        // during a walk over its pages) stays, instead of being parsed again into the pool.
+        TPDFObject* object = it->second;
+        cache_.erase(it);
+        cache_.emplace_back(number, object);
+        return object;
     }
     TPDFObject* object = ParseObjectByNumber(number, nullptr);
     // The parse may have filled the cache meanwhile; look again before recording.

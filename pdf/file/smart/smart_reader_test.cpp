@@ -7,12 +7,13 @@
 
 #include "pdf/file/smart/smart_info.h"
 #include "pdf/file/smart/test_fixtures.h"
+#include "testsupport/pdf_builder.h"
 
 namespace pdf {
 namespace {
 
-using test::BuildClassicFile;
-using test::BuildXRefStreamFile;
+using testsupport::ClassicPdf;
+using testsupport::XRefStreamPdf;
 
 std::string TextOf(TPDFObject* object) {
     return object == nullptr ? "(nil)" : object->SaveToString();
@@ -24,7 +25,7 @@ TEST(TSmartPDFReader, HeaderVersions) {
         std::uint8_t status;
         std::string version;
     };
-    const std::string body = BuildClassicFile({{1, "<< /Type /Catalog >>"}}, "/Root 1 0 R").substr(9);
+    const std::string body = ClassicPdf({{1, "<< /Type /Catalog >>"}}, "/Root 1 0 R").substr(9);
     const Case cases[] = {
         {"%PDF-1.4\n", kSmartReady, "1.4"},
         {"%PDF-2.0\r", kSmartReady, "2.0"},
@@ -42,9 +43,9 @@ TEST(TSmartPDFReader, HeaderVersions) {
 }
 
 TEST(TSmartPDFReader, JunkBeforeTheHeaderIsReadShifted) {
-    const std::string file = BuildClassicFile(
-        {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Count 0 /Kids [ ] >>"}},
-        "/Root 1 0 R", "0123456789");
+    // The junk goes in front without moving the offsets.
+    const std::string file = "0123456789" + ClassicPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                                        {2, "<< /Type /Pages /Count 0 /Kids [ ] >>"}});
     TSmartPDFReader reader(file);
     ASSERT_EQ(reader.Status(), kSmartReady);
     EXPECT_EQ(reader.HeaderShift(), 10);
@@ -74,7 +75,7 @@ TEST(TSmartPDFReader, TableNumberedOneTooHighIsRepaired) {
 }
 
 TEST(TSmartPDFReader, NewestSectionWinsAndEveryOffsetBoundsItsNeighbour) {
-    std::string file = BuildClassicFile({{1, "(old one)"}, {2, "(old two)"}}, "");
+    std::string file = ClassicPdf({{1, "(old one)"}, {2, "(old two)"}}, "");
     const std::size_t firstXRef = file.find("xref");
     const std::size_t update = file.size();
     file += "1 0 obj\n(new one)\nendobj\n";
@@ -97,7 +98,7 @@ TEST(TSmartPDFReader, EncryptionComesFromTheNewestTrailerWithIt) {
     const std::string encrypt = "<< /Filter /Standard /V 2 /R 3 /Length 128 /O <00> /U <00> /P -4 >>";
     for (const bool updateHasIt : {false, true}) {
         SCOPED_TRACE(updateHasIt ? "update repeats /Encrypt" : "update leaves /Encrypt out");
-        std::string file = BuildClassicFile({{1, "(old one)"}}, "/Encrypt " + encrypt);
+        std::string file = ClassicPdf({{1, "(old one)"}}, "/Encrypt " + encrypt);
         const std::size_t firstXRef = file.find("xref");
         const std::size_t update = file.size();
         file += "1 0 obj\n(new one)\nendobj\n";
@@ -141,11 +142,11 @@ TEST(TSmartPDFReader, StreamDataEnds) {
         {"no endstream", "<< /Length 5000 >>\nstream\nhello", "", "(dict)"},
     };
     for (const Case& c : cases) {
-        std::vector<test::FixtureObject> objects{{1, c.body}};
+        std::vector<testsupport::PdfObject> objects{{1, c.body}};
         if (!c.extra.empty()) {
             objects.push_back({2, c.extra});
         }
-        const std::string file = BuildClassicFile(objects, "");
+        const std::string file = ClassicPdf(objects, "");
         TSmartPDFReader reader(file);
         TPDFObject* object = reader.GetObject(1, nullptr);
         ASSERT_NE(object, nullptr) << c.name;
@@ -161,10 +162,10 @@ TEST(TSmartPDFReader, StreamDataEnds) {
 TEST(TSmartPDFReader, ObjectStreams) {
     const std::string objstm = "3 0 4 8 (three) (four)";
     const std::string file =
-        BuildXRefStreamFile({{1, "<< /Type /Catalog >>"},
-                             {2, "<< /Type /ObjStm /N 2 /First 8 /Length " + std::to_string(objstm.size()) +
-                                     " >>\nstream\n" + objstm + "\nendstream"}},
-                            {{3, 2, 0}, {4, 2, 1}, {5, 2, 7}, {6, 2, 1}}, 9, "/Root 1 0 R");
+        XRefStreamPdf({{1, "<< /Type /Catalog >>"},
+                       {2, "<< /Type /ObjStm /N 2 /First 8 /Length " + std::to_string(objstm.size()) +
+                               " >>\nstream\n" + objstm + "\nendstream"}},
+                      {{3, {2, 0}}, {4, {2, 1}}, {5, {2, 7}}, {6, {2, 1}}}, 9, "/Root 1 0 R");
     TSmartPDFReader reader(file);
     ASSERT_EQ(reader.Status(), kSmartReady);
     EXPECT_EQ(TextOf(reader.GetObject(3, nullptr)), "(three)");
@@ -179,11 +180,11 @@ TEST(TSmartPDFReader, ObjectStreams) {
 TEST(TSmartPDFReader, ObjectStreamHeaderDecides) {
     const std::string objstm = "3 0 4 8 5 9.3E18 (three) (four)";
     const std::string first = std::to_string(objstm.find('('));
-    const std::string file = BuildXRefStreamFile(
-        {{1, "<< /Type /Catalog >>"},
-         {2, "<< /Type /ObjStm /N 3 /First " + first + " /Length " + std::to_string(objstm.size()) +
-                 " >>\nstream\n" + objstm + "\nendstream"}},
-        {{3, 2, 1}, {4, 2, 0}, {5, 2, 2}}, 9, "/Root 1 0 R");
+    const std::string file =
+        XRefStreamPdf({{1, "<< /Type /Catalog >>"},
+                       {2, "<< /Type /ObjStm /N 3 /First " + first + " /Length " +
+                               std::to_string(objstm.size()) + " >>\nstream\n" + objstm + "\nendstream"}},
+                      {{3, {2, 1}}, {4, {2, 0}}, {5, {2, 2}}}, 9, "/Root 1 0 R");
     TSmartPDFReader reader(file);
     ASSERT_EQ(reader.Status(), kSmartReady);
     EXPECT_EQ(TextOf(reader.GetObject(3, nullptr)), "(three)");
@@ -193,8 +194,9 @@ TEST(TSmartPDFReader, ObjectStreamHeaderDecides) {
 
 TEST(TSmartPDFReader, ObjectStreamCyclesEndCleanly) {
     // Object 2 claims to live in itself; 3 and 4 in each other.
-    const std::string file = BuildXRefStreamFile(
-        {{1, "<< /Type /Catalog >>"}}, {{2, 2, 0}, {3, 4, 0}, {4, 3, 0}, {5, 3, 1}}, 9, "/Root 1 0 R");
+    const std::string file =
+        XRefStreamPdf({{1, "<< /Type /Catalog >>"}}, {{2, {2, 0}}, {3, {4, 0}}, {4, {3, 0}}, {5, {3, 1}}}, 9,
+                      "/Root 1 0 R");
     TSmartPDFReader reader(file);
     ASSERT_EQ(reader.Status(), kSmartReady);
     for (std::int32_t n : {2, 3, 4, 5}) {
@@ -203,7 +205,7 @@ TEST(TSmartPDFReader, ObjectStreamCyclesEndCleanly) {
 }
 
 TEST(TSmartPDFReader, NumbersBeyondTheFormatLimitAreNotTaken) {
-    std::string file = BuildClassicFile({{1, "(one)"}}, "");
+    std::string file = ClassicPdf({{1, "(one)"}}, "");
     const std::size_t firstXRef = file.find("xref");
     const std::size_t xref = file.size();
     file +=
@@ -218,11 +220,11 @@ TEST(TSmartPDFReader, NumbersBeyondTheFormatLimitAreNotTaken) {
 }
 
 TEST(TSmartPDFReader, CacheDropsTheOldestAfterAHundred) {
-    std::vector<test::FixtureObject> objects;
+    std::vector<testsupport::PdfObject> objects;
     for (int i = 1; i <= 101; ++i) {
         objects.push_back({i, "(" + std::to_string(i) + ")"});
     }
-    const std::string file = BuildClassicFile(objects, "");
+    const std::string file = ClassicPdf(objects, "");
     TSmartPDFReader reader(file);
     TPDFObject* first = reader.GetObject(1, nullptr);
     EXPECT_EQ(reader.GetObject(1, nullptr), first);
@@ -237,6 +239,24 @@ TEST(TSmartPDFReader, CacheDropsTheOldestAfterAHundred) {
     EXPECT_EQ(&fresh->Owner(), &pool);
 }
 
+// A pages root asked for between every two pages stays in the cache: it is not parsed again into
+// the reader's pool, which grows with every parse until the reader goes.
+TEST(TSmartPDFReader, CacheKeepsWhatIsAskedForAgainAndAgain) {
+    std::vector<testsupport::PdfObject> objects;
+    for (int i = 1; i <= 301; ++i) {
+        objects.push_back({i, "(" + std::to_string(i) + ")"});
+    }
+    const std::string file = ClassicPdf(objects, "");
+    TSmartPDFReader reader(file);
+    TPDFObject* root = reader.GetObject(1, nullptr);
+    const std::size_t pooled = reader.Pool().Count();
+    for (int i = 2; i <= 301; ++i) {
+        reader.GetObject(i, nullptr);
+        ASSERT_EQ(reader.GetObject(1, nullptr), root) << i;
+    }
+    EXPECT_LE(reader.Pool().Count(), pooled + 300);
+}
+
 TEST(TSmartPDFReader, PrepareTrailer) {
     struct Case {
         std::string entries;
@@ -247,7 +267,7 @@ TEST(TSmartPDFReader, PrepareTrailer) {
         {"/Root 1 0 R /XRefStm 40", false},
     };
     for (const Case& c : cases) {
-        const std::string file = BuildClassicFile({{1, "<< /Type /Catalog >>"}, {3, "(x)"}}, c.entries);
+        const std::string file = ClassicPdf({{1, "<< /Type /Catalog >>"}, {3, "(x)"}}, c.entries);
         TSmartPDFReader reader(file);
         int fired = 0;
         reader.OnFileIDChanged = [&fired] { ++fired; };
@@ -277,8 +297,7 @@ TEST(TSmartPDFReader, PrepareTrailer) {
 // An offset that leads to another object's header is not believed: the object comes from where
 // its own header stands (two swapped offsets read as themselves, not as each other).
 TEST(TSmartPDFReader, OffsetToAnotherHeaderIsLookedUpByTheScan) {
-    std::string file =
-        BuildClassicFile({{1, "<< /Type /Catalog >>"}, {2, "(two)"}, {3, "(three)"}}, "/Root 1 0 R");
+    std::string file = ClassicPdf({{1, "<< /Type /Catalog >>"}, {2, "(two)"}, {3, "(three)"}}, "/Root 1 0 R");
     const std::size_t two = file.find("2 0 obj");
     const std::size_t three = file.find("3 0 obj");
     char swapped[64];
@@ -296,12 +315,12 @@ TEST(TSmartPDFReader, OffsetToAnotherHeaderIsLookedUpByTheScan) {
 // objects inside object streams are then found by their numbers in the streams' headers.
 TEST(TSmartPDFReader, UnusableTablesFallBackToTheScan) {
     const std::string objstm = "4 0 (four)";
-    const std::vector<test::FixtureObject> objects{
+    const std::vector<testsupport::PdfObject> objects{
         {1, "<< /Type /Catalog /Pages 2 0 R >>"},
         {2, "<< /Type /Pages /Kids [ ] /Count 0 >>"},
         {3, "<< /Type /ObjStm /N 1 /First 4 /Length " + std::to_string(objstm.size()) + " >>\nstream\n" +
                 objstm + "\nendstream"}};
-    const std::string clean = BuildClassicFile(objects, "/Root 1 0 R");
+    const std::string clean = ClassicPdf(objects, "/Root 1 0 R");
     const std::size_t startxref = clean.rfind("startxref\n");
     const std::size_t xref = clean.find("\nxref\n") + 1;
     std::string selfPrev = clean;
@@ -357,11 +376,11 @@ TEST(TSmartPDFInfo, SummaryOfPagesFormAndEncryption) {
         {"/Root 1 0 R /Encrypt << /Filter /Standard /V 0 >>", u"", "9", 0, 0},
     };
     for (const Case& c : cases) {
-        const std::string file = test::BuildClassicFile(
-            {{1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [ 4 0 R 5 0 R ] >> >>"},
-             {2, "<< /Type /Pages /Kids [ ] /Count 3 0 R >>"},
-             {3, "3"}},
-            c.trailer);
+        const std::string file =
+            ClassicPdf({{1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [ 4 0 R 5 0 R ] >> >>"},
+                        {2, "<< /Type /Pages /Kids [ ] /Count 3 0 R >>"},
+                        {3, "3"}},
+                       c.trailer);
         TSmartPDFReader reader(file);
         TSmartPDFInfo info(reader, true, c.password);
         EXPECT_EQ(info.GetSecurityInfo(0), c.query0) << c.trailer;

@@ -10,20 +10,20 @@
 #include <sstream>
 #include <string>
 
-#include "pdf/file/filters/peer_tool_test_util.h"
 #include "pdf/file/xref/raw_analyser.h"
 #include "pdf/file/xref/xref_reader.h"
-#include "platform/core/scoped_temp_dir.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
 
 namespace pdf {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_util::CorpusDir;
-using testing_util::HaveTool;
-using testing_util::ReadWholeFile;
-using testing_util::RunTool;
-using testing_util::ShellQuote;
+using testsupport::HavePeerTool;
+using testsupport::ReadFileBytes;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
 
 // What a number resolves to, in qpdf's words: "uncompressed; offset = 15" or
 // "compressed; stream = 1, index = 0".
@@ -37,7 +37,7 @@ std::string Describe(XRefEntryKind kind, long long offset, int generation) {
 
 XRefMap QpdfXRef(const std::string& path) {
     XRefMap map;
-    std::istringstream lines(RunTool("qpdf --show-xref " + ShellQuote(path)).output);
+    std::istringstream lines(RunCommand("qpdf --show-xref " + ShellQuote(path)).output);
     static const std::regex line(R"((\d+)/(\d+): (.*))");
     for (std::string l; std::getline(lines, l);) {
         std::smatch m;
@@ -80,20 +80,20 @@ XRefMap WithoutFreeHead(XRefMap map, const XRefMap& reference) {
 
 // The reader succeeds on the file and its newest entries are the ones qpdf lists.
 void ExpectEntriesOfQpdf(const std::string& path) {
-    const OurRead ours = ReadOurs(ReadWholeFile(path));
+    const OurRead ours = ReadOurs(ReadFileBytes(path));
     EXPECT_TRUE(ours.ok);
     const XRefMap theirs = QpdfXRef(path);
     EXPECT_EQ(WithoutFreeHead(ours.map, theirs), theirs);
 }
 
 // A file name inside a test's own temporary folder.
-std::string FileIn(const platform::ScopedTempDir& dir, const std::string& name) {
+std::string FileIn(const testsupport::ScopedTempDir& dir, const std::string& name) {
     return (dir.path() / name).string();
 }
 
 std::map<std::string, int> CheckResults() {
     std::map<std::string, int> results;
-    std::ifstream in(CorpusDir() + "/../pdf-check.tsv");
+    std::ifstream in(testsupport::TestDataPath("pdf-check.tsv"));
     int code = 0;
     std::string name;
     while (in >> code >> name) {
@@ -103,7 +103,7 @@ std::map<std::string, int> CheckResults() {
 }
 
 TEST(QpdfXRef, EntriesEqualQpdfOnCleanCorpusFiles) {
-    if (!HaveTool("qpdf")) {
+    if (!HavePeerTool("qpdf")) {
         GTEST_SKIP() << "qpdf is not installed";
     }
     int compared = 0;
@@ -112,17 +112,17 @@ TEST(QpdfXRef, EntriesEqualQpdfOnCleanCorpusFiles) {
             continue;  // qpdf repaired these; its table is a reconstruction, not the file's
         }
         SCOPED_TRACE(name);
-        ExpectEntriesOfQpdf(CorpusDir() + "/" + name);
+        ExpectEntriesOfQpdf(testsupport::PdfCorpusPath(name).string());
         ++compared;
     }
     EXPECT_GT(compared, 100);
 }
 
 TEST(QpdfXRef, FilesRewrittenByQpdf) {
-    if (!HaveTool("qpdf")) {
+    if (!HavePeerTool("qpdf")) {
         GTEST_SKIP() << "qpdf is not installed";
     }
-    const platform::ScopedTempDir dir("selvanto-xref");
+    const testsupport::ScopedTempDir dir("selvanto-xref");
     const char* sources[] = {"sample-form.pdf", "11-pages.pdf",         "form-fields-and-annotations.pdf",
                              "hybrid-xref.pdf", "need-appearances.pdf", "20-pages.pdf"};
     const char* modes[] = {"--object-streams=generate", "--linearize",
@@ -131,11 +131,11 @@ TEST(QpdfXRef, FilesRewrittenByQpdf) {
     int compared = 0;
     for (const char* source : sources) {
         for (const char* mode : modes) {
-            const std::string in = CorpusDir() + "/" + source;
+            const std::string in = testsupport::PdfCorpusPath(source).string();
             const std::string out = FileIn(dir, "out.pdf");
             const auto made =
-                RunTool("qpdf " + std::string(mode) + " " + ShellQuote(in) + " " + ShellQuote(out));
-            if (made.exit_code != 0 && made.exit_code != 3) {
+                RunCommand("qpdf " + std::string(mode) + " " + ShellQuote(in) + " " + ShellQuote(out));
+            if (made.exitCode != 0 && made.exitCode != 3) {
                 continue;
             }
             SCOPED_TRACE(testing::Message() << source << " " << mode);
@@ -147,17 +147,17 @@ TEST(QpdfXRef, FilesRewrittenByQpdf) {
 }
 
 TEST(QpdfXRef, ScanFindsEveryObjectOfADestroyedCrossReference) {
-    if (!HaveTool("qpdf")) {
+    if (!HavePeerTool("qpdf")) {
         GTEST_SKIP() << "qpdf is not installed";
     }
-    const platform::ScopedTempDir dir("selvanto-xref");
+    const testsupport::ScopedTempDir dir("selvanto-xref");
     const char* sources[] = {"sample-form.pdf", "11-pages.pdf", "form-fields-and-annotations.pdf",
                              "20-pages.pdf", "need-appearances.pdf"};
     for (const char* source : sources) {
         const std::string out = FileIn(dir, "plain.pdf");
-        RunTool("qpdf --object-streams=disable " + ShellQuote(CorpusDir() + "/" + source) + " " +
-                ShellQuote(out));
-        const std::string intact = ReadWholeFile(out);
+        RunCommand("qpdf --object-streams=disable " +
+                   ShellQuote(testsupport::PdfCorpusPath(source).string()) + " " + ShellQuote(out));
+        const std::string intact = ReadFileBytes(out);
         const XRefMap theirs = QpdfXRef(out);
         ASSERT_FALSE(theirs.empty()) << source;
         const std::size_t xref = intact.rfind("\nxref");
@@ -187,8 +187,8 @@ TEST(QpdfXRef, ScanFindsEveryObjectOfADestroyedCrossReference) {
 // without a crash, a hang or a sanitizer report.
 TEST(QpdfXRef, EveryCorpusFileIsReadOrScanned) {
     int files = 0;
-    for (const auto& entry : fs::directory_iterator(CorpusDir())) {
-        const std::string file = ReadWholeFile(entry.path().string());
+    for (const auto& entry : fs::directory_iterator(testsupport::PdfCorpusPath())) {
+        const std::string file = ReadFileBytes(entry.path().string());
         TPDFXRefReader reader(file);
         std::size_t entries = 0;
         reader.OnEntryFound = [&](std::int32_t, std::int32_t, std::int64_t, XRefEntryKind) { ++entries; };

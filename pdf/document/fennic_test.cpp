@@ -1,0 +1,443 @@
+// The API object: documents, handles, named file lists, fields by name and index, flattening
+// onto pages, and the label print's road from a template to the merged file.
+#include "pdf/document/fennic.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "pdf/document/fennic_test_support.h"
+#include "pdf/file/base/wide_file.h"
+#include "testsupport/pdf_builder.h"
+#include "testsupport/scoped_temp_dir.h"
+
+namespace pdf {
+namespace {
+
+using fennic_test::PageContent;
+using fennic_test::StreamObject;
+using fennic_test::TestFile;
+using fennic_test::Wide;
+
+constexpr std::int32_t kKid = TFennic::kKidAddress;
+
+TEST(FennicTest, StartsWithOneBlankSelectedDocument) {
+    TOstrelPDFLibrary1016 api;
+    EXPECT_EQ(api.DocumentCount(), 1);
+    EXPECT_EQ(api.PageCount(), 1);
+    EXPECT_EQ(api.SelectedPage(), 1);
+    EXPECT_EQ(api.LastError, 0);
+    EXPECT_EQ(api.CountFormFields(), 0);
+    TPDFObject* producer = api.SelectedDocument().InfoDictionary()->GetValue("Producer", true);
+    ASSERT_NE(producer, nullptr);
+    EXPECT_EQ(static_cast<TPDFString*>(producer)->GetText(), TFennic::kBanner);
+}
+
+TEST(FennicTest, NamedFileListsIgnoreCaseAndKeepPaths) {
+    TFennic api;
+    EXPECT_EQ(api.FileListRemove(u"FilesToMerge"), 0);
+    EXPECT_EQ(api.FileListAppend(u"FilesToMerge", u"/tmp/tmp1.pdf"), 1);
+    EXPECT_EQ(api.FileListAppend(u"filestomerge", u"/cartella/Forlì €.pdf"), 1);
+    EXPECT_EQ(api.FileListSize(u"FILESTOMERGE"), 2);
+    EXPECT_EQ(api.FileListSize(u"Other"), 0);
+    EXPECT_EQ(api.FileListEntry(u"FilesToMerge", 1), u"/tmp/tmp1.pdf");
+    EXPECT_EQ(api.FileListEntry(u"FilesToMerge", 2), u"/cartella/Forlì €.pdf");
+    EXPECT_EQ(api.FileListEntry(u"FilesToMerge", 0), u"");
+    EXPECT_EQ(api.FileListEntry(u"FilesToMerge", 3), u"");
+    EXPECT_EQ(api.FileListEntry(u"Other", 1), u"");
+    EXPECT_EQ(api.FileListRemove(u"filesToMerge"), 1);
+    EXPECT_EQ(api.FileListSize(u"FilesToMerge"), 0);
+    EXPECT_EQ(api.FileListRemove(u"FilesToMerge"), 0);
+}
+
+TEST(FennicTest, OpenReportsMissingUnreadableEncryptedAndLockedFiles) {
+    testsupport::ScopedTempDir dir;
+    testsupport::WriteFileBytes(dir.path() / "text.pdf", "not a PDF at all");
+    TFennic api;
+    EXPECT_EQ(api.OpenDocumentFile(Wide(dir.path() / "missing.pdf"), u""), 0);
+    EXPECT_EQ(api.LastError, 401);
+    EXPECT_EQ(api.OpenDocumentFile(Wide(dir.path() / "text.pdf"), u""), 0);
+    EXPECT_EQ(api.LastError, 401);
+    EXPECT_EQ(api.OpenDocumentFile(Wide(TestFile("encrypted-r4-aes-128.pdf")), u"wrong"), 0);
+    // Without a security handler in the document layer, no password opens it.
+    EXPECT_EQ(api.LastError, 404);
+    // A copy is held: other tests read the shared file at the same time.
+    const auto held = dir.path() / "held.pdf";
+    std::filesystem::copy_file(TestFile("sample-form.pdf"), held);
+    {
+        TFennicWideFileStream holder(Wide(held), fmOpenRead | fmShareExclusive);
+        EXPECT_EQ(api.OpenDocumentFile(Wide(held), u""), 0);
+        EXPECT_EQ(api.LastError, 0);
+    }
+    EXPECT_EQ(api.DocumentCount(), 1);
+    EXPECT_EQ(api.OpenDocumentFile(Wide(TestFile("sample-form.pdf")), u""), 1);
+    EXPECT_EQ(api.LastError, 0);
+    EXPECT_EQ(api.DocumentCount(), 2);
+}
+
+TEST(FennicTest, HandlesOfTheWrongKindChangeNothing) {
+    TFennic api;
+    const std::int32_t blank = api.HandleOf(&api.SelectedDocument());
+    EXPECT_EQ(blank & TFennic::kHandleBase, TFennic::kHandleBase);
+    ASSERT_EQ(api.OpenDocumentFile(Wide(TestFile("sample-form.pdf")), u""), 1);
+    TPDFDocument* form = &api.SelectedDocument();
+    const std::int32_t font = api.AddStandardFont(4);
+    ASSERT_NE(font, 0);
+    EXPECT_EQ(api.SelectedFontHandle(), font);
+    EXPECT_EQ(api.SelectDocument(0), 0);
+    EXPECT_EQ(api.SelectDocument(font), 0);
+    EXPECT_EQ(api.SelectDocument(TFennic::kHandleBase + 1000), 0);
+    EXPECT_EQ(&api.SelectedDocument(), form);
+    EXPECT_EQ(api.SelectFont(0), 0);
+    EXPECT_EQ(api.SelectFont(api.HandleOf(form)), 0);
+    EXPECT_EQ(api.SelectedFontHandle(), font);
+    EXPECT_EQ(api.SelectDocument(blank), 1);
+    EXPECT_NE(&api.SelectedDocument(), form);
+    // A font of another document is refused.
+    EXPECT_EQ(api.SelectFont(font), 0);
+    EXPECT_EQ(api.HandleOf(form), api.HandleOf(form));
+}
+
+TEST(FennicTest, FieldsByNameAndByIndex) {
+    TFennic api;
+    ASSERT_EQ(api.OpenDocumentFile(Wide(TestFile("sample-form.pdf")), u""), 1);
+    const int count = api.CountFormFields();
+    EXPECT_EQ(count, 17);
+    EXPECT_EQ(api.SetFieldValueByName(u"Given Name Text Box", u"àèìòù"), 1);
+    EXPECT_EQ(api.SetFieldValueByName(u"no such field", u"x"), 0);
+    EXPECT_FALSE(api.FieldByIndex(0));
+    EXPECT_FALSE(api.FieldByIndex(count + 1));
+    ASSERT_TRUE(api.FieldByIndex(1));
+    EXPECT_FALSE(api.FieldByIndex(kKid | (0 << 8) | 1));
+    EXPECT_FALSE(api.FieldByIndex(kKid | ((count + 1) << 8) | 1));
+    // A radio group's first kid, as a temporary field of its own.
+    for (int i = 1; i <= count; ++i) {
+        if (api.FieldByIndex(i)->Kind() == TPDFField::kRadioGroup) {
+            TFennicFieldAccess kid = api.FieldByIndex(kKid | (i << 8) | 1);
+            ASSERT_TRUE(kid);
+            EXPECT_TRUE(kid.IsKid());
+            EXPECT_EQ(kid->Parent(), api.FieldByIndex(i).get());
+            break;
+        }
+    }
+}
+
+TEST(FennicTest, SavingDropsTheSelectedFontAndALaterSizeAddsHelvetica) {
+    testsupport::ScopedTempDir dir;
+    TFennic api;
+    ASSERT_EQ(api.OpenDocumentFile(Wide(TestFile("11-pages.pdf")), u""), 1);
+    ASSERT_NE(api.AddStandardFont(8), 0);
+    const int fonts = api.SelectedDocument().FontCount();
+    ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
+    EXPECT_EQ(api.SelectedFontHandle(), 0);
+    EXPECT_EQ(api.SetTextSize(9), 1);
+    EXPECT_EQ(api.SelectedDocument().FontCount(), fonts + 1);
+    EXPECT_EQ(api.TextSize(), 9);
+    EXPECT_EQ(api.WriteDocumentFile(u""), 0);
+}
+
+TEST(FennicTest, PaperTableAndUnits) {
+    TFennic api;
+    struct Case {
+        std::u16string name;
+        int result;
+        double width;
+        double height;
+    };
+    const std::vector<Case> cases = {
+        {u"A4", 1, 595.2756, 841.8898},
+        {u"a4 landscape", 1, 841.8898, 595.2756},
+        {u"LEDGER LANDSCAPE", 1, 1224, 792},
+        {u"DL", 1, 311.8110, 623.6220},
+        {u"Letter", 1, 612, 792},
+        {u"A11", 0, 612, 792},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+        TFennic fresh;
+        EXPECT_EQ(fresh.SetPageSize(c.name), c.result);
+        EXPECT_NEAR(fresh.SelectedDocument().PageTree().PageWidth(), c.width, 0.001);
+        EXPECT_NEAR(fresh.SelectedDocument().PageTree().PageHeight(), c.height, 0.001);
+    }
+    EXPECT_EQ(api.SetMeasurementUnits(1), 1);
+    EXPECT_NEAR(api.UnitsToPoints(25.4), 72, 1e-9);
+    EXPECT_EQ(api.SetMeasurementUnits(2), 1);
+    EXPECT_NEAR(api.UnitsToPoints(1), 72, 1e-9);
+    EXPECT_EQ(api.SetMeasurementUnits(7), 1);
+    EXPECT_NEAR(api.UnitsToPoints(10), 10, 1e-9);
+    EXPECT_EQ(api.SetOrigin(2), 1);
+    EXPECT_NEAR(api.ToPageX(12), 600, 1e-9);
+    EXPECT_NEAR(api.ToPageY(12), 780, 1e-9);
+    EXPECT_EQ(api.SetOrigin(9), 1);
+    EXPECT_NEAR(api.ToPageX(12), 12, 1e-9);
+    EXPECT_EQ(api.DrawHTMLText(u"<b>x</b>", 10, 10, 0), 0);
+    EXPECT_EQ(api.DrawHTMLText(u"<b>Forlì</b> ok", 10, 700, 200), 1);
+    EXPECT_EQ(api.DrawBox(10, 10, 20, 20, 2), 1);
+}
+
+// ---- flattening ----
+
+// Page 1 holds text field A (appearance box at 0 0, value "one") and hidden field H; page 2 holds
+// field B, whose /P is missing and whose appearance box starts at 10 10. Page 1's content leaves a
+// fill colour and line width set.
+std::string FlattenFixture() {
+    return testsupport::ClassicPdf({
+        {1,
+         "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R 7 0 R] /NeedAppearances false >> "
+         ">>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 10 0 R /Annots [5 0 R 6 0 R] >>"},
+        {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [7 0 R] >>"},
+        {5,
+         "<< /FT /Tx /T (A) /V (one) /Type /Annot /Subtype /Widget /Rect [50 700 250 740] /P 3 0 R "
+         "/AP << /N 8 0 R >> >>"},
+        {6,
+         "<< /FT /Tx /T (H) /V (hidden) /Type /Annot /Subtype /Widget /F 2 /Rect [50 600 250 640] /P 3 0 R "
+         "/AP << /N 9 0 R >> >>"},
+        {7,
+         "<< /FT /Tx /T (B) /V (two) /Type /Annot /Subtype /Widget /Rect [100 100 300 140] /AP << /N 11 0 R "
+         ">> >>"},
+        {8, StreamObject("/Type /XObject /BBox [0 0 100 20]", "BT /Helv 10 Tf 2 5 Td (one) Tj ET")},
+        {9, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 100 20]", "BT (hidden) Tj ET")},
+        {10, StreamObject("", "1 0 0 rg 0.5 w")},
+        {11, StreamObject("/Type /XObject /Subtype /Form /BBox [10 10 110 30]", "BT (two) Tj ET")},
+    });
+}
+
+int CountOf(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+TEST(FennicFlattenTest, PaintsEachAppearanceAtItsRectangleAndDeletesTheFields) {
+    testsupport::ScopedTempDir dir;
+    testsupport::WriteFileBytes(dir.path() / "in.pdf", FlattenFixture());
+    TFennic api;
+    ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
+    ASSERT_EQ(api.CountFormFields(), 3);
+    ASSERT_EQ(api.SelectPage(2), 1);
+    // The appearances the file has, not rebuilt from the values.
+    for (int i = api.CountFormFields(); i >= 1; --i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(api.FlattenFieldWithOptions(i, 0), 1);
+        EXPECT_EQ(api.SelectedPage(), 2);
+    }
+    EXPECT_EQ(api.CountFormFields(), 0);
+    EXPECT_EQ(api.FlattenFieldToPage(1), 0);
+    ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
+
+    const std::string page1 = PageContent(dir.path() / "out.pdf", 1);
+    // The page's own content sits between q and Q, once; the field is drawn after it.
+    EXPECT_TRUE(std::regex_search(page1, std::regex("^q\n\n1 0 0 rg 0.5 w\nQ\n\n"))) << page1;
+    EXPECT_EQ(CountOf(page1, "q\n"), 2) << page1;
+    EXPECT_TRUE(std::regex_search(
+        page1, std::regex("q\n20 0 0 20 50 700 cm\n0.1 0 0 0.1 0 0 cm\n/FennicField[0-9a-f]{8} Do\nQ\n")))
+        << page1;
+    // The hidden field is not painted.
+    EXPECT_EQ(CountOf(page1, " Do"), 1) << page1;
+    // The box starting at 10 10 is moved back onto the rectangle.
+    const std::string page2 = PageContent(dir.path() / "out.pdf", 2);
+    EXPECT_TRUE(std::regex_search(
+        page2, std::regex("q\n20 0 0 20 80 80 cm\n0.1 0 0 0.1 0 0 cm\n/FennicField[0-9a-f]{8} Do\nQ\n")))
+        << page2;
+
+    TPDFDocument saved;
+    ASSERT_EQ(saved.LoadFromBytes(testsupport::ReadFileBytes(dir.path() / "out.pdf"), u""),
+              TPDFDocument::kLoaded);
+    ASSERT_TRUE(saved.EnsureForm());
+    EXPECT_EQ(saved.Form()->FieldCount(), 0);
+    for (int page = 1; page <= 2; ++page) {
+        TPDFObject* annots = saved.PageTree().PageDictionary(page)->GetValue("Annots", true);
+        ASSERT_NE(annots, nullptr);
+        EXPECT_EQ(static_cast<TPDFArray*>(annots)->Count(), 0) << page;
+    }
+}
+
+TEST(FennicFlattenTest, TheAppearanceMatrixIsApplied) {
+    testsupport::ScopedTempDir dir;
+    // Rotated by 90 degrees: the box 0 0 20 100 covers -100..0 x 0..20 once turned.
+    testsupport::WriteFileBytes(
+        dir.path() / "in.pdf",
+        testsupport::ClassicPdf({
+            {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>"},
+            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+            {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>"},
+            {4,
+             "<< /FT /Tx /T (R) /V (r) /Subtype /Widget /Rect [300 300 400 320] /P 3 0 R "
+             "/AP << /N 5 0 R >> >>"},
+            {5, StreamObject("/Subtype /Form /BBox [0 0 20 100] /Matrix [0 1 -1 0 0 0]", "0 0 20 100 re f")},
+        }));
+    TFennic api;
+    ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
+    ASSERT_EQ(api.FlattenFieldWithOptions(1, 0), 1);
+    ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
+    // sx = 100 / 100, sy = 20 / 20; x moves by 100 to undo the box's left edge at -100.
+    EXPECT_NE(PageContent(dir.path() / "out.pdf", 1).find("q\n10 0 0 10 400 300 cm\n"), std::string::npos)
+        << PageContent(dir.path() / "out.pdf", 1);
+}
+
+// Check box C has two widgets without /P, on pages 1 and 2; text field L has a value but no
+// widget on any page.
+std::string KidsFixture() {
+    return testsupport::ClassicPdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 8 0 R] >> >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R] >>"},
+        {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [7 0 R] >>"},
+        {5, "<< /FT /Btn /T (C) /V /Yes /Kids [6 0 R 7 0 R] >>"},
+        {6,
+         "<< /Parent 5 0 R /Subtype /Widget /Rect [10 10 30 30] /AS /Yes /AP << /N << /Yes 9 0 R /Off 10 0 R "
+         ">> >> >>"},
+        {7,
+         "<< /Parent 5 0 R /Subtype /Widget /Rect [40 40 60 60] /AS /Off /AP << /N << /Yes 9 0 R /Off 10 0 R "
+         ">> >> >>"},
+        {8, "<< /FT /Tx /T (L) /V (lost) /Subtype /Widget /Rect [10 500 100 520] /AP << /N 11 0 R >> >>"},
+        {9, StreamObject("/Subtype /Form /BBox [0 0 20 20]", "0 0 20 20 re f")},
+        {10, StreamObject("/Subtype /Form /BBox [0 0 20 20]", "0 0 20 20 re S")},
+        {11, StreamObject("/Subtype /Form /BBox [0 0 90 20]", "BT (lost) Tj ET")},
+    });
+}
+
+TEST(FennicFlattenTest, KidWidgetsArePaintedOnTheirOwnPagesAndUnplaceableFieldsStay) {
+    testsupport::ScopedTempDir dir;
+    testsupport::WriteFileBytes(dir.path() / "in.pdf", KidsFixture());
+    TFennic api;
+    ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
+    ASSERT_EQ(api.CountFormFields(), 2);
+    EXPECT_EQ(api.FindFieldPage(kKid | (1 << 8) | 2), 2);
+    EXPECT_EQ(api.FindFieldPage(2), 0);
+    EXPECT_EQ(api.FlattenFieldToPage(2), 0);
+    EXPECT_EQ(api.CountFormFields(), 2);
+    EXPECT_EQ(api.FlattenFieldToPage(1), 1);
+    EXPECT_EQ(api.CountFormFields(), 1);
+    ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
+    const std::string page1 = PageContent(dir.path() / "out.pdf", 1);
+    const std::string page2 = PageContent(dir.path() / "out.pdf", 2);
+    EXPECT_NE(page1.find("q\n10 0 0 10 10 10 cm\n"), std::string::npos) << page1;
+    EXPECT_NE(page2.find("q\n10 0 0 10 40 40 cm\n"), std::string::npos) << page2;
+    TPDFDocument saved;
+    ASSERT_EQ(saved.LoadFromBytes(testsupport::ReadFileBytes(dir.path() / "out.pdf"), u""),
+              TPDFDocument::kLoaded);
+    for (int page = 1; page <= 2; ++page) {
+        auto* annots =
+            static_cast<TPDFArray*>(saved.PageTree().PageDictionary(page)->GetValue("Annots", true));
+        EXPECT_EQ(annots->Count(), 0) << page;
+    }
+}
+
+TEST(FennicFlattenTest, MoveAndDeleteOperateOnTheWidget) {
+    testsupport::ScopedTempDir dir;
+    testsupport::WriteFileBytes(dir.path() / "in.pdf", FlattenFixture());
+    TFennic api;
+    ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
+    EXPECT_EQ(api.FindFieldPage(1), 1);
+    EXPECT_EQ(api.FindFieldPage(3), 2);
+    EXPECT_EQ(api.MoveFieldWidget(1, 2), 1);
+    EXPECT_EQ(api.FindFieldPage(1), 2);
+    EXPECT_EQ(api.MoveFieldWidget(1, 9), 0);
+    EXPECT_EQ(api.SelectedPage(), 1);
+    EXPECT_EQ(api.DeleteFormField(kKid | (1 << 8) | 1), 0);
+    EXPECT_EQ(api.DeleteFormField(2), 1);
+    EXPECT_EQ(api.CountFormFields(), 2);
+    EXPECT_EQ(api.DeleteFormField(3), 0);
+}
+
+TEST(FennicFlattenTest, CorpusFormsFlattenCompletely) {
+    for (const char* name : {"sample-form.pdf", "form-filled-by-acrobat.pdf", "fields-two-pages.pdf",
+                             "appearances-1-rotated.pdf"}) {
+        SCOPED_TRACE(name);
+        testsupport::ScopedTempDir dir;
+        TFennic api;
+        ASSERT_EQ(api.OpenDocumentFile(Wide(TestFile(name)), u""), 1);
+        int flattened = 0;
+        for (int i = api.CountFormFields(); i >= 1; --i) {
+            flattened += api.FlattenFieldWithOptions(i, 0);
+        }
+        EXPECT_GT(flattened, 0);
+        ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
+        TPDFDocument saved;
+        EXPECT_EQ(saved.LoadFromBytes(testsupport::ReadFileBytes(dir.path() / "out.pdf"), u""),
+                  TPDFDocument::kLoaded);
+    }
+}
+
+TEST(FennicFlattenTest, AValueSetIsRebuiltAndFlattened) {
+    testsupport::ScopedTempDir dir;
+    testsupport::WriteFileBytes(dir.path() / "in.pdf", FlattenFixture());
+    TFennic api;
+    ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
+    ASSERT_EQ(api.SetFieldValueByName(u"A", u"Forl\u00EC"), 1);
+    ASSERT_EQ(api.FlattenFieldToPage(1), 1);
+    ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
+    TPDFDocument saved;
+    ASSERT_EQ(saved.LoadFromBytes(testsupport::ReadFileBytes(dir.path() / "out.pdf"), u""),
+              TPDFDocument::kLoaded);
+    // The painted appearance is the one rebuilt from the new value, drawn at the rectangle.
+    const std::string page1 = PageContent(dir.path() / "out.pdf", 1);
+    std::smatch name;
+    ASSERT_TRUE(std::regex_search(
+        page1, name, std::regex("q\n10 0 0 10 50 700 cm\n0.1 0 0 0.1 0 0 cm\n/(FennicField[0-9a-f]{8}) Do")))
+        << page1;
+    auto* resources =
+        static_cast<TPDFDictionary*>(saved.PageTree().PageDictionary(1)->GetValue("Resources", true));
+    auto* xobjects = static_cast<TPDFDictionary*>(resources->GetValue("XObject", true));
+    auto* appearance = static_cast<TPDFStream*>(xobjects->GetValue(name[1].str(), true));
+    ASSERT_NE(appearance, nullptr);
+    std::string data;
+    ASSERT_TRUE(appearance->GetDecodedData(data));
+    EXPECT_NE(data.find("(Forl\354)"), std::string::npos) << data;
+}
+
+TEST(FennicFlattenTest, AValueWithoutAppearanceIsNotFlattenedAway) {
+    TFennic api;
+    ASSERT_EQ(api.OpenDocumentFile(Wide(TestFile("form-no-need-appearances-filled.pdf")), u""), 1);
+    const int count = api.CountFormFields();
+    ASSERT_GT(count, 0);
+    for (int i = count; i >= 1; --i) {
+        EXPECT_EQ(api.FlattenFieldWithOptions(i, 0), 0) << i;
+    }
+    EXPECT_EQ(api.CountFormFields(), count);
+}
+
+// ---- the label print's road ----
+
+TEST(FennicTest, LabelPrintRoadFromTemplatesToTheMergedFile) {
+    testsupport::ScopedTempDir dir;
+    TOstrelPDFLibrary1016 api;
+    std::vector<int> progress;
+    api.OnProgress = [&](std::int32_t percent) { progress.push_back(percent); };
+    api.FileListRemove(u"FilesToMerge");
+    const int pages = 3;
+    for (int page = 1; page <= pages; ++page) {
+        ASSERT_EQ(api.OpenDocumentFile(Wide(TestFile("form-filled-by-acrobat.pdf")), u""), 1);
+        api.SetFieldValueByName(u"no such field", u"x");
+        for (int i = api.CountFormFields(); i >= 1; --i) {
+            api.FlattenFieldToPage(i);
+        }
+        const auto path = dir.path() / ("tmp" + std::to_string(page) + ".pdf");
+        ASSERT_EQ(api.WriteDocumentFile(Wide(path)), 1);
+        EXPECT_EQ(api.FileListAppend(u"FilesToMerge", Wide(path)), 1);
+    }
+    ASSERT_EQ(api.FileListSize(u"FilesToMerge"), pages);
+    const auto output = dir.path() / "file_completo.pdf";
+    EXPECT_EQ(api.MergeListedFiles(u"FilesToMerge", Wide(output)), pages);
+    EXPECT_EQ(api.FileListEntry(u"FilesToMerge", 1), Wide(dir.path() / "tmp1.pdf"));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 100);
+    TPDFDocument merged;
+    ASSERT_EQ(merged.LoadFromBytes(testsupport::ReadFileBytes(output), u""), TPDFDocument::kLoaded);
+    TPDFDocument one;
+    ASSERT_EQ(one.LoadFromBytes(testsupport::ReadFileBytes(dir.path() / "tmp1.pdf"), u""),
+              TPDFDocument::kLoaded);
+    EXPECT_EQ(merged.PageCount(), pages * one.PageCount());
+    EXPECT_EQ(merged.Version(), "1.4");
+}
+
+}  // namespace
+}  // namespace pdf

@@ -1,0 +1,219 @@
+// The metadata packet: its fresh layout, the Info values mirrored into it, dates, padding,
+// packets written by others, packets that are not XML or that ask for entities, and peers that
+// read the saved packet.
+#include "pdf/document/xmp.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "pdf/document/document.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
+
+namespace pdf {
+namespace {
+
+using testsupport::HavePeerTool;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+
+class StringStream final : public TStream {
+  public:
+    std::int64_t Read(void*, std::int64_t) override { return 0; }
+    std::int64_t Write(const void* buffer, std::int64_t count) override {
+        data.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
+        return count;
+    }
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+        return origin == TSeekOrigin::soCurrent && offset == 0 ? static_cast<std::int64_t>(data.size()) : -1;
+    }
+    void SetSize(std::int64_t) override {}
+    std::string data;
+};
+
+std::size_t Count(const std::string& text, std::string_view part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+void FillInfo(TPDFDocument& document) {
+    document.SetInfoValue("Title", u"Liste e candidati");
+    document.SetInfoValue("Author", u"Ufficio elettorale di Forl\u00EC");
+    document.SetInfoValue("Producer", u"Selvanto PDF");
+    document.SetInfoValue("Creator", u"Selvanto 2.03");
+    document.SetInfoValue("CreationDate", u"D:20161123101530+01'00'");
+    document.SetInfoValue("ModDate", u"D:20161123101530Z");
+}
+
+TEST(Xmp, DatesAreConverted) {
+    struct Case {
+        const char16_t* pdf;
+        const char16_t* xmp;
+    };
+    const Case cases[] = {
+        {u"D:20161123101530+01'00'", u"2016-11-23T10:15:30+01:00"},
+        {u"D:20161123101530-05'30'", u"2016-11-23T10:15:30-05:30"},
+        {u"D:20161123101530Z", u"2016-11-23T10:15:30Z"},
+        {u"2016-11-23T10:15:30Z", u"2016-11-23T10:15:30Z"},
+        {u"", u""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TOstrelPDFLibraryXMP::ConvertDate(c.pdf), c.xmp);
+    }
+}
+
+TEST(Xmp, FreshPacketHoldsTheMirroredValuesAndThePadding) {
+    TPDFDocument document;
+    document.NewDocument();
+    FillInfo(document);
+    StringStream saved;
+    ASSERT_TRUE(document.WriteWholeDocument(saved));
+    const std::string packet = document.ReadMetadataStream();
+    EXPECT_EQ(packet.rfind("<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>", 0), 0U)
+        << packet;
+    for (const char* part : {"<dc:format>application/pdf</dc:format>",
+                             "<rdf:li xml:lang=\"x-default\">Liste e candidati</rdf:li>", "<rdf:Seq>",
+                             "<rdf:li>Ufficio elettorale di Forl\xC3\xAC</rdf:li>",
+                             "<xmp:CreatorTool>Selvanto 2.03</xmp:CreatorTool>",
+                             "<xmp:CreateDate>2016-11-23T10:15:30+01:00</xmp:CreateDate>",
+                             "<xmp:ModifyDate>2016-11-23T10:15:30Z</xmp:ModifyDate>",
+                             "<pdf:Producer>Selvanto PDF</pdf:Producer>"}) {
+        EXPECT_NE(packet.find(part), std::string::npos) << part << "\n" << packet;
+    }
+    EXPECT_EQ(Count(packet, "<rdf:Description"), 3U);
+    EXPECT_LT(packet.find("xmlns:dc="), packet.find("xmlns:xmp="));
+    EXPECT_LT(packet.find("xmlns:xmp="), packet.find("xmlns:pdf="));
+    const std::size_t end = packet.rfind("<?xpacket end=\"w\"?>");
+    ASSERT_NE(end, std::string::npos);
+    ASSERT_GE(end, 1024U);
+    EXPECT_EQ(packet.substr(end - 1024, 1024), std::string(1023, ' ') + "\n");
+    // The stream is stored uncompressed and the Info dictionary keeps its own values.
+    EXPECT_NE(saved.data.find("/Type /Metadata"), std::string::npos);
+    EXPECT_NE(saved.data.find("<dc:format>application/pdf</dc:format>"), std::string::npos);
+    EXPECT_NE(saved.data.find("/Title (Liste e candidati)"), std::string::npos);
+}
+
+TEST(Xmp, AnUnchangedValueIsNotWrittenAgain) {
+    TOstrelPDFLibraryXMP xmp;
+    xmp.SetTitle(u"Uno");
+    xmp.SetDcProperty("title", "Due");
+    xmp.SetTitle(u"Uno");
+    EXPECT_NE(xmp.SaveToText().find(">Due</rdf:li>"), std::string::npos);
+    xmp.SetTitle(u"Tre");
+    EXPECT_NE(xmp.SaveToText().find(">Tre</rdf:li>"), std::string::npos);
+}
+
+TEST(Xmp, PacketsOfOtherWritersKeepWhatTheyHold) {
+    // dc declared on rdf:RDF, not on a Description: a new Description is added beside it.
+    const std::string source =
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><rdf:Description rdf:about=\"\">"
+        "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Vecchio</rdf:li></rdf:Alt></dc:title>"
+        "<dc:creator><rdf:Seq><rdf:li>Mario Rossi</rdf:li></rdf:Seq></dc:creator>"
+        "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+    TOstrelPDFLibraryXMP xmp;
+    ASSERT_TRUE(xmp.LoadFromText(source));
+    xmp.SetTitle(u"Nuovo");
+    xmp.SetAuthor(u"Mario Rossi");  // known from the packet: not written again
+    const std::string text = xmp.SaveToText();
+    EXPECT_NE(text.find(">Vecchio</rdf:li>"), std::string::npos) << text;
+    EXPECT_NE(text.find(">Nuovo</rdf:li>"), std::string::npos) << text;
+    EXPECT_EQ(Count(text, "<rdf:Description"), 2U) << text;
+    EXPECT_EQ(Count(text, "Mario Rossi"), 1U) << text;
+}
+
+TEST(Xmp, PacketThatIsNotXmlIsSavedUnchanged) {
+    const std::string broken = "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta><rdf:RDF>";
+    TPDFDocument document;
+    document.NewDocument();
+    document.WriteMetadataStream(broken);
+    ASSERT_EQ(document.ReadMetadataStream(), broken);
+    document.SetInfoValue("Title", u"Prova");
+    StringStream saved;
+    ASSERT_TRUE(document.WriteWholeDocument(saved));
+    EXPECT_EQ(document.ReadMetadataStream(), broken);
+    EXPECT_NE(saved.data.find(broken), std::string::npos);
+    EXPECT_NE(saved.data.find("/Title (Prova)"), std::string::npos);
+}
+
+TEST(Xmp, EntitiesAreNeitherExpandedNorFetched) {
+    const testsupport::ScopedTempDir dir("selvanto-xmp");
+    const std::string secret = (dir.path() / "segreto.txt").string();
+    std::ofstream(secret) << "SEGRETO";
+    const std::string source = "<?xml version=\"1.0\"?><!DOCTYPE x:xmpmeta [<!ENTITY e SYSTEM \"file://" +
+                               secret +
+                               "\"><!ENTITY r \"RIPETUTO\">]>"
+                               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                               "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                               "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>&e;&r;</dc:format>"
+                               "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    TOstrelPDFLibraryXMP xmp;
+    ASSERT_TRUE(xmp.LoadFromText(source));
+    xmp.SetKeywords(u"liste");
+    const std::string text = xmp.SaveToText();
+    EXPECT_EQ(text.find("SEGRETO"), std::string::npos) << text;
+    EXPECT_EQ(text.find(">RIPETUTO<"), std::string::npos) << text;
+    EXPECT_NE(text.find("<pdf:Keywords>liste</pdf:Keywords>"), std::string::npos) << text;
+}
+
+TEST(Xmp, EncryptedDocumentKeepsItsStoredPacket) {
+    TPDFDocument document;
+    document.NewDocument();
+    document.WriteMetadataStream("<x/>");
+    document.Trailer()->SetValue("Encrypt", document.Pool().NewDictionary());
+    document.SetInfoValue("Title", u"Cifrato");
+    StringStream saved;
+    ASSERT_TRUE(document.WriteWholeDocument(saved));
+    EXPECT_EQ(document.ReadMetadataStream(), "<x/>");
+}
+
+TEST(XmpPeer, SavedPacketIsReadByPeers) {
+    if (!HavePeerTool("xmllint") || !HavePeerTool("qpdf") || !HavePeerTool("pdfinfo")) {
+        GTEST_SKIP() << "xmllint, qpdf or pdfinfo is not installed; the saved packet cannot be checked";
+    }
+    const testsupport::ScopedTempDir dir("selvanto-xmp");
+    const std::string pdf = (dir.path() / "metadati.pdf").string();
+    const std::string xml = (dir.path() / "packet.xml").string();
+    {
+        TPDFDocument document;
+        document.NewDocument();
+        FillInfo(document);
+        ASSERT_EQ(document.SaveToFile(std::u16string(pdf.begin(), pdf.end())), 1);
+        std::ofstream(xml, std::ios::binary) << document.ReadMetadataStream();
+    }
+    const auto lint = RunCommand("xmllint --noout --nonet " + ShellQuote(xml) + " 2>&1");
+    EXPECT_EQ(lint.exitCode, 0) << lint.output;
+    struct Query {
+        const char* xpath;
+        const char* value;
+    };
+    const Query queries[] = {
+        {"//*[local-name()='title']//*[local-name()='li']/text()", "Liste e candidati"},
+        {"//*[local-name()='creator']//*[local-name()='li']/text()", "Ufficio elettorale di Forl\xC3\xAC"},
+        {"//*[local-name()='Producer']/text()", "Selvanto PDF"},
+        {"//*[local-name()='CreatorTool']/text()", "Selvanto 2.03"},
+        {"//*[local-name()='CreateDate']/text()", "2016-11-23T10:15:30+01:00"},
+    };
+    for (const Query& q : queries) {
+        SCOPED_TRACE(q.xpath);
+        const auto found =
+            RunCommand("xmllint --nonet --xpath " + ShellQuote(q.xpath) + " " + ShellQuote(xml));
+        EXPECT_EQ(found.output, std::string(q.value) + "\n");
+    }
+    const auto check = RunCommand("qpdf --check " + ShellQuote(pdf));
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    const auto meta = RunCommand("pdfinfo -meta " + ShellQuote(pdf));
+    EXPECT_NE(meta.output.find("<pdf:Producer>Selvanto PDF</pdf:Producer>"), std::string::npos)
+        << meta.output;
+}
+
+}  // namespace
+}  // namespace pdf
