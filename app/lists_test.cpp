@@ -70,8 +70,9 @@ TEST_F(ListsDialog, ShowsTheElectionByTypeAndItsPlaceholders) {
     d.SetupForType("POL");
     EXPECT_FALSE(d.bListeReg()->isVisible());
 
-    // Imports and the report are not there yet, and say so (the label prints have tests of their own).
-    QList<QAction*> entries = d.mnuImporta()->actions();
+    // The report is not there yet, and says so (the imports and the label prints have tests of
+    // their own).
+    QList<QAction*> entries;
     for (QAction* a : d.mnuStampa()->actions()) {
         if (a->menu() != nullptr) {
             entries += a->menu()->actions();
@@ -90,7 +91,7 @@ TEST_F(ListsDialog, ShowsTheElectionByTypeAndItsPlaceholders) {
         EXPECT_TRUE(prompter_.Texts()[0].contains(QString::fromUtf8("non è ancora disponibile")));
         ++placeholders;
     }
-    EXPECT_EQ(placeholders, 5);  // four imports and the report
+    EXPECT_EQ(placeholders, 1);  // the report
     d.bUscita()->trigger();
     EXPECT_EQ(d.result(), QDialog::Accepted);
 }
