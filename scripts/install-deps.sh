@@ -19,6 +19,7 @@ packages=(
     firebird3.0-server-core firebird-dev firebird3.0-utils
     # peers the tests compare against
     openssl jq qpdf poppler-utils mupdf-tools pdftk-java libreoffice-writer-nogui libreoffice-calc-nogui unrtf
+    libxml2-utils
     # source of the Adobe Glyph List for scripts/gen_glyphlist.py (the generated table is committed)
     python3-fonttools
 )
