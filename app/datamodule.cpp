@@ -115,6 +115,7 @@ Tdm::Tdm(std::filesystem::path programDir, platform::ui::Prompter& prompter) : p
     if (programDir_.empty() || programDir_.back() != '/') {
         programDir_.push_back('/');
     }
+    SetUpReport();
 
     ttElezione.SetSelectSQL(
         "select E.* , C.NOME as lkCONTESTO from ELEZIONE E\n"

@@ -122,7 +122,7 @@ void TdlgDati::BuildLayout() {
     QMenu* etichette = mnuStampa_->addMenu(QStringLiteral("Etichette"));
     QAction* prova = etichette->addAction(QStringLiteral("Stampa di prova"));
     QAction* definitiva = etichette->addAction(QStringLiteral("Stampa definitiva"));
-    Placeholder(*dm_, liste, "Il report delle liste");
+    connect(liste, &QAction::triggered, this, [this] { Liste1Click(); });
     Placeholder(*dm_, prova, "La stampa delle etichette");
     Placeholder(*dm_, definitiva, "La stampa delle etichette");
 
@@ -225,6 +225,10 @@ void TdlgDati::EditList(bool isNew) {
     EditNumberedRow(
         *dm_, dm_->ttListe, "LISTE_ID", isNew, [this] { return NextListNumber(); }, ElectionType == "COM",
         this);
+}
+
+void TdlgDati::Liste1Click() {
+    dm_->RunListReport();
 }
 
 void TdlgDati::bModListaClick() {

@@ -38,6 +38,7 @@ class TdlgDati final : public QDialog {
     void grid2DblClick();
     void grid3DblClick();
     void bListeRegClick() { ShowRegionalLists(); }
+    void Liste1Click();
     void AdvToolBarButton1Click() { accept(); }
 
     // TIPO of the current election.

@@ -81,7 +81,8 @@ TEST_F(ListsDialog, ShowsTheElectionByTypeAndItsPlaceholders) {
     }
     int placeholders = 0;
     for (QAction* a : entries) {
-        if (a->isSeparator()) {
+        // The list report has its own tests (list_report_test.cpp).
+        if (a->isSeparator() || a->text() == QStringLiteral("Liste ")) {
             continue;
         }
         prompter_.Clear();
@@ -90,7 +91,7 @@ TEST_F(ListsDialog, ShowsTheElectionByTypeAndItsPlaceholders) {
         EXPECT_TRUE(prompter_.Texts()[0].contains(QString::fromUtf8("non è ancora disponibile")));
         ++placeholders;
     }
-    EXPECT_EQ(placeholders, 7);  // four imports, the report and the two label prints
+    EXPECT_EQ(placeholders, 6);  // four imports and the two label prints
     d.bUscita()->trigger();
     EXPECT_EQ(d.result(), QDialog::Accepted);
 }
