@@ -112,10 +112,10 @@ void TdlgDati::BuildLayout() {
     daExcel1_ = mnuImporta_->addAction(QStringLiteral("Da Excel ..."));
     mnuImporta_->addSeparator();
     QAction* specifica = mnuImporta_->addAction(QStringLiteral("Specifica file Excel"));
-    Placeholder(*dm_, mnuImpServer_, "L'importazione dal server");
-    Placeholder(*dm_, mnuImpFile_, "L'importazione da file");
-    Placeholder(*dm_, daExcel1_, "L'importazione da Excel");
-    Placeholder(*dm_, specifica, "La specifica del file Excel");
+    connect(mnuImpServer_, &QAction::triggered, this, [this] { mnuImpServerClick(); });
+    connect(mnuImpFile_, &QAction::triggered, this, [this] { mnuImpFileClick(); });
+    connect(daExcel1_, &QAction::triggered, this, [this] { DaExcel1Click(); });
+    connect(specifica, &QAction::triggered, this, [this] { SpecificafileExcel1Click(); });
 
     mnuStampa_ = new QMenu(this);
     QAction* liste = mnuStampa_->addAction(QStringLiteral("Liste "));

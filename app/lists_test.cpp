@@ -70,8 +70,9 @@ TEST_F(ListsDialog, ShowsTheElectionByTypeAndItsPlaceholders) {
     d.SetupForType("POL");
     EXPECT_FALSE(d.bListeReg()->isVisible());
 
-    // Imports and prints are not there yet, and say so.
-    QList<QAction*> entries = d.mnuImporta()->actions();
+    // The label prints are not there yet, and say so (the imports and the list report have tests
+    // of their own).
+    QList<QAction*> entries;
     for (QAction* a : d.mnuStampa()->actions()) {
         if (a->menu() != nullptr) {
             entries += a->menu()->actions();
@@ -81,7 +82,6 @@ TEST_F(ListsDialog, ShowsTheElectionByTypeAndItsPlaceholders) {
     }
     int placeholders = 0;
     for (QAction* a : entries) {
-        // The list report has its own tests (list_report_test.cpp).
         if (a->isSeparator() || a->text() == QStringLiteral("Liste ")) {
             continue;
         }
@@ -91,7 +91,7 @@ TEST_F(ListsDialog, ShowsTheElectionByTypeAndItsPlaceholders) {
         EXPECT_TRUE(prompter_.Texts()[0].contains(QString::fromUtf8("non è ancora disponibile")));
         ++placeholders;
     }
-    EXPECT_EQ(placeholders, 6);  // four imports and the two label prints
+    EXPECT_EQ(placeholders, 2);  // the two label prints
     d.bUscita()->trigger();
     EXPECT_EQ(d.result(), QDialog::Accepted);
 }
