@@ -113,7 +113,8 @@ void Tdm::RunListReport() {
         EarlierResult earlier(RTF1.OutFile());
         RTF1.RunAndOpen({&ttListe, &ttCandidati}, kShowNormal);
     } catch (const std::exception& e) {
-        prompter_->Error(QStringLiteral("Impossibile creare il report: ") + platform::Cp1252ToQString(e.what()));
+        prompter_->Error(QStringLiteral("Impossibile creare il report: ") +
+                         platform::Cp1252ToQString(e.what()));
     }
 }
 

@@ -5,8 +5,8 @@
 #include <QAction>
 #include <QMenu>
 #include <algorithm>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,7 +57,8 @@ class ListReport : public ElectionFixture {
         FAIL() << "no \"Liste \" entry in the print menu";
     }
     void ShipTemplate() const {
-        std::filesystem::copy_file(testsupport::RepositoryPath("app/program/report.rtf"), folder_.Dir() / "report.rtf");
+        std::filesystem::copy_file(testsupport::RepositoryPath("app/program/report.rtf"),
+                                   folder_.Dir() / "report.rtf");
     }
     std::filesystem::path Result() const { return folder_.Dir() / "liste_candidati.rtf"; }
     // The names of the program folder's files, to see that no partial result stays behind.
@@ -120,13 +121,14 @@ TEST_F(ListReport, FillsTheShippedTemplateWithEveryListAndCandidateInOrder) {
 
     testsupport::ScopedTempDir temp("list-report");
     const auto converted = testsupport::RunTool(
-        "soffice", {testsupport::SofficeProfileOption(temp.path()), "--headless", "--convert-to", "txt:Text (encoded):UTF8",
-                    "--outdir", temp.path().string(), Result().string()});
+        "soffice", {testsupport::SofficeProfileOption(temp.path()), "--headless", "--convert-to",
+                    "txt:Text (encoded):UTF8", "--outdir", temp.path().string(), Result().string()});
     ASSERT_EQ(converted.exitCode, 0) << converted.errors;
     const std::string text = testsupport::ReadFileBytes(temp / "liste_candidati.txt");
     const std::vector<std::string> expected = {
         "Comune di Sant'Agata de' Goti è città",
-        "Liste e candidati – " + data_.GetContextName(data_.ttElezione.FieldByName("CONTESTO_ID").AsInteger()),
+        "Liste e candidati – " +
+            data_.GetContextName(data_.ttElezione.FieldByName("CONTESTO_ID").AsInteger()),
         "Lista n. 1 – Città Nuova",
         "Candidato sindaco: Irene Perù",
         "1",
@@ -163,7 +165,8 @@ TEST_F(ListReport, AFailedRunIsShownAndKeepsTheEarlierResult) {
         }
         PrintLists();
         ASSERT_EQ(prompter_.Texts().size(), 1U);
-        EXPECT_TRUE(prompter_.Texts()[0].startsWith(QString::fromUtf8(c.message))) << prompter_.Texts()[0].toStdString();
+        EXPECT_TRUE(prompter_.Texts()[0].startsWith(QString::fromUtf8(c.message)))
+            << prompter_.Texts()[0].toStdString();
         EXPECT_GT(prompter_.Texts()[0].size(), QString::fromUtf8("Impossibile creare il report: ").size());
         EXPECT_EQ(testsupport::ReadFileBytes(Result()), "{\\rtf1 earlier}");
         EXPECT_TRUE(shell_.Requests().empty());
@@ -179,10 +182,10 @@ TEST_F(ListReport, ADocumentThatCannotBeOpenedSaysSoAndStaysWritten) {
     ShipTemplate();
     AddList(1, QString::fromUtf8("Città Nuova"), QString::fromUtf8("Irene Perù"));
     PrintLists();
-    EXPECT_EQ(prompter_.Texts(),
-              (std::vector<QString>{QStringLiteral("Impossibile creare il report: Failed to open report results. Error "
-                                                   "message: There is no application associated with the given "
-                                                   "filename extension.")}));
+    EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{QStringLiteral(
+                                     "Impossibile creare il report: Failed to open report results. Error "
+                                     "message: There is no application associated with the given "
+                                     "filename extension.")}));
     EXPECT_EQ(refusing.Requests().size(), 1U);
     EXPECT_TRUE(std::filesystem::exists(Result()));
 }
