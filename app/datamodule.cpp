@@ -336,6 +336,8 @@ void Tdm::LoadSettings() {
         Ente.URL1 = kDefaultContentUrl;
     }
     lookup("URL2", Ente.URL2);
+    // Read only: an office that has an update server stores its row itself.
+    lookup("UPDATEHOST", Ente.UPDATEHOST);
     std::string tipocom;
     if (lookup("TIPOCOM", tipocom)) {
         const std::int64_t n = Value::String(tipocom).AsInteger();

@@ -45,6 +45,8 @@ struct TEnte {
     std::int32_t TIPOCOM = -1;  // -1 not set, 0 up to 15,000 inhabitants, 1 over
     std::string URL1;
     std::string URL2;
+    // The update server's host name (and port), empty when none is configured.
+    std::string UPDATEHOST;
 };
 
 // The base URL of the content server when the settings name none.
