@@ -84,11 +84,6 @@ QAction* AddButton(QToolBar* bar, ActionPicture picture, const char* text, const
     return a;
 }
 
-void Placeholder(Tdm& dm, QAction* action, const char* what) {
-    QObject::connect(action, &QAction::triggered, action,
-                     [&dm, what] { dm.prompter().Notice(NotYetAvailable(what), MessageIcon::Information); });
-}
-
 }  // namespace
 
 TdlgDati::TdlgDati(Tdm& dm, QWidget* parent) : QDialog(parent), dm_(&dm) {
@@ -120,11 +115,11 @@ void TdlgDati::BuildLayout() {
     mnuStampa_ = new QMenu(this);
     QAction* liste = mnuStampa_->addAction(QStringLiteral("Liste "));
     QMenu* etichette = mnuStampa_->addMenu(QStringLiteral("Etichette"));
-    QAction* prova = etichette->addAction(QStringLiteral("Stampa di prova"));
-    QAction* definitiva = etichette->addAction(QStringLiteral("Stampa definitiva"));
+    stampadiprova1_ = etichette->addAction(QStringLiteral("Stampa di prova"));
+    etichette1_ = etichette->addAction(QStringLiteral("Stampa definitiva"));
     connect(liste, &QAction::triggered, this, [this] { Liste1Click(); });
-    Placeholder(*dm_, prova, "La stampa delle etichette");
-    Placeholder(*dm_, definitiva, "La stampa delle etichette");
+    connect(stampadiprova1_, &QAction::triggered, this, [this] { Stampadiprova1Click(); });
+    connect(etichette1_, &QAction::triggered, this, [this] { Etichette1Click(); });
 
     QAction* importa = main->addAction(ActionIcon(ActionPicture::Import), QStringLiteral("Importa ...."));
     importa->setMenu(mnuImporta_);

@@ -48,6 +48,13 @@ class TdlgDati final : public QDialog {
     void bListeRegClick() { ShowRegionalLists(); }
     void Liste1Click();
     void AdvToolBarButton1Click() { accept(); }
+    void Stampadiprova1Click() { PrintLabels(true); }
+    void Etichette1Click() { PrintLabels(false); }
+
+    // The label print (print_labels.cpp): a test print stops after the first label page.
+    void PrintLabels(bool test);
+    void PrintLabelsOnePerPage(const std::string& sigla, bool test);
+    void PrintLabelsTwoPerPage(const std::string& sigla, bool test);
 
     // The imports (import_excel.cpp, import_xml.cpp).
     void DaExcel1Click();
@@ -76,6 +83,8 @@ class TdlgDati final : public QDialog {
     QAction* mnuImpServer() const { return mnuImpServer_; }
     QAction* mnuImpFile() const { return mnuImpFile_; }
     QAction* DaExcel1() const { return daExcel1_; }
+    QAction* Stampadiprova1() const { return stampadiprova1_; }
+    QAction* Etichette1() const { return etichette1_; }
     DatasetGrid* grid2() const { return grid2_; }
     DatasetGrid* grid3() const { return grid3_; }
 
@@ -102,6 +111,8 @@ class TdlgDati final : public QDialog {
     QAction* mnuImpServer_ = nullptr;
     QAction* mnuImpFile_ = nullptr;
     QAction* daExcel1_ = nullptr;
+    QAction* stampadiprova1_ = nullptr;
+    QAction* etichette1_ = nullptr;
     DatasetGrid* grid2_ = nullptr;
     DatasetGrid* grid3_ = nullptr;
 };

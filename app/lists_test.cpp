@@ -70,28 +70,8 @@ TEST_F(ListsDialog, ShowsTheElectionByTypeAndItsPlaceholders) {
     d.SetupForType("POL");
     EXPECT_FALSE(d.bListeReg()->isVisible());
 
-    // The label prints are not there yet, and say so (the imports and the list report have tests
-    // of their own).
-    QList<QAction*> entries;
-    for (QAction* a : d.mnuStampa()->actions()) {
-        if (a->menu() != nullptr) {
-            entries += a->menu()->actions();
-        } else {
-            entries.push_back(a);
-        }
-    }
-    int placeholders = 0;
-    for (QAction* a : entries) {
-        if (a->isSeparator() || a->text() == QStringLiteral("Liste ")) {
-            continue;
-        }
-        prompter_.Clear();
-        a->trigger();
-        ASSERT_EQ(prompter_.Texts().size(), 1U) << a->text().toStdString();
-        EXPECT_TRUE(prompter_.Texts()[0].contains(QString::fromUtf8("non è ancora disponibile")));
-        ++placeholders;
-    }
-    EXPECT_EQ(placeholders, 2);  // the two label prints
+    // Every print entry has tests of its own (the list report, the label prints).
+    EXPECT_EQ(d.mnuStampa()->actions().size(), 2);
     d.bUscita()->trigger();
     EXPECT_EQ(d.result(), QDialog::Accepted);
 }

@@ -9,7 +9,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # libraries the program links
     zlib1g-dev libssl-dev qt6-base-dev libfreexl-dev libxml2-dev libcurl4-openssl-dev
-    libfontconfig-dev fontconfig fonts-urw-base35 xdg-utils tzdata locales
+    libfontconfig-dev fontconfig libfreetype-dev fonts-urw-base35 fonts-dejavu-core fonts-liberation
+    xdg-utils tzdata locales
     # pictures a report embeds: JPEG and PNG headers, GIF converted to PNG
     libjpeg-dev libpng-dev libgif-dev
     # the icon theme whose pictures the tool bars and menus use where the desktop names none

@@ -79,10 +79,19 @@ std::string PdfFixture::XRefStream(const CompressedEntries& compressed, std::int
     return out;
 }
 
-std::string ClassicPdf(std::vector<PdfObject> objects, std::string trailerEntries) {
+std::vector<PdfObject> PdfObjects(const std::map<std::int32_t, std::string>& bodies) {
+    std::vector<PdfObject> objects;
+    for (const auto& [number, body] : bodies) {
+        objects.push_back({number, body});
+    }
+    return objects;
+}
+
+std::string ClassicPdf(std::vector<PdfObject> objects, std::string trailerEntries, std::string head) {
     PdfFixture fixture;
     fixture.objects = std::move(objects);
     fixture.trailer = std::move(trailerEntries);
+    fixture.head = std::move(head);
     return fixture.Classic();
 }
 

@@ -39,8 +39,12 @@ struct PdfFixture {
     std::string XRefStream(const CompressedEntries& compressed, std::int32_t self);
 };
 
+// The objects of a number -> body map, in number order.
+std::vector<PdfObject> PdfObjects(const std::map<std::int32_t, std::string>& bodies);
+
 // A classic file of `objects` whose trailer holds /Size and `trailerEntries`.
-std::string ClassicPdf(std::vector<PdfObject> objects, std::string trailerEntries = "/Root 1 0 R");
+std::string ClassicPdf(std::vector<PdfObject> objects, std::string trailerEntries = "/Root 1 0 R",
+                       std::string head = "%PDF-1.4\n");
 // A version 1.5 file of `objects` with the cross-reference stream `self` (see XRefStream).
 std::string XRefStreamPdf(std::vector<PdfObject> objects, const CompressedEntries& compressed,
                           std::int32_t self, std::string trailerEntries = "/Root 1 0 R");

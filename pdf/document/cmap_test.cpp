@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <utility>
+
 namespace pdf {
 namespace {
 
@@ -160,6 +164,30 @@ TEST(CMapParser, LongDestinationsAreCutAndTruncatedTextEndsTheParse) {
     // An unterminated hex token at the end stops the parse with what was read.
     map = ParseText("begincmap 2 beginbfchar <01> <0041> <02> <00");
     EXPECT_EQ(map.BFRanges().size(), 1U);
+}
+
+}  // namespace
+}  // namespace pdf
+
+namespace pdf {
+namespace {
+
+TEST(CMapNames, PredefinedListHoldsEverySupplementOnce) {
+    const std::set<std::string_view> names(kPredefinedCMapNames.begin(), kPredefinedCMapNames.end());
+    EXPECT_EQ(names.size(), kPredefinedCMapNames.size());
+    const std::pair<std::string_view, int> supplements[] = {
+        {"Adobe-CNS1-", 6}, {"Adobe-GB1-", 5}, {"Adobe-Japan1-", 6}, {"Adobe-Korea1-", 2}};
+    for (const auto& [prefix, last] : supplements) {
+        for (int n = 0; n <= last; ++n) {
+            EXPECT_EQ(names.count(std::string(prefix) + std::to_string(n)), 1U) << prefix << n;
+        }
+        EXPECT_EQ(names.count(std::string(prefix) + std::to_string(last + 1)), 0U) << prefix;
+    }
+    for (const std::string_view name :
+         {"78-EUC-H", "Identity-H", "Identity-V", "UniGB-UTF32-H", "WP-Symbol", "V"}) {
+        EXPECT_EQ(names.count(name), 1U) << name;
+    }
+    EXPECT_EQ(names.count("UniGB-UTF32-V"), 0U);
 }
 
 }  // namespace

@@ -119,6 +119,10 @@ bool TPDFDecryptor::Open(TPDFDocument& /*document*/, std::u16string_view /*passw
 
 void TPDFDecryptor::DecryptObject(TPDFIndObj& /*object*/) {}
 
+std::string TPDFDecryptor::SavedText(TPDFIndObj& object) {
+    return object.GetText();
+}
+
 // ---- TPDFIndObj ----
 
 TPDFIndObj::TPDFIndObj(TPDFDocument& owner, std::int32_t number, std::int32_t generation)
@@ -320,7 +324,9 @@ const std::unordered_map<std::int32_t, std::int32_t>& TPDFObjectStream::IndexOfN
 // ---- TPDFDocument ----
 
 TPDFDocument::TPDFDocument()
-    : pool_(std::make_unique<TPDFStructure>()), decryptor_(std::make_unique<TPDFDecryptor>()) {
+    : pool_(std::make_unique<TPDFStructure>()),
+      decryptor_(std::make_unique<TPDFStandardDecryptor>()),
+      encryption_(std::make_unique<TPDFEncryption>()) {
     InstallStreamFilters();
     pool_->OnResolve = [this](TPDFIndRef& /*sender*/, std::int32_t number, std::int32_t /*generation*/) {
         return ResolveObject(number);
@@ -339,11 +345,13 @@ void TPDFDocument::ResetContent() {
     sortedNumbers_.clear();
     sortedPositions_.clear();
     objectStreams_.clear();
-    // The form, the fonts and the tree point into the pool: they go first.
+    // The encryption state, the form, the fonts and the tree point into the pool: they go first.
+    *encryption_ = TPDFEncryption{};
     form_.reset();
     formExamined_ = false;
     xmp_.reset();
     fonts_.clear();
+    textBoxFonts_ = {};
     MakePageTree(nullptr);
     pool_->Reset();
     trailer_ = pool_->NewDictionary();
@@ -364,7 +372,7 @@ void TPDFDocument::Clear() {
 }
 
 void TPDFDocument::SetDecryptor(std::unique_ptr<TPDFDecryptor> decryptor) {
-    decryptor_ = decryptor != nullptr ? std::move(decryptor) : std::make_unique<TPDFDecryptor>();
+    decryptor_ = decryptor != nullptr ? std::move(decryptor) : std::make_unique<TPDFStandardDecryptor>();
 }
 
 TPDFLoadResult TPDFDocument::LoadFromStream(TStream& stream, std::u16string_view password) {

@@ -5,6 +5,7 @@
 // high, offsets a few bytes off, unusable cross-reference tables) and never trusts a number of
 // the file to size an allocation or bound a loop.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pdf/document/document_encryption.h"
 #include "pdf/document/font.h"
 #include "pdf/document/form.h"
 #include "pdf/document/page_tree.h"
@@ -25,9 +27,9 @@ class TPDFDocument;
 class TPDFIndObj;
 class TOstrelPDFLibraryXMP;
 
-// Where the load hands an encrypted document's strings and streams over for decryption. The
-// default has no security handler: it accepts no password, so an encrypted file does not load
-// (result 1), and it leaves every object as read.
+// Where the load hands an encrypted document's strings and streams over for decryption, and the
+// save takes each object's text. This base has no security handler: it accepts no password, so
+// an encrypted file does not load (result 1), and it leaves every object as read.
 class TPDFDecryptor {
   public:
     virtual ~TPDFDecryptor() = default;
@@ -38,6 +40,17 @@ class TPDFDecryptor {
     // Called for every parsed object that is not plain yet: decrypts its strings and stream
     // data in place and marks it plain. The default leaves it as read.
     virtual void DecryptObject(TPDFIndObj& object);
+    // The object's text as a save writes it. The default: the object as it is in memory.
+    virtual std::string SavedText(TPDFIndObj& object);
+};
+
+// The document's own decryptor: the standard security handler over the document's encryption
+// state (revisions 2 to 6); a save of an encrypted document writes it encrypted again.
+class TPDFStandardDecryptor final : public TPDFDecryptor {
+  public:
+    bool Open(TPDFDocument& document, std::u16string_view password) override;
+    void DecryptObject(TPDFIndObj& object) override;
+    std::string SavedText(TPDFIndObj& object) override;
 };
 
 // One indirect object of the document. Public fields, because the save, the encryption and the
@@ -57,6 +70,8 @@ class TPDFIndObj {
     // does not end with one, "endobj" LF. Loads the object first; one that cannot be read is
     // written as null.
     std::string GetText();
+    // The same text for `object` as it is, without loading or decrypting anything.
+    std::string TextOf(const TPDFObject* object) const;
     // Locates the stream data that follows a dictionary written at the 0-based position
     // `dictionaryEnd` of `text`, whose dictionary is `dictionary`; `limit` ends the keyword
     // searches. Positions are 0-based.
@@ -179,6 +194,19 @@ class TPDFDocument {
     // A new standard font (index outside 0..13 counts as Helvetica) under its short resource
     // name, registered in the form's /DR; its indirect reference.
     TPDFIndRef* FormStandardFont(int index);
+    // A TrueType font made from the installed font that `name` describes (a code page in braces
+    // and a style suffix may follow the family name, see TPDFFont::AddTrueTypeFont), named like
+    // AddStandardFont's and added to the font list; its program embedded when `options` is not
+    // 0, compressed as Compression says. Nil when no font was made. Whether the system put
+    // another family in place of the name is the font's SystemFamily and Substituted.
+    TPDFFont* AddFontByName(std::u16string_view name, int options);
+    // Whether the streams the document makes for itself (font programs) are Flate-compressed.
+    bool Compression = true;
+    // The four fonts of text boxes (regular, bold, italic, bold italic: Helvetica,
+    // Helvetica-Bold, Helvetica-Oblique, Helvetica-BoldOblique), made on first use; each call
+    // sets them as the selected page's painter's text-box fonts and adds them to that page's
+    // resources (nothing is added while no page is selected).
+    const std::array<TPDFFont*, 4>& UseTextBoxFonts();
     int FontCount() const { return static_cast<int>(fonts_.size()); }
     // The 0-based font of the list, nil outside the range.
     TPDFFont* Font(int index) const;
@@ -212,6 +240,39 @@ class TPDFDocument {
     // Pool events.
     TPDFObject* ResolveObject(std::int32_t number);
     void RegisterNewObject(TPDFObject* object, std::int32_t& number, std::int32_t& generation);
+
+    // ---- encryption (document_encryption.cpp) ----
+    // The trailer's /Encrypt as examined on first use after a clear.
+    TPDFEncryptionState EncryptionState();
+    // Reads the trailer's /Encrypt (an indirect one's number becomes the encryption object
+    // number) into the encryption state and takes the permissions from /P.
+    void ExamineEncryption();
+    // Clears both matched flags, then runs the user and the owner password check; each that
+    // succeeds keeps the password and the file key. Neither: no password and no key are kept.
+    void TryPassword(std::u16string_view password);
+    // The encryption is accepted and the user or the owner password matched.
+    bool CanDecrypt();
+    // The key of the object's strings and streams; empty for the encryption object itself.
+    std::string ObjectKey(std::int32_t number, std::int32_t generation);
+    // Decrypts a parsed object that is not plain yet, once a password matched; marks it plain.
+    // Strings and streams that do not decrypt are left empty and listed in DecryptionDamage.
+    void DecryptObject(TPDFIndObj& object);
+    // Encrypts a plain object with its key and marks it not plain; a string or stream that did
+    // not decrypt at load and was not changed since gets its original cipher text back.
+    void EncryptObject(TPDFIndObj& object);
+    // Decrypts every object and drops /Encrypt (and the encryption object); false when the
+    // encryption is not accepted or no password matched.
+    bool RemoveEncryption();
+    // The trailer's /ID array; a new one of two equal 16-byte strings when it is missing.
+    TPDFArray* FileIDArray();
+    void SetPermissions(std::int32_t permissions);
+    const TPDFEncryption& Encryption() const { return *encryption_; }
+    // Ascending numbers of the objects holding strings or streams that did not decrypt (AES data
+    // with broken padding). They load empty; an encrypted save writes their original cipher text
+    // back, a save without encryption writes them empty.
+    std::vector<std::int32_t> DecryptionDamage() const;
+    // An encrypted save writes objects encrypted again (the encryption object as it is).
+    bool SavesEncrypted();
 
     // Replaces the decryptor (the default one when nil).
     void SetDecryptor(std::unique_ptr<TPDFDecryptor> decryptor);
@@ -247,6 +308,7 @@ class TPDFDocument {
 
     std::unique_ptr<TPDFStructure> pool_;
     std::unique_ptr<TPDFDecryptor> decryptor_;
+    std::unique_ptr<TPDFEncryption> encryption_;
     std::unordered_set<std::int32_t> numbersSeen_;
     std::vector<XRefItem> items_;
     std::vector<std::int64_t> sectionOffsets_;
@@ -268,6 +330,7 @@ class TPDFDocument {
     std::unique_ptr<TPDFForm> form_;
     bool formExamined_ = false;
     std::unique_ptr<TOstrelPDFLibraryXMP> xmp_;
+    std::array<TPDFFont*, 4> textBoxFonts_{};
 };
 
 }  // namespace pdf

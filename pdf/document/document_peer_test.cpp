@@ -163,8 +163,9 @@ TEST(DocumentPeerTest, CorpusPagesMatchQpdf) {
                                     std::to_string(ours.size()) + ", /Count " +
                                     std::to_string(document.PageCount()) + ")";
         if (peer.encrypted) {
-            // Without a security handler an encrypted file is refused as a password failure.
-            if (result != TPDFDocument::kPasswordFailed) {
+            // Opened with the empty password, or refused as a password failure.
+            if (result != TPDFDocument::kPasswordFailed &&
+                (result != TPDFDocument::kLoaded || ours != peer.pages)) {
                 mismatches += summary;
             }
             continue;
@@ -234,6 +235,7 @@ TEST(DocumentPeerTest, EncryptedFilesAreRefusedWithoutADecryptor) {
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
         TPDFDocument document;
+        document.SetDecryptor(std::make_unique<TPDFDecryptor>());
         EXPECT_EQ(document.LoadFromBytes(ReadFileBytes(path.string()), u"user"),
                   TPDFDocument::kPasswordFailed);
         EXPECT_TRUE(document.Objects().empty());

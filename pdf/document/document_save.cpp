@@ -34,7 +34,10 @@ std::int32_t WrittenGeneration(std::int32_t generation) {
 }  // namespace
 
 std::string TPDFIndObj::GetText() {
-    const TPDFObject* object = GetObject();
+    return TextOf(GetObject());
+}
+
+std::string TPDFIndObj::TextOf(const TPDFObject* object) const {
     std::string text =
         std::to_string(Number) + ' ' + std::to_string(WrittenGeneration(Generation)) + " obj\n";
     if (object != nullptr) {
@@ -80,6 +83,16 @@ std::int64_t CheckedOffset(std::int64_t position) {
     return position;
 }
 
+// The source file's cross-reference streams describe its layout; the new table replaces them,
+// and one kept as an ordinary object would still name the source's /Encrypt and /Root.
+bool IsCrossReferenceStream(const TPDFObject* object) {
+    if (object == nullptr || object->Tag() != TPDFObject::kTagStream) {
+        return false;
+    }
+    const TPDFDictionary* dictionary = static_cast<const TPDFStream*>(object)->GetDictionary();
+    return dictionary != nullptr && dictionary->GetTypeName() == "XRef";
+}
+
 std::filesystem::path PathOf(std::u16string_view name) {
     return std::filesystem::path(std::u16string(name));
 }
@@ -120,12 +133,11 @@ bool TPDFDocument::WriteWholeDocument(TStream& stream) {
         for (const auto& object : objects_) {
             // Number 0 is the head of the free list, never an object: one a damaged source
             // numbered 0 cannot be referred to and would overwrite the table's first line.
-            if (object->Number <= 0 || containers.count(object->Number) != 0) {
+            if (object->Number <= 0 || containers.count(object->Number) != 0 ||
+                IsCrossReferenceStream(object->GetObject())) {
                 continue;
             }
-            // Encrypting each object with its key before its text is taken (and decrypting it
-            // again afterwards) belongs here once documents can be saved encrypted.
-            const std::string text = object->GetText();
+            const std::string text = decryptor_->SavedText(*object);
             XRefEntry& entry = entries[static_cast<std::size_t>(object->Number)];
             entry.Offset = CheckedOffset(stream.GetPosition());
             entry.Generation = WrittenGeneration(object->Generation);

@@ -86,6 +86,15 @@ class TPDFFont {
     void BuildSimpleEncoding(std::string_view base_encoding, const TDifferences* differences);
     // Replaces the code map with codes 0..255 mapped to themselves.
     void BuildIdentityEncoding();
+    // A TrueType font resource from the installed font that `description` names: the name,
+    // optionally a code page in braces ("Times New Roman {1250}") and a style suffix (" [Bold]",
+    // " [Italic]", " [BoldItalic]"); its font program embedded when `embed`. False when no
+    // TrueType font is installed or there is no pool (truetype_font.cpp).
+    bool AddTrueTypeFont(std::string_view description, bool embed);
+    // The installed family the font was made from, and whether the system put it in place of
+    // the family the description named; an embedded substitute is named after itself.
+    [[nodiscard]] const std::string& SystemFamily() const { return system_family_; }
+    [[nodiscard]] bool Substituted() const { return substituted_; }
 
     // The byte codes of text through the code map.
     [[nodiscard]] std::string EncodeText(std::u16string_view text) const;
@@ -139,6 +148,8 @@ class TPDFFont {
     // Mutable: the first query sorts it.
     std::unique_ptr<TFennicWidthLookup> width_lookup_;
     std::string registry_;
+    std::string system_family_;
+    bool substituted_ = false;
 };
 
 }  // namespace pdf

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pdf/document/document.h"
+#include "testsupport/pdf_builder.h"
 #include "testsupport/peer_tool.h"
 #include "testsupport/scoped_temp_dir.h"
 
@@ -69,25 +70,7 @@ std::string MakeForm() {
     objects[2] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
     objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [" + fields + "] >>";
     objects[4] = "<< /Fields [" + fields + "] /NeedAppearances false /DR << /Font << >> >> >>";
-    std::string out = "%PDF-1.7\n";
-    std::map<int, std::size_t> offsets;
-    for (const auto& [number, body] : objects) {
-        offsets[number] = out.size();
-        out += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
-    }
-    const int last = objects.rbegin()->first;
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(last + 1) + "\n0000000000 65535 f \n";
-    for (int n = 1; n <= last; ++n) {
-        char line[24];
-        const auto it = offsets.find(n);
-        std::snprintf(line, sizeof line, "%010zu %05d %c \n", it == offsets.end() ? 0 : it->second,
-                      it == offsets.end() ? 65535 : 0, it == offsets.end() ? 'f' : 'n');
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(last + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return testsupport::ClassicPdf(testsupport::PdfObjects(objects), "/Root 1 0 R", "%PDF-1.7\n");
 }
 
 struct Word {

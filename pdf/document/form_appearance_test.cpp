@@ -13,31 +13,13 @@
 
 #include "pdf/document/document.h"
 #include "pdf/document/form.h"
+#include "testsupport/pdf_builder.h"
 
 namespace pdf {
 namespace {
 
 std::string MakePdf(const std::map<int, std::string>& objects) {
-    std::string out = "%PDF-1.7\n";
-    std::map<int, std::size_t> offsets;
-    int last = 0;
-    for (const auto& [number, body] : objects) {
-        offsets[number] = out.size();
-        out += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
-        last = number;
-    }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(last + 1) + "\n0000000000 65535 f \n";
-    for (int n = 1; n <= last; ++n) {
-        char line[24];
-        const auto it = offsets.find(n);
-        std::snprintf(line, sizeof line, "%010zu %05d %c \n", it == offsets.end() ? 0 : it->second,
-                      it == offsets.end() ? 65535 : 0, it == offsets.end() ? 'f' : 'n');
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(last + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return testsupport::ClassicPdf(testsupport::PdfObjects(objects), "/Root 1 0 R", "%PDF-1.7\n");
 }
 
 // A one-page document whose form holds the field dictionary `field` as object 10 (a widget on

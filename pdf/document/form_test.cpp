@@ -18,12 +18,7 @@ namespace {
 
 // A file of the given numbered object bodies (object 1 is the catalog) with a correct table.
 std::string MakePdf(const std::map<int, std::string>& objects) {
-    testsupport::PdfFixture file;
-    file.head = "%PDF-1.7\n";
-    for (const auto& [number, body] : objects) {
-        file.objects.push_back({number, body});
-    }
-    return file.Classic();
+    return testsupport::ClassicPdf(testsupport::PdfObjects(objects), "/Root 1 0 R", "%PDF-1.7\n");
 }
 
 struct Loaded {

@@ -18,11 +18,7 @@ namespace {
 // A file of the given objects (number -> text between "obj" and "endobj") with a classic table
 // and /Root 1 0 R.
 std::string BuildPdf(const std::map<std::int32_t, std::string>& objects) {
-    testsupport::PdfFixture file;
-    for (const auto& [number, body] : objects) {
-        file.objects.push_back({number, body});
-    }
-    return file.Classic();
+    return testsupport::ClassicPdf(testsupport::PdfObjects(objects));
 }
 
 std::string Stream(std::string_view extra, std::string_view data) {

@@ -394,17 +394,19 @@ void AESEncryptString(std::string_view key, std::string_view plain, std::string&
     result = std::move(sealed);
 }
 
-void AESDecryptString(std::string_view key, std::string_view data, std::string& result) {
+bool AESDecryptString(std::string_view key, std::string_view data, std::string& result) {
     std::string plain;
     if (data.size() > kAESBlockSize) {
         AESDecryptCBC(key, data.substr(0, kAESBlockSize), data.substr(kAESBlockSize), plain);
     }
-    if (HasValidPadding(plain)) {
+    const bool valid = HasValidPadding(plain);
+    if (valid) {
         plain.resize(plain.size() - static_cast<unsigned char>(plain.back()));
     } else {
         plain.clear();
     }
     result = std::move(plain);
+    return valid;
 }
 
 }  // namespace pdf

@@ -35,7 +35,7 @@ void AESDecryptCBC(std::string_view key, std::string_view iv, std::string_view d
 // length is not 16, 24 or 32.
 void AESEncryptString(std::string_view key, std::string_view plain, std::string& result);
 // The inverse: the first 16 bytes of data are the IV. result is empty when data holds no cipher
-// block after the IV, is not whole blocks, or when the padding does not check.
-void AESDecryptString(std::string_view key, std::string_view data, std::string& result);
+// block after the IV, is not whole blocks, or when the padding does not check; false then.
+bool AESDecryptString(std::string_view key, std::string_view data, std::string& result);
 
 }  // namespace pdf

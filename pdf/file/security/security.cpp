@@ -441,7 +441,8 @@ void TSmartPDFCrypt::GetObjectKey(std::int32_t number, std::int32_t generation, 
     key = MD5Bytes(input).substr(0, std::min<std::size_t>(objectKeyBase_.size() + 5, 16));
 }
 
-void TSmartPDFCrypt::CryptObject(std::string_view key, TPDFObject* object, bool encrypt, int depth) const {
+void TSmartPDFCrypt::CryptObject(std::string_view key, TPDFObject* object, bool encrypt, int depth,
+                                 std::vector<std::pair<TPDFObject*, std::string>>* damaged) const {
     if (object == nullptr) {
         return;
     }
@@ -451,8 +452,8 @@ void TSmartPDFCrypt::CryptObject(std::string_view key, TPDFObject* object, bool 
         if (record_.CipherKind == kCipherAES) {
             if (encrypt) {
                 AESEncryptString(key, data, out);
-            } else {
-                AESDecryptString(key, data, out);
+            } else if (!AESDecryptString(key, data, out) && damaged != nullptr) {
+                damaged->emplace_back(object, std::string(data));
             }
         } else {
             RC4Crypt(key, data, out);
@@ -463,14 +464,14 @@ void TSmartPDFCrypt::CryptObject(std::string_view key, TPDFObject* object, bool 
         case TPDFObject::kTagDictionary: {
             const auto* dict = static_cast<TPDFDictionary*>(object);
             for (int i = 0; i < dict->Count(); ++i) {
-                CryptObject(key, dict->GetEntry(i).value, encrypt, depth + 1);
+                CryptObject(key, dict->GetEntry(i).value, encrypt, depth + 1, damaged);
             }
             break;
         }
         case TPDFObject::kTagArray: {
             const auto* array = static_cast<TPDFArray*>(object);
             for (int i = 0; i < array->Count(); ++i) {
-                CryptObject(key, array->GetItem(i), encrypt, depth + 1);
+                CryptObject(key, array->GetItem(i), encrypt, depth + 1, damaged);
             }
             break;
         }
@@ -486,7 +487,7 @@ void TSmartPDFCrypt::CryptObject(std::string_view key, TPDFObject* object, bool 
             const bool encrypted = type == "Metadata" ? record_.MetadataEncrypted : type != "XRef";
             if (encrypted) {
                 stream->SetRawData(crypt(stream->GetRawData()));
-                CryptObject(key, dict, encrypt, depth + 1);
+                CryptObject(key, dict, encrypt, depth + 1, damaged);
             }
             break;
         }
@@ -495,12 +496,13 @@ void TSmartPDFCrypt::CryptObject(std::string_view key, TPDFObject* object, bool 
     }
 }
 
-void TSmartPDFCrypt::DecryptObject(std::string_view key, TPDFObject* object) const {
-    CryptObject(key, object, false, 0);
+void TSmartPDFCrypt::DecryptObject(std::string_view key, TPDFObject* object,
+                                   std::vector<std::pair<TPDFObject*, std::string>>* damaged) const {
+    CryptObject(key, object, false, 0, damaged);
 }
 
 void TSmartPDFCrypt::EncryptObject(std::string_view key, TPDFObject* object) const {
-    CryptObject(key, object, true, 0);
+    CryptObject(key, object, true, 0, nullptr);
 }
 
 // The password held from SetPassword, without its "!" mark, at most 32 characters.

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace pdf {
 
@@ -70,8 +72,12 @@ class TSmartPDFCrypt {
     // The key that encrypts the strings and streams of object (number, generation).
     void GetObjectKey(std::int32_t number, std::int32_t generation, std::string& key) const;
     // Decrypts the strings and the stream data of `object` in place (references are not
-    // followed). Throws EPDFError on a tree nested past the object layer's depth limit.
-    void DecryptObject(std::string_view key, TPDFObject* object) const;
+    // followed). Throws EPDFError on a tree nested past the object layer's depth limit. A string
+    // or stream whose AES data does not decrypt (not whole blocks, padding that does not check)
+    // is left empty; when `damaged` is given, each such string or stream is added to it with
+    // the cipher text it held.
+    void DecryptObject(std::string_view key, TPDFObject* object,
+                       std::vector<std::pair<TPDFObject*, std::string>>* damaged = nullptr) const;
     // The inverse of DecryptObject, for writing an encrypted file (AES with a fresh IV).
     void EncryptObject(std::string_view key, TPDFObject* object) const;
     // Numbered security queries; see the table of codes in security.cpp.
@@ -99,7 +105,8 @@ class TSmartPDFCrypt {
     bool CheckAES256(std::u16string_view password, bool ownerForm);
     void HashAES256(std::string_view input, std::string_view pw, std::string_view extra,
                     std::string& hash) const;
-    void CryptObject(std::string_view key, TPDFObject* object, bool encrypt, int depth) const;
+    void CryptObject(std::string_view key, TPDFObject* object, bool encrypt, int depth,
+                     std::vector<std::pair<TPDFObject*, std::string>>* damaged) const;
     std::u16string HeldPassword() const;
 
     TSmartPDFEncryption record_;

@@ -1,0 +1,484 @@
+#include "app/print_labels.h"
+
+#include <QGuiApplication>
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <system_error>
+
+#include "app/datamodule.h"
+#include "app/ddati.h"
+#include "app/fennic_label_engine.h"
+#include "platform/text/cp1252_qt.h"
+#include "platform/ui/prompter.h"
+#include "platform/ui/shell_opener.h"
+
+namespace app {
+
+using platform::ui::MessageIcon;
+
+namespace {
+
+// The label page holds at most two lists: a first and a second column of fields.
+constexpr int kMaxListsPerPage = 2;
+
+const QString kNoData = QStringLiteral(
+    "Non vi sono dati da stampare. Si prega di complilare o importare le liste ed i candidati");
+const QString kNotCreated = QString::fromUtf8("Si è verificato un errore. Il file non è stato creato.");
+const QString kOpenQuestion = QStringLiteral("Si vuole aprire il documento delle etichette create ?");
+const QString kNothingPrinted = QString::fromUtf8("Nessuna etichetta è stata stampata.");
+
+LabelPrintSeams& Seams() {
+    static platform::ui::XdgShellOpener shell;
+    static LabelPrintSeams seams{&shell, MakeFennicLabelEngine};
+    return seams;
+}
+
+std::u16string Text16(const std::string& cp1252) {
+    return platform::Cp1252ToQString(cp1252).toStdU16String();
+}
+
+// Paths are the file system's own (UTF-8) text.
+std::u16string Path16(const std::string& path) {
+    return QString::fromStdString(path).toStdU16String();
+}
+
+QString PathText(const std::string& path) {
+    return QString::fromStdString(path);
+}
+
+std::u16string Ascii16(const std::string& ascii) {
+    return {ascii.begin(), ascii.end()};
+}
+
+// True when the text holds something besides blanks and control characters.
+bool HasContent(const std::string& text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) > ' ') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// 1 or 2 for a candidate field "C1.k" or "C2.k" (k a decimal number from 1, no leading zero),
+// else 0.
+int CandidateColumn(const std::u16string& name) {
+    if (name.size() < 4 || name[0] != u'C' || (name[1] != u'1' && name[1] != u'2') || name[2] != u'.' ||
+        name[3] == u'0') {
+        return 0;
+    }
+    for (std::size_t i = 3; i < name.size(); ++i) {
+        if (name[i] < u'0' || name[i] > u'9') {
+            return 0;
+        }
+    }
+    return name[1] - u'0';
+}
+
+// The hourglass while the pages are merged.
+class WaitCursor {
+  public:
+    WaitCursor() : shown_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        if (shown_) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+    }
+    ~WaitCursor() {
+        if (shown_) {
+            QGuiApplication::restoreOverrideCursor();
+        }
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+  private:
+    bool shown_;
+};
+
+// One run: the optional regional-lists and summary pages, the label pages, the merge.
+class LabelPrintRun {
+  public:
+    LabelPrintRun(const LabelPrintPlace& place, LabelEngine& engine, const LabelData& data, std::string sigla,
+                  int listsPerPage, bool test)
+        : place_(place),
+          engine_(engine),
+          data_(data),
+          sigla_(std::move(sigla)),
+          perPage_(listsPerPage),
+          test_(test) {}
+
+    void Run();
+
+  private:
+    std::string TemplatePath(const std::string& stem) const {
+        return place_.programDir + "modelli/" + stem + ".pdf";
+    }
+    std::string OutputPath(const std::string& name) const { return place_.programDir + name; }
+    std::string LabelStem(int page) const { return page == 0 && hasFirstPage_ ? sigla_ + "_1" : sigla_; }
+    std::size_t PrintedLists() const;
+    void Notice(const QString& text) { place_.prompter.Notice(text, MessageIcon::Warning); }
+
+    bool RemoveOldDocument();
+    bool OpenTemplate(const std::string& stem);
+    std::optional<std::array<int, kMaxListsPerPage>> CountCandidateFields(const std::string& stem);
+    bool CheckListsFitTemplates();
+    bool AddRegionalListsPage();
+    bool AddListSummaryPage();
+    bool AddLabelPages();
+    void FillRegionalListFields();
+    void FillListSummaryFields();
+    void FillListFields(int column, const LabelList& list);
+    void FillCandidateFields(int column, const LabelList& list);
+    void FlattenAllFields();
+    void SetField(const std::string& name, const std::string& cp1252Value);
+    bool WritePage(const std::string& path);
+    bool MergeStage();
+    void OfferToOpen();
+
+    const LabelPrintPlace& place_;
+    LabelEngine& engine_;
+    const LabelData& data_;
+    std::string sigla_;
+    int perPage_;
+    bool test_;
+    bool hasFirstPage_ = false;
+};
+
+void LabelPrintRun::Run() {
+    engine_.FileListRemove(Ascii16(kFilesToMerge));
+    hasFirstPage_ = std::filesystem::exists(TemplatePath(sigla_ + "_1"));
+    if (!RemoveOldDocument() || !CheckListsFitTemplates()) {
+        return;
+    }
+    if (!AddRegionalListsPage() || !AddListSummaryPage() || !AddLabelPages()) {
+        return;
+    }
+    if (MergeStage()) {
+        OfferToOpen();
+    }
+}
+
+std::size_t LabelPrintRun::PrintedLists() const {
+    const std::size_t all = data_.lists.size();
+    return test_ ? std::min<std::size_t>(all, static_cast<std::size_t>(perPage_)) : all;
+}
+
+// A document of an earlier run must never be offered as this run's: it goes first.
+bool LabelPrintRun::RemoveOldDocument() {
+    const std::string output = OutputPath(kMergedLabelsFile);
+    std::error_code error;
+    std::filesystem::remove(output, error);
+    if (error) {
+        Notice(QString::fromUtf8("Il file %1 non può essere sostituito: chiuderlo se è aperto in un altro "
+                                 "programma e riprovare. %2")
+                   .arg(PathText(output), kNothingPrinted));
+        return false;
+    }
+    return true;
+}
+
+bool LabelPrintRun::OpenTemplate(const std::string& stem) {
+    const std::string path = TemplatePath(stem);
+    if (engine_.OpenDocumentFile(Path16(path), u"") == 1) {
+        return true;
+    }
+    Notice(QString::fromUtf8("Il modello delle etichette %1 non può essere aperto. %2")
+               .arg(PathText(path), kNothingPrinted));
+    return false;
+}
+
+std::optional<std::array<int, kMaxListsPerPage>> LabelPrintRun::CountCandidateFields(
+    const std::string& stem) {
+    if (!OpenTemplate(stem)) {
+        return std::nullopt;
+    }
+    std::array<std::set<std::u16string>, kMaxListsPerPage> names;
+    const int count = engine_.CountFormFields();
+    for (int i = 1; i <= count; ++i) {
+        std::u16string name = engine_.FieldFullName(i);
+        if (const int column = CandidateColumn(name); column > 0) {
+            names[column - 1].insert(std::move(name));
+        }
+    }
+    return std::array<int, kMaxListsPerPage>{static_cast<int>(names[0].size()),
+                                             static_cast<int>(names[1].size())};
+}
+
+// Every list printed must find a field for each of its candidates in the template and column it
+// goes to; otherwise the labels would leave candidates out.
+bool LabelPrintRun::CheckListsFitTemplates() {
+    std::map<std::string, std::array<int, kMaxListsPerPage>> fields;
+    for (std::size_t i = 0; i < PrintedLists(); ++i) {
+        const int page = static_cast<int>(i) / perPage_;
+        const int column = static_cast<int>(i) % perPage_ + 1;
+        const std::string stem = LabelStem(page);
+        auto found = fields.find(stem);
+        if (found == fields.end()) {
+            const auto counted = CountCandidateFields(stem);
+            if (!counted) {
+                return false;
+            }
+            found = fields.emplace(stem, *counted).first;
+        }
+        const LabelList& list = data_.lists[i];
+        const int room = found->second[column - 1];
+        if (list.candidates.size() > static_cast<std::size_t>(room)) {
+            Notice(QString::fromUtf8("La lista n. %1 \"%2\" ha %3 candidati, ma il modello %4 ne contiene al "
+                                     "massimo %5. %6")
+                       .arg(list.numero)
+                       .arg(platform::Cp1252ToQString(list.nome))
+                       .arg(list.candidates.size())
+                       .arg(PathText(TemplatePath(stem)))
+                       .arg(room)
+                       .arg(kNothingPrinted));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Left out without a word when the template is missing or does not open, or there is nothing
+// to show: the labels do not need it.
+bool LabelPrintRun::AddRegionalListsPage() {
+    const std::string path = TemplatePath(sigla_ + "_LR");
+    if (data_.regionalLists.empty() || !std::filesystem::exists(path) ||
+        engine_.OpenDocumentFile(Path16(path), u"") != 1) {
+        return true;
+    }
+    FillRegionalListFields();
+    return WritePage(OutputPath("tmpListaReg.pdf"));
+}
+
+bool LabelPrintRun::AddListSummaryPage() {
+    const std::string path = TemplatePath(sigla_ + "_LIS");
+    if (!std::filesystem::exists(path) || engine_.OpenDocumentFile(Path16(path), u"") != 1) {
+        return true;
+    }
+    FillListSummaryFields();
+    return WritePage(OutputPath("tmpListe.pdf"));
+}
+
+bool LabelPrintRun::AddLabelPages() {
+    const std::size_t count = PrintedLists();
+    int page = 0;
+    for (std::size_t first = 0; first < count; first += static_cast<std::size_t>(perPage_)) {
+        if (!OpenTemplate(LabelStem(page))) {
+            return false;
+        }
+        for (int column = 1; column <= perPage_ && first + static_cast<std::size_t>(column) - 1 < count;
+             ++column) {
+            FillListFields(column, data_.lists[first + static_cast<std::size_t>(column) - 1]);
+        }
+        FlattenAllFields();
+        ++page;
+        if (!WritePage(OutputPath("tmp" + std::to_string(page) + ".pdf"))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void LabelPrintRun::FillRegionalListFields() {
+    for (std::size_t n = 0; n < data_.regionalLists.size(); ++n) {
+        SetField("R1." + std::to_string(n + 1), data_.regionalLists[n]);
+    }
+}
+
+// With one list per page the second column repeats the list's name; with two, its mayor.
+void LabelPrintRun::FillListSummaryFields() {
+    for (std::size_t n = 0; n < data_.lists.size(); ++n) {
+        const LabelList& list = data_.lists[n];
+        const std::string number = std::to_string(n + 1);
+        SetField("L1." + number, list.nome);
+        if (HasContent(list.nome)) {
+            SetField("S1." + number, perPage_ == 1 ? list.nome : list.sindaco);
+        }
+    }
+}
+
+void LabelPrintRun::FillListFields(int column, const LabelList& list) {
+    const std::string suffix = std::to_string(column);
+    SetField("NUM" + suffix, std::to_string(list.numero));
+    SetField("NOME" + suffix, list.nome);
+    FillCandidateFields(column, list);
+}
+
+void LabelPrintRun::FillCandidateFields(int column, const LabelList& list) {
+    const std::string prefix = "C" + std::to_string(column) + ".";
+    for (std::size_t k = 0; k < list.candidates.size(); ++k) {
+        SetField(prefix + std::to_string(k + 1), list.candidates[k]);
+    }
+}
+
+// From the last field down, so that a flattened field never moves one still to come. A node
+// that only groups other fields is not flattened and stays.
+void LabelPrintRun::FlattenAllFields() {
+    for (int i = engine_.CountFormFields(); i >= 1; --i) {
+        engine_.FlattenFieldToPage(i);
+    }
+}
+
+// A name the template lacks changes nothing: the templates may leave fields out.
+void LabelPrintRun::SetField(const std::string& name, const std::string& cp1252Value) {
+    engine_.SetFieldValueByName(Ascii16(name), Text16(cp1252Value));
+}
+
+bool LabelPrintRun::WritePage(const std::string& path) {
+    if (engine_.WriteDocumentFile(Path16(path)) != 1) {
+        Notice(QString::fromUtf8("Il file %1 non può essere scritto. %2").arg(PathText(path), kNotCreated));
+        return false;
+    }
+    engine_.FileListAppend(Ascii16(kFilesToMerge), Path16(path));
+    return true;
+}
+
+bool LabelPrintRun::MergeStage() {
+    const std::string output = OutputPath(kMergedLabelsFile);
+    const int size = engine_.FileListSize(Ascii16(kFilesToMerge));
+    if (size >= 2) {
+        int result = 0;
+        {
+            const WaitCursor wait;
+            result = engine_.MergeListedFiles(Ascii16(kFilesToMerge), Path16(output));
+        }
+        // The number of files merged: fewer than listed means the output does not hold them all.
+        if (result != size) {
+            Notice(QString::fromUtf8("Le pagine non possono essere unite nel file %1 (errore %2). %3")
+                       .arg(PathText(output))
+                       .arg(engine_.LastError())
+                       .arg(kNotCreated));
+            return false;
+        }
+    } else if (size == 1) {
+        const std::filesystem::path only(engine_.FileListEntry(Ascii16(kFilesToMerge), 1));
+        std::error_code error;
+        std::filesystem::copy_file(only, output, std::filesystem::copy_options::overwrite_existing, error);
+        if (error) {
+            Notice(QString::fromUtf8("Il file %1 non può essere copiato in %2. %3")
+                       .arg(QString::fromStdString(only.string()), PathText(output), kNotCreated));
+            return false;
+        }
+    } else {
+        place_.prompter.Notice(kNotCreated, MessageIcon::Information);
+        return false;
+    }
+    return true;
+}
+
+void LabelPrintRun::OfferToOpen() {
+    const std::string output = OutputPath(kMergedLabelsFile);
+    if (place_.prompter.Ask(kOpenQuestion, MessageIcon::Warning) &&
+        !place_.shell.Open(PathText(output), QString())) {
+        Notice(QString::fromUtf8("Il documento %1 non può essere aperto.").arg(PathText(output)));
+    }
+}
+
+// The run with the program's engine and shell, over the election's data as it is now.
+void PrintWithEngine(Tdm& dm, const std::string& sigla, int listsPerPage, bool test) {
+    LabelPrintSeams& seams = Seams();
+    std::unique_ptr<LabelEngine> engine = seams.engines ? seams.engines() : nullptr;
+    if (!engine) {
+        dm.prompter().Notice(kNotCreated, MessageIcon::Information);
+        return;
+    }
+    const LabelData data = ReadLabelData(dm);
+    RunLabelPrint({dm.ProgramDir(), dm.prompter(), *seams.shell}, *engine, data, sigla, listsPerPage, test);
+}
+
+}  // namespace
+
+LabelPrintSeams& CurrentLabelPrintSeams() {
+    return Seams();
+}
+
+ScopedLabelPrintOverride::ScopedLabelPrintOverride(LabelPrintSeams seams) : previous_(Seams()) {
+    if (seams.shell == nullptr) {
+        seams.shell = previous_.shell;
+    }
+    Seams() = std::move(seams);
+}
+
+ScopedLabelPrintOverride::~ScopedLabelPrintOverride() {
+    Seams() = std::move(previous_);
+}
+
+bool CheckListNumbering(Tdm& dm) {
+    platform::db::BufferedDataset& lists = dm.ttListe;
+    std::int64_t expected = 1;
+    for (lists.First(); !lists.Eof(); lists.Next(), ++expected) {
+        if (lists.FieldByName("NUMERO").AsInteger() != expected) {
+            dm.prompter().Notice(QStringLiteral("Numerazione liste non regolare"), MessageIcon::Information);
+            return false;
+        }
+    }
+    return true;
+}
+
+LabelData ReadLabelData(Tdm& dm) {
+    LabelData data;
+    for (dm.ttListe.First(); !dm.ttListe.Eof(); dm.ttListe.Next()) {
+        LabelList list;
+        list.numero = dm.ttListe.FieldByName("NUMERO").AsInteger();
+        list.nome = dm.ttListe.FieldByName("NOME").AsString();
+        list.sindaco = dm.ttListe.FieldByName("SINDACO").AsString();
+        for (dm.ttCandidati.First(); !dm.ttCandidati.Eof(); dm.ttCandidati.Next()) {
+            list.candidates.push_back(dm.ttCandidati.FieldByName("NOME").AsString());
+        }
+        data.lists.push_back(std::move(list));
+    }
+    for (dm.ttListaReg.First(); !dm.ttListaReg.Eof(); dm.ttListaReg.Next()) {
+        data.regionalLists.push_back(dm.ttListaReg.FieldByName("NOME").AsString());
+    }
+    return data;
+}
+
+void RunLabelPrint(const LabelPrintPlace& place, LabelEngine& engine, const LabelData& data,
+                   const std::string& sigla, int listsPerPage, bool test) {
+    LabelPrintRun(place, engine, data, sigla, listsPerPage, test).Run();
+}
+
+void TdlgDati::PrintLabels(bool test) {
+    if (dm_->ttListe.IsEmpty()) {
+        dm_->prompter().Notice(kNoData, MessageIcon::Information);
+        return;
+    }
+    if (!CheckListNumbering(*dm_)) {
+        return;
+    }
+    std::string sigla;
+    int maxVoci = 0;
+    int numCol = 0;
+    if (!dm_->GetContextInfo(dm_->ttElezione.FieldByName("CONTESTO_ID").AsInteger(), sigla, maxVoci,
+                             numCol)) {
+        dm_->prompter().Notice(QStringLiteral("Dati contesto non trovati"), MessageIcon::Information);
+        return;
+    }
+    if (numCol == 1) {
+        PrintLabelsOnePerPage(sigla, test);
+    } else if (numCol == 2) {
+        PrintLabelsTwoPerPage(sigla, test);
+    } else {
+        dm_->prompter().Notice(
+            QString::fromUtf8("Il contesto %1 indica %2 liste per pagina: sono ammesse solo 1 "
+                              "o 2. %3")
+                .arg(platform::Cp1252ToQString(sigla))
+                .arg(numCol)
+                .arg(kNothingPrinted),
+            MessageIcon::Warning);
+    }
+}
+
+void TdlgDati::PrintLabelsOnePerPage(const std::string& sigla, bool test) {
+    PrintWithEngine(*dm_, sigla, 1, test);
+}
+
+void TdlgDati::PrintLabelsTwoPerPage(const std::string& sigla, bool test) {
+    PrintWithEngine(*dm_, sigla, 2, test);
+}
+
+}  // namespace app

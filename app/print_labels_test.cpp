@@ -1,0 +1,335 @@
+#include "app/print_labels.h"
+
+#include <QAction>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/ddati.h"
+#include "app/lists_fixture.h"
+#include "app/scripted_label_engine.h"
+#include "platform/ui/shell_opener.h"
+
+namespace app {
+namespace {
+
+using platform::ui::MessageIcon;
+using testing::ElectionFixture;
+using testing::LabelTemplateFields;
+using testing::ScriptedLabelEngine;
+using testing::WriteScriptedTemplate;
+
+const QString kQuestion = QStringLiteral("Si vuole aprire il documento delle etichette create ?");
+const QString kNotCreated = QString::fromUtf8("Si è verificato un errore. Il file non è stato creato.");
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A page as the scripted engine writes it: its template, then its lines.
+std::string Page(const std::string& templateName, const std::vector<std::string>& lines) {
+    std::string page = "page " + templateName + "\n";
+    for (const std::string& line : lines) {
+        page += "  " + line + "\n";
+    }
+    return page;
+}
+
+// An election of the 2016 municipal context of that index (0: one list per page, 1: two), the
+// label print run with a scripted engine and shell, and scripted templates in modelli/.
+class LabelPrint : public ElectionFixture {
+  protected:
+    explicit LabelPrint(int context = 0) {
+        SetUpElection("COM", context);
+        election_ = folder_.Scalar("select ELEZIONE_ID from ELEZIONE");
+    }
+
+    void AddList(int numero, const std::string& nome, const std::vector<std::string>& candidates,
+                 const std::string& sindaco = "Sindaco") {
+        const int id = ++lastId_;
+        folder_.Sql("insert into LISTE (LISTE_ID, ELEZIONE_ID, NOME, NUMERO, SINDACO) values (" +
+                    std::to_string(id) + ", " + election_ + ", '" + nome + "', " + std::to_string(numero) +
+                    ", '" + sindaco + "');");
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            folder_.Sql("insert into CANDIDATI (CANDIDATI_ID, LISTE_ID, NUMERO, NOME) values (" +
+                        std::to_string(++lastId_) + ", " + std::to_string(id) + ", " + std::to_string(k + 1) +
+                        ", '" + candidates[k] + "');");
+        }
+    }
+    void AddRegionalList(int numero, const std::string& nome) {
+        folder_.Sql("insert into LISTAREG (LISTAREG_ID, ELEZIONE_ID, NUMERO, NOME) values (" +
+                    std::to_string(++lastId_) + ", " + election_ + ", " + std::to_string(numero) + ", '" +
+                    nome + "');");
+    }
+    // The datasets read the rows the other connection committed.
+    void Reload() {
+        for (auto* ds : {&data_.ttListe, &data_.ttCandidati, &data_.ttListaReg}) {
+            ds->Close();
+            ds->Open();
+        }
+    }
+    void Template(const std::string& stem, const std::vector<std::string>& fields) {
+        WriteScriptedTemplate((folder_.Dir() / "modelli" / (stem + ".pdf")).string(), fields);
+    }
+    static std::vector<std::string> Summary(int lists) {
+        std::vector<std::string> fields;
+        for (const char* stem : {"L1.", "S1."}) {
+            for (int n = 1; n <= lists; ++n) {
+                fields.push_back(stem + std::to_string(n));
+            }
+        }
+        return fields;
+    }
+    // Runs a print from the dialog's menu entry, answering the question when one is given.
+    void Print(bool test, std::optional<bool> answer = true) {
+        Reload();
+        if (answer) {
+            prompter_.Answer(*answer);
+        }
+        LabelPrintSeams seams{&shell_, [this]() -> std::unique_ptr<LabelEngine> {
+                                  ++enginesMade_;
+                                  auto engine = std::make_unique<ScriptedLabelEngine>(script_);
+                                  engine->logSink = &log_;
+                                  return engine;
+                              }};
+        ScopedLabelPrintOverride seamsOverride(std::move(seams));
+        TdlgDati dialog(data_);
+        log_.clear();
+        (test ? dialog.Stampadiprova1() : dialog.Etichette1())->trigger();
+    }
+    std::string Output(const std::string& name) const { return ReadFile(folder_.Dir() / name); }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(folder_.Dir() / name); }
+    std::string Completo() const { return Output("file_completo.pdf"); }
+
+    std::string election_;
+    int lastId_ = 1000;
+    ScriptedLabelEngine script_;  // copied into each run's engine: its failures
+    std::vector<std::string> log_;
+    int enginesMade_ = 0;
+    platform::ui::ScriptedShellOpener shell_;
+};
+
+class LabelPrintTwoPerPage : public LabelPrint {
+  protected:
+    LabelPrintTwoPerPage() : LabelPrint(1) {}
+};
+
+TEST_F(LabelPrint, RefusesWhenThereIsNothingToPrintOrTheNumberingIsIrregular) {
+    Print(false, std::nullopt);
+    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{QStringLiteral(
+                                     "Non vi sono dati da stampare. Si prega di complilare o importare "
+                                     "le liste ed i candidati")});
+    AddList(1, "Prima", {});
+    AddList(2, "Seconda", {});
+    AddList(4, "Quarta", {});
+    prompter_.Clear();
+    Print(false, std::nullopt);
+    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{QStringLiteral("Numerazione liste non regolare")});
+    EXPECT_EQ(prompter_.Messages()[0].icon, MessageIcon::Information);
+    EXPECT_EQ(enginesMade_, 0);
+    EXPECT_FALSE(Exists("file_completo.pdf"));
+}
+
+TEST_F(LabelPrint, SaysWhenTheContextHoldsAnUnknownNumberOfListsPerPage) {
+    AddList(1, "Prima", {"Anna"});
+    folder_.Sql("update CONTESTO set NUMCOL = 3 where CONTESTO_ID = 1;");
+    Print(false, std::nullopt);
+    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{QString::fromUtf8(
+                                     "Il contesto COM_2016_1 indica 3 liste per pagina: sono "
+                                     "ammesse solo 1 o 2. Nessuna etichetta è stata stampata.")});
+    EXPECT_EQ(enginesMade_, 0);
+}
+
+TEST_F(LabelPrint, OneListPerPageMergesTheSummaryAndOneLabelPagePerListInOrder) {
+    Template("COM_2016_1", LabelTemplateFields(1, 3));
+    Template("COM_2016_1_LIS", Summary(4));
+    Template("COM_2016_1_LR", {"R1.1", "R1.2"});  // no regional lists: left out
+    AddList(1, "Lista Citt\xE0 \x80uro", {"Niccol\xF2 Ros\xEC", "Anna Verdi"}, "Mario");
+    AddList(2, "   ", {"Bruno"});
+    AddList(3, "Terza", {});
+    Print(false);
+
+    const std::string summary =
+        Page("COM_2016_1_LIS.pdf", {"form L1.1=Lista Città €uro", "form L1.2=   ", "form L1.3=Terza",
+                                    "form S1.1=Lista Città €uro", "form S1.3=Terza", "form fields 8"});
+    const std::string first = Page("COM_2016_1.pdf", {"NUM1=1", "NOME1=Lista Città €uro", "C1.1=Niccolò Rosì",
+                                                      "C1.2=Anna Verdi", "form fields 1"});
+    const std::string second = Page("COM_2016_1.pdf", {"NUM1=2", "NOME1=   ", "C1.1=Bruno", "form fields 1"});
+    const std::string third = Page("COM_2016_1.pdf", {"NUM1=3", "NOME1=Terza", "form fields 1"});
+    EXPECT_EQ(Output("tmpListe.pdf"), summary);
+    EXPECT_EQ(Output("tmp1.pdf"), first);
+    EXPECT_EQ(Output("tmp2.pdf"), second);
+    EXPECT_EQ(Output("tmp3.pdf"), third);
+    EXPECT_EQ(Completo(), summary + first + second + third);
+    EXPECT_FALSE(Exists("tmpListaReg.pdf"));
+    EXPECT_EQ(log_, (std::vector<std::string>{
+                        "remove list FilesToMerge", "open COM_2016_1.pdf",  // the fit check
+                        "open COM_2016_1_LIS.pdf", "write tmpListe.pdf", "append tmpListe.pdf",
+                        "open COM_2016_1.pdf", "write tmp1.pdf", "append tmp1.pdf", "open COM_2016_1.pdf",
+                        "write tmp2.pdf", "append tmp2.pdf", "open COM_2016_1.pdf", "write tmp3.pdf",
+                        "append tmp3.pdf", "merge file_completo.pdf"}));
+    ASSERT_EQ(prompter_.Messages().size(), 1U);
+    EXPECT_EQ(prompter_.Messages()[0].text, kQuestion);
+    EXPECT_EQ(prompter_.Messages()[0].icon, MessageIcon::Warning);
+    ASSERT_EQ(shell_.Requests().size(), 1U);
+    EXPECT_EQ(shell_.Requests()[0].path,
+              QString::fromStdString((folder_.Dir() / "file_completo.pdf").string()));
+    EXPECT_EQ(shell_.Requests()[0].workingDirectory, QString());
+}
+
+TEST_F(LabelPrint, FirstPageTemplateRegionalListsAndATestPrint) {
+    Template("COM_2016_1", LabelTemplateFields(1, 2));
+    Template("COM_2016_1_1", LabelTemplateFields(1, 2));
+    Template("COM_2016_1_LR", {"R1.1", "R1.2", "R1.3"});
+    AddList(1, "Prima", {"Anna"});
+    AddList(2, "Seconda", {"Bruno"});
+    AddRegionalList(2, "Regionale B");
+    AddRegionalList(1, "Regionale A");
+    Print(false, false);
+    EXPECT_EQ(Output("tmp1.pdf"),
+              Page("COM_2016_1_1.pdf", {"NUM1=1", "NOME1=Prima", "C1.1=Anna", "form fields 1"}));
+    EXPECT_EQ(Output("tmp2.pdf"),
+              Page("COM_2016_1.pdf", {"NUM1=2", "NOME1=Seconda", "C1.1=Bruno", "form fields 1"}));
+    const std::string regional = Output("tmpListaReg.pdf");
+    EXPECT_NE(regional.find("form R1.1=Regionale"), std::string::npos) << regional;
+    EXPECT_EQ(Completo(), regional + Output("tmp1.pdf") + Output("tmp2.pdf"));
+    EXPECT_TRUE(shell_.Requests().empty());  // the user said No
+
+    // A test print stops after the first label page; the only page is copied, not merged.
+    std::filesystem::remove(folder_.Dir() / "modelli" / "COM_2016_1_LR.pdf");
+    Print(true, true);
+    EXPECT_EQ(log_, (std::vector<std::string>{"remove list FilesToMerge", "open COM_2016_1_1.pdf",
+                                              "open COM_2016_1_1.pdf", "write tmp1.pdf", "append tmp1.pdf"}));
+    EXPECT_EQ(Completo(), Output("tmp1.pdf"));
+    EXPECT_EQ(shell_.Requests().size(), 1U);
+}
+
+TEST_F(LabelPrintTwoPerPage, TwoListsPerPageWithTheMayorsOnTheSummaryAndAHalfLastPage) {
+    Template("COM_2016_2", LabelTemplateFields(2, 2));
+    Template("COM_2016_2_LIS", Summary(3));
+    AddList(1, "Prima", {"Anna", "Bea"}, "Mario Rossi");
+    AddList(2, "Seconda", {"Carlo"}, "Luisa Bianchi");
+    AddList(3, "Terza", {"Dario"}, "Ugo Neri");
+    Print(false);
+    EXPECT_EQ(Output("tmpListe.pdf"),
+              Page("COM_2016_2_LIS.pdf",
+                   {"form L1.1=Prima", "form L1.2=Seconda", "form L1.3=Terza", "form S1.1=Mario Rossi",
+                    "form S1.2=Luisa Bianchi", "form S1.3=Ugo Neri", "form fields 6"}));
+    EXPECT_EQ(Output("tmp1.pdf"),
+              Page("COM_2016_2.pdf", {"NUM1=1", "NOME1=Prima", "C1.1=Anna", "C1.2=Bea", "NUM2=2",
+                                      "NOME2=Seconda", "C2.1=Carlo", "form fields 2"}));
+    EXPECT_EQ(Output("tmp2.pdf"),
+              Page("COM_2016_2.pdf", {"NUM1=3", "NOME1=Terza", "C1.1=Dario", "form fields 2"}));
+    EXPECT_FALSE(Exists("tmp3.pdf"));
+    EXPECT_EQ(Completo(), Output("tmpListe.pdf") + Output("tmp1.pdf") + Output("tmp2.pdf"));
+
+    // A test print of two per page prints the first page with both its lists.
+    Print(true);
+    EXPECT_EQ(log_.back(), "merge file_completo.pdf");
+    EXPECT_EQ(Completo(), Output("tmpListe.pdf") + Output("tmp1.pdf"));
+}
+
+// What a run that fails leaves: a message naming the step and the file, no merged document (not
+// even one an earlier run left), no question.
+TEST_F(LabelPrintTwoPerPage, AFailedStepIsSaidAndLeavesNoDocument) {
+    Template("COM_2016_2", LabelTemplateFields(2, 2));
+    Template("COM_2016_2_LIS", Summary(3));
+    AddList(1, "Prima", {"Anna"});
+    AddList(2, "Seconda", {"Bruno", "Carla"});
+    AddList(3, "Terza", {"Dario"});
+    const std::string dir = folder_.Dir().string() + "/";
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        QString message;
+        std::vector<std::string> writes;
+    };
+    const std::vector<Case> cases{
+        {"page write",
+         [&] { script_.failWrite = {"tmp2.pdf"}; },
+         QString::fromUtf8(
+             "Il file %1tmp2.pdf non può essere scritto. Si è verificato un errore. Il file non è "
+             "stato creato.")
+             .arg(QString::fromStdString(dir)),
+         {"write tmpListe.pdf", "write tmp1.pdf", "write tmp2.pdf"}},
+        {"summary write",
+         [&] { script_.failWrite = {"tmpListe.pdf"}; },
+         QString::fromUtf8(
+             "Il file %1tmpListe.pdf non può essere scritto. Si è verificato un errore. Il file non "
+             "è stato creato.")
+             .arg(QString::fromStdString(dir)),
+         {"write tmpListe.pdf"}},
+        {"merge",
+         [&] { script_.failMerge = true; },
+         QString::fromUtf8(
+             "Le pagine non possono essere unite nel file %1file_completo.pdf (errore 410). Si è "
+             "verificato un errore. Il file non è stato creato.")
+             .arg(QString::fromStdString(dir)),
+         {"write tmpListe.pdf", "write tmp1.pdf", "write tmp2.pdf"}},
+        {"template that does not open",
+         [&] { script_.failOpen = {"COM_2016_2.pdf"}; },
+         QString::fromUtf8(
+             "Il modello delle etichette %1modelli/COM_2016_2.pdf non può essere aperto. Nessuna "
+             "etichetta è stata stampata.")
+             .arg(QString::fromStdString(dir)),
+         {}},
+        {"too many candidates",
+         [&] { Template("COM_2016_2", LabelTemplateFields(2, 1)); },
+         QString::fromUtf8(
+             "La lista n. 2 \"Seconda\" ha 2 candidati, ma il modello %1modelli/COM_2016_2.pdf ne "
+             "contiene al massimo 1. Nessuna etichetta è stata stampata.")
+             .arg(QString::fromStdString(dir)),
+         {}},
+        {"old document that cannot be replaced",
+         [&] {
+             std::filesystem::remove(folder_.Dir() / "file_completo.pdf");
+             std::filesystem::create_directories(folder_.Dir() / "file_completo.pdf" / "held");
+         },
+         QString::fromUtf8(
+             "Il file %1file_completo.pdf non può essere sostituito: chiuderlo se è aperto in un "
+             "altro programma e riprovare. Nessuna etichetta è stata stampata.")
+             .arg(QString::fromStdString(dir)),
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        script_ = ScriptedLabelEngine{};
+        Template("COM_2016_2", LabelTemplateFields(2, 2));
+        folder_.WriteFile("file_completo.pdf", "an earlier run's labels");
+        c.arrange();
+        prompter_.Clear();
+        Print(false, std::nullopt);
+        EXPECT_EQ(prompter_.Texts(), std::vector<QString>{c.message});
+        std::vector<std::string> writes;
+        for (const std::string& line : log_) {
+            if (line.rfind("write ", 0) == 0) {
+                writes.push_back(line);
+            }
+        }
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_FALSE(std::filesystem::is_regular_file(folder_.Dir() / "file_completo.pdf"));
+        EXPECT_TRUE(shell_.Requests().empty());
+        std::filesystem::remove_all(folder_.Dir() / "file_completo.pdf");
+    }
+}
+
+TEST_F(LabelPrint, ShellThatCannotOpenTheDocumentIsSaid) {
+    Template("COM_2016_1", LabelTemplateFields(1, 1));
+    AddList(1, "Prima", {"Anna"});
+    platform::ui::ScriptedShellOpener failing(false);
+    prompter_.Answer(true);
+    Reload();
+    ScopedLabelPrintOverride seams(
+        LabelPrintSeams{&failing, [] { return std::unique_ptr<LabelEngine>(new ScriptedLabelEngine()); }});
+    TdlgDati dialog(data_);
+    dialog.Etichette1()->trigger();
+    EXPECT_EQ(
+        prompter_.Texts(),
+        (std::vector<QString>{
+            kQuestion, QString::fromUtf8("Il documento %1 non può essere aperto.")
+                           .arg(QString::fromStdString((folder_.Dir() / "file_completo.pdf").string()))}));
+}
+
+}  // namespace
+}  // namespace app

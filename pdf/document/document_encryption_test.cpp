@@ -1,0 +1,256 @@
+// The encryption state of a document: accepted and refused /Encrypt dictionaries, object keys,
+// the removal of encryption for a file without /ID, cleartext metadata, and data that does not
+// decrypt.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "pdf/document/document.h"
+#include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
+
+namespace pdf {
+namespace {
+
+using testsupport::ReadFileBytes;
+
+// A file of the encrypted test set; V4-aes-clearmeta.pdf (cleartext metadata) is in the PDF set.
+std::string Encrypted(const char* name) {
+    const std::string_view file(name);
+    return ReadFileBytes(file.rfind("V4", 0) == 0 ? testsupport::PdfCorpusPath(file)
+                                                  : testsupport::EncryptedPdfPath(file));
+}
+
+// A one-page file whose trailer holds `encrypt` as /Encrypt.
+std::string OnePageWith(const std::string& encrypt) {
+    std::string text = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    const char* objects[] = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"};
+    for (int i = 0; i < 3; ++i) {
+        offsets.push_back(text.size());
+        text += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = text.size();
+    text += "xref\n0 4\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        std::string number = std::to_string(offset);
+        text += std::string(10 - number.size(), '0') + number + " 00000 n \n";
+    }
+    text += "trailer\n<< /Size 4 /Root 1 0 R /Encrypt " + encrypt + " /ID [<00><00>] >>\nstartxref\n" +
+            std::to_string(xref) + "\n%%EOF\n";
+    return text;
+}
+
+TEST(DocumentEncryptionTest, DictionariesThatNoPasswordOpen) {
+    struct Case {
+        const char* name;
+        const char* encrypt;
+    };
+    const Case cases[] = {
+        {"another filter", "<< /Filter /Other /V 1 /R 2 /O <00> /U <00> /P -4 >>"},
+        {"version 3", "<< /Filter /Standard /V 3 /R 3 /O <00> /U <00> /P -4 >>"},
+        {"unknown crypt filter method",
+         "<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /None >> >> /StmF /StdCF /StrF /StdCF "
+         "/O <00> /U <00> /P -4 >>"},
+        {"standard but the password does not check",
+         "<< /Filter /Standard /V 1 /R 2 /O <00> /U <00> /P -4 >>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPDFDocument document;
+        EXPECT_EQ(document.LoadFromBytes(OnePageWith(c.encrypt), u""), TPDFDocument::kPasswordFailed);
+        EXPECT_EQ(document.LoadFromBytes(OnePageWith(c.encrypt), u"owner"), TPDFDocument::kPasswordFailed);
+        EXPECT_EQ(document.EncryptionState(), TPDFEncryptionState::None);  // cleared after the failure
+    }
+}
+
+TEST(DocumentEncryptionTest, StateKeysAndCiphersOfAnOpenedFile) {
+    struct Case {
+        const char* file;
+        TPDFCipher cipher;
+        std::int32_t revision;
+        std::size_t keyBytes;
+    };
+    const Case cases[] = {
+        {"r2-rc4-40.pdf", TPDFCipher::RC4, 2, 10},
+        {"r3-rc4-128.pdf", TPDFCipher::RC4, 3, 16},
+        {"r4-aes-128.pdf", TPDFCipher::AES128, 4, 16},
+        {"r6-aes-256.pdf", TPDFCipher::AES256, 6, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TPDFDocument document;
+        ASSERT_EQ(document.LoadFromBytes(Encrypted(c.file), u"owner"), TPDFDocument::kLoaded);
+        const TPDFEncryption& state = document.Encryption();
+        EXPECT_EQ(document.EncryptionState(), TPDFEncryptionState::Accepted);
+        EXPECT_TRUE(document.CanDecrypt());
+        EXPECT_TRUE(state.OwnerMatched);
+        EXPECT_FALSE(state.UserMatched);
+        EXPECT_EQ(state.Password, u"owner");
+        EXPECT_EQ(state.Cipher, c.cipher);
+        EXPECT_EQ(state.Record.Revision, c.revision);
+        EXPECT_EQ(state.Permissions, state.Record.PermissionBits);
+        EXPECT_EQ(document.ObjectKey(1, 0).size(), c.keyBytes);
+        ASSERT_GT(state.ObjectNumber, 0);
+        EXPECT_EQ(document.ObjectKey(state.ObjectNumber, 0), "");
+        // Both flags are recomputed by every try.
+        document.TryPassword(u"user");
+        EXPECT_TRUE(document.Encryption().UserMatched);
+        EXPECT_FALSE(document.Encryption().OwnerMatched);
+        document.TryPassword(u"nobody");
+        EXPECT_FALSE(document.CanDecrypt());
+        EXPECT_EQ(document.Encryption().FileKey, "");
+    }
+}
+
+// A file without /ID loads decrypted and without encryption, and saves in clear with a new /ID
+// of two equal strings. AES-256 keys do not depend on /ID, so the file still opens without it.
+TEST(DocumentEncryptionTest, FileWithoutIdLosesItsEncryption) {
+    std::string bytes = Encrypted("r6-aes-256-empty-user.pdf");
+    const std::size_t id = bytes.rfind("/ID");
+    ASSERT_NE(id, std::string::npos);
+    const std::size_t end = bytes.find(']', id);
+    bytes.replace(id, end + 1 - id, std::string(end + 1 - id, ' '));
+
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromBytes(bytes, u""), TPDFDocument::kLoaded);
+    EXPECT_EQ(document.EncryptionState(), TPDFEncryptionState::None);
+    EXPECT_EQ(document.Trailer()->GetValue("Encrypt", false), nullptr);
+    EXPECT_FALSE(document.SavesEncrypted());
+    const auto* ids = static_cast<const TPDFArray*>(document.Trailer()->GetValue("ID", true));
+    ASSERT_NE(ids, nullptr);
+    ASSERT_EQ(ids->Count(), 2);
+    const auto* first = static_cast<const TPDFString*>(ids->GetItem(0));
+    EXPECT_EQ(first->GetValue().size(), 16u);
+    EXPECT_EQ(first->GetValue(), static_cast<const TPDFString*>(ids->GetItem(1))->GetValue());
+
+    testsupport::ScopedTempDir folder;
+    const std::filesystem::path saved = folder.path() / "clear.pdf";
+    ASSERT_EQ(document.SaveToFile(saved.u16string()), 1);
+    const std::string text = ReadFileBytes(saved.string());
+    EXPECT_EQ(text.find("/Encrypt"), std::string::npos);
+    // The form's field names are readable in the clear file.
+    EXPECT_NE(text.find("Family Name Text Box"), std::string::npos);
+    TPDFDocument reopened;
+    ASSERT_EQ(reopened.LoadFromBytes(text, u""), TPDFDocument::kLoaded);
+    EXPECT_EQ(reopened.PageCount(), 1);
+}
+
+TEST(DocumentEncryptionTest, ClearMetadataStaysClearOnLoadAndSave) {
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromBytes(Encrypted("V4-aes-clearmeta.pdf"), u""), TPDFDocument::kLoaded);
+    EXPECT_FALSE(document.Encryption().Record.MetadataEncrypted);
+    const auto* metadata = static_cast<TPDFStream*>(document.RootDictionary()->GetValue("Metadata", true));
+    ASSERT_NE(metadata, nullptr);
+    ASSERT_EQ(metadata->Tag(), TPDFObject::kTagStream);
+    std::string packet;
+    ASSERT_TRUE(metadata->GetDecodedData(packet));
+    EXPECT_EQ(packet.rfind("<?xpacket begin=", 0), 0u);
+
+    testsupport::ScopedTempDir folder;
+    const std::filesystem::path saved = folder.path() / "clearmeta.pdf";
+    ASSERT_EQ(document.SaveToFile(saved.u16string()), 1);
+    TPDFDocument reopened;
+    ASSERT_EQ(reopened.LoadFromBytes(ReadFileBytes(saved.string()), u""), TPDFDocument::kLoaded);
+    const auto* again = static_cast<TPDFStream*>(reopened.RootDictionary()->GetValue("Metadata", true));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetRawData(), metadata->GetRawData());
+}
+
+// Leaves every object as the file stores it: reads and writes cipher text unchanged.
+class AsStored final : public TPDFDecryptor {
+  public:
+    bool Open(TPDFDocument& /*document*/, std::u16string_view /*password*/) override { return true; }
+    void DecryptObject(TPDFIndObj& object) override { object.Plain = true; }
+};
+
+// The first object that is a field with a string /V.
+TPDFIndObj* FieldWithValue(TPDFDocument& document) {
+    for (const auto& object : document.Objects()) {
+        auto* dictionary = static_cast<TPDFDictionary*>(object->GetObject());
+        if (dictionary != nullptr && dictionary->Tag() == TPDFObject::kTagDictionary &&
+            dictionary->GetValue("FT", false) != nullptr && dictionary->GetValue("V", false) != nullptr &&
+            dictionary->GetValue("V", false)->Tag() == TPDFObject::kTagString) {
+            return object.get();
+        }
+    }
+    return nullptr;
+}
+
+TPDFString* ValueOf(TPDFIndObj& field) {
+    return static_cast<TPDFString*>(static_cast<TPDFDictionary*>(field.GetObject())->GetValue("V", false));
+}
+
+// A string whose AES data has broken padding loads empty and is reported; the object's other
+// entries are kept, and an encrypted save writes the cipher text back as the file held it.
+TEST(DocumentEncryptionTest, DataThatDoesNotDecryptIsReportedAndWrittenBackUnchanged) {
+    testsupport::ScopedTempDir folder;
+    const std::filesystem::path damaged = folder.path() / "damaged.pdf";
+    const std::filesystem::path again = folder.path() / "again.pdf";
+    // One cipher block after the IV whose padding does not check with this file's keys.
+    const std::string broken(32, '\0');
+    std::int32_t number = 0;
+    {
+        // Saved once by the engine first: its objects then lie outside object streams.
+        TPDFDocument source;
+        ASSERT_EQ(source.LoadFromBytes(Encrypted("r4-aes-128.pdf"), u"user"), TPDFDocument::kLoaded);
+        ASSERT_EQ(source.SaveToFile(damaged.u16string()), 1);
+        TPDFDocument stored;
+        stored.SetDecryptor(std::make_unique<AsStored>());
+        ASSERT_EQ(stored.LoadFromBytes(ReadFileBytes(damaged.string()), u""), TPDFDocument::kLoaded);
+        TPDFIndObj* field = FieldWithValue(stored);
+        ASSERT_NE(field, nullptr);
+        number = field->Number;
+        ValueOf(*field)->SetValue(broken);
+        ASSERT_EQ(stored.SaveToFile(damaged.u16string()), 1);
+    }
+
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromBytes(ReadFileBytes(damaged.string()), u"user"), TPDFDocument::kLoaded);
+    TPDFIndObj* field = document.FindObject(number);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(ValueOf(*field)->GetValue(), "");
+    EXPECT_NE(static_cast<TPDFDictionary*>(field->Object)->GetValue("FT", false), nullptr);
+    for (const auto& object : document.Objects()) {
+        object->GetObject();
+    }
+    EXPECT_EQ(document.DecryptionDamage(), std::vector<std::int32_t>{number});
+
+    ASSERT_EQ(document.SaveToFile(again.u16string()), 1);
+    {
+        TPDFDocument stored;
+        stored.SetDecryptor(std::make_unique<AsStored>());
+        ASSERT_EQ(stored.LoadFromBytes(ReadFileBytes(again.string()), u""), TPDFDocument::kLoaded);
+        EXPECT_EQ(ValueOf(*stored.FindObject(number))->GetValue(), broken);
+    }
+    // The object stays damaged in memory after the save.
+    EXPECT_EQ(ValueOf(*field)->GetValue(), "");
+
+    // A damaged value taken out of the object is no longer the engine's to write back.
+    {
+        TPDFDocument removed;
+        ASSERT_EQ(removed.LoadFromBytes(ReadFileBytes(damaged.string()), u"user"), TPDFDocument::kLoaded);
+        static_cast<TPDFDictionary*>(removed.FindObject(number)->GetObject())->DeleteKey("V");
+        ASSERT_EQ(removed.SaveToFile(again.u16string()), 1);
+        TPDFDocument reread;
+        ASSERT_EQ(reread.LoadFromBytes(ReadFileBytes(again.string()), u"user"), TPDFDocument::kLoaded);
+        EXPECT_EQ(static_cast<TPDFDictionary*>(reread.FindObject(number)->GetObject())->GetValue("V", false),
+                  nullptr);
+    }
+
+    // A value given anew after the load is encrypted like any other.
+    ValueOf(*field)->SetValue("NEW");
+    ASSERT_EQ(document.SaveToFile(again.u16string()), 1);
+    TPDFDocument changed;
+    ASSERT_EQ(changed.LoadFromBytes(ReadFileBytes(again.string()), u"user"), TPDFDocument::kLoaded);
+    EXPECT_EQ(ValueOf(*changed.FindObject(number))->GetValue(), "NEW");
+    for (const auto& object : changed.Objects()) {
+        object->GetObject();
+    }
+    EXPECT_TRUE(changed.DecryptionDamage().empty());
+}
+
+}  // namespace
+}  // namespace pdf
