@@ -1,6 +1,7 @@
 #include "app/dialogs.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -18,9 +19,14 @@ namespace {
 
 // Starts the program again, with its arguments, and ends this instance: the main window then
 // closes without its question.
+// The program is named by its folder and the name it was started with: once the update has
+// renamed a new file over it, the running program's own path names the replaced file.
 void RestartProgram() {
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString name =
+        arguments.isEmpty() ? QStringLiteral("selvanto") : QFileInfo(arguments.first()).fileName();
+    QProcess::startDetached(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name,
+                            arguments.mid(1));
     QCoreApplication::quit();
 }
 

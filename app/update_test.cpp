@@ -104,6 +104,8 @@ class UpdateCheck : public ::testing::Test {
         testsupport::WriteFileBytes(folder_ / "report.rtf", kOldReport);
     }
     ~UpdateCheck() override {
+        // The check makes the program folder the current folder; the other tests run elsewhere.
+        std::filesystem::current_path(workingDir_);
         RestartAfterUpdate = false;
         EXPECT_FALSE(prompter_.HasPendingAnswers());
     }
@@ -155,6 +157,7 @@ class UpdateCheck : public ::testing::Test {
     static constexpr const char* kNewProgram = "programma nuovo, più lungo";
     static constexpr const char* kNewReport = "{\\rtf1 nuovo}";
 
+    std::filesystem::path workingDir_ = std::filesystem::current_path();
     testsupport::ScopedTempDir folder_{"update"};
     platform::net::CurlHttpFetcher fetcher_;
     platform::ui::ScriptedPrompter prompter_;
