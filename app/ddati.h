@@ -46,6 +46,7 @@ class TdlgDati final : public QDialog {
     void grid2DblClick();
     void grid3DblClick();
     void bListeRegClick() { ShowRegionalLists(); }
+    void Liste1Click();
     void AdvToolBarButton1Click() { accept(); }
     void Stampadiprova1Click() { PrintLabels(true); }
     void Etichette1Click() { PrintLabels(false); }

@@ -42,6 +42,25 @@ LocalHttpServer::~LocalHttpServer() {
     close(listener_);
 }
 
+void LocalHttpServer::Answer(const std::string& path, std::string answer) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    answers_[path] = std::move(answer);
+}
+
+// The answer for the request's path ("GET /path HTTP/1.1"), or the common one.
+std::string LocalHttpServer::AnswerFor(const std::string& request) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto start = request.find(' ');
+    const auto end = start == std::string::npos ? start : request.find(' ', start + 1);
+    if (end != std::string::npos) {
+        const auto it = answers_.find(request.substr(start + 1, end - start - 1));
+        if (it != answers_.end()) {
+            return it->second;
+        }
+    }
+    return answer_;
+}
+
 std::string LocalHttpServer::Url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
@@ -57,15 +76,18 @@ void LocalHttpServer::Serve() {
             continue;
         }
         char buffer[4096];
+        std::string request;
         pollfd c{client, POLLIN, 0};
         if (poll(&c, 1, kRequestWaitMs) > 0) {
-            (void)recv(client, buffer, sizeof buffer, 0);
+            const ssize_t got = recv(client, buffer, sizeof buffer, 0);
+            request.assign(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
         }
         while (hang_ && !stop_) {
             std::this_thread::sleep_for(std::chrono::milliseconds(kStopPollMs));
         }
         if (!hang_) {
-            (void)send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+            const std::string answer = AnswerFor(request);
+            (void)send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
         }
         close(client);
     }

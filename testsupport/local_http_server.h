@@ -5,6 +5,8 @@
 // or none when told to hang. Never listens beyond the loopback address.
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -18,14 +20,19 @@ class LocalHttpServer {
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 
+    // Answers the requests for `path` ("/a/b.txt") with `answer` instead of the common one.
+    void Answer(const std::string& path, std::string answer);
     std::string Url(const std::string& path) const;
     int Port() const { return port_; }
 
   private:
     void Serve();
+    std::string AnswerFor(const std::string& request);
 
     std::string answer_;
     bool hang_;
+    std::mutex mutex_;
+    std::map<std::string, std::string> answers_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
