@@ -81,7 +81,13 @@ VersionVerdict CompareVersions(std::string_view server, std::string_view program
 }
 
 std::string UpdateControlUrl(const std::string& host) {
-    return host.empty() ? std::string() : "http://" + host + "/swupdates/pelorix/update.inf";
+    if (host.empty()) {
+        return {};
+    }
+    // The control file decides what replaces the program, so it comes over TLS unless the setting
+    // names another scheme itself (a test server, an office's own plain-HTTP mirror).
+    const bool hasScheme = host.starts_with("https://") || host.starts_with("http://");
+    return (hasScheme ? host : "https://" + host) + "/swupdates/pelorix/update.inf";
 }
 
 TdlgUpdate::TdlgUpdate(platform::net::HttpFetcher& fetcher, platform::ui::Prompter& prompter,

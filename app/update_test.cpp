@@ -63,6 +63,24 @@ TEST(UpdateVersion, MajorAndMinorAreWholeNumbersComparedIn16Bits) {
     }
 }
 
+TEST(UpdateControlFile, ItsAddressUsesTlsUnlessTheSettingNamesTheScheme) {
+    const struct {
+        const char* host;
+        const char* url;
+    } cases[] = {
+        {"", ""},
+        {"aggiornamenti.example.it", "https://aggiornamenti.example.it/swupdates/pelorix/update.inf"},
+        {"aggiornamenti.example.it:8443",
+         "https://aggiornamenti.example.it:8443/swupdates/pelorix/update.inf"},
+        {"https://mirror.example.it", "https://mirror.example.it/swupdates/pelorix/update.inf"},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080/swupdates/pelorix/update.inf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        EXPECT_EQ(UpdateControlUrl(c.host), c.url);
+    }
+}
+
 TEST(UpdateControlFile, ReadsVersionAndFilesAndRefusesTheRest) {
     const std::string hash(64, 'a');
     std::string error;
@@ -136,7 +154,7 @@ class UpdateCheck : public ::testing::Test {
     }
     // Runs the check against the test's server; the status bar's last text.
     std::string Check() {
-        auto dialog = Dialog("127.0.0.1:" + std::to_string(server_.Port()));
+        auto dialog = Dialog("http://127.0.0.1:" + std::to_string(server_.Port()));
         dialog->show();
         dialog->bCercaAgg()->click();
         return dialog->StatusBar1()->currentMessage().toStdString();
@@ -269,7 +287,7 @@ TEST_F(UpdateCheck, AFailedUpdateLeavesTheProgramAsItWasAndSaysWhy) {
 
 TEST_F(UpdateCheck, AServerThatDoesNotAnswerIsReportedAfterTheTimeout) {
     testsupport::LocalHttpServer silent(HttpAnswer("200 OK", ""), /*hang=*/true);
-    auto dialog = Dialog("127.0.0.1:" + std::to_string(silent.Port()));
+    auto dialog = Dialog("http://127.0.0.1:" + std::to_string(silent.Port()));
     dialog->bCercaAgg()->click();
     const std::string status = dialog->StatusBar1()->currentMessage().toStdString();
     EXPECT_TRUE(status.starts_with("Impossibile leggere le informazioni sugli aggiornamenti: Timeout"))
