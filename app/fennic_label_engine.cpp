@@ -1,6 +1,7 @@
 #include "app/fennic_label_engine.h"
 
 #include "pdf/document/fennic.h"
+#include "pdf/document/form.h"
 
 namespace app {
 
@@ -35,6 +36,11 @@ class FennicLabelEngine final : public LabelEngine {
         return fennic_.FileListEntry(listName, index);
     }
     int LastError() override { return fennic_.LastError; }
+    std::vector<std::pair<std::u16string, std::u16string>> UnencodableLetters() override {
+        const pdf::TPDFForm* form = fennic_.SelectedDocument().Form();
+        return form != nullptr ? form->UnencodableLetters()
+                               : std::vector<std::pair<std::u16string, std::u16string>>();
+    }
 
   private:
     pdf::TOstrelPDFLibrary1016 fennic_;

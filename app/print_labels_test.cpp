@@ -314,6 +314,36 @@ TEST_F(LabelPrintTwoPerPage, AFailedStepIsSaidAndLeavesNoDocument) {
     }
 }
 
+TEST_F(LabelPrint, LettersTheFontsCannotDrawAreNamedAfterThePrintWhichIsKept) {
+    Template("COM_2016_1", LabelTemplateFields(1, 2));
+    Template("COM_2016_1_LIS", Summary(2));
+    AddList(1, "Prima", {"Anna"});
+    AddList(2, "No\xEBl", {"Zo\xEB \x8A" "ala", "Bruno"});
+    script_.undrawable = u"\u00EB\u0160";
+    Print(false);
+    EXPECT_NE(Completo().find("C1.1=Zo\u00EB \u0160ala"), std::string::npos);
+    ASSERT_EQ(prompter_.Messages().size(), 2U);
+    EXPECT_EQ(prompter_.Messages()[0].text,
+              QString::fromUtf8("Alcune lettere non sono stampabili con i caratteri del modello e sono state "
+                                "sostituite: \u00EB (No\u00EBl, riepilogo liste); \u00EB (No\u00EBl, lista 2)"
+                                "; \u00EB\u0160 (Zo\u00EB \u0160ala, lista 2)."));
+    EXPECT_EQ(prompter_.Messages()[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(prompter_.Messages()[1].text, kQuestion);
+    EXPECT_EQ(shell_.Requests().size(), 1U);
+}
+
+TEST_F(LabelPrint, LettersAreNotNamedWhenThePrintFailed) {
+    Template("COM_2016_1", LabelTemplateFields(1, 1));
+    AddList(1, "No\xEBl", {"Anna"});
+    AddList(2, "Seconda", {"Bruno"});
+    script_.undrawable = u"\u00EB";
+    script_.failMerge = true;
+    Print(false, std::nullopt);
+    ASSERT_EQ(prompter_.Messages().size(), 1U);
+    EXPECT_TRUE(
+        prompter_.Messages()[0].text.startsWith(QStringLiteral("Le pagine non possono essere unite")));
+}
+
 TEST_F(LabelPrint, ShellThatCannotOpenTheDocumentIsSaid) {
     Template("COM_2016_1", LabelTemplateFields(1, 1));
     AddList(1, "Prima", {"Anna"});
