@@ -318,7 +318,10 @@ TEST_F(LabelPrint, LettersTheFontsCannotDrawAreNamedAfterThePrintWhichIsKept) {
     Template("COM_2016_1", LabelTemplateFields(1, 2));
     Template("COM_2016_1_LIS", Summary(2));
     AddList(1, "Prima", {"Anna"});
-    AddList(2, "No\xEBl", {"Zo\xEB \x8A" "ala", "Bruno"});
+    AddList(2, "No\xEBl",
+            {"Zo\xEB \x8A"
+             "ala",
+             "Bruno"});
     script_.undrawable = u"\u00EB\u0160";
     Print(false);
     EXPECT_NE(Completo().find("C1.1=Zo\u00EB \u0160ala"), std::string::npos);

@@ -41,7 +41,8 @@ bool CreateNewFile(std::u16string_view name) {
 std::u16string NewFileBeside(std::u16string_view target) {
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
         const std::string unique = NewUniqueName8();
-        std::u16string name = std::u16string(target) + u"." + std::u16string(unique.begin(), unique.end()) + u".tmp";
+        std::u16string name =
+            std::u16string(target) + u"." + std::u16string(unique.begin(), unique.end()) + u".tmp";
         if (CreateNewFile(name)) {
             return name;
         }

@@ -42,7 +42,8 @@ TEST(ReplaceFileTest, ReplacesAMissingOrRegularTargetKeepingItsPermissions) {
 
     const auto regular = dir / "regular.pdf";
     std::ofstream(regular) << "old";
-    std::filesystem::permissions(regular, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(regular,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_TRUE(ReplaceFileWith(Finished(regular), Wide(regular)));
     EXPECT_EQ(Read(regular), "new");
     EXPECT_EQ(std::filesystem::status(regular).permissions(),

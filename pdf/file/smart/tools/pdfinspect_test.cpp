@@ -20,9 +20,9 @@ const std::string kInspect = PDFINSPECT_PATH;
 // A pipe as the output would block a tool that opened it: the run is bounded.
 testsupport::ToolResult Merge(const std::filesystem::path& first, const std::filesystem::path& out) {
     using testsupport::ShellQuote;
-    return testsupport::RunCommand("timeout 60 " + ShellQuote(kInspect) + " --merge " + ShellQuote(first.string()) +
-                                   " " + ShellQuote(testsupport::TestDataPath("pdf/boxes.pdf").string()) + " " +
-                                   ShellQuote(out.string()));
+    return testsupport::RunCommand(
+        "timeout 60 " + ShellQuote(kInspect) + " --merge " + ShellQuote(first.string()) + " " +
+        ShellQuote(testsupport::TestDataPath("pdf/boxes.pdf").string()) + " " + ShellQuote(out.string()));
 }
 
 std::string Read(const std::filesystem::path& path) {
