@@ -290,9 +290,8 @@ bool LabelPrintRun::AddLabelPages() {
              ++column) {
             FillListFields(column, data_.lists[first + static_cast<std::size_t>(column) - 1]);
         }
-        // Read before flattening: the fields report their letters only while they are fields.
-        NoteUnencodableLetters();
         FlattenAllFields();
+        NoteUnencodableLetters();
         ++page;
         if (!WritePage(OutputPath("tmp" + std::to_string(page) + ".pdf"))) {
             return false;

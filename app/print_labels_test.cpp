@@ -6,9 +6,11 @@
 #include <iterator>
 
 #include "app/ddati.h"
+#include "app/fennic_label_engine.h"
 #include "app/lists_fixture.h"
 #include "app/scripted_label_engine.h"
 #include "platform/ui/shell_opener.h"
+#include "testsupport/test_data.h"
 
 namespace app {
 namespace {
@@ -345,6 +347,23 @@ TEST_F(LabelPrint, LettersAreNotNamedWhenThePrintFailed) {
     ASSERT_EQ(prompter_.Messages().size(), 1U);
     EXPECT_TRUE(
         prompter_.Messages()[0].text.startsWith(QStringLiteral("Le pagine non possono essere unite")));
+}
+
+// The program's engine on a shipped template: the letters the template's standard fonts cannot
+// draw are reported per field while the value itself is kept.
+TEST(FennicLabelEngine, ReportsTheLettersTheTemplateFontsCannotDraw) {
+    const auto engine = MakeFennicLabelEngine();
+    const std::u16string path = testsupport::RepositoryPath("app/modelli/COM_2016_1.pdf").u16string();
+    ASSERT_EQ(engine->OpenDocumentFile(path, u""), 1);
+    EXPECT_TRUE(engine->UnencodableLetters().empty());
+    ASSERT_EQ(engine->SetFieldValueByName(u"C1.1", u"\u0141ukasz \u017B\u00F3\u0142\u0107"), 1);
+    ASSERT_EQ(engine->SetFieldValueByName(u"C1.2", u"Niccol\u00F2 Ros\u00EC"), 1);
+    for (int i = engine->CountFormFields(); i >= 1; --i) {
+        engine->FlattenFieldToPage(i);
+    }
+    const std::vector<std::pair<std::u16string, std::u16string>> expected = {
+        {u"C1.1", u"\u0141\u017B\u0142\u0107"}};
+    EXPECT_EQ(engine->UnencodableLetters(), expected);
 }
 
 TEST_F(LabelPrint, ShellThatCannotOpenTheDocumentIsSaid) {

@@ -109,6 +109,11 @@ int ScriptedLabelEngine::FlattenFieldToPage(int index) {
     }
     if (at->set) {
         selected_->flattened.insert(selected_->flattened.begin(), at->name + "=" + at->value);
+        if (!at->undrawn.empty()) {
+            selected_->flattenedUndrawn.emplace(selected_->flattenedUndrawn.begin(),
+                                                QString::fromStdString(at->name).toStdU16String(),
+                                                at->undrawn);
+        }
     }
     selected_->fields.erase(at);
     return 1;
@@ -170,6 +175,7 @@ std::u16string ScriptedLabelEngine::FileListEntry(const std::u16string& listName
 std::vector<std::pair<std::u16string, std::u16string>> ScriptedLabelEngine::UnencodableLetters() {
     std::vector<std::pair<std::u16string, std::u16string>> out;
     if (selected_ != nullptr) {
+        out = selected_->flattenedUndrawn;
         for (const Field& field : selected_->fields) {
             if (!field.undrawn.empty()) {
                 out.emplace_back(QString::fromStdString(field.name).toStdU16String(), field.undrawn);

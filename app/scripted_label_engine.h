@@ -55,6 +55,7 @@ class ScriptedLabelEngine final : public LabelEngine {
         std::string templateName;
         std::vector<Field> fields;           // still form fields
         std::vector<std::string> flattened;  // "name=value" drawn into the page
+        std::vector<std::pair<std::u16string, std::u16string>> flattenedUndrawn;
     };
 
     std::vector<Document> documents_;
