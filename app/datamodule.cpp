@@ -115,6 +115,7 @@ Tdm::Tdm(std::filesystem::path programDir, platform::ui::Prompter& prompter) : p
     if (programDir_.empty() || programDir_.back() != '/') {
         programDir_.push_back('/');
     }
+    SetUpReport();
 
     ttElezione.SetSelectSQL(
         "select E.* , C.NOME as lkCONTESTO from ELEZIONE E\n"
@@ -335,6 +336,8 @@ void Tdm::LoadSettings() {
         Ente.URL1 = kDefaultContentUrl;
     }
     lookup("URL2", Ente.URL2);
+    // Read only: an office that has an update server stores its row itself.
+    lookup("UPDATEHOST", Ente.UPDATEHOST);
     std::string tipocom;
     if (lookup("TIPOCOM", tipocom)) {
         const std::int64_t n = Value::String(tipocom).AsInteger();

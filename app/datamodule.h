@@ -15,12 +15,14 @@
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/db/script.h"
+#include "rtfreport/ovrrtf.h"
 
 class QWidget;
 
 namespace platform::ui {
 class Prompter;
-}
+class ShellOpener;
+}  // namespace platform::ui
 
 namespace app {
 
@@ -43,6 +45,8 @@ struct TEnte {
     std::int32_t TIPOCOM = -1;  // -1 not set, 0 up to 15,000 inhabitants, 1 over
     std::string URL1;
     std::string URL2;
+    // The update server's host name (and port), empty when none is configured.
+    std::string UPDATEHOST;
 };
 
 // The base URL of the content server when the settings name none.
@@ -139,6 +143,15 @@ class Tdm {
     void SelectMunicipalities(const std::string& condition);
 
     platform::ui::Prompter& prompter() const { return *prompter_; }
+    // The desktop's opener of finished documents (the list report); none until the program
+    // sets one, and then every open fails as "no associated program".
+    void SetShellOpener(platform::ui::ShellOpener* shell) { shell_ = shell; }
+
+    // The list report (list_report.cpp): fills ProgramDir + "report.rtf" with the current
+    // election's lists and candidates into ProgramDir + "liste_candidati.rtf" and opens it. A
+    // failure is shown as "Impossibile creare il report: " and the component's message, and an
+    // earlier result stays in place of a partial one.
+    void RunListReport();
 
     platform::db::Database Database1;
     platform::db::Transaction Transaction1{Database1, {"read_committed", "rec_version", "nowait"}};
@@ -150,8 +163,10 @@ class Tdm {
     platform::db::BufferedDataset ttContesto{Database1, Transaction1, "ttContesto"};
     platform::db::BufferedDataset ttImpostazioni{Database1, Transaction1, "ttImpostazioni"};
     platform::db::BufferedDataset ttComuni{Database1, Transaction1, "ttComuni"};
+    rtf::TTovrRTF RTF1;
 
   private:
+    void SetUpReport();
     void StoreSetting(const std::string& key, const std::string& value);
     void WriteChangedSettings();
     // Runs a unit of work and commits; when it meets another instance's uncommitted write of
@@ -162,6 +177,7 @@ class Tdm {
 
     std::string programDir_;
     platform::ui::Prompter* prompter_;
+    platform::ui::ShellOpener* shell_ = nullptr;
     bool settingsLoaded_ = false;
     StartStep startStep_ = StartStep::ClientLibrary;
     std::string runningScript_;

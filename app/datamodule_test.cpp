@@ -159,7 +159,8 @@ TEST_F(Settings, KeysAreFoundOnlyWithTheirExactName) {
         "insert into IMPOSTAZIONI (SIGLA, VAL_S, VAL_I) values ('Cap', '47121', 7);"
         "insert into IMPOSTAZIONI (SIGLA, VAL_S, VAL_I) values ('CITTA', 'Roma', 9);"
         "insert into IMPOSTAZIONI (SIGLA, VAL_S) values ('TIPOCOM', '1');"
-        "insert into IMPOSTAZIONI (SIGLA, VAL_S) values ('URL1', 'http://altro/');");
+        "insert into IMPOSTAZIONI (SIGLA, VAL_S) values ('URL1', 'http://altro/');"
+        "insert into IMPOSTAZIONI (SIGLA, VAL_S) values ('UPDATEHOST', 'aggiornamenti.example:8080');");
     {
         Tdm data(folder_.Dir(), prompter_);
         ASSERT_NO_THROW(data.DataModuleCreate());
@@ -167,13 +168,14 @@ TEST_F(Settings, KeysAreFoundOnlyWithTheirExactName) {
         EXPECT_EQ(Ente.CAP, "");
         EXPECT_EQ(Ente.TIPOCOM, 1);
         EXPECT_EQ(Ente.URL1, "http://altro/");
+        EXPECT_EQ(Ente.UPDATEHOST, "aggiornamenti.example:8080");
         Ente.CITTA = "Milano";
     }
     // The update keeps the other columns of a stored row; the odd key stays as it was.
     EXPECT_EQ(folder_.Scalar("select VAL_S || ':' || VAL_I from IMPOSTAZIONI where SIGLA = 'CITTA'"),
               "Milano:9");
     EXPECT_EQ(folder_.Scalar("select VAL_S from IMPOSTAZIONI where SIGLA = 'Cap'"), "47121");
-    EXPECT_EQ(folder_.Scalar("select count(*) from IMPOSTAZIONI"), "17");
+    EXPECT_EQ(folder_.Scalar("select count(*) from IMPOSTAZIONI"), "18");
 }
 
 TEST_F(Settings, AFailedStartNeverOverwritesTheStoredSettings) {

@@ -84,11 +84,6 @@ QAction* AddButton(QToolBar* bar, ActionPicture picture, const char* text, const
     return a;
 }
 
-void Placeholder(Tdm& dm, QAction* action, const char* what) {
-    QObject::connect(action, &QAction::triggered, action,
-                     [&dm, what] { dm.prompter().Notice(NotYetAvailable(what), MessageIcon::Information); });
-}
-
 }  // namespace
 
 TdlgDati::TdlgDati(Tdm& dm, QWidget* parent) : QDialog(parent), dm_(&dm) {
@@ -112,17 +107,17 @@ void TdlgDati::BuildLayout() {
     daExcel1_ = mnuImporta_->addAction(QStringLiteral("Da Excel ..."));
     mnuImporta_->addSeparator();
     QAction* specifica = mnuImporta_->addAction(QStringLiteral("Specifica file Excel"));
-    Placeholder(*dm_, mnuImpServer_, "L'importazione dal server");
-    Placeholder(*dm_, mnuImpFile_, "L'importazione da file");
-    Placeholder(*dm_, daExcel1_, "L'importazione da Excel");
-    Placeholder(*dm_, specifica, "La specifica del file Excel");
+    connect(mnuImpServer_, &QAction::triggered, this, [this] { mnuImpServerClick(); });
+    connect(mnuImpFile_, &QAction::triggered, this, [this] { mnuImpFileClick(); });
+    connect(daExcel1_, &QAction::triggered, this, [this] { DaExcel1Click(); });
+    connect(specifica, &QAction::triggered, this, [this] { SpecificafileExcel1Click(); });
 
     mnuStampa_ = new QMenu(this);
     QAction* liste = mnuStampa_->addAction(QStringLiteral("Liste "));
     QMenu* etichette = mnuStampa_->addMenu(QStringLiteral("Etichette"));
     stampadiprova1_ = etichette->addAction(QStringLiteral("Stampa di prova"));
     etichette1_ = etichette->addAction(QStringLiteral("Stampa definitiva"));
-    Placeholder(*dm_, liste, "Il report delle liste");
+    connect(liste, &QAction::triggered, this, [this] { Liste1Click(); });
     connect(stampadiprova1_, &QAction::triggered, this, [this] { Stampadiprova1Click(); });
     connect(etichette1_, &QAction::triggered, this, [this] { Etichette1Click(); });
 
@@ -225,6 +220,10 @@ void TdlgDati::EditList(bool isNew) {
     EditNumberedRow(
         *dm_, dm_->ttListe, "LISTE_ID", isNew, [this] { return NextListNumber(); }, ElectionType == "COM",
         this);
+}
+
+void TdlgDati::Liste1Click() {
+    dm_->RunListReport();
 }
 
 void TdlgDati::bModListaClick() {

@@ -11,6 +11,14 @@ class QGroupBox;
 class QMenu;
 class QToolButton;
 
+namespace platform::net {
+class HttpFetcher;
+}
+namespace platform::ui {
+class FilePicker;
+class ShellOpener;
+}  // namespace platform::ui
+
 namespace app {
 
 class DatasetGrid;
@@ -38,6 +46,7 @@ class TdlgDati final : public QDialog {
     void grid2DblClick();
     void grid3DblClick();
     void bListeRegClick() { ShowRegionalLists(); }
+    void Liste1Click();
     void AdvToolBarButton1Click() { accept(); }
     void Stampadiprova1Click() { PrintLabels(true); }
     void Etichette1Click() { PrintLabels(false); }
@@ -46,6 +55,17 @@ class TdlgDati final : public QDialog {
     void PrintLabels(bool test);
     void PrintLabelsOnePerPage(const std::string& sigla, bool test);
     void PrintLabelsTwoPerPage(const std::string& sigla, bool test);
+
+    // The imports (import_excel.cpp, import_xml.cpp).
+    void DaExcel1Click();
+    void SpecificafileExcel1Click();
+    void mnuImpFileClick();
+    void mnuImpServerClick();
+    bool ImportExcel(const std::string& type, const std::string& fileName);
+    bool ImportXml(const std::string& type, const std::string& fileName, const std::string& url);
+    // The file dialog, desktop and HTTP client of the imports; the real ones unless set.
+    void SetImportSeams(platform::ui::FilePicker* picker, platform::ui::ShellOpener* shell,
+                        platform::net::HttpFetcher* http);
 
     // TIPO of the current election.
     std::string ElectionType;
@@ -70,6 +90,11 @@ class TdlgDati final : public QDialog {
 
   private:
     void BuildLayout();
+    bool ConfirmReplacement();
+
+    platform::ui::FilePicker* filePicker_ = nullptr;
+    platform::ui::ShellOpener* shell_ = nullptr;
+    platform::net::HttpFetcher* http_ = nullptr;
 
     Tdm* dm_;
     QAction* bNuovaLista_ = nullptr;

@@ -70,27 +70,8 @@ TEST_F(ListsDialog, ShowsTheElectionByTypeAndItsPlaceholders) {
     d.SetupForType("POL");
     EXPECT_FALSE(d.bListeReg()->isVisible());
 
-    // Imports and the report are not there yet, and say so (the label prints have tests of their own).
-    QList<QAction*> entries = d.mnuImporta()->actions();
-    for (QAction* a : d.mnuStampa()->actions()) {
-        if (a->menu() != nullptr) {
-            entries += a->menu()->actions();
-        } else {
-            entries.push_back(a);
-        }
-    }
-    int placeholders = 0;
-    for (QAction* a : entries) {
-        if (a->isSeparator() || a == d.Stampadiprova1() || a == d.Etichette1()) {
-            continue;
-        }
-        prompter_.Clear();
-        a->trigger();
-        ASSERT_EQ(prompter_.Texts().size(), 1U) << a->text().toStdString();
-        EXPECT_TRUE(prompter_.Texts()[0].contains(QString::fromUtf8("non è ancora disponibile")));
-        ++placeholders;
-    }
-    EXPECT_EQ(placeholders, 5);  // four imports and the report
+    // Every print entry has tests of its own (the list report, the label prints).
+    EXPECT_EQ(d.mnuStampa()->actions().size(), 2);
     d.bUscita()->trigger();
     EXPECT_EQ(d.result(), QDialog::Accepted);
 }

@@ -82,6 +82,30 @@ QIcon OwnFallback(ActionPicture picture) {
     return {};
 }
 
+// The small drawn icons are laid out on a square grid of this many units a side.
+constexpr double kSmallIconGrid = 32.0;
+
+// A transparent pixmap of the given size, ready to be painted on.
+QPixmap EmptyPicture(QSize size) {
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
+// Smooths the painter's strokes and maps the small-icon grid onto the pixmap's shorter side.
+void StartSmallIcon(QPainter& p, QSize size) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const double unit = std::min(size.width(), size.height()) / kSmallIconGrid;
+    p.scale(unit, unit);
+}
+
+// A white sheet of paper with a grey edge.
+void DrawSheet(QPainter& p, const QRectF& sheet) {
+    p.setPen(QPen(QColor(90, 90, 90), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(sheet);
+}
+
 }  // namespace
 
 std::vector<QString> ActionIconNames(ActionPicture picture) {
@@ -138,16 +162,11 @@ std::vector<QIcon> TreeImages() {
 }
 
 QPixmap PrinterPicture(QSize size) {
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = EmptyPicture(size);
     QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double unit = std::min(size.width(), size.height()) / 32.0;
-    p.scale(unit, unit);
+    StartSmallIcon(p, size);
     // The sheet going in, the body, the sheet coming out.
-    p.setPen(QPen(QColor(90, 90, 90), 1));
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(9, 3, 14, 9));
+    DrawSheet(p, QRectF(9, 3, 14, 9));
     p.setBrush(QColor(110, 115, 125));
     p.drawRoundedRect(QRectF(3, 11, 26, 12), 2, 2);
     p.setBrush(QColor(80, 200, 90));
@@ -161,16 +180,11 @@ QPixmap PrinterPicture(QSize size) {
 }
 
 QPixmap PencilPicture(QSize size) {
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = EmptyPicture(size);
     QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double unit = std::min(size.width(), size.height()) / 32.0;
-    p.scale(unit, unit);
+    StartSmallIcon(p, size);
     // A sheet with a pencil across it.
-    p.setPen(QPen(QColor(90, 90, 90), 1));
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(4, 3, 18, 25));
+    DrawSheet(p, QRectF(4, 3, 18, 25));
     p.translate(16, 17);
     p.rotate(-45);
     p.setBrush(QColor(240, 190, 40));
@@ -188,8 +202,7 @@ QPixmap PencilPicture(QSize size) {
 }
 
 QPixmap BallotBoxPicture(QSize size) {
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = EmptyPicture(size);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     const double w = size.width();
@@ -227,8 +240,7 @@ QPixmap BallotBoxPicture(QSize size) {
 }
 
 QPixmap TricolourPicture(QSize size) {
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = EmptyPicture(size);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     const double w = size.width();

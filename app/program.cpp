@@ -92,6 +92,7 @@ int RunProgram(const std::filesystem::path& programDir, ProgramSeams seams,
     }
 
     Tdm data(programDir, seams.prompter);
+    data.SetShellOpener(&seams.shell);
     QString failure;
     try {
         data.DataModuleCreate();

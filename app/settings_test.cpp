@@ -148,6 +148,33 @@ TEST_F(SettingsDialog, MissingRequiredFieldsAreRefusedAndTheInputKept) {
     }
 }
 
+// Without a size class no item shows, and "Ok" refuses until the user chooses one; "Annulla"
+// then leaves the settings as they were.
+TEST_F(SettingsDialog, OkWaitsForASizeClassAndAnnullaKeepsTheSettings) {
+    Ente = Complete();
+    Ente.TIPOCOM = -1;
+    TdlgImpostazioni dialog(data_, Ente);
+    dialog.show();
+    EXPECT_FALSE(dialog.tipoCom(0)->isChecked());
+    EXPECT_FALSE(dialog.tipoCom(1)->isChecked());
+    dialog.btnOk()->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{kMissing});
+    dialog.tipoCom(0)->setChecked(true);
+    dialog.btnOk()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(Ente.TIPOCOM, 0);
+
+    TdlgImpostazioni again(data_, Ente);
+    again.show();
+    again.eCitta()->setText(QStringLiteral("Altrove"));
+    again.tipoCom(1)->setChecked(true);
+    again.btnAnnulla()->click();
+    EXPECT_EQ(again.result(), QDialog::Rejected);
+    EXPECT_EQ(Ente.CITTA, "Roma");
+    EXPECT_EQ(Ente.TIPOCOM, 0);
+}
+
 TEST_F(SettingsDialog, PickingAMunicipalityFillsItsFields) {
     Ente = TEnte{};
     TdlgImpostazioni dialog(data_, Ente);

@@ -534,15 +534,11 @@ TEST(WaitMilliseconds, KeepsAnsweringWhileItWaits) {
     EXPECT_TRUE(answered);
 }
 
-TEST(PlaceholderDialogs, SayTheyAreNotThereYet) {
+TEST(PlaceholderDialogs, TheUpdateCheckWaitsForTheDataModule) {
     ScriptedPrompter prompter;
     PlaceholderDialogs dialogs(prompter);
     dialogs.UpdateCheck(nullptr, true);
-    ASSERT_EQ(prompter.Messages().size(), 1U);
-    for (const auto& m : prompter.Messages()) {
-        EXPECT_TRUE(m.text.contains(QString::fromUtf8("non è ancora disponibile"))) << m.text.toStdString();
-        EXPECT_EQ(m.icon, platform::ui::MessageIcon::Information);
-    }
+    EXPECT_TRUE(prompter.Messages().empty());
 }
 
 }  // namespace

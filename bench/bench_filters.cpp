@@ -140,7 +140,7 @@ void ReadXRef(benchmark::State& state, const std::string& file) {
     for (auto _ : state) {
         std::vector<std::int64_t> offsets;
         pdf::TPDFXRefReader reader(file);
-        reader.OnEntryFound = [&](std::int32_t, std::int32_t, std::int64_t offset, char) {
+        reader.OnEntryFound = [&](std::int32_t, std::int32_t, std::int64_t offset, pdf::XRefEntryKind) {
             offsets.push_back(offset);
         };
         reader.OnTrailerFound = [](const std::string&) {};

@@ -88,4 +88,43 @@ void BM_ObjectsParseAndWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_ObjectsParseAndWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Freeing many objects one by one (as flattening does): each free must cost constant time, not a
+// scan of the whole pool.
+void BM_PoolDeleteEachOf200000(benchmark::State& state) {
+    constexpr int kObjects = 200000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pdf::TPDFStructure pool;
+        std::vector<pdf::TPDFObject*> objects;
+        objects.reserve(kObjects);
+        for (int i = 0; i < kObjects; ++i) {
+            objects.push_back(pool.NewDictionary());
+        }
+        state.ResumeTiming();
+        for (pdf::TPDFObject* object : objects) {
+            pool.DeleteObject(object);
+        }
+        benchmark::DoNotOptimize(pool.Count());
+    }
+}
+BENCHMARK(BM_PoolDeleteEachOf200000)->Unit(benchmark::kMillisecond);
+
+// A common key set on 2,000 dictionaries of a pool that already holds 200,000 names.
+void BM_SetValueCommonKeyInLargePool(benchmark::State& state) {
+    pdf::TPDFStructure pool;
+    for (int i = 0; i < 200000; ++i) {
+        pool.NewName("N" + std::to_string(i));
+    }
+    std::vector<pdf::TPDFDictionary*> pages;
+    for (int i = 0; i < 2000; ++i) {
+        pages.push_back(pool.NewDictionary());
+    }
+    for (auto _ : state) {
+        for (pdf::TPDFDictionary* page : pages) {
+            page->SetValue("CropBox", nullptr);
+        }
+    }
+}
+BENCHMARK(BM_SetValueCommonKeyInLargePool)->Unit(benchmark::kMillisecond);
+
 }  // namespace

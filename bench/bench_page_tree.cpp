@@ -40,35 +40,44 @@ std::string NestedFile() {
     return out + "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
 }
 
-void Ours_PageTreeLookup(benchmark::State& state) {
-    pdf::TPDFDocument document;
+// Loads the nested file into the document; a load that fails skips the benchmark with the reason.
+bool LoadNested(benchmark::State& state, pdf::TPDFDocument& document) {
     if (document.LoadFromBytes(NestedFile(), u"") != pdf::TPDFDocument::kLoaded) {
         state.SkipWithError("the nested file did not load");
+        return false;
+    }
+    return true;
+}
+
+// Once a timed iteration, moves in the nested file's tree from page n to the page `step` returns.
+template <typename Step>
+void OverNestedTree(benchmark::State& state, Step step) {
+    pdf::TPDFDocument document;
+    if (!LoadNested(state, document)) {
         return;
     }
     pdf::TPDFPageTree& tree = document.PageTree();
     std::int32_t n = 1;
     for (auto _ : state) {
+        n = step(tree, n);
+    }
+}
+
+void Ours_PageTreeLookup(benchmark::State& state) {
+    OverNestedTree(state, [](pdf::TPDFPageTree& tree, std::int32_t n) {
         benchmark::DoNotOptimize(tree.PageDictionary(n));
         n = n % kPages + 7919 % kPages;  // strides over the whole tree
-        n = n > kPages ? n - kPages : n;
-    }
+        return n > kPages ? n - kPages : n;
+    });
 }
 BENCHMARK(Ours_PageTreeLookup)->Name("Ours/PageTreeLookupIn20000Pages");
 
 void Ours_PageTreeSelectAndDraw(benchmark::State& state) {
-    pdf::TPDFDocument document;
-    if (document.LoadFromBytes(NestedFile(), u"") != pdf::TPDFDocument::kLoaded) {
-        state.SkipWithError("the nested file did not load");
-        return;
-    }
-    pdf::TPDFPageTree& tree = document.PageTree();
-    std::int32_t n = 1;
-    for (auto _ : state) {
+    OverNestedTree(state, [](pdf::TPDFPageTree& tree, std::int32_t n) {
         tree.SelectPage(n);
         tree.Painter().DrawLine(0, 0, 100, 100);
-        n = n % kPages + 1;
-    }
+        return n % kPages + 1;
+    });
 }
 BENCHMARK(Ours_PageTreeSelectAndDraw)->Name("Ours/PageTreeSelectAndDrawIn20000Pages");
 

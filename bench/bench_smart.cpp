@@ -6,11 +6,14 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "pdf/file/crypto/openssl_reference.h"
 #include "pdf/file/objects/objects.h"
 #include "pdf/file/security/security.h"
+#include "pdf/file/smart/smart_document.h"
 #include "pdf/file/smart/smart_reader.h"
+#include "pdf/file/smart/test_fixtures.h"
 #include "testsupport/pdf_builder.h"
 
 namespace {
@@ -100,5 +103,45 @@ void ReadObjectStream(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(ReadObjectStream)->Name("Smart/ReadObjectStream")->Arg(1000)->Arg(20000);
+
+// The two-file merge of a one-page file with a file whose pages sit ten to a leaf node: the
+// second file's pages are found in one walk of its tree, so the time grows with the pages.
+std::string LeafNodeFile(int pages) {
+    std::vector<testsupport::PdfObject> objects{{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                                {3, "<< /Length 0 >>\nstream\n\nendstream"}};
+    const int leaves = pages / 10;
+    std::string rootKids;
+    int next = 4;
+    for (int leaf = 0; leaf < leaves; ++leaf) {
+        const int leafNumber = next++;
+        rootKids += std::to_string(leafNumber) + " 0 R ";
+        std::string kids;
+        for (int k = 0; k < 10; ++k) {
+            kids += std::to_string(next) + " 0 R ";
+            objects.push_back(
+                {next++, "<< /Type /Page /Parent " + std::to_string(leafNumber) + " 0 R /Contents 3 0 R >>"});
+        }
+        objects.push_back({leafNumber, "<< /Type /Pages /Parent 2 0 R /Kids [ " + kids + "] /Count 10 >>"});
+    }
+    objects.push_back(
+        {2, "<< /Type /Pages /Kids [ " + rootKids + "] /Count " + std::to_string(leaves * 10) + " >>"});
+    return testsupport::ClassicPdf(objects, "/Root 1 0 R");
+}
+
+void MergeLeafNodeFile(benchmark::State& state) {
+    const std::string first = LeafNodeFile(10);
+    const std::string second = LeafNodeFile(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        pdf::test::MemoryStream out;
+        benchmark::DoNotOptimize(pdf::MergeTwoSmartFiles(first, second, out));
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(MergeLeafNodeFile)
+    ->Name("Smart/MergeLeafNodeFile")
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace

@@ -18,6 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view stream(reinterpret_cast<const char*>(data) + 4, size - 4);
     constexpr std::size_t kLimit = std::size_t{16} << 20;
     (void)pdf::FlateDecompressString(stream, kLimit);
-    (void)pdf::FlateDecodeWithPredictor(stream, parms, kLimit);
+    try {
+        (void)pdf::FlateDecodeWithPredictor(stream, parms, kLimit);
+    } catch (const pdf::EPDFFilterError&) {
+        // parameters that describe no row are refused
+    }
     return 0;
 }

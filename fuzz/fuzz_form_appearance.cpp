@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/load_document.h"
 #include "pdf/document/document.h"
 #include "pdf/document/form.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     pdf::TPDFDocument document;
-    if (document.LoadFromBytes(std::string(reinterpret_cast<const char*>(data), size), u"") !=
-        pdf::TPDFDocument::kLoaded) {
+    if (!fuzz::LoadDocument(document, data, size)) {
         return 0;
     }
     try {

@@ -7,30 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/counting_sink.h"
 #include "pdf/document/list_merge.h"
-#include "pdf/file/base/stream.h"
 #include "pdf/file/smart/smart_document.h"
 
-namespace {
-
-class CountingSink final : public pdf::TStream {
-  public:
-    std::int64_t Read(void*, std::int64_t) override { return 0; }
-    std::int64_t Write(const void*, std::int64_t count) override {
-        position_ += count > 0 ? count : 0;
-        return count > 0 ? count : 0;
-    }
-    std::int64_t Seek(std::int64_t offset, pdf::TSeekOrigin origin) override {
-        position_ = origin == pdf::TSeekOrigin::soBeginning ? offset : position_ + offset;
-        return position_;
-    }
-    void SetSize(std::int64_t) override {}
-
-  private:
-    std::int64_t position_ = 0;
-};
-
-}  // namespace
+using fuzz::CountingSink;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) {

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/load_document.h"
 #include "pdf/document/document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     pdf::TPDFDocument document;
-    if (document.LoadFromBytes(std::string(reinterpret_cast<const char*>(data), size), u"") !=
-        pdf::TPDFDocument::kLoaded) {
+    if (!fuzz::LoadDocument(document, data, size)) {
         return 0;
     }
     pdf::TPDFPageTree& tree = document.PageTree();

@@ -6,36 +6,13 @@
 #include <exception>
 #include <string_view>
 
-#include "pdf/file/base/stream.h"
+#include "fuzz/counting_sink.h"
 #include "pdf/file/objects/objects.h"
 #include "pdf/file/smart/smart_document.h"
 #include "pdf/file/smart/smart_info.h"
 #include "pdf/file/smart/smart_reader.h"
 
-namespace {
-
-class CountingSink final : public pdf::TStream {
-  public:
-    std::int64_t Read(void*, std::int64_t) override { return 0; }
-    std::int64_t Write(const void*, std::int64_t count) override {
-        position_ += count > 0 ? count : 0;
-        return count > 0 ? count : 0;
-    }
-    std::int64_t Seek(std::int64_t offset, pdf::TSeekOrigin origin) override {
-        if (origin == pdf::TSeekOrigin::soBeginning) {
-            position_ = offset;
-        } else {
-            position_ += offset;
-        }
-        return position_;
-    }
-    void SetSize(std::int64_t) override {}
-
-  private:
-    std::int64_t position_ = 0;
-};
-
-}  // namespace
+using fuzz::CountingSink;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view file(reinterpret_cast<const char*>(data), size);

@@ -12,7 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t entries = 0;
     for (std::int64_t offset : {std::int64_t{-1}, std::int64_t{0}}) {
         pdf::TPDFXRefReader reader(file);
-        reader.OnEntryFound = [&](std::int32_t, std::int32_t, std::int64_t, char) { ++entries; };
+        reader.OnEntryFound = [&](std::int32_t, std::int32_t, std::int64_t, pdf::XRefEntryKind) {
+            ++entries;
+        };
         reader.OnTrailerFound = [](const std::string&) {};
         reader.OnSectionStart = [](std::int64_t) {};
         (void)reader.ReadSection(offset < 0 ? reader.FindStartXRef() : offset);

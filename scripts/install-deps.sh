@@ -18,7 +18,8 @@ packages=(
     # Firebird 3: client library and the embedded engine for local files
     firebird3.0-server-core firebird-dev firebird3.0-utils
     # peers the tests compare against
-    openssl jq qpdf poppler-utils mupdf-tools pdftk-java libreoffice-writer-nogui unrtf
+    openssl jq qpdf poppler-utils mupdf-tools pdftk-java libreoffice-writer-nogui libreoffice-calc-nogui unrtf
+    libxml2-utils
     # source of the Adobe Glyph List for scripts/gen_glyphlist.py (the generated table is committed)
     python3-fonttools
 )

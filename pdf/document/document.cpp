@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "pdf/document/xmp.h"
+#include "pdf/file/base/pdf_syntax.h"
 #include "pdf/file/filters/stream_filters.h"
 #include "pdf/file/objects/parser.h"
 #include "pdf/file/xref/raw_analyser.h"
@@ -22,17 +23,7 @@ constexpr std::int64_t kSearchAfter = 4;
 constexpr std::size_t kEndstreamSlack = 50;
 
 bool IsNumberChar(unsigned char c) {
-    return (c >= '0' && c <= '9') || c == '.';
-}
-bool IsDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
-bool IsWhite(unsigned char c) {
-    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-}
-// White space that may stand between "stream" and its end of line, or before "endstream".
-bool IsInlineBlank(unsigned char c) {
-    return c == 0 || c == 9 || c == 12 || c == 32;
+    return IsDecimalDigit(c) || c == '.';
 }
 
 unsigned char At(std::string_view text, std::size_t i) {
@@ -46,7 +37,7 @@ std::int64_t RunToNumber(std::string_view run) {
     }
     std::int64_t value = 0;
     for (const char c : run) {
-        if (!IsDigit(static_cast<unsigned char>(c))) {
+        if (!IsDecimalDigit(static_cast<unsigned char>(c))) {
             return -1;
         }
         value = value * 10 + (c - '0');
@@ -74,7 +65,7 @@ bool ReadObjectHeader(std::string_view text, std::size_t pos, std::size_t end, s
     if (values[0] != number || values[1] != generation) {
         return false;
     }
-    while (pos < end && IsWhite(At(text, pos))) {
+    while (pos < end && IsPDFWhitespace(At(text, pos))) {
         ++pos;
     }
     if (end - pos < 3 || text.compare(pos, 3, "obj") != 0) {
@@ -82,13 +73,13 @@ bool ReadObjectHeader(std::string_view text, std::size_t pos, std::size_t end, s
     }
     pos += 3;
     // "obj" may be followed directly by the body when the body starts with a delimiter.
-    if (pos < end && !IsWhite(At(text, pos))) {
+    if (pos < end && !IsPDFWhitespace(At(text, pos))) {
         const unsigned char c = At(text, pos);
         if (c != '(' && c != '<' && c != '[' && c != '/') {
             return false;
         }
     }
-    while (pos < end && IsWhite(At(text, pos))) {
+    while (pos < end && IsPDFWhitespace(At(text, pos))) {
         ++pos;
     }
     after = pos;
@@ -231,23 +222,14 @@ bool TPDFIndObj::FindStreamData(std::string_view text, std::size_t dictionaryEnd
     if (endobj != std::string_view::npos) {
         return false;
     }
-    std::size_t p = keyword + 6;
-    while (p < text.size() && IsInlineBlank(At(text, p))) {
-        ++p;
-    }
-    if (p < text.size() && text[p] == '\r') {
-        ++p;
-        if (p < text.size() && text[p] == '\n') {
-            ++p;
-        }
-    } else if (p < text.size() && text[p] == '\n') {
-        ++p;
-    } else {
+    const std::size_t p = StreamDataStart(text, keyword + 6);
+    if (p == std::string_view::npos) {
         return false;
     }
     start = p;
 
-    // The declared length, when it leads straight to "endstream".
+    // The declared length counts only when it leads straight to "endstream": the document keeps
+    // every object it loads, so a wrong /Length must not swallow the next object.
     const TPDFObject* lengthValue = dictionary.GetValue("Length", false);
     if (const auto* ref = As<TPDFIndRef>(lengthValue)) {
         TPDFIndObj* target = Owner.FindObject(ref->RefNumber());
@@ -415,7 +397,7 @@ TPDFLoadResult TPDFDocument::LoadFromBytes(std::string bytes, std::u16string_vie
 
 TPDFLoadResult TPDFDocument::ParseLoadedData(std::u16string_view password) {
     ResetContent();
-    if (!ReadHeader() || !ReadCrossReference() || trailer_ == nullptr) {
+    if (!ReadHeader() || !ReadCrossReference()) {
         return kNotPdf;
     }
     const TPDFObject* encrypt = trailer_->GetValue("Encrypt", false);
@@ -469,13 +451,14 @@ bool TPDFDocument::ReadHeader() {
 }
 
 void TPDFDocument::XRefItemRead(std::int32_t number, std::int32_t generation, std::int64_t offset,
-                                char kind) {
-    if ((kind != 'n' && kind != 'c') || number < 0 || !numbersSeen_.insert(number).second) {
+                                XRefEntryKind kind) {
+    if ((kind != XRefEntryKind::InUse && kind != XRefEntryKind::Compressed) || number < 0 ||
+        !numbersSeen_.insert(number).second) {
         return;
     }
     XRefItem item;
     item.Number = number;
-    if (kind == 'n') {
+    if (kind == XRefEntryKind::InUse) {
         item.Generation = generation;
         item.Offset = offset;
     } else {
@@ -522,7 +505,7 @@ bool TPDFDocument::ReadCrossReference() {
     numbersSeen_.clear();
 
     TPDFXRefReader reader(fileText_);
-    reader.OnEntryFound = [this](std::int32_t n, std::int32_t g, std::int64_t o, char k) {
+    reader.OnEntryFound = [this](std::int32_t n, std::int32_t g, std::int64_t o, XRefEntryKind k) {
         XRefItemRead(n, g, o, k);
     };
     reader.OnTrailerFound = [this](const std::string& t) { XRefTrailerRead(t); };
@@ -549,7 +532,7 @@ bool TPDFDocument::ReadCrossReference() {
     if (allAtZero || readerFailed_) {
         UseRawScan();
     }
-    return true;
+    return trailer_ != nullptr;
 }
 
 bool TPDFDocument::HasPagesRoot() {
@@ -573,7 +556,9 @@ void TPDFDocument::UseRawScan() {
             items_.push_back(item);
         }
     }
-    if (TPDFDictionary* dictionary = As<TPDFDictionary>(pool_->ParseObject(scan.TrailerText()))) {
+    // The newest trailer with /Root, parsed whole; the last trailer's text only when none has it.
+    const std::string& text = scan.RootTrailerText().empty() ? scan.TrailerText() : scan.RootTrailerText();
+    if (TPDFDictionary* dictionary = As<TPDFDictionary>(pool_->ParseObject(text))) {
         trailer_ = dictionary;
     }
     BuildObjectIndex();
@@ -878,14 +863,14 @@ void TPDFDocument::RemoveLinearization() {
         return;
     }
     std::size_t i = obj;
-    while (i > 0 && IsDigit(At(head, i - 1))) {  // the generation
+    while (i > 0 && IsDecimalDigit(At(head, i - 1))) {  // the generation
         --i;
     }
-    while (i > 0 && !IsDigit(At(head, i - 1))) {
+    while (i > 0 && !IsDecimalDigit(At(head, i - 1))) {
         --i;
     }
     const std::size_t end = i;
-    while (i > 0 && IsDigit(At(head, i - 1))) {
+    while (i > 0 && IsDecimalDigit(At(head, i - 1))) {
         --i;
     }
     const std::int64_t number = RunToNumber(head.substr(i, end - i));

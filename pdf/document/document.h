@@ -20,6 +20,7 @@
 #include "pdf/document/page_tree.h"
 #include "pdf/file/base/stream.h"
 #include "pdf/file/objects/objects.h"
+#include "pdf/file/xref/xref_reader.h"
 
 namespace pdf {
 
@@ -147,6 +148,8 @@ class TPDFDocument {
     TPDFLoadResult LoadFromBytes(std::string bytes, std::u16string_view password);
     TPDFLoadResult ParseLoadedData(std::u16string_view password);
     bool ReadHeader();
+    // Reads the cross-reference data, or scans the file when it is unusable; true when a trailer
+    // dictionary was found either way.
     bool ReadCrossReference();
     void BuildObjectIndex();
     void RebuildNumberIndex();
@@ -294,7 +297,7 @@ class TPDFDocument {
   private:
     friend class TPDFIndObj;
 
-    void XRefItemRead(std::int32_t number, std::int32_t generation, std::int64_t offset, char kind);
+    void XRefItemRead(std::int32_t number, std::int32_t generation, std::int64_t offset, XRefEntryKind kind);
     void XRefTrailerRead(const std::string& text);
     void XRefSectionRead(std::int64_t offset);
     void UseRawScan();

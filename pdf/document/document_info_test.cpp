@@ -5,6 +5,7 @@
 
 #include "pdf/document/document.h"
 #include "testsupport/peer_tool.h"
+#include "testsupport/string_stream.h"
 #include "testsupport/test_data.h"
 
 namespace pdf {
@@ -20,21 +21,7 @@ std::string Minimal(const std::string& catalog, const std::string& extra, const 
     return out;
 }
 
-// Writes a document into a string.
-class StringStream final : public TStream {
-  public:
-    std::int64_t Read(void*, std::int64_t) override { return 0; }
-    std::int64_t Write(const void* buffer, std::int64_t count) override {
-        data.append(static_cast<const char*>(buffer),
-                    static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
-        return std::max<std::int64_t>(count, 0);
-    }
-    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
-        return origin == TSeekOrigin::soCurrent && offset == 0 ? static_cast<std::int64_t>(data.size()) : -1;
-    }
-    void SetSize(std::int64_t) override {}
-    std::string data;
-};
+using testsupport::StringStream;
 
 TEST(DocumentInfoTest, NewDocumentSavesAsOneLetterPage) {
     TPDFDocument document;

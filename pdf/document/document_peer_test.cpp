@@ -90,9 +90,6 @@ const std::map<std::string, Known>& KnownDifferences() {
         {"inspect.pdf", Known::kNoHeader},
         // Its object stream has /Type /Potato; objects are only taken from /Type /ObjStm streams.
         {"bad35.pdf", Known::kRefused},
-        // The catalog holds a stray "0 R"; the object parser ends the dictionary at the first key
-        // that is not a name, so /Pages is lost (qpdf invents keys for the stray tokens).
-        {"indirect-r-arg.pdf", Known::kRefused},
         {"direct-pages.pdf", Known::kDirectKids},
         {"duplicate-page-inherited.pdf", Known::kDuplicatePage},
         {"page_api_2.pdf", Known::kDuplicatePage},

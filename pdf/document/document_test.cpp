@@ -240,6 +240,30 @@ TEST(DocumentLoadTest, UnusableTablesFallBackToTheScan) {
     EXPECT_EQ(PageNumbers(document), std::vector<std::int32_t>{3});
 }
 
+// With the table destroyed, the scan takes the newest trailer that has /Root, read whole: a
+// linearized file's last trailer has none, and a nested dictionary does not cut the trailer.
+TEST(DocumentLoadTest, ScanTakesTheNewestTrailerWithRoot) {
+    struct Case {
+        const char* name;
+        std::string firstTrailer;
+        std::string lastTrailer;
+    };
+    const Case cases[] = {
+        {"linearized", "<< /Size 4 /Root 1 0 R >>", "<< /Size 4 >>"},
+        {"nested dictionary first", "<< /Size 4 >>", "<< /Size 4 /Info << /Title (t) >> /Root 1 0 R >>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f = OnePage();
+        f.head = "%PDF-1.4\ntrailer\n" + c.firstTrailer + "\n";
+        const std::string file = f.Body() + "xref\n0 4\n" + std::string(80, '\0') + "\ntrailer\n" +
+                                 c.lastTrailer + "\nstartxref\n0\n%%EOF\n";
+        TPDFDocument document;
+        ASSERT_EQ(document.LoadFromBytes(file, u""), TPDFDocument::kLoaded);
+        EXPECT_EQ(PageNumbers(document), std::vector<std::int32_t>{3});
+    }
+}
+
 // A free entry in a newer section does not hide the older entry of the same number.
 TEST(DocumentLoadTest, NewerFreeEntriesKeepOlderObjects) {
     Fixture f = OnePage();

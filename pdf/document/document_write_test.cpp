@@ -14,23 +14,12 @@
 #include "pdf/document/document.h"
 #include "pdf/document/painter.h"
 #include "testsupport/scoped_temp_dir.h"
+#include "testsupport/string_stream.h"
 
 namespace pdf {
 namespace {
 
-class StringStream final : public TStream {
-  public:
-    std::int64_t Read(void*, std::int64_t) override { return 0; }
-    std::int64_t Write(const void* buffer, std::int64_t count) override {
-        data.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
-        return count;
-    }
-    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
-        return origin == TSeekOrigin::soCurrent && offset == 0 ? static_cast<std::int64_t>(data.size()) : -1;
-    }
-    void SetSize(std::int64_t) override {}
-    std::string data;
-};
+using testsupport::StringStream;
 
 // A file of the numbered objects with a table that lists exactly them (object 0 included when
 // given), the others free.

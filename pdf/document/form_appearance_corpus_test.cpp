@@ -116,6 +116,21 @@ std::map<const TPDFDictionary*, int> WidgetPages(TPDFDocument& document) {
     return pages;
 }
 
+// Where a value's word is anchored under the field's alignment: its left edge, its middle when
+// centred (1), its right edge when right-aligned (2).
+double Anchor(const Word& word, const Filled& field) {
+    if (field.quadding == 1) {
+        return (word.x0 + word.x1) / 2;
+    }
+    return field.quadding == 2 ? word.x1 : word.x0;
+}
+
+// Our value and the reference renderer's stand at the same anchor and the same height.
+void ExpectSamePlace(const Word& mine, const Word& reference, const Filled& field) {
+    EXPECT_NEAR(Anchor(mine, field), Anchor(reference, field), kTolerance);
+    EXPECT_NEAR((mine.y0 + mine.y1) / 2, (reference.y0 + reference.y1) / 2, kTolerance);
+}
+
 bool PlainAscii(const std::u16string& name) {
     for (const char16_t c : name) {
         if (c < 0x20 || c > 0x7E || c == u'(' || c == u')' || c == u'\\') {
@@ -215,14 +230,7 @@ TEST(FieldAppearanceCorpus, ValuesStandWherePdftkPutsThem) {
             if (reference == nullptr) {
                 continue;  // pdftk wrote no appearance of its own for this field
             }
-            const double anchorMine = field.quadding == 1   ? (mine->x0 + mine->x1) / 2
-                                      : field.quadding == 2 ? mine->x1
-                                                            : mine->x0;
-            const double anchorTheirs = field.quadding == 1   ? (reference->x0 + reference->x1) / 2
-                                        : field.quadding == 2 ? reference->x1
-                                                              : reference->x0;
-            EXPECT_NEAR(anchorMine, anchorTheirs, kTolerance);
-            EXPECT_NEAR((mine->y0 + mine->y1) / 2, (reference->y0 + reference->y1) / 2, kTolerance);
+            ExpectSamePlace(*mine, *reference, field);
             ++compared;
         }
     }
@@ -372,14 +380,7 @@ TEST(FieldAppearanceCorpus, LibreOfficeFormFilledLikePdftk) {
             EXPECT_NEAR(mine->x1, field.right - 2, kTolerance);
             continue;
         }
-        const double anchorMine = field.quadding == 1   ? (mine->x0 + mine->x1) / 2
-                                  : field.quadding == 2 ? mine->x1
-                                                        : mine->x0;
-        const double anchorTheirs = field.quadding == 1   ? (reference->x0 + reference->x1) / 2
-                                    : field.quadding == 2 ? reference->x1
-                                                          : reference->x0;
-        EXPECT_NEAR(anchorMine, anchorTheirs, kTolerance);
-        EXPECT_NEAR((mine->y0 + mine->y1) / 2, (reference->y0 + reference->y1) / 2, kTolerance);
+        ExpectSamePlace(*mine, *reference, field);
     }
 
     // The ticked box and the chosen radio button are drawn by both renderers; the other radio

@@ -186,7 +186,7 @@ std::string NumberedFile(int highest, bool withForm) {
         {4, "<< /Fields [] >>"},
     };
     for (int n = 5; n <= highest; ++n) {
-        objects.emplace_back(n, std::to_string(n));
+        objects.push_back({n, std::to_string(n)});
     }
     return testsupport::ClassicPdf(objects);
 }

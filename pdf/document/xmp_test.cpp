@@ -11,6 +11,7 @@
 #include "pdf/document/document.h"
 #include "testsupport/peer_tool.h"
 #include "testsupport/scoped_temp_dir.h"
+#include "testsupport/string_stream.h"
 #include "testsupport/test_data.h"
 
 namespace pdf {
@@ -19,20 +20,7 @@ namespace {
 using testsupport::HavePeerTool;
 using testsupport::RunCommand;
 using testsupport::ShellQuote;
-
-class StringStream final : public TStream {
-  public:
-    std::int64_t Read(void*, std::int64_t) override { return 0; }
-    std::int64_t Write(const void* buffer, std::int64_t count) override {
-        data.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
-        return count;
-    }
-    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
-        return origin == TSeekOrigin::soCurrent && offset == 0 ? static_cast<std::int64_t>(data.size()) : -1;
-    }
-    void SetSize(std::int64_t) override {}
-    std::string data;
-};
+using testsupport::StringStream;
 
 std::size_t Count(const std::string& text, std::string_view part) {
     std::size_t count = 0;

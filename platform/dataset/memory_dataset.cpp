@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/format/date_time.h"
@@ -31,6 +32,17 @@ bool IsTextType(FieldType type) {
 
 bool IsDateType(FieldType type) {
     return type == FieldType::Date || type == FieldType::Time || type == FieldType::DateTime;
+}
+
+// A real or integer cell as a real; nothing for cells of the other kinds.
+std::optional<double> NumberOf(const MemoryDataset::Value& cell) {
+    if (const auto* d = std::get_if<double>(&cell)) {
+        return *d;
+    }
+    if (const auto* i = std::get_if<std::int64_t>(&cell)) {
+        return static_cast<double>(*i);
+    }
+    return std::nullopt;
 }
 
 // The cell converted to the form its field type keeps, or false when it does not fit.
@@ -134,11 +146,8 @@ class MemoryDataset::MemoryField final : public Field {
         if (cell == nullptr) {
             return 0;
         }
-        if (const auto* d = std::get_if<double>(cell)) {
-            return *d;
-        }
-        if (const auto* i = std::get_if<std::int64_t>(cell)) {
-            return static_cast<double>(*i);
+        if (const std::optional<double> number = NumberOf(*cell)) {
+            return *number;
         }
         if (const auto* b = std::get_if<bool>(cell)) {
             return *b ? 1 : 0;
@@ -180,11 +189,8 @@ class MemoryDataset::MemoryField final : public Field {
         if (cell == nullptr) {
             return 0;
         }
-        if (const auto* d = std::get_if<double>(cell)) {
-            return *d;
-        }
-        if (const auto* i = std::get_if<std::int64_t>(cell)) {
-            return static_cast<double>(*i);
+        if (const std::optional<double> number = NumberOf(*cell)) {
+            return *number;
         }
         if (const auto* s = std::get_if<std::string>(cell)) {
             return s->empty() ? 0 : StrToDateTime(*s);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
 
 #include "platform/db/error.h"
 
@@ -18,6 +19,26 @@ std::string_view Trimmed(std::string_view s) {
         s.remove_suffix(1);
     }
     return s;
+}
+
+// The whole of the text, blanks around it ignored, read as a number of type T (an integer may
+// carry a leading '+'); anything else throws "'TEXT' is not a valid KIND value".
+template <typename T>
+T ParseText(const std::string& raw, const char* kind) {
+    const std::string_view text = Trimmed(raw);
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    if constexpr (std::is_integral_v<T>) {
+        if (!text.empty() && *begin == '+') {
+            ++begin;
+        }
+    }
+    T v{};
+    const auto [ptr, ec] = std::from_chars(begin, end, v);
+    if (text.empty() || ec != std::errc() || ptr != end) {
+        throw DbError("'" + raw + "' is not a valid " + kind + " value");
+    }
+    return v;
 }
 
 std::string FormatDateTime(double days) {
@@ -110,20 +131,8 @@ std::int64_t Value::AsInteger() const {
                 throw DbError("Floating point value out of the integer range");
             }
             return std::llround(f_);
-        case Kind::String: {
-            const std::string_view text = Trimmed(s_);
-            std::int64_t v = 0;
-            const char* begin = text.data();
-            const char* end = text.data() + text.size();
-            if (!text.empty() && *begin == '+') {
-                ++begin;
-            }
-            const auto [ptr, ec] = std::from_chars(begin, end, v);
-            if (text.empty() || ec != std::errc() || ptr != end) {
-                throw DbError("'" + s_ + "' is not a valid integer value");
-            }
-            return v;
-        }
+        case Kind::String:
+            return ParseText<std::int64_t>(s_, "integer");
     }
     return 0;
 }
@@ -138,15 +147,8 @@ double Value::AsFloat() const {
         case Kind::Float:
         case Kind::DateTime:
             return f_;
-        case Kind::String: {
-            const std::string_view text = Trimmed(s_);
-            double v = 0.0;
-            const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-            if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) {
-                throw DbError("'" + s_ + "' is not a valid floating point value");
-            }
-            return v;
-        }
+        case Kind::String:
+            return ParseText<double>(s_, "floating point");
     }
     return 0.0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/format/trim_controls.h"
 
 namespace platform {
 
@@ -379,18 +380,6 @@ std::string DateTimeToStr(DateTime value, const FormatSettings& settings) {
 
 namespace {
 
-std::string Trimmed(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') {
-        ++begin;
-    }
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') {
-        --end;
-    }
-    return text.substr(begin, end - begin);
-}
-
 // A run of 1 to 9 decimal digits.
 bool ReadNumber(const std::string& text, int& value, int* digitCount = nullptr) {
     if (text.empty() || text.size() > 9) {
@@ -505,7 +494,7 @@ bool ParseTime(const std::string& text, DateTime& result, const FormatSettings& 
     int half = 0;  // 1 am, 2 pm
     const auto blank = clock.find(' ');
     if (blank != std::string::npos) {
-        const std::string marker = Trimmed(clock.substr(blank));
+        const std::string marker = detail::TrimmedOfControls(clock.substr(blank));
         clock = clock.substr(0, blank);
         if (EqualsNoCase(marker, settings.timeAMString) || EqualsNoCase(marker, "AM")) {
             half = 1;
@@ -554,15 +543,15 @@ bool ParseTime(const std::string& text, DateTime& result, const FormatSettings& 
 }  // namespace
 
 bool TryStrToDate(const std::string& text, DateTime& result, const FormatSettings& settings) {
-    return ParseDate(Trimmed(text), result, settings);
+    return ParseDate(detail::TrimmedOfControls(text), result, settings);
 }
 
 bool TryStrToTime(const std::string& text, DateTime& result, const FormatSettings& settings) {
-    return ParseTime(Trimmed(text), result, settings);
+    return ParseTime(detail::TrimmedOfControls(text), result, settings);
 }
 
 bool TryStrToDateTime(const std::string& text, DateTime& result, const FormatSettings& settings) {
-    const std::string s = Trimmed(text);
+    const std::string s = detail::TrimmedOfControls(text);
     DateTime date = 0;
     if (ParseDate(s, date, settings)) {
         result = date;
@@ -572,7 +561,7 @@ bool TryStrToDateTime(const std::string& text, DateTime& result, const FormatSet
     if (blank != std::string::npos) {
         DateTime time = 0;
         if (ParseDate(s.substr(0, blank), date, settings) &&
-            ParseTime(Trimmed(s.substr(blank)), time, settings)) {
+            ParseTime(detail::TrimmedOfControls(s.substr(blank)), time, settings)) {
             result = date < 0 ? date - time : date + time;
             return true;
         }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/format/decimal_digits.h"
+#include "platform/format/trim_controls.h"
 
 namespace platform {
 
@@ -606,15 +607,7 @@ std::string FormatFloat(const std::string& picture, long double value, const For
 }
 
 bool TryStrToFloat(const std::string& text, long double& value, const FormatSettings& settings) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') {
-        ++begin;
-    }
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') {
-        --end;
-    }
-    std::string s = text.substr(begin, end - begin);
+    std::string s = detail::TrimmedOfControls(text);
     if (settings.thousandSeparator != settings.decimalSeparator &&
         s.find(settings.thousandSeparator) != std::string::npos) {
         return false;

@@ -153,4 +153,20 @@ std::string Utf8ToCp1252(std::string_view text) {
     return out;
 }
 
+bool Utf8ToCp1252Exactly(std::string_view text, std::string& out, char32_t& offending) {
+    out.clear();
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const char32_t ch = ReadUtf8(text, pos);
+        const int byte = UnicodeToCp1252(ch);
+        if (byte < 0 || (ch == 0xFFFD)) {
+            offending = ch;
+            return false;
+        }
+        out.push_back(static_cast<char>(byte));
+    }
+    return true;
+}
+
 }  // namespace platform

@@ -30,5 +30,8 @@ char LowerCp1252(char c);
 
 std::string Cp1252ToUtf8(std::string_view text);
 std::string Utf8ToCp1252(std::string_view text);
+// The same conversion for text that must not lose a letter: false, with the first character the
+// code page lacks (U+FFFD for a malformed sequence) in offending, when one would become "?".
+bool Utf8ToCp1252Exactly(std::string_view text, std::string& out, char32_t& offending);
 
 }  // namespace platform

@@ -86,3 +86,29 @@ TEST(Cp1252, FoldsTheCaseOfEveryLetterOfTheCodePage) {
 
 }  // namespace
 }  // namespace platform
+
+TEST(Cp1252, ExactEncodingRefusesWhatWouldBecomeAQuestionMark) {
+    struct Case {
+        const char* utf8;
+        bool fits;
+        std::string cp1252;
+        char32_t offending;
+    };
+    const Case cases[] = {
+        {"Forl\xC3\xAC \xE2\x82\xAC", true, "Forl\xEC \x80", 0},
+        {"Gda\xC5\x84sk", false, "", 0x144},
+        {"bad \xC3", false, "", 0xFFFD},
+        {"", true, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        std::string out;
+        char32_t offending = 0;
+        EXPECT_EQ(platform::Utf8ToCp1252Exactly(c.utf8, out, offending), c.fits);
+        if (c.fits) {
+            EXPECT_EQ(out, c.cp1252);
+        } else {
+            EXPECT_EQ(offending, c.offending);
+        }
+    }
+}

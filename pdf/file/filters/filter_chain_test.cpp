@@ -59,8 +59,10 @@ TEST(FilterChain, FlatePredictorParameters) {
     flate.Parms.Columns = 4;
     EXPECT_EQ(DecodeFilterChain(FlateCompressString(rows), {flate}),
               std::string("\x01\x00\x10\x00\x01\x00\x15\x00", 8));
+    EXPECT_EQ(DecodeFilterChain(FlateCompressString(std::string("\x00\x41\x42", 3)), {flate}),
+              std::string("\x41\x42\x00\x00", 4));
     flate.Parms.Columns = 0;
-    EXPECT_EQ(DecodeFilterChain(FlateCompressString(rows), {flate}), "");
+    EXPECT_THROW(DecodeFilterChain(FlateCompressString(rows), {flate}), EPDFFilterError);
 }
 
 }  // namespace

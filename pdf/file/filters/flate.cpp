@@ -164,12 +164,7 @@ std::string FlateCompressString(std::string_view data) {
 
 std::string FlateDecodeWithPredictor(std::string_view data, const TPDFFlateParms& parms,
                                      std::size_t max_output) {
-    const std::string inflated = FlateDecompressString(data, max_output);
-    try {
-        return UndoPredictor(inflated, parms);
-    } catch (const EPDFFilterError&) {
-        return {};
-    }
+    return UndoPredictor(FlateDecompressString(data, max_output), parms);
 }
 
 }  // namespace pdf

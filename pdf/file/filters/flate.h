@@ -22,8 +22,8 @@ std::string DeflateString(std::string_view data, int level_index);
 std::string FlateDecompressString(std::string_view data, std::size_t max_output = kMaxDecodedStreamSize);
 std::string FlateCompressString(std::string_view data);
 
-// Inflates, then undoes the predictor. Parameters that cannot describe an image row give empty
-// output, as does data that cannot be inflated at all.
+// Inflates, then undoes the predictor. Data that cannot be inflated at all gives empty output;
+// parameters that cannot describe an image row throw EPDFFilterError.
 std::string FlateDecodeWithPredictor(std::string_view data, const TPDFFlateParms& parms,
                                      std::size_t max_output = kMaxDecodedStreamSize);
 

@@ -91,8 +91,12 @@ TEST(Flate, PredictorAfterInflate) {
     parms.Columns = 3;
     EXPECT_EQ(FlateDecodeWithPredictor(FlateCompressString(rows), parms),
               std::string("\x01\x02\x03\x02\x03\x04", 6));
+    // Data shorter than one row is completed with zeros, not lost.
+    EXPECT_EQ(FlateDecodeWithPredictor(FlateCompressString(std::string("\x00\x41\x42", 3)), parms),
+              std::string("\x41\x42\x00", 3));
+    // Parameters that describe no row are a failure, never an empty success.
     parms.Colors = 0;
-    EXPECT_EQ(FlateDecodeWithPredictor(FlateCompressString(rows), parms), "");
+    EXPECT_THROW(FlateDecodeWithPredictor(FlateCompressString(rows), parms), EPDFFilterError);
 }
 
 }  // namespace

@@ -171,6 +171,11 @@ TEST(Lzw, PredictorAfterDecoding) {
     parms.Columns = 4;
     EXPECT_EQ(lzw.Decode(Encoder(true).Encode(std::string(8, '\x01')), parms),
               std::string("\x01\x02\x03\x04\x01\x02\x03\x04", 8));
+    // A stream shorter than one row, and a partial last row, go as far as their bytes.
+    EXPECT_EQ(lzw.Decode(Encoder(true).Encode(std::string(3, '\x01')), parms),
+              std::string("\x01\x02\x03", 3));
+    EXPECT_EQ(lzw.Decode(Encoder(true).Encode(std::string(6, '\x01')), parms),
+              std::string("\x01\x02\x03\x04\x01\x02", 6));
     parms.Columns = 0;
     EXPECT_THROW(lzw.Decode(Encoder(true).Encode("abcd"), parms), EPDFFilterError);
 }

@@ -9,15 +9,18 @@
 namespace pdf {
 namespace {
 
-// Rows are bounded by the data itself, so these limits only exclude values no image can have.
+// These limits only exclude values no image can have.
 constexpr std::int32_t kMaxColors = 256;
+// A short PNG row is completed with zeros up to the row's length; wider rows than this describe
+// no image in a PDF file, and completing one would turn a few bytes into gigabytes.
+constexpr std::uint64_t kMaxRowLength = std::uint64_t{1} << 24;
 
 struct RowLayout {
     std::size_t row_length = 0;       // decoded bytes per row
     std::size_t bytes_per_pixel = 1;  // distance of "left" for the PNG filters
 };
 
-RowLayout CheckedLayout(std::size_t data_length, const TPDFPredictorParms& p) {
+RowLayout CheckedLayout(const TPDFPredictorParms& p) {
     const std::int32_t bpc = p.BitsPerComponent;
     if (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8 && bpc != 16) {
         throw EPDFFilterError("predictor: unsupported BitsPerComponent");
@@ -32,8 +35,8 @@ RowLayout CheckedLayout(std::size_t data_length, const TPDFPredictorParms& p) {
     const std::uint64_t pixel_bits = static_cast<std::uint64_t>(bpc) * static_cast<std::uint64_t>(p.Colors);
     const std::uint64_t row_bits = pixel_bits * static_cast<std::uint64_t>(p.Columns);
     const std::uint64_t row_length = (row_bits + 7) / 8;
-    if (row_length > data_length) {
-        throw EPDFFilterError("predictor: row longer than the data");
+    if (row_length > kMaxRowLength) {
+        throw EPDFFilterError("predictor: row too long");
     }
     RowLayout layout;
     layout.row_length = static_cast<std::size_t>(row_length);
@@ -141,6 +144,7 @@ void SetComponent(std::uint8_t* row, std::size_t k, int bpc, unsigned v) {
     }
 }
 
+// A short last row is undone as far as its bytes go; nothing is added after them.
 std::string UndoTiff(std::string_view data, const RowLayout& layout, const TPDFPredictorParms& p) {
     const std::size_t rows = (data.size() + layout.row_length - 1) / layout.row_length;
     std::string out(rows * layout.row_length, '\0');
@@ -162,6 +166,7 @@ std::string UndoTiff(std::string_view data, const RowLayout& layout, const TPDFP
             }
         }
     }
+    out.resize(data.size());
     return out;
 }
 
@@ -183,8 +188,7 @@ std::string UndoPredictor(std::string_view data, const TPDFPredictorParms& parms
     if ((parms.Predictor != 2 && !png) || data.empty()) {
         return std::string(data);
     }
-    // The PNG row carries its filter-type byte besides the row itself.
-    const RowLayout layout = CheckedLayout(png ? data.size() - 1 : data.size(), parms);
+    const RowLayout layout = CheckedLayout(parms);
     return png ? UndoPng(data, layout) : UndoTiff(data, layout, parms);
 }
 

@@ -66,7 +66,12 @@ TEST(Predictor, UndoesRows) {
          Bytes({1, 2, 3, 2, 3, 4, 5, 5, 5, 6, 6, 6})},
         {"tiff 16-bit carries into the high byte", Parms(2, 1, 16, 2), Bytes({0x00, 0xFF, 0x00, 0x01}),
          Bytes({0x00, 0xFF, 0x01, 0x00})},
-        {"tiff short last row", Parms(2, 1, 8, 3), Bytes({1, 1, 1, 2}), Bytes({1, 2, 3, 2, 2, 2})},
+        {"tiff short last row goes as far as its bytes", Parms(2, 1, 8, 3), Bytes({1, 1, 1, 2, 1}),
+         Bytes({1, 2, 3, 2, 3})},
+        {"tiff data shorter than a row", Parms(2, 1, 8, 4), Bytes({5, 1}), Bytes({5, 6})},
+        {"png data shorter than a row", Parms(12, 1, 8, 4), Bytes({0, 0x41, 0x42}),
+         Bytes({0x41, 0x42, 0, 0})},
+        {"png type byte alone", Parms(12, 1, 8, 2), Bytes({0}), Bytes({0, 0})},
         {"predictor 1 leaves data", Parms(1, 0, 0, 0), Bytes({1, 2}), Bytes({1, 2})},
         {"predictor 5 leaves data", Parms(5, 1, 8, 1), Bytes({1, 2}), Bytes({1, 2})},
         {"empty data", Parms(12, 1, 8, 1), "", ""},
@@ -81,10 +86,9 @@ TEST(Predictor, RejectsParametersThatCannotDescribeARow) {
     const std::string data(64, '\x01');
     const int kMax = std::numeric_limits<std::int32_t>::max();
     const TPDFPredictorParms bad[] = {
-        Parms(12, 0, 8, 4),      Parms(12, -3, 8, 4),      Parms(2, 1, 0, 4),  Parms(2, 1, 3, 4),
-        Parms(12, 1, 32, 4),     Parms(12, 1, 8, 0),       Parms(2, 1, 8, -1), Parms(12, 1000, 8, 1),
-        Parms(12, 1, 8, 100),  // a row longer than the whole data
-        Parms(2, 256, 16, kMax), Parms(12, kMax, 8, kMax),
+        Parms(12, 0, 8, 4),      Parms(12, -3, 8, 4),      Parms(2, 1, 0, 4),        Parms(2, 1, 3, 4),
+        Parms(12, 1, 32, 4),     Parms(12, 1, 8, 0),       Parms(2, 1, 8, -1),       Parms(12, 1000, 8, 1),
+        Parms(2, 256, 16, kMax), Parms(12, kMax, 8, kMax), Parms(12, 1, 8, 1 << 25),
     };
     for (const TPDFPredictorParms& p : bad) {
         SCOPED_TRACE(testing::Message()

@@ -94,5 +94,23 @@ TEST_F(StreamFiltersTest, InstalledCodecServesStreams) {
     EXPECT_EQ(out, "");
 }
 
+// A stream's /DecodeParms reach the Flate step: PNG rows (Sub, Up, Paeth) of 3 columns undone
+// after inflating, with the parameters given directly and through a reference.
+TEST_F(StreamFiltersTest, FlateWithPredictorThroughTheStream) {
+    const std::string rows(
+        "\x01\x0A\x01\x01"
+        "\x02\x01\x01\x01"
+        "\x04\x00\x00\x00",
+        12);
+    const std::string expected("\x0A\x0B\x0C\x0B\x0C\x0D\x0B\x0C\x0D", 9);
+    objects_[7] = pool_.ParseObject("<< /Predictor 15 /Columns 3 >>");
+    for (const std::string parms : {"<< /Predictor 12 /Columns 3 >>", "7 0 R", "[ 7 0 R ]"}) {
+        SCOPED_TRACE(parms);
+        TPDFStream* s =
+            Stream("<< /Filter /FlateDecode /DecodeParms " + parms + " >>", FlateCompressString(rows));
+        EXPECT_EQ(Decode(*s), expected);
+    }
+}
+
 }  // namespace
 }  // namespace pdf

@@ -119,26 +119,72 @@ TPDFObject* TPDFIndRef::Resolve() {
 }
 
 void TPDFIndRef::OffsetReferencesAt(std::int32_t delta, int /*depth*/) {
-    // Wrapping arithmetic: a hostile delta must not be undefined behaviour.
-    refNumber_ =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(refNumber_) + static_cast<std::uint32_t>(delta));
+    // A reference whose moved number would leave the 32-bit range led nowhere and still does:
+    // it keeps its number rather than wrap round onto some other object.
+    const std::int64_t moved = std::int64_t{refNumber_} + delta;
+    if (moved >= std::numeric_limits<std::int32_t>::min() &&
+        moved <= std::numeric_limits<std::int32_t>::max()) {
+        refNumber_ = static_cast<std::int32_t>(moved);
+    }
 }
 
 // ---- TPDFDictionary ----
 
 void TPDFDictionary::SetEntry(TPDFName* key, TPDFObject* value) {
     if (key != nullptr) {
-        for (Entry& e : entries_) {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const Entry& e = entries_[i];
             if (e.key != nullptr && e.key->GetValue() == key->GetValue()) {
-                e.key = key;
-                e.value = value;
+                ReplaceEntry(i, key, value);
                 MarkChanged();
                 return;
             }
         }
     }
-    entries_.push_back({key, value});
+    AppendEntry(key, value);
     MarkChanged();
+}
+
+void TPDFDictionary::AppendEntry(TPDFName* key, TPDFObject* value) {
+    Hold(key);
+    Hold(value);
+    entries_.push_back({key, value});
+}
+
+void TPDFDictionary::ReplaceEntry(std::size_t index, TPDFName* key, TPDFObject* value) {
+    Entry& e = entries_[index];
+    Hold(key);
+    Hold(value);
+    Release(e.key);
+    Release(e.value);
+    e = {key, value};
+}
+
+void TPDFDictionary::EraseEntry(std::size_t index) {
+    Release(entries_[index].key);
+    Release(entries_[index].value);
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void TPDFDictionary::ReplaceAllEntries(const std::vector<Entry>& entries) {
+    for (const Entry& e : entries) {
+        Hold(e.key);
+        Hold(e.value);
+    }
+    ReleaseChildren();
+    entries_ = entries;
+}
+
+void TPDFDictionary::ClearEntries() {
+    ReleaseChildren();
+    entries_.clear();
+}
+
+void TPDFDictionary::ReleaseChildren() {
+    for (const Entry& e : entries_) {
+        Release(e.key);
+        Release(e.value);
+    }
 }
 
 void TPDFDictionary::SetValue(std::string_view key, TPDFObject* value) {
@@ -195,7 +241,7 @@ TPDFDictionary::Entry TPDFDictionary::GetEntry(int index) const {
 void TPDFDictionary::RemoveKey(std::string_view key) {
     const int i = IndexOfKey(key);
     if (i >= 0) {
-        entries_.erase(entries_.begin() + i);
+        EraseEntry(static_cast<std::size_t>(i));
         MarkChanged();
     }
 }
@@ -214,7 +260,7 @@ void TPDFDictionary::DeleteKey(std::string_view key) {
     }
     // The children were given back while still held, so the pool kept them; the index is
     // still valid because giving back never touches this dictionary's list.
-    entries_.erase(entries_.begin() + i);
+    EraseEntry(static_cast<std::size_t>(i));
     MarkChanged();
 }
 
@@ -223,33 +269,31 @@ void TPDFDictionary::DeleteAll() {
         Owner().DeleteObject(e.key);
         Owner().DeleteObject(e.value);
     }
+    ReleaseChildren();
     entries_.clear();
     MarkChanged();
 }
 
 void TPDFDictionary::RenameKey(std::string_view oldKey, std::string_view newKey) {
-    // Collect first: renaming a shared key changes it in every entry that holds it.
-    std::vector<TPDFName*> matching;
-    for (const Entry& e : entries_) {
-        if (e.key != nullptr && e.key->GetValue() == oldKey) {
-            matching.push_back(e.key);
+    // Each matching entry gets the name for the new key; the old name object, which other
+    // dictionaries may share, keeps its value.
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].key != nullptr && entries_[i].key->GetValue() == oldKey) {
+            ReplaceEntry(i, Owner().GetKeyName(newKey), entries_[i].value);
+            MarkChanged();
         }
-    }
-    for (TPDFName* key : matching) {
-        key->SetValue(std::string(newKey));
-        MarkChanged();
     }
 }
 
 void TPDFDictionary::Assign(const TPDFDictionary& source) {
     if (&source.Owner() == &Owner()) {
         if (&source != this) {
-            entries_ = source.entries_;
+            ReplaceAllEntries(source.entries_);
         }
     } else {
         TPDFObject* copy = Owner().ParseObject(source.SaveToString());
         if (copy->Tag() == kTagDictionary) {
-            entries_ = static_cast<TPDFDictionary*>(copy)->entries_;
+            ReplaceAllEntries(static_cast<TPDFDictionary*>(copy)->entries_);
         }
     }
     MarkChanged();
@@ -311,6 +355,7 @@ bool TPDFDictionary::Contains(const TPDFObject* x) const {
 // ---- TPDFArray ----
 
 void TPDFArray::Add(TPDFObject* object) {
+    Hold(object);
     items_.push_back(object);
     MarkChanged();
 }
@@ -333,6 +378,7 @@ void TPDFArray::Delete(int index) {
         return;
     }
     Owner().DeleteObject(items_[static_cast<std::size_t>(index)]);
+    Release(items_[static_cast<std::size_t>(index)]);
     items_.erase(items_.begin() + index);
     MarkChanged();
 }
@@ -348,6 +394,8 @@ void TPDFArray::SetItem(int index, TPDFObject* object) {
         return;
     }
     Owner().DeleteObject(items_[static_cast<std::size_t>(index)]);
+    Hold(object);
+    Release(items_[static_cast<std::size_t>(index)]);
     items_[static_cast<std::size_t>(index)] = object;
     MarkChanged();
 }
@@ -416,6 +464,12 @@ void TPDFArray::OffsetReferencesAt(std::int32_t delta, int depth) {
     }
 }
 
+void TPDFArray::ReleaseChildren() {
+    for (TPDFObject* item : items_) {
+        Release(item);
+    }
+}
+
 bool TPDFArray::Contains(const TPDFObject* x) const {
     return std::find(items_.begin(), items_.end(), x) != items_.end();
 }
@@ -423,20 +477,30 @@ bool TPDFArray::Contains(const TPDFObject* x) const {
 // ---- TPDFStream ----
 
 TPDFStream::TPDFStream(TPDFStructure& owner)
-    : TPDFObject(owner, kTagStream), dictionary_(owner.NewDictionary()) {}
+    : TPDFObject(owner, kTagStream), dictionary_(owner.NewDictionary()) {
+    Hold(dictionary_);
+}
 
 TPDFStream::TPDFStream(TPDFStructure& owner, TPDFDictionary* dictionary, std::string rawData)
     : TPDFObject(owner, kTagStream),
       dictionary_(dictionary != nullptr ? dictionary : owner.NewDictionary()),
-      raw_(std::move(rawData)) {}
+      raw_(std::move(rawData)) {
+    Hold(dictionary_);
+}
 
 void TPDFStream::SetDictionary(TPDFDictionary* dictionary) {
     TPDFDictionary* old = dictionary_;
     dictionary_ = dictionary != nullptr ? dictionary : Owner().NewDictionary();
+    Hold(dictionary_);
+    Release(old);
     if (old != dictionary_) {
         Owner().DeleteObject(old);
     }
     MarkChanged();
+}
+
+void TPDFStream::ReleaseChildren() {
+    Release(dictionary_);
 }
 
 void TPDFStream::SetRawData(std::string bytes) {
@@ -523,6 +587,11 @@ constexpr std::string_view kCommonKeys =
     "[FlateDecode][Annot][URI][Goto][XYZ][Vrol][Fennic]";
 }
 
+namespace {
+// Freed slots are left empty until this many (and half the list) have gathered.
+constexpr std::size_t kMinFreedSlotsToCompact = 1024;
+}  // namespace
+
 TPDFStructure::TPDFStructure() {
     Reset();
 }
@@ -549,15 +618,28 @@ void TPDFStructure::GrowTo(std::size_t capacity) {
 
 void TPDFStructure::AddOwned(std::unique_ptr<TPDFObject> object) {
     if (SpareSlots() < 100) {
-        GrowTo(slots_.size() + 1000);
+        GrowTo(Count() + 1000);
     }
+    slotOf_[object.get()] = slots_.size();
     slots_.push_back(std::move(object));
 }
 
 void TPDFStructure::Reserve(std::size_t n) {
     if (SpareSlots() < n) {
-        GrowTo(slots_.size() + n);
+        GrowTo(Count() + n);
     }
+}
+
+void TPDFStructure::CompactSlots() {
+    std::size_t kept = 0;
+    for (auto& slot : slots_) {
+        if (slot != nullptr) {
+            slotOf_[slot.get()] = kept;
+            slots_[kept++] = std::move(slot);
+        }
+    }
+    slots_.resize(kept);
+    freedSlots_ = 0;
 }
 
 TPDFDictionary* TPDFStructure::NewDictionary() {
@@ -635,7 +717,8 @@ TPDFObject* TPDFStructure::ParseObject(std::string_view text) {
 
 TPDFName* TPDFStructure::FindName(std::string_view value) const {
     for (const auto& slot : slots_) {
-        if (slot->Tag() == TPDFObject::kTagName && static_cast<const TPDFName&>(*slot).GetValue() == value) {
+        if (slot != nullptr && slot->Tag() == TPDFObject::kTagName &&
+            static_cast<const TPDFName&>(*slot).GetValue() == value) {
             return static_cast<TPDFName*>(slot.get());
         }
     }
@@ -643,25 +726,21 @@ TPDFName* TPDFStructure::FindName(std::string_view value) const {
 }
 
 TPDFName* TPDFStructure::GetKeyName(std::string_view key) {
-    TPDFName* name = nullptr;
-    if (IsCommonKey(key)) {
-        // Only names made here for sharing are handed out again: a parsed name may be some
-        // object's value (/Type /Page), and a later RenameKey would silently change it.
-        for (const auto& slot : slots_) {
-            if (slot->Tag() == TPDFObject::kTagName) {
-                auto& candidate = static_cast<TPDFName&>(*slot);
-                if (candidate.keyName_ && candidate.value_ == key) {
-                    name = &candidate;
-                    break;
-                }
-            }
+    // Only names made here for sharing are handed out again: a parsed name may be some object's
+    // value (/Type /Page). The map finds them in constant time.
+    const bool common = IsCommonKey(key);
+    if (common) {
+        const auto found = keyNames_.find(std::string(key));
+        if (found != keyNames_.end()) {
+            return found->second;
         }
     }
-    if (name == nullptr) {
-        name = NewName(std::string(key));
-        name->keyName_ = true;
-    }
+    TPDFName* name = NewName(std::string(key));
+    name->keyName_ = true;
     name->shared_ = true;
+    if (common) {
+        keyNames_.emplace(std::string(key), name);
+    }
     return name;
 }
 
@@ -669,32 +748,36 @@ void TPDFStructure::DeleteObject(TPDFObject* object) {
     if (object == nullptr) {
         return;
     }
-    auto it = std::find_if(slots_.rbegin(), slots_.rend(),
-                           [object](const auto& slot) { return slot.get() == object; });
-    if (it == slots_.rend()) {
+    // Objects of other pools, or already freed, are not found and are left be.
+    const auto found = slotOf_.find(object);
+    if (found == slotOf_.end()) {
         return;
     }
     if (object->Tag() == TPDFObject::kTagName && static_cast<const TPDFName*>(object)->IsShared()) {
         return;
     }
-    const bool isDictionary = object->Tag() == TPDFObject::kTagDictionary;
-    for (const auto& slot : slots_) {
-        if (slot->Contains(object)) {
-            return;
-        }
-        // A stream does not count its dictionary as a child, but the dictionary must not be
-        // freed while a stream still writes and reads through it.
-        if (isDictionary && slot->Tag() == TPDFObject::kTagStream &&
-            static_cast<const TPDFStream&>(*slot).GetDictionary() == object) {
-            return;
-        }
+    // Held by a container (a stream counts as holding its dictionary, which it writes and reads
+    // through): not freed.
+    if (object->holders_ > 0) {
+        return;
     }
-    slots_.erase(std::next(it).base());
+    object->ReleaseChildren();
+    const std::size_t slot = found->second;
+    slotOf_.erase(found);
+    slots_[slot].reset();
+    ++freedSlots_;
+    // Gaps are closed once they make up half the list, so a run of frees costs linear time.
+    if (freedSlots_ > kMinFreedSlotsToCompact && 2 * freedSlots_ > slots_.size()) {
+        CompactSlots();
+    }
 }
 
 void TPDFStructure::Reset() {
+    keyNames_.clear();
+    slotOf_.clear();
     slots_.clear();
     slots_.shrink_to_fit();
+    freedSlots_ = 0;
     capacity_ = 0;
     numberDecimals_ = 4;
     dictionaryLineBreaks_ = true;

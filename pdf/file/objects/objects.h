@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -92,12 +93,29 @@ class TPDFObject {
     bool OwnChangedFlag() const { return changed_; }
     void MarkChanged() { changed_ = true; }
 
+    // Every container slot that holds an object counts once: the pool frees only objects that
+    // nothing holds, without asking every pooled object.
+    static void Hold(TPDFObject* child) {
+        if (child != nullptr) {
+            ++child->holders_;
+        }
+    }
+    static void Release(TPDFObject* child) {
+        if (child != nullptr && child->holders_ > 0) {
+            --child->holders_;
+        }
+    }
+    // Lets go of every child; the pool calls it when it frees this container.
+    virtual void ReleaseChildren() {}
+
   private:
     friend class TPDFDictionary;
     friend class TPDFArray;
     friend class TPDFStream;
+    friend class TPDFStructure;
 
     TPDFStructure* owner_;
+    std::uint32_t holders_ = 0;  // how many container slots hold it
     bool indirect_ = false;
     std::int32_t number_ = 0;
     std::int32_t generation_ = 0;
@@ -239,7 +257,7 @@ class TPDFDictionary final : public TPDFObject {
     void RemoveKey(std::string_view key);
     void DeleteKey(std::string_view key);
     void DeleteAll();
-    void ClearEntries() { entries_.clear(); }
+    void ClearEntries();
     void RenameKey(std::string_view oldKey, std::string_view newKey);
     void Assign(const TPDFDictionary& source);
 
@@ -250,12 +268,17 @@ class TPDFDictionary final : public TPDFObject {
   protected:
     bool IsChangedAt(int depth) const override;
     void OffsetReferencesAt(std::int32_t delta, int depth) override;
+    void ReleaseChildren() override;
 
   private:
     friend class TPDFStructure;
     friend class TPDFStream;
     friend class detail::DictionaryBuilder;
     void DeleteWithChildrenAt(int depth);
+    void AppendEntry(TPDFName* key, TPDFObject* value);
+    void ReplaceEntry(std::size_t index, TPDFName* key, TPDFObject* value);
+    void EraseEntry(std::size_t index);
+    void ReplaceAllEntries(const std::vector<Entry>& entries);
     std::vector<Entry> entries_;
 };
 
@@ -287,6 +310,7 @@ class TPDFArray final : public TPDFObject {
   protected:
     bool IsChangedAt(int depth) const override;
     void OffsetReferencesAt(std::int32_t delta, int depth) override;
+    void ReleaseChildren() override;
 
   private:
     std::vector<TPDFObject*> items_;
@@ -331,6 +355,7 @@ class TPDFStream final : public TPDFObject {
 
   protected:
     void OffsetReferencesAt(std::int32_t delta, int depth) override;
+    void ReleaseChildren() override;
 
   private:
     friend class TPDFDictionary;
@@ -383,9 +408,9 @@ class TPDFStructure {
         return raw;
     }
     void Reserve(std::size_t n);
-    std::size_t Count() const { return slots_.size(); }
+    std::size_t Count() const { return slots_.size() - freedSlots_; }
     // Free slots by the pool's growth rule: once fewer than 100 remain, 1000 are added.
-    std::size_t SpareSlots() const { return capacity_ > slots_.size() ? capacity_ - slots_.size() : 0; }
+    std::size_t SpareSlots() const { return capacity_ > Count() ? capacity_ - Count() : 0; }
 
     TPDFDictionary* NewDictionary();
     TPDFArray* NewArray();
@@ -434,8 +459,18 @@ class TPDFStructure {
     }
 
     void GrowTo(std::size_t capacity);
+    // Closes the gaps that freed objects left, keeping the slot order.
+    void CompactSlots();
 
+    // In slot order; a freed object leaves an empty slot until the next compaction, so that
+    // freeing costs constant time.
     std::vector<std::unique_ptr<TPDFObject>> slots_;
+    std::size_t freedSlots_ = 0;
+    // The slot of every pooled object, found without reading the object: a pointer given back a
+    // second time may point at freed memory.
+    std::unordered_map<const TPDFObject*, std::size_t> slotOf_;
+    // The shared key name of each common key handed out by GetKeyName.
+    std::unordered_map<std::string, TPDFName*> keyNames_;
     std::size_t capacity_ = 0;
     bool dictionaryLineBreaks_ = true;
     int numberDecimals_ = 4;

@@ -88,7 +88,7 @@ TEST_F(PoolTest, SlotListKeepsAThousandSpareOnceFewerThanAHundredRemain) {
     EXPECT_EQ(pool.SpareSlots(), 5000u);
 }
 
-TEST_F(PoolTest, CommonKeysAreSharedAndRenamedEverywhere) {
+TEST_F(PoolTest, CommonKeysAreSharedAndRenamedOneDictionaryAtATime) {
     TPDFDictionary* a = pool.NewDictionary();
     TPDFDictionary* b = pool.NewDictionary();
     a->SetValue("Type", pool.NewName("Page"));
@@ -96,9 +96,12 @@ TEST_F(PoolTest, CommonKeysAreSharedAndRenamedEverywhere) {
     EXPECT_EQ(a->GetEntry(0).key, b->GetEntry(0).key);
     EXPECT_TRUE(a->GetEntry(0).key->IsShared());
 
+    // Renaming gives one dictionary another key; the dictionaries that share the old key keep it.
     a->RenameKey("Type", "Kind");
     EXPECT_TRUE(a->IsChanged());
-    EXPECT_EQ(b->GetEntry(0).key->GetValue(), "Kind");
+    EXPECT_EQ(a->GetEntry(0).key->GetValue(), "Kind");
+    EXPECT_EQ(b->GetEntry(0).key->GetValue(), "Type");
+    EXPECT_EQ(pool.GetKeyName("Type"), b->GetEntry(0).key);
 
     // Keys outside the common list are never shared between dictionaries.
     a->SetValue("MyKey", pool.NewNull());
@@ -224,6 +227,54 @@ TEST_F(PoolTest, GivingBackKeepsWhatIsStillHeld) {
     TPDFStructure other;
     pool.DeleteObject(other.NewNull());
     EXPECT_EQ(other.Count(), 1u);
+}
+
+// Whether something still holds an object follows every way a container takes or lets go of
+// it; freed slots are reused in order, and the names found afterwards are the right ones.
+TEST_F(PoolTest, HoldingFollowsEveryContainerChange) {
+    TPDFArray* array = pool.NewArray();
+    TPDFNumeric* item = pool.NewNumeric(1);
+    array->Add(item);
+    array->Add(item);
+    const std::size_t before = pool.Count();
+    pool.DeleteObject(item);
+    EXPECT_EQ(pool.Count(), before);  // held twice
+    array->SetItem(0, pool.NewNull());
+    pool.DeleteObject(item);
+    EXPECT_EQ(pool.Count(), before + 1);  // still held once
+    TPDFDictionary* dict = pool.NewDictionary();
+    dict->Assign(*ParseDict("<< /A 1 >>"));
+    TPDFObject* value = dict->GetValue("A");
+    dict->ClearEntries();
+    ParseDict("<< >>")->Assign(*dict);
+    const std::size_t held = pool.Count();
+    pool.DeleteObject(value);  // the parsed dictionary still holds it
+    EXPECT_EQ(pool.Count(), held);
+
+    // Freeing a container lets go of its children, which can be freed after it.
+    pool.DeleteObject(array);
+    EXPECT_EQ(pool.Count(), held - 1);
+    pool.DeleteObject(item);
+    EXPECT_EQ(pool.Count(), held - 2);
+    pool.DeleteObject(item);  // already freed: nothing happens
+    EXPECT_EQ(pool.Count(), held - 2);
+
+    // Many frees close the gaps without disturbing what remains.
+    std::vector<TPDFObject*> many;
+    for (int i = 0; i < 5000; ++i) {
+        many.push_back(pool.NewName("n" + std::to_string(i)));
+    }
+    for (int i = 0; i < 5000; i += 2) {
+        pool.DeleteObject(many[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_EQ(pool.Count(), held - 2 + 2500);
+    EXPECT_EQ(pool.FindName("n4"), nullptr);
+    EXPECT_EQ(pool.FindName("n4999"), many[4999]);
+    for (int i = 1; i < 5000; i += 2) {
+        pool.DeleteObject(many[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_EQ(pool.Count(), held - 2);
+    EXPECT_EQ(pool.FindName("n4999"), nullptr);
 }
 
 TEST_F(PoolTest, StreamDictionaryIsNotFreedWhileAStreamUsesIt) {
@@ -360,6 +411,10 @@ TEST(TextStrings, PDFDocEncodingOrUtf16) {
     EXPECT_EQ(PDFTextToWide("\xFE"), u"\u00FE");
     EXPECT_EQ(PDFTextToWide(std::string("\xFE\xFF\x00\x41", 4)), u"A");
     EXPECT_EQ(PDFTextToWide(std::string("\xFE\xFF\x00\x41\x42", 5)), u"A\u4200");
+    // An odd last byte that would be half a surrogate is no character.
+    EXPECT_EQ(PDFTextToWide(std::string("\xFE\xFF\x00\x41\xD8", 5)), u"A\uFFFD");
+    EXPECT_EQ(PDFTextToWide(std::string("\xFE\xFF\x00\x41\xDF", 5)), u"A\uFFFD");
+    EXPECT_EQ(PDFTextToWide(std::string("\xFE\xFF\x00\x41\xE0", 5)), u"A\uE000");
     EXPECT_EQ(PDFTextToWide(std::string("\xFF\xFE\x41\x00\x42", 5)), u"A");
     EXPECT_EQ(PDFTextToWide("\x80\xA0\xAD"), u"\u2022\u20AC\uFFFD");
 

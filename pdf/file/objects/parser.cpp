@@ -6,30 +6,10 @@
 #include <unordered_map>
 
 #include "pdf/file/base/numbers.h"
+#include "pdf/file/base/pdf_syntax.h"
 #include "pdf/file/objects/objects.h"
 
 namespace pdf {
-
-bool IsPDFWhitespace(unsigned char c) {
-    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-}
-
-bool IsPDFDelimiter(unsigned char c) {
-    switch (c) {
-        case '(':
-        case ')':
-        case '<':
-        case '>':
-        case '[':
-        case ']':
-        case '/':
-        case '%':
-        case '{':
-            return true;
-        default:
-            return false;
-    }
-}
 
 namespace detail {
 
@@ -43,9 +23,9 @@ class DictionaryBuilder {
     void Set(TPDFName* key, TPDFObject* value) {
         const auto [it, added] = index_.try_emplace(key->GetValue(), dict_.entries_.size());
         if (added) {
-            dict_.entries_.push_back({key, value});
+            dict_.AppendEntry(key, value);
         } else {
-            dict_.entries_[it->second] = {key, value};
+            dict_.ReplaceEntry(it->second, key, value);
         }
     }
 
@@ -59,9 +39,9 @@ class DictionaryBuilder {
 
 namespace {
 
-bool IsDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
+// Unreadable tokens passed over inside one dictionary before it is taken as ended; a damaged
+// dictionary has a few, a run of binary data has many.
+constexpr int kMaxSkippedTokens = 16;
 
 int HexValue(unsigned char c) {
     if (c >= '0' && c <= '9') {
@@ -138,7 +118,7 @@ class Parser {
             pos += 4;
             return Clean(pool_.NewNull());
         }
-        if (c == '-' || c == '.' || IsDigit(c)) {
+        if (c == '-' || c == '.' || IsDecimalDigit(c)) {
             return ParseNumberOrReference();
         }
         if (c == '(' && pos < size_) {
@@ -182,17 +162,31 @@ class Parser {
         return after > size_ || IsPDFWhitespace(At(after)) || IsPDFDelimiter(At(after));
     }
 
+    // A dictionary keeps its later keys when an unreadable token stands among them: the token
+    // (with the key it would have been the value of) is passed over, so one garbled byte in a
+    // catalog does not lose its /Pages.
     TPDFObject* ParseDictionary(int depth) {
         pos += 2;
         TPDFDictionary* dict = pool_.NewDictionary();
         detail::DictionaryBuilder builder(*dict);
+        int skipped = 0;
         for (;;) {
             Skip();
             TPDFObject* key = ParseToken(depth + 1);
+            if (key == nullptr || key->Tag() != TPDFObject::kTagName) {
+                if (AtDictionaryEnd() || ++skipped > kMaxSkippedTokens ||
+                    (key == nullptr && !SkipUnknownToken())) {
+                    break;
+                }
+                continue;
+            }
             Skip();
             TPDFObject* value = ParseToken(depth + 1);
-            if (key == nullptr || key->Tag() != TPDFObject::kTagName || value == nullptr) {
-                break;
+            if (value == nullptr) {
+                if (AtDictionaryEnd() || ++skipped > kMaxSkippedTokens || !SkipUnknownToken()) {
+                    break;
+                }
+                continue;
             }
             builder.Set(static_cast<TPDFName*>(key), value);
         }
@@ -201,6 +195,35 @@ class Parser {
             pos += 2;
         }
         return dict;
+    }
+
+    bool AtDictionaryEnd() const {
+        return pos > size_ || (pos < size_ && At(pos) == '>' && At(pos + 1) == '>');
+    }
+
+    // Passes over one token that no object starts with: a lone delimiter, or a run of regular
+    // characters. False at a keyword that ends an object (the dictionary was never closed).
+    bool SkipUnknownToken() {
+        if (pos > size_) {
+            return false;
+        }
+        const std::int64_t start = pos;
+        if (IsPDFDelimiter(At(pos)) || At(pos) == '}') {
+            ++pos;
+            return true;
+        }
+        while (pos <= size_ && !IsPDFWhitespace(At(pos)) && !IsPDFDelimiter(At(pos))) {
+            ++pos;
+        }
+        const std::string_view token = Slice(start, pos - start);
+        for (std::string_view keyword :
+             {"stream", "endstream", "obj", "endobj", "trailer", "xref", "startxref"}) {
+            if (token == keyword) {
+                pos = start;
+                return false;
+            }
+        }
+        return pos > start;
     }
 
     TPDFObject* ParseArray(int depth) {
@@ -261,7 +284,7 @@ class Parser {
             const unsigned char c = At(p);
             if (c == '.' && !point) {
                 point = true;
-            } else if (IsDigit(c)) {
+            } else if (IsDecimalDigit(c)) {
             } else if (c == 'E' && allowExponent) {
                 exponent = true;
             } else {
@@ -273,7 +296,7 @@ class Parser {
             p = pos + 1;
             while (p <= size_) {
                 const unsigned char c = At(p);
-                if (c != '.' && c != '-' && c != 'E' && !IsDigit(c)) {
+                if (c != '.' && c != '-' && c != 'E' && !IsDecimalDigit(c)) {
                     break;
                 }
                 ++p;
@@ -306,7 +329,7 @@ class Parser {
         const std::int64_t afterFirst = pos;
         if (!first.hasPoint) {
             Skip();
-            if (pos <= size_ && IsDigit(At(pos))) {
+            if (pos <= size_ && IsDecimalDigit(At(pos))) {
                 const NumberText second = ScanNumber(false);
                 const double generation =
                     second.hasPoint ? PDFStrToFloat(second.text) : TextToIntDef(second.text, 0);
@@ -376,11 +399,11 @@ class Parser {
                 continue;
             }
             const unsigned char e = static_cast<unsigned char>(in[i + 1]);
-            if (IsDigit(e)) {
+            if (IsDecimalDigit(e)) {
                 int code = 0;
                 std::size_t k = i + 1;
                 int digits = 0;
-                while (digits < 3 && k < n && IsDigit(static_cast<unsigned char>(in[k]))) {
+                while (digits < 3 && k < n && IsDecimalDigit(static_cast<unsigned char>(in[k]))) {
                     code = code * 8 + (in[k] - '0');
                     ++k;
                     ++digits;
@@ -505,7 +528,7 @@ bool IsPDFNumber(std::string_view text) {
             if (++points > 1) {
                 return false;
             }
-        } else if (!IsDigit(static_cast<unsigned char>(c))) {
+        } else if (!IsDecimalDigit(static_cast<unsigned char>(c))) {
             return false;
         }
     }

@@ -5,12 +5,9 @@
 
 #include <string_view>
 
-namespace pdf {
+#include "pdf/file/base/pdf_syntax.h"
 
-// Bytes 0, 9, 10, 12, 13 and 32.
-bool IsPDFWhitespace(unsigned char c);
-// ( ) < > [ ] / % {   (a "}" is not a delimiter).
-bool IsPDFDelimiter(unsigned char c);
+namespace pdf {
 
 // Trimmed of 0-32 at both ends: only "0123456789.-", at most one ".", a "-" only first.
 bool IsPDFNumber(std::string_view text);

@@ -85,7 +85,15 @@ TEST_F(ParserTest, ReadsEachKindWithItsConsumedCount) {
         {"<<>>", "<<\n>>\n", 4},
         {"<</A 1/A 2/B 3>>", "<<\n/A 2\n/B 3\n>>\n", 16},
         {"<</A 1/B>>", "<<\n/A 1\n>>\n", 10},
-        {"<</A 1 2 3>>", "<<\n/A 1\n>>\n", 12},  // a key that is not a name ends the dictionary
+        {"<</A 1 2 3>>", "<<\n/A 1\n>>\n", 12},  // keys that are not names are passed over
+        // Unreadable tokens among the keys are passed over and the later keys kept.
+        {"<< /Type /Catalog ) /Pages 2 0 R >>", "<<\n/Type /Catalog\n/Pages 2 0 R\n>>\n", 35},
+        {"<< /Type /Catalog ~ /Pages 2 0 R >>", "<<\n/Type /Catalog\n/Pages 2 0 R\n>>\n", 35},
+        {"<< /A @ /B 1 >>", "<<\n/B 1\n>>\n", 15},  // an unreadable value takes its key with it
+        {"<< /A 1 2 0 R /B 2 >>", "<<\n/A 1\n/B 2\n>>\n", 21},
+        // A dictionary that is never closed ends at the keyword after it, or after a bounded run.
+        {"<< /Length 3\nstream\nabc", "<<\n/Length 3\n>>\n", 13},
+        {"<< /A 1 ] ] ] ] ] ] ] ] ] ] ] ] ] ] ] ] ] /B 2 >>", "<<\n/A 1\n>>\n", 40},
         {"{", "null", 0},
         {"", "null", 0},
     };

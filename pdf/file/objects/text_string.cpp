@@ -48,7 +48,10 @@ std::u16string PDFTextToWide(std::string_view bytes) {
         std::u16string text;
         UTF16ToUTF16(units, text, kUtf16Native, kRangeFullNative, kBomDrop, kErrorReplace);
         if (bytes.size() % 2 != 0) {
-            text.push_back(static_cast<char16_t>(byte(bytes.size() - 1) << 8));
+            // The lone last byte is the high half of one more unit; a half surrogate stands for
+            // nothing, so it becomes the replacement character like every other unpaired one.
+            const auto last = static_cast<char16_t>(byte(bytes.size() - 1) << 8);
+            text.push_back(last >= 0xD800 && last <= 0xDFFF ? u'\uFFFD' : last);
         }
         return text;
     }

@@ -223,5 +223,47 @@ TEST(TSmartPDFCrypt, HostileNestingFailsCleanly) {
     EXPECT_THROW(crypt.DecryptObject("key", outer), EPDFError);
 }
 
+// Revision 4 with 128-bit keys: a file that leaves its metadata in clear text adds FF FF FF FF to
+// the key's digest input. The O and U values were made for the empty user password and the owner
+// password "owner" with the key rule written out independently of this code.
+TEST(TSmartPDFCrypt, FileKeyFollowsEncryptMetadata) {
+    const std::string id = FromHex("00112233445566778899aabbccddeeff");
+    const std::string owner = "566fa873ee33c797cd3b904fdadf814afa34df9a38f6ed41b984e2c6da2aa6f5";
+    const std::string userClearMetadata = "f0f7c87fb23817126b08c0e97fa3e2df00000000000000000000000000000000";
+    const std::string userEncryptedMetadata =
+        "60cb14e897d58381f951427876a7804100000000000000000000000000000000";
+    struct Case {
+        const char* name;
+        const char* metadataEntry;
+        std::string user;
+        bool accepted;
+        std::string fileKey;
+    };
+    const Case cases[] = {
+        {"clear metadata", "/EncryptMetadata false", userClearMetadata, true,
+         "e1a57bec99de057e248ea1ff6bc9843c"},
+        {"encrypted metadata", "", userEncryptedMetadata, true, "8307780609c4a1fb1c5420a245859290"},
+        {"clear-metadata U read as encrypted", "/EncryptMetadata true", userClearMetadata, false, ""},
+        {"encrypted-metadata U read as clear", "/EncryptMetadata false", userEncryptedMetadata, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPDFStructure pool;
+        const std::string text =
+            "<< /Filter /Standard /V 4 /R 4 /P -4 /StrF /StdCF /StmF /StdCF /CF << /StdCF << "
+            "/CFM /AESV2 >> >> /O <" +
+            owner + "> /U <" + c.user + "> " + c.metadataEntry + " >>";
+        TSmartPDFEncryption record;
+        const std::uint8_t state = ReadEncryptionRecord(ParseDict(pool, text), record);
+        ASSERT_EQ(state, kEncryptionActive);
+        TSmartPDFCrypt crypt(record, id, state);
+        crypt.SetPassword(u"");
+        EXPECT_EQ(crypt.HasAcceptedPassword(), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(test::ToHex(crypt.CurrentFileKey()), c.fileKey);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pdf

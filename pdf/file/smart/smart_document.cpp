@@ -229,29 +229,38 @@ std::int64_t TSmartPDFDocument::CountPagesBelow(const TPDFIndRef& reference, TPD
     return 0;
 }
 
+// A pages root that is itself a page gets a node of its own above it, made an object of this
+// document and named by the catalog; the page gets that node as its /Parent.
+void TSmartPDFDocument::WrapPageRoot() {
+    if (pagesRoot_ == nullptr || pagesRef_ == nullptr || entries_.catalog == nullptr ||
+        pagesRoot_->GetValue("Kids") != nullptr || pagesRoot_->GetValue("Contents") == nullptr) {
+        return;
+    }
+    const std::int32_t pageNumber = pagesRef_->RefNumber();
+    const std::int32_t pageGeneration = pagesRef_->RefGeneration();
+    TPDFDictionary* page = pagesRoot_;
+    TPDFDictionary* wrapper = pool_.NewDictionary();
+    wrapper->SetValue("Type", pool_.NewName("Pages"));
+    TPDFArray* kids = pool_.NewArray();
+    kids->Add(pool_.NewIndRef(pageNumber, pageGeneration));
+    wrapper->SetValue("Kids", kids);
+    wrapper->SetValue("Count", pool_.NewNumeric(1));
+    TPDFIndRef* ref = NewObject(wrapper);
+    entries_.catalog->SetValue("Pages", entries_.catalog->Owner().NewIndRef(ref->RefNumber(), 0));
+    RecordCatalog();
+    page->SetValue("Parent", page->Owner().NewIndRef(ref->RefNumber(), 0));
+    SetChangedObject(pageNumber, page);
+    pagesRoot_ = wrapper;
+    pagesRef_ = ref;
+}
+
 // Walks down from the pages root by the kids' page counts. Each node is entered once, so a /Kids
 // entry that leads back up the tree ends the walk instead of repeating it.
 TPDFIndRef* TSmartPDFDocument::FindPageRef(std::int32_t page) {
     if (pagesRoot_ == nullptr || pagesRef_ == nullptr || page < 1) {
         return nullptr;
     }
-    if (pagesRoot_->GetValue("Kids") == nullptr && pagesRoot_->GetValue("Contents") != nullptr &&
-        entries_.catalog != nullptr) {
-        const std::int32_t oldNumber = pagesRef_->RefNumber();
-        const std::int32_t oldGeneration = pagesRef_->RefGeneration();
-        TPDFDictionary* wrapper = pool_.NewDictionary();
-        wrapper->SetValue("Type", pool_.NewName("Pages"));
-        TPDFArray* kids = pool_.NewArray();
-        kids->Add(pool_.NewIndRef(oldNumber, oldGeneration));
-        wrapper->SetValue("Kids", kids);
-        wrapper->SetValue("Count", pool_.NewNumeric(1));
-        TPDFIndRef* ref = NewObject(wrapper);
-        entries_.catalog->SetValue("Pages", entries_.catalog->Owner().NewIndRef(ref->RefNumber(), 0));
-        RecordCatalog();
-        pagesRoot_ = wrapper;
-        pagesRef_ = ref;
-        return pool_.NewIndRef(oldNumber, oldGeneration);
-    }
+    WrapPageRoot();
     TPDFStructure scratch;
     TPDFDictionary* node = pagesRoot_;
     std::set<std::int32_t> entered{pagesRef_->RefNumber()};
@@ -370,25 +379,55 @@ TPDFObject* TSmartPDFDocument::GetInheritedValue(TPDFDictionary* dictionary, std
     return nullptr;
 }
 
-// Every page gets its own /MediaBox, /CropBox and /Rotate before it joins another tree whose
-// root would pass different values down. The walk stops at the first page met twice and never
-// runs longer than the file has objects, whatever /Count claims.
-void TSmartPDFDocument::FillInheritedPageAttributes() {
-    const std::int64_t count = std::min<std::int64_t>(PageCount(), MaxObjectNumber());
-    const TPDFObject* defaultBox = pool_.ParseObject("[ 0 0 612 792 ]");
-    TPDFIndRef* previous = nullptr;
-    std::set<std::int32_t> seen;
-    for (std::int64_t i = 1; i <= count; ++i) {
-        TPDFIndRef* ref = nullptr;
-        try {
-            ref = NextPageRef(static_cast<std::int32_t>(i), previous);
-        } catch (const std::exception&) {
+// The page references in page order, found in one walk down the tree from the pages root:
+// every node is read once, a node or page met again is passed over, and the walk never goes
+// deeper than kMaxParentDepth.
+std::vector<TPDFIndRef*> TSmartPDFDocument::PageRefs() {
+    std::vector<TPDFIndRef*> pages;
+    WrapPageRoot();
+    if (pagesRoot_ == nullptr || pagesRef_ == nullptr) {
+        return pages;
+    }
+    struct Level {
+        TPDFArray* kids;
+        int next;
+    };
+    std::set<std::int32_t> entered{pagesRef_->RefNumber()};
+    std::vector<Level> stack;
+    if (auto* kids = As<TPDFArray>(Resolved(pagesRoot_->GetValue("Kids"), nullptr))) {
+        stack.push_back({kids, 0});
+    }
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next >= level.kids->Count()) {
+            stack.pop_back();
             continue;
         }
-        if (ref == nullptr || !seen.insert(ref->RefNumber()).second) {
-            break;
+        TPDFIndRef* kid = As<TPDFIndRef>(level.kids->GetItem(level.next++));
+        if (kid == nullptr || !entered.insert(kid->RefNumber()).second) {
+            continue;
         }
-        previous = ref;
+        TPDFDictionary* node = As<TPDFDictionary>(GetObject(kid->RefNumber(), nullptr));
+        if (node == nullptr) {
+            continue;
+        }
+        const std::string type = node->GetTypeName();
+        auto* kids = As<TPDFArray>(Resolved(node->GetValue("Kids"), nullptr));
+        if (type == "Page" || (type != "Pages" && kids == nullptr && node->GetValue("Contents") != nullptr)) {
+            pages.push_back(pool_.NewIndRef(kid->RefNumber(), kid->RefGeneration()));
+        } else if (kids != nullptr && stack.size() < static_cast<std::size_t>(kMaxParentDepth)) {
+            stack.push_back({kids, 0});
+        }
+    }
+    return pages;
+}
+
+// Every page gets its own /MediaBox, /CropBox and /Rotate before it joins another tree whose
+// root would pass different values down. One walk of the tree finds the pages, whatever /Count
+// claims.
+void TSmartPDFDocument::FillInheritedPageAttributes() {
+    const TPDFObject* defaultBox = pool_.ParseObject("[ 0 0 612 792 ]");
+    for (TPDFIndRef* ref : PageRefs()) {
         try {
             TPDFDictionary* page = As<TPDFDictionary>(GetObject(ref->RefNumber(), nullptr));
             if (page == nullptr) {
@@ -607,6 +646,28 @@ TPDFObject* TSmartPDFDocument::ResolveForFonts(const TPDFIndRef& reference) {
 
 // ---- the two-file merge ----
 
+namespace {
+
+// The highest generation a cross-reference table line can hold.
+constexpr std::int32_t kMaxGeneration = 65535;
+
+// `number` moved by `delta`; a result outside the object numbers a file may use ends the merge.
+std::int32_t ShiftedNumber(std::int32_t number, std::int64_t delta) {
+    const std::int64_t moved = std::int64_t{number} + delta;
+    if (moved < 0 || moved > kMaxPDFObjectNumber + std::int64_t{kMaxPDFObjectNumber}) {
+        throw EPDFError("object number " + std::to_string(number) + " cannot be moved by " +
+                        std::to_string(delta));
+    }
+    return static_cast<std::int32_t>(moved);
+}
+
+// A page-tree node: /Type /Pages, or a /Kids array.
+bool IsPageTreeNode(const TPDFDictionary* node) {
+    return node != nullptr && (node->GetTypeName() == "Pages" || node->GetValue("Kids", false) != nullptr);
+}
+
+}  // namespace
+
 TSmartMergeResult MergeTwoSmartFiles(std::string_view first, std::string_view second, TStream& output,
                                      const TSmartAcroFormHook& acroFormHook) {
     TSmartPDFReader r1(first);
@@ -627,9 +688,14 @@ TSmartMergeResult MergeTwoSmartFiles(std::string_view first, std::string_view se
     r2.PrepareTrailer();
     TSmartPDFWriter writer(output);
     writer.WriteHeader("1.4");
+    // A root that is a page is wrapped before its reference is taken, or the merged root would
+    // list the bare page and the wrapping node would hang in the file unreferenced.
+    d1.WrapPageRoot();
+    d2.WrapPageRoot();
     TPDFIndRef* root1 = d1.PagesRef();
     TPDFIndRef* root2 = d2.PagesRef();
-    if (d1.Catalog() == nullptr || d2.Catalog() == nullptr || root1 == nullptr || root2 == nullptr) {
+    if (d1.Catalog() == nullptr || d2.Catalog() == nullptr || root1 == nullptr || root2 == nullptr ||
+        !IsPageTreeNode(d1.PagesRoot()) || !IsPageTreeNode(d2.PagesRoot())) {
         throw EPDFError("a merge input has no catalog or no pages root");
     }
     const std::int32_t r1Number = root1->RefNumber();
@@ -639,8 +705,10 @@ TSmartMergeResult MergeTwoSmartFiles(std::string_view first, std::string_view se
     d1.CreateAcroForm();
     const std::int32_t delta = d1.MaxObjectNumber();
     d2.FillInheritedPageAttributes();
+    // Written before the second file's references move by delta, so it lands on r1Number; both
+    // numbers name objects that resolved, so neither is far from zero.
     d2.SetPagesParent(r1Number - delta, r1Generation);
-    d1.AppendPageTree(r2Number + delta, r2Generation, d2.PageCount());
+    d1.AppendPageTree(ShiftedNumber(r2Number, delta), r2Generation, d2.PageCount());
     if (d2.HasAcroForm()) {
         d1.AppendFormFields(d2.GetFieldsArray(), d2.GetCalcOrderArray(), d2.GetNeedAppearances(), delta);
     }
@@ -660,20 +728,24 @@ TSmartMergeResult MergeTwoSmartFiles(std::string_view first, std::string_view se
                 pool = std::make_unique<TPDFStructure>();
             }
             TPDFObject* object = d.GetObject(number, pool.get());
+            const std::int32_t generation = d.GetGeneration(number);
+            if (object == nullptr && (generation < 0 || generation > kMaxGeneration)) {
+                continue;  // a free entry that no table line can hold: left out, it is free there too
+            }
             std::string body = "null";
             if (object != nullptr) {
                 // A fresh parse, or a recorded stream that is written only this once.
                 object->OffsetReferences(shift);
                 body = object->SaveToString();
             }
-            writer.WriteObject(number + shift, d.GetGeneration(number), body);
+            writer.WriteObject(ShiftedNumber(number, shift), generation, body);
         }
     };
     writeAll(d1, 0);
     writeAll(d2, delta);
     TPDFDictionary* trailer = r1.FirstTrailer();
-    trailer->SetValue("Size",
-                      trailer->Owner().NewNumeric(static_cast<double>(delta) + d2.MaxObjectNumber() + 1));
+    trailer->SetValue("Size", trailer->Owner().NewNumeric(
+                                  static_cast<double>(ShiftedNumber(d2.MaxObjectNumber(), delta)) + 1));
     writer.WriteXRefAndTrailer(*trailer);
     return TSmartMergeResult::kMerged;
 }

@@ -61,6 +61,10 @@ class TSmartPDFDocument {
     bool IsPageRef(const TPDFIndRef* reference);
     TPDFObject* GetInheritedValue(TPDFDictionary* dictionary, std::string_view key);
     void FillInheritedPageAttributes();
+    // The page references in page order, from one walk of the tree.
+    std::vector<TPDFIndRef*> PageRefs();
+    // Puts a node above a pages root that is itself a page (see FindPageRef); nothing otherwise.
+    void WrapPageRoot();
 
     // Form.
     TPDFArray* GetFieldsArray();

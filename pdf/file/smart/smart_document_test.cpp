@@ -226,6 +226,12 @@ TEST(TSmartPDFDocument, PageSearch) {
         previous = next;
     }
     EXPECT_EQ(doc.FindPageRef(4), nullptr);
+    // One walk finds the same pages in the same order.
+    std::vector<std::int32_t> walked;
+    for (TPDFIndRef* ref : doc.PageRefs()) {
+        walked.push_back(ref->RefNumber());
+    }
+    EXPECT_EQ(walked, (std::vector<std::int32_t>{6, 7, 3}));
     auto* page6 = static_cast<TPDFDictionary*>(doc.GetObject(6, nullptr));
     EXPECT_EQ(doc.GetInheritedValue(page6, "MediaBox")->SaveToString(), "[ 0 0 5 5 ]");
     EXPECT_EQ(doc.GetInheritedValue(page6, "CropBox"), nullptr);
@@ -244,6 +250,135 @@ TEST(TSmartPDFDocument, PageAsPagesRootIsWrapped) {
     EXPECT_EQ(doc.PagesRef()->RefNumber(), 4);
     EXPECT_EQ(doc.Catalog()->GetValue("Pages")->SaveToString(), "4 0 R");
     EXPECT_EQ(doc.GetObject(4, nullptr)->SaveToString(), "<<\n/Type /Pages\n/Kids [ 2 0 R ]\n/Count 1\n>>\n");
+}
+
+// A two-page file merged with a three-page file whose pages sit in a nested node: the merged
+// root counts five pages, and a walk of the merged tree finds all five and no more.
+TEST(MergeTwoSmartFiles, CountAddsThePagesOfBothFiles) {
+    const std::string twoPages = ClassicPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                             {2, "<< /Type /Pages /Kids [ 3 0 R 5 0 R ] /Count 2 >>"},
+                                             {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"},
+                                             {4, "<< /Length 0 >>\nstream\n\nendstream"},
+                                             {5, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"}},
+                                            "/Root 1 0 R");
+    const std::string threePages =
+        ClassicPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                    {2, "<< /Type /Pages /Kids [ 5 0 R 3 0 R ] /Count 3 >>"},
+                    {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"},
+                    {4, "<< /Length 0 >>\nstream\n\nendstream"},
+                    {5, "<< /Type /Pages /Parent 2 0 R /Kids [ 6 0 R 7 0 R ] /Count 2 >>"},
+                    {6, "<< /Type /Page /Parent 5 0 R /Contents 4 0 R >>"},
+                    {7, "<< /Type /Page /Parent 5 0 R /Contents 4 0 R >>"}},
+                   "/Root 1 0 R");
+    for (const bool twoFirst : {true, false}) {
+        SCOPED_TRACE(twoFirst ? "two then three" : "three then two");
+        Merged m = twoFirst ? Merge(twoPages, threePages) : Merge(threePages, twoPages);
+        EXPECT_EQ(m.Text(2, "Count"), "5");
+        TSmartPDFDocument merged(*m.reader);
+        EXPECT_EQ(merged.PageCount(), 5);
+        for (int i = 1; i <= 5; ++i) {
+            EXPECT_NE(merged.FindPageRef(i), nullptr) << i;
+        }
+        EXPECT_EQ(merged.FindPageRef(6), nullptr);
+    }
+}
+
+// Every page of a merged file names a /Parent whose /Kids lists it.
+void ExpectEveryPageUnderItsParent(Merged& m, int pages) {
+    TSmartPDFDocument merged(*m.reader);
+    ASSERT_EQ(merged.PageCount(), pages);
+    for (int i = 1; i <= pages; ++i) {
+        SCOPED_TRACE(i);
+        TPDFIndRef* page = merged.FindPageRef(i);
+        ASSERT_NE(page, nullptr);
+        TPDFDictionary* dict = m.Dict(page->RefNumber());
+        ASSERT_NE(dict, nullptr);
+        auto* parent = dynamic_cast<TPDFIndRef*>(dict->GetValue("Parent"));
+        ASSERT_NE(parent, nullptr);
+        TPDFDictionary* node = m.Dict(parent->RefNumber());
+        ASSERT_NE(node, nullptr);
+        auto* kids = dynamic_cast<TPDFArray*>(node->GetValue("Kids"));
+        ASSERT_NE(kids, nullptr);
+        EXPECT_GE(kids->IndexOfValue(page), 0);
+    }
+}
+
+TEST(MergeTwoSmartFiles, PagesRootThatIsAPageIsWrappedBeforeItJoins) {
+    const std::string pageRoot = ClassicPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                             {2, "<< /Type /Page /Contents 3 0 R >>"},
+                                             {3, "<< /Length 0 >>\nstream\n\nendstream"}},
+                                            "/Root 1 0 R");
+    for (const bool pageFirst : {false, true}) {
+        SCOPED_TRACE(pageFirst ? "page root first" : "page root second");
+        Merged m = pageFirst ? Merge(pageRoot, OnePage("", "", "")) : Merge(OnePage("", "", ""), pageRoot);
+        ExpectEveryPageUnderItsParent(m, 2);
+    }
+}
+
+// An /Encrypt that refers to no object is dropped: the second file's renumbered objects would
+// otherwise fill that number and the merged file would read as encrypted by a non-dictionary.
+TEST(MergeTwoSmartFiles, TrailerEncryptThatLeadsNowhereIsDropped) {
+    const std::string dangling = ClassicPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                             {2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>"},
+                                             {3, "<< /Type /Page /Parent 2 0 R >>"}},
+                                            "/Root 1 0 R /Encrypt 5 0 R");
+    for (const bool danglingFirst : {true, false}) {
+        SCOPED_TRACE(danglingFirst ? "first" : "second");
+        Merged m =
+            danglingFirst ? Merge(dangling, OnePage("", "", "")) : Merge(OnePage("", "", ""), dangling);
+        EXPECT_EQ(m.reader->FirstTrailer()->GetValue("Encrypt"), nullptr);
+        EXPECT_FALSE(m.reader->IsEncrypted());
+        EXPECT_EQ(m.Text(2, "Count"), "2");
+    }
+}
+
+// A free entry whose generation no table line holds (99999) does not stop the merge.
+TEST(MergeTwoSmartFiles, FreeEntryWithAnOverlongGenerationIsLeftOut) {
+    std::string second = OnePage("", "", "", {{6, "(six)"}});
+    const std::size_t free = second.find("0000000000 00000 f \n");
+    ASSERT_NE(free, std::string::npos);
+    second.replace(free, 20, "0000000000 99999 f \n");
+    Merged m = Merge(OnePage("", "", ""), second);
+    EXPECT_EQ(m.file.find(" 99999 "), std::string::npos);
+    EXPECT_EQ(m.reader->GetObject(11, nullptr)->SaveToString(), "(six)");
+    EXPECT_EQ(m.Text(2, "Count"), "2");
+}
+
+// A /Pages that names no page-tree node is refused like a missing one, before a number can be
+// moved out of range or /Count raised.
+TEST(MergeTwoSmartFiles, PagesThatIsNoNodeIsRefused) {
+    for (const std::string pages : {"2147483647 0 R", "3 0 R", "4 0 R"}) {
+        SCOPED_TRACE(pages);
+        const std::string second = ClassicPdf({{1, "<< /Type /Catalog /Pages " + pages + " >>"},
+                                               {2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>"},
+                                               {3, "(not a node)"},
+                                               {4, "<< /Type /Font >>"}},
+                                              "/Root 1 0 R");
+        for (const bool secondFirst : {false, true}) {
+            test::MemoryStream out;
+            EXPECT_THROW(secondFirst ? MergeTwoSmartFiles(second, OnePage("", "", ""), out)
+                                     : MergeTwoSmartFiles(OnePage("", "", ""), second, out),
+                         EPDFError);
+        }
+    }
+}
+
+// References far beyond the file keep their number instead of wrapping round to a negative one.
+TEST(MergeTwoSmartFiles, FarReferencesDoNotWrap) {
+    Merged m = Merge(OnePage("", "", ""), OnePage("", "", "/Annots [ 2147483647 0 R ]"));
+    EXPECT_EQ(m.Text(8, "Annots"), "[ 2147483647 0 R ]");
+    EXPECT_EQ(m.file.find("-2147"), std::string::npos);
+}
+
+// One garbled byte in a catalog loses none of the keys after it: the merge still finds /Pages.
+TEST(MergeTwoSmartFiles, GarbledCatalogKeepsItsPages) {
+    const std::string garbled = ClassicPdf({{1, "<< /Type /Catalog ) /Pages 2 0 R >>"},
+                                            {2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>"},
+                                            {3, "<< /Type /Page /Parent 2 0 R >>"}},
+                                           "/Root 1 0 R");
+    Merged m = Merge(OnePage("", "", ""), garbled);
+    EXPECT_EQ(m.Text(2, "Count"), "2");
+    ExpectEveryPageUnderItsParent(m, 2);
 }
 
 }  // namespace

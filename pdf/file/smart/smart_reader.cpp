@@ -4,11 +4,14 @@
 #include <cstdlib>
 #include <exception>
 
+#include "pdf/file/base/numbers.h"
+#include "pdf/file/base/pdf_syntax.h"
 #include "pdf/file/base/unique_name.h"
 #include "pdf/file/crypto/digest.h"
 #include "pdf/file/filters/stream_filters.h"
 #include "pdf/file/objects/objects.h"
 #include "pdf/file/objects/parser.h"
+#include "pdf/file/xref/raw_analyser.h"
 #include "pdf/file/xref/xref_reader.h"
 
 namespace pdf {
@@ -20,15 +23,13 @@ namespace {
 constexpr std::size_t kMaxNestedParses = 32;
 
 constexpr std::string_view kEndStream = "endstream";
-
-bool IsBlankOrNul(char c) {
-    return c == '\0' || c == '\t' || c == '\f' || c == ' ';
-}
+// How much white space may stand between a stream's data and its "endstream".
+constexpr std::size_t kEndstreamSlack = 50;
 
 // The longest run of digits and points at the start of `bytes`; a run with two points is no version.
 bool ReadVersion(std::string_view bytes, std::string& version) {
     std::size_t n = 0;
-    while (n < bytes.size() && ((bytes[n] >= '0' && bytes[n] <= '9') || bytes[n] == '.')) {
+    while (n < bytes.size() && (IsDecimalDigit(static_cast<unsigned char>(bytes[n])) || bytes[n] == '.')) {
         ++n;
     }
     const std::string_view run = bytes.substr(0, n);
@@ -59,12 +60,20 @@ TSmartPDFReader::TSmartPDFReader(std::string_view file) : file_(file) {
     };
     if (!ReadHeader()) {
         status_ = kSmartNoHeader;
-    } else if (!ReadXRef() || trailers_.empty()) {
-        status_ = kSmartNoXRef;
     } else {
-        firstTrailer_ = trailers_.front();
+        // A table that cannot be read whole (no "startxref", one that reaches no table, a /Prev
+        // loop, a /Prev that is no number) gives way to the scan of the file's object headers.
+        if (!ReadXRef() || trailers_.empty()) {
+            UseDamagedFileScan();
+        }
+        if (trailers_.empty()) {
+            status_ = kSmartNoXRef;
+        } else {
+            firstTrailer_ = trailers_.front();
+        }
     }
-    encrypted_ = firstTrailer_ != nullptr && firstTrailer_->GetValue("Encrypt") != nullptr;
+    // The same trailer that the encryption is reported from: the newest one with /Encrypt.
+    encrypted_ = FindTrailerValue("Encrypt") != nullptr;
 }
 
 bool TSmartPDFReader::ReadHeader() {
@@ -117,7 +126,7 @@ bool TSmartPDFReader::ReadSectionWithBase(std::int64_t base, std::int64_t offset
     TPDFXRefReader reader(file_);
     reader.BaseOffset = base;
     reader.OnEntryFound = [this](std::int32_t number, std::int32_t generation, std::int64_t entryOffset,
-                                 char kind) { AddXRefEntry(number, generation, entryOffset, kind); };
+                                 XRefEntryKind kind) { AddXRefEntry(number, generation, entryOffset, kind); };
     reader.OnTrailerFound = [this](const std::string& text) { AddTrailer(text); };
     // Section starts bound the text of the object in front of them as well as object offsets do.
     reader.OnSectionStart = [this](std::int64_t sectionOffset) {
@@ -135,11 +144,11 @@ bool TSmartPDFReader::ReadSectionWithBase(std::int64_t base, std::int64_t offset
 // A report for a number beyond the format's limit, or of an in-use object at an offset outside
 // the file, is not taken: such an entry would make a huge table or read the header as an object.
 void TSmartPDFReader::AddXRefEntry(std::int32_t number, std::int32_t generation, std::int64_t offset,
-                                   char kind) {
+                                   XRefEntryKind kind) {
     if (number < 1 || number > kMaxPDFObjectNumber) {
         return;
     }
-    if (kind == 'n') {
+    if (kind == XRefEntryKind::InUse) {
         if (offset <= 0 || offset >= static_cast<std::int64_t>(file_.size()) || generation < 0 ||
             generation > 65535) {
             return;
@@ -150,6 +159,68 @@ void TSmartPDFReader::AddXRefEntry(std::int32_t number, std::int32_t generation,
         return;  // the newest section reports first, and its entry wins
     }
     entries_[number] = Entry{number, offset, generation, kind};
+}
+
+void TSmartPDFReader::UseDamagedFileScan() {
+    ScanObjectHeaders();
+    entries_.clear();
+    trailers_.clear();
+    offsets_ = TZembSortedInt64List();
+    shifted_ = false;
+    for (const auto& [number, offset] : scanned_) {
+        entries_[number] = Entry{number, offset, 0, XRefEntryKind::InUse};
+        offsets_.Add(offset);
+    }
+    offsets_.Sort();
+    if (!scannedTrailer_.empty()) {
+        AddTrailer(scannedTrailer_);
+    }
+    // Objects inside object streams have no header of their own: the streams' headers say
+    // which numbers they hold. An encrypted file's streams are read only once a password opened
+    // it, so its compressed objects stay unknown.
+    if (trailers_.empty() || FindTrailerValue("Encrypt") != nullptr) {
+        return;
+    }
+    for (const auto& [number, offset] : scanned_) {
+        std::string text;
+        GetObjectText(number, text);
+        if (text.find("/ObjStm") != std::string::npos) {
+            AddObjectStreamMembers(number);
+        }
+    }
+}
+
+void TSmartPDFReader::AddObjectStreamMembers(std::int32_t streamNumber) {
+    const ObjectStream* loaded = LoadObjectStream(streamNumber);
+    if (loaded == nullptr) {
+        return;
+    }
+    for (std::size_t i = 0; 2 * i + 1 < loaded->header.size(); ++i) {
+        const std::int64_t member = loaded->header[2 * i];
+        if (member >= 1 && member <= kMaxPDFObjectNumber &&
+            entries_.count(static_cast<std::int32_t>(member)) == 0) {
+            const auto number = static_cast<std::int32_t>(member);
+            entries_[number] =
+                Entry{number, streamNumber, static_cast<std::int32_t>(i), XRefEntryKind::Compressed};
+        }
+    }
+}
+
+void TSmartPDFReader::ScanObjectHeaders() {
+    if (scanDone_) {
+        return;
+    }
+    scanDone_ = true;
+    TZembRawAnalyser scan;
+    scan.Analyse(file_);
+    for (std::int32_t i = 0; i < scan.ObjectCount(); ++i) {
+        const std::int32_t number = scan.GetObjNum(i);
+        if (number >= 1 && number <= kMaxPDFObjectNumber && scan.GetOffset(i) > 0) {
+            scanned_[number] = scan.GetOffset(i);  // the last header of a number is its newest
+        }
+        scannedOffsets_.push_back(scan.GetOffset(i));
+    }
+    scannedTrailer_ = scan.RootTrailerText().empty() ? scan.TrailerText() : scan.RootTrailerText();
 }
 
 void TSmartPDFReader::AddTrailer(const std::string& text) {
@@ -205,16 +276,16 @@ std::vector<std::int32_t> TSmartPDFReader::EntryNumbers() const {
 
 std::int32_t TSmartPDFReader::GetGeneration(std::int32_t number) const {
     const Entry* entry = GetEntry(number);
-    return entry == nullptr || entry->Kind == 'c' ? 0 : entry->Generation;
+    return entry == nullptr || entry->Kind == XRefEntryKind::Compressed ? 0 : entry->Generation;
 }
 
 void TSmartPDFReader::GetObjectText(std::int32_t number, std::string& text) {
     text.clear();
     const Entry* entry = GetEntry(number);
-    if (entry == nullptr || entry->Kind == 'f') {
+    if (entry == nullptr || entry->Kind == XRefEntryKind::Free) {
         return;
     }
-    if (entry->Kind == 'c') {
+    if (entry->Kind == XRefEntryKind::Compressed) {
         if (entry->Offset > 0 && entry->Offset <= kMaxPDFObjectNumber) {
             GetObjectFromStream(static_cast<std::int32_t>(entry->Offset), number, text, entry->Generation);
         }
@@ -232,6 +303,64 @@ void TSmartPDFReader::GetObjectText(std::int32_t number, std::string& text) {
     const std::int64_t next = offsets_.NextAfter(entry->Offset);
     const std::int64_t end = next > entry->Offset ? std::min(next + shift, fileSize) : fileSize;
     text.assign(file_.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+    const std::int64_t header = HeaderNumber(text);
+    if (header != number) {
+        // The table's offset leads elsewhere (two offsets swapped, say): the object is taken
+        // from where the file's own header for its number stands. Without one, text that is
+        // plainly another object's is not taken either.
+        std::string scanned;
+        ScannedObjectText(number, scanned);
+        if (!scanned.empty() || header >= 0) {
+            text = std::move(scanned);
+        }
+    }
+    StripHeader(text);
+}
+
+// The text from the header found by the scan for the number up to the next header.
+void TSmartPDFReader::ScannedObjectText(std::int32_t number, std::string& text) {
+    text.clear();
+    ScanObjectHeaders();
+    const auto found = scanned_.find(number);
+    if (found == scanned_.end()) {
+        return;
+    }
+    const std::int64_t begin = found->second;
+    const auto next = std::upper_bound(scannedOffsets_.begin(), scannedOffsets_.end(), begin);
+    const std::int64_t end = next == scannedOffsets_.end() ? static_cast<std::int64_t>(file_.size()) : *next;
+    text.assign(file_.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+}
+
+// The number of the "number generation obj" header that starts the text (after white space);
+// -1 when the text does not start with a header.
+std::int64_t TSmartPDFReader::HeaderNumber(std::string_view text) {
+    std::size_t p = 0;
+    const auto blanks = [&] {
+        const std::size_t from = p;
+        while (p < text.size() && IsPDFWhitespace(static_cast<unsigned char>(text[p]))) {
+            ++p;
+        }
+        return p > from;
+    };
+    const auto digits = [&] {
+        const std::size_t from = p;
+        while (p < text.size() && IsDecimalDigit(static_cast<unsigned char>(text[p]))) {
+            ++p;
+        }
+        return text.substr(from, p - from);
+    };
+    blanks();
+    const std::string_view numberText = digits();
+    if (numberText.empty() || !blanks() || digits().empty()) {
+        return -1;
+    }
+    blanks();
+    return text.substr(p, 3) == "obj" ? TextToInt64Def(numberText, -1) : -1;
+}
+
+// Drops everything up to and including the header's "obj" (an "endobj" of the object before
+// counts as the header's neighbour, not as the header).
+void TSmartPDFReader::StripHeader(std::string& text) {
     std::size_t k = text.find("obj");
     if (k != std::string::npos && k >= 3 && text.compare(k - 3, 3, "end") == 0) {
         text.erase(0, k + 3);
@@ -269,20 +398,15 @@ bool TSmartPDFReader::FindStreamData(std::string_view text, std::int64_t& start,
     if (keyword == std::string_view::npos || keyword + 1 >= size) {
         return false;
     }
-    p = keyword + 6;
-    while (p < size && IsBlankOrNul(text[p])) {
-        ++p;
-    }
-    if (p < size && text[p] == '\r') {
-        ++p;
-        if (p < size && text[p] == '\n') {
+    p = StreamDataStart(text, keyword + 6);
+    if (p == std::string_view::npos) {
+        // No end of line after "stream": the data is kept, starting after the blanks there.
+        p = keyword + 6;
+        while (p < size && IsInlineBlank(static_cast<unsigned char>(text[p]))) {
             ++p;
         }
-    } else if (p < size && text[p] == '\n') {
-        ++p;
-    } else {
-        return false;
     }
+    // /Length is resolved through the file here, since the merge copies the data as it stands.
     TPDFObject* lengthObject = dict->GetValue("Length");
     if (auto* ref = As<TPDFIndRef>(lengthObject)) {
         lengthObject = GetObject(ref->RefNumber(), nullptr);
@@ -294,13 +418,8 @@ bool TSmartPDFReader::FindStreamData(std::string_view text, std::int64_t& start,
     if (declared >= 0 && declared <= static_cast<std::int64_t>(size - p)) {
         const std::size_t e = p + static_cast<std::size_t>(declared);
         std::size_t q = e;
-        if (q < size && IsBlankOrNul(text[q])) {
-            ++q;
-        }
-        if (q < size && text[q] == '\r') {
-            ++q;
-        }
-        if (q < size && text[q] == '\n') {
+        // Any white space, within reason, may stand between the data and "endstream".
+        while (q < size && q - e < kEndstreamSlack && IsPDFWhitespace(static_cast<unsigned char>(text[q]))) {
             ++q;
         }
         if (text.substr(q, kEndStream.size()) == kEndStream) {
@@ -393,7 +512,7 @@ const TSmartPDFReader::ObjectStream* TSmartPDFReader::LoadObjectStream(std::int3
         return &found->second;
     }
     const Entry* entry = GetEntry(streamNumber);
-    if (entry == nullptr || entry->Kind == 'c') {
+    if (entry == nullptr || entry->Kind == XRefEntryKind::Compressed) {
         return nullptr;
     }
     auto* stream = As<TPDFStream>(GetObject(streamNumber, nullptr));
@@ -441,15 +560,34 @@ void TSmartPDFReader::GetObjectFromStream(std::int32_t streamNumber, std::int32_
     const auto n = static_cast<std::int64_t>(loaded->header.size() / 2);
     const std::int64_t first = loaded->stream->GetDictionary()->GetInteger("First", 0);
     if (index < 0 || index >= n || loaded->header[static_cast<std::size_t>(2 * index)] != objectNumber) {
-        return;
+        // The entry's index disagrees with the stream's header: the header's own pairs say
+        // where the object with this number lies.
+        index = -1;
+        for (std::int64_t i = 0; i < n; ++i) {
+            if (loaded->header[static_cast<std::size_t>(2 * i)] == objectNumber) {
+                index = static_cast<std::int32_t>(i);
+                break;
+            }
+        }
+        if (index < 0) {
+            return;
+        }
     }
     const auto size = static_cast<std::int64_t>(data.size());
-    const std::int64_t begin = first + loaded->header[static_cast<std::size_t>(2 * index + 1)];
-    const std::int64_t end =
-        index == n - 1 ? size
-                       : std::min(size, first + loaded->header[static_cast<std::size_t>(2 * index + 3)]);
-    if (begin < first || begin > size || end < begin) {
+    // Offsets count from /First; one outside the stream's data makes its object unreadable, and
+    // is never added to /First (a header may say 9.3E18).
+    const auto inData = [&](std::int64_t offset) { return offset >= 0 && offset <= size - first; };
+    const std::int64_t offset = loaded->header[static_cast<std::size_t>(2 * index + 1)];
+    if (first < 0 || first > size || !inData(offset)) {
         return;
+    }
+    const std::int64_t begin = first + offset;
+    std::int64_t end = size;
+    if (index < n - 1) {
+        const std::int64_t nextOffset = loaded->header[static_cast<std::size_t>(2 * index + 3)];
+        // A next offset that is unusable or out of order bounds nothing: the object's parse
+        // takes only the object anyway.
+        end = inData(nextOffset) && nextOffset >= offset ? first + nextOffset : size;
     }
     text = data.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
@@ -494,6 +632,11 @@ void TSmartPDFReader::PrepareTrailer() {
         return;
     }
     trailer->SetValue("Size", pool_.NewNumeric(static_cast<double>(MaxObjectNumber()) + 1));
+    // An /Encrypt that leads to no dictionary encrypts nothing; kept, it would name whatever
+    // object takes its number in a merged file, and the merged file would not open.
+    if (trailer->GetValue("Encrypt") != nullptr && GetTrailerDict("Encrypt") == nullptr) {
+        trailer->RemoveKey("Encrypt");
+    }
     for (const char* key : {"Info", "Root"}) {
         if (trailer->GetValue(key) == nullptr) {
             if (TPDFIndRef* ref = GetTrailerRef(key)) {

@@ -19,6 +19,7 @@
 
 #include "pdf/file/base/int_lists.h"
 #include "pdf/file/objects/objects.h"
+#include "pdf/file/xref/xref_reader.h"
 
 namespace pdf {
 
@@ -37,7 +38,7 @@ class TSmartPDFReader {
         std::int32_t Number = 0;
         std::int64_t Offset = 0;      // the object stream's number for a compressed entry
         std::int32_t Generation = 0;  // the index inside the object stream for a compressed entry
-        char Kind = 0;                // 'n' in use, 'f' free, 'c' compressed
+        XRefEntryKind Kind = XRefEntryKind::Unknown;
     };
 
     // The reader works on the file's bytes, which the caller keeps alive as long as the reader.
@@ -111,9 +112,17 @@ class TSmartPDFReader {
     bool ReadXRefSection(std::int64_t offset);
     bool ReadXRefSectionShifted(std::int32_t shift, std::int64_t offset);
     bool ReadSectionWithBase(std::int64_t base, std::int64_t offset);
-    void AddXRefEntry(std::int32_t number, std::int32_t generation, std::int64_t offset, char kind);
+    void AddXRefEntry(std::int32_t number, std::int32_t generation, std::int64_t offset, XRefEntryKind kind);
     void AddTrailer(const std::string& text);
     void RepairShiftedNumbering();
+    // Replaces the entries and trailers by what the scan of the file's object headers finds.
+    void UseDamagedFileScan();
+    void AddObjectStreamMembers(std::int32_t streamNumber);
+    // Runs the scan once; later calls reuse it.
+    void ScanObjectHeaders();
+    void ScannedObjectText(std::int32_t number, std::string& text);
+    static std::int64_t HeaderNumber(std::string_view text);
+    static void StripHeader(std::string& text);
     TPDFObject* FindTrailerValue(std::string_view key) const;
     const ObjectStream* LoadObjectStream(std::int32_t streamNumber);
 
@@ -134,6 +143,11 @@ class TSmartPDFReader {
     // Objects whose parse is under way: a /Length or an object stream that leads back to one of
     // them reads as nothing.
     std::set<std::int32_t> inProgress_;
+    // The scan of object headers, run when the table fails or an offset leads elsewhere.
+    bool scanDone_ = false;
+    std::map<std::int32_t, std::int64_t> scanned_;  // number -> offset of its newest header
+    std::vector<std::int64_t> scannedOffsets_;      // every header, in file order
+    std::string scannedTrailer_;
 };
 
 }  // namespace pdf

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "pdf/file/smart/smart_info.h"
@@ -91,6 +92,29 @@ TEST(TSmartPDFReader, NewestSectionWinsAndEveryOffsetBoundsItsNeighbour) {
     EXPECT_EQ(TextOf(reader.GetObject(2, nullptr)), "(old two)");
 }
 
+// Whether a file is encrypted and which /Encrypt it reports come from the same trailer: the
+// newest one that has the key, even when an update's trailer left it out.
+TEST(TSmartPDFReader, EncryptionComesFromTheNewestTrailerWithIt) {
+    const std::string encrypt = "<< /Filter /Standard /V 2 /R 3 /Length 128 /O <00> /U <00> /P -4 >>";
+    for (const bool updateHasIt : {false, true}) {
+        SCOPED_TRACE(updateHasIt ? "update repeats /Encrypt" : "update leaves /Encrypt out");
+        std::string file = ClassicPdf({{1, "(old one)"}}, "/Encrypt " + encrypt);
+        const std::size_t firstXRef = file.find("xref");
+        const std::size_t update = file.size();
+        file += "1 0 obj\n(new one)\nendobj\n";
+        const std::size_t xref = file.size();
+        file += "xref\n1 1\n" + std::string(10 - std::to_string(update).size(), '0') +
+                std::to_string(update) + " 00000 n \ntrailer\n<< /Size 2 /Prev " + std::to_string(firstXRef) +
+                (updateHasIt ? " /Encrypt " + encrypt : std::string()) + " >>\nstartxref\n" +
+                std::to_string(xref) + "\n%%EOF\n";
+        TSmartPDFReader reader(file);
+        ASSERT_EQ(reader.Status(), kSmartReady);
+        EXPECT_TRUE(reader.IsEncrypted());
+        TSmartPDFInfo info(reader, false, u"");
+        EXPECT_NE(info.GetSecurityInfo(0), "0");
+    }
+}
+
 // Stream data by /Length when it is right, by "endstream" when it is not; never with "endstream".
 TEST(TSmartPDFReader, StreamDataEnds) {
     const std::string data110(110, 'd');
@@ -112,7 +136,9 @@ TEST(TSmartPDFReader, StreamDataEnds) {
         {"length refers to its own stream", "<< /Length 1 0 R >>\nstream\nhello\nendstream", "", "hello"},
         {"two length references in a loop", "<< /Length 2 0 R >>\nstream\nhello\nendstream",
          "<< /Length 1 0 R >>\nstream\nxy\nendstream", "hello"},
-        {"no end of line after stream", "<< /Length 5 >>\nstream hello\nendstream", "", "(dict)"},
+        {"no end of line after stream", "<< /Length 5 >>\nstream hello\nendstream", "", "hello"},
+        {"nothing but the data after stream", "<< /Length 5 >>\nstreamhello\nendstream", "", "hello"},
+        {"blanks before endstream", "<< /Length 5 >>\nstream\nhello  \r\n endstream", "", "hello"},
         {"no endstream", "<< /Length 5000 >>\nstream\nhello", "", "(dict)"},
     };
     for (const Case& c : cases) {
@@ -144,9 +170,26 @@ TEST(TSmartPDFReader, ObjectStreams) {
     ASSERT_EQ(reader.Status(), kSmartReady);
     EXPECT_EQ(TextOf(reader.GetObject(3, nullptr)), "(three)");
     EXPECT_EQ(TextOf(reader.GetObject(4, nullptr)), "(four)");
-    EXPECT_EQ(reader.GetObject(5, nullptr), nullptr);  // index beyond /N
+    EXPECT_EQ(reader.GetObject(5, nullptr), nullptr);  // not in the stream's header
     EXPECT_EQ(reader.GetObject(6, nullptr), nullptr);  // the header names another number
     EXPECT_EQ(reader.GetGeneration(3), 0);
+}
+
+// An entry whose index disagrees with the stream's header finds its object by number; an offset
+// outside the stream's data makes only that object unreadable.
+TEST(TSmartPDFReader, ObjectStreamHeaderDecides) {
+    const std::string objstm = "3 0 4 8 5 9.3E18 (three) (four)";
+    const std::string first = std::to_string(objstm.find('('));
+    const std::string file =
+        XRefStreamPdf({{1, "<< /Type /Catalog >>"},
+                       {2, "<< /Type /ObjStm /N 3 /First " + first + " /Length " +
+                               std::to_string(objstm.size()) + " >>\nstream\n" + objstm + "\nendstream"}},
+                      {{3, {2, 1}}, {4, {2, 0}}, {5, {2, 2}}}, 9, "/Root 1 0 R");
+    TSmartPDFReader reader(file);
+    ASSERT_EQ(reader.Status(), kSmartReady);
+    EXPECT_EQ(TextOf(reader.GetObject(3, nullptr)), "(three)");
+    EXPECT_EQ(TextOf(reader.GetObject(4, nullptr)), "(four)");
+    EXPECT_EQ(reader.GetObject(5, nullptr), nullptr);
 }
 
 TEST(TSmartPDFReader, ObjectStreamCyclesEndCleanly) {
@@ -248,6 +291,60 @@ TEST(TSmartPDFReader, PrepareTrailer) {
             EXPECT_EQ(a->GetValue(), b->GetValue());
             EXPECT_EQ(fired, 1);
         }
+    }
+}
+
+// An offset that leads to another object's header is not believed: the object comes from where
+// its own header stands (two swapped offsets read as themselves, not as each other).
+TEST(TSmartPDFReader, OffsetToAnotherHeaderIsLookedUpByTheScan) {
+    std::string file = ClassicPdf({{1, "<< /Type /Catalog >>"}, {2, "(two)"}, {3, "(three)"}}, "/Root 1 0 R");
+    const std::size_t two = file.find("2 0 obj");
+    const std::size_t three = file.find("3 0 obj");
+    char swapped[64];
+    std::snprintf(swapped, sizeof swapped, "%010zu 00000 n \n%010zu 00000 n \n", three, two);
+    char straight[64];
+    std::snprintf(straight, sizeof straight, "%010zu 00000 n \n%010zu 00000 n \n", two, three);
+    file.replace(file.find(straight), std::strlen(straight), swapped);
+    TSmartPDFReader reader(file);
+    ASSERT_EQ(reader.Status(), kSmartReady);
+    EXPECT_EQ(TextOf(reader.GetObject(2, nullptr)), "(two)");
+    EXPECT_EQ(TextOf(reader.GetObject(3, nullptr)), "(three)");
+}
+
+// A table that cannot be read gives way to the scan of object headers, as in the document load;
+// objects inside object streams are then found by their numbers in the streams' headers.
+TEST(TSmartPDFReader, UnusableTablesFallBackToTheScan) {
+    const std::string objstm = "4 0 (four)";
+    const std::vector<testsupport::PdfObject> objects{
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [ ] /Count 0 >>"},
+        {3, "<< /Type /ObjStm /N 1 /First 4 /Length " + std::to_string(objstm.size()) + " >>\nstream\n" +
+                objstm + "\nendstream"}};
+    const std::string clean = ClassicPdf(objects, "/Root 1 0 R");
+    const std::size_t startxref = clean.rfind("startxref\n");
+    const std::size_t xref = clean.find("\nxref\n") + 1;
+    std::string selfPrev = clean;
+    selfPrev.insert(selfPrev.rfind(">>\nstartxref"), "/Prev " + std::to_string(xref) + " ");
+    std::string prevArray = clean;
+    prevArray.insert(prevArray.rfind(">>\nstartxref"), "/Prev [ 542 ] ");
+    struct Case {
+        const char* name;
+        std::string file;
+        bool scanned;  // the table (which lists 1 to 3 only) was given up for the scan
+    };
+    const Case cases[] = {
+        {"no startxref", clean.substr(0, startxref), true},
+        {"startxref that reaches no table", clean.substr(0, startxref) + "startxref\n5\n%%EOF\n", true},
+        {"/Prev loop", selfPrev, true},
+        {"/Prev that is an array ends the chain", prevArray, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSmartPDFReader reader(c.file);
+        ASSERT_EQ(reader.Status(), kSmartReady);
+        ASSERT_NE(reader.GetTrailerDict("Root"), nullptr);
+        EXPECT_EQ(TextOf(reader.GetObject(2, nullptr)), "<<\n/Type /Pages\n/Kids [ ]\n/Count 0\n>>\n");
+        EXPECT_EQ(TextOf(reader.GetObject(4, nullptr)), c.scanned ? "(four)" : "(nil)");
     }
 }
 

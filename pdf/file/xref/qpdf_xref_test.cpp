@@ -29,8 +29,8 @@ using testsupport::ShellQuote;
 // "compressed; stream = 1, index = 0".
 using XRefMap = std::map<int, std::string>;
 
-std::string Describe(char kind, long long offset, int generation) {
-    return kind == 'n'
+std::string Describe(XRefEntryKind kind, long long offset, int generation) {
+    return kind == XRefEntryKind::InUse
                ? "uncompressed; offset = " + std::to_string(offset)
                : "compressed; stream = " + std::to_string(offset) + ", index = " + std::to_string(generation);
 }
@@ -57,8 +57,8 @@ OurRead ReadOurs(const std::string& file) {
     TPDFXRefReader reader(file);
     std::set<int> seen;
     OurRead result;
-    reader.OnEntryFound = [&](std::int32_t n, std::int32_t g, std::int64_t offset, char kind) {
-        if (seen.insert(n).second && (kind == 'n' || kind == 'c')) {
+    reader.OnEntryFound = [&](std::int32_t n, std::int32_t g, std::int64_t offset, XRefEntryKind kind) {
+        if (seen.insert(n).second && (kind == XRefEntryKind::InUse || kind == XRefEntryKind::Compressed)) {
             result.map[n] = Describe(kind, offset, g);
         }
     };
@@ -172,7 +172,7 @@ TEST(QpdfXRef, ScanFindsEveryObjectOfADestroyedCrossReference) {
             scan.Analyse(damaged);
             XRefMap found;
             for (int i = 0; i < scan.ObjectCount(); ++i) {
-                found[scan.GetObjNum(i)] = Describe('n', scan.GetOffset(i), 0);
+                found[scan.GetObjNum(i)] = Describe(XRefEntryKind::InUse, scan.GetOffset(i), 0);
             }
             EXPECT_EQ(found, theirs);
         }
@@ -191,7 +191,7 @@ TEST(QpdfXRef, EveryCorpusFileIsReadOrScanned) {
         const std::string file = ReadFileBytes(entry.path().string());
         TPDFXRefReader reader(file);
         std::size_t entries = 0;
-        reader.OnEntryFound = [&](std::int32_t, std::int32_t, std::int64_t, char) { ++entries; };
+        reader.OnEntryFound = [&](std::int32_t, std::int32_t, std::int64_t, XRefEntryKind) { ++entries; };
         reader.OnTrailerFound = [](const std::string&) {};
         const std::int64_t start = reader.FindStartXRef();
         if (start <= 0 || !reader.ReadSection(start) || entries == 0) {

@@ -1,6 +1,10 @@
 #include "pdf/file/xref/raw_analyser.h"
 
+#include <algorithm>
+
 #include "pdf/file/base/numbers.h"
+#include "pdf/file/base/pdf_syntax.h"
+#include "pdf/file/objects/objects.h"
 
 namespace pdf {
 namespace {
@@ -8,13 +12,16 @@ namespace {
 // A header and the blanks inside it must fit in the 50 bytes that end with "obj".
 constexpr std::size_t kWindowBeforeO = 47;
 constexpr std::size_t kTrailerTextMax = 2048;
+// Trailer dictionaries are parsed from at most this many bytes (real ones take a few hundred).
+constexpr std::size_t kParsedTrailerTextMax = 64 * 1024;
+// How many trailers, newest first, are parsed in search of one with /Root: a file cut into
+// thousands of fake trailers must not cost thousands of parses.
+constexpr std::size_t kMaxTrailerCandidates = 64;
 
-bool IsWhite(unsigned char c) {
-    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-}
-bool IsDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
+struct TrailerCandidate {
+    std::size_t position;  // where the dictionary's text starts (blanks may come first)
+    bool xrefStream;       // the dictionary of a cross-reference stream
+};
 
 struct Header {
     std::int32_t number = 0;
@@ -31,22 +38,22 @@ bool ReadHeaderBackwards(std::string_view file, std::size_t p, Header& header) {
     const std::size_t first = p >= kWindowBeforeO ? p - kWindowBeforeO : 0;
     auto at = [&](std::size_t i) { return static_cast<unsigned char>(file[i]); };
     std::size_t i = p - 1;
-    if (!IsWhite(at(i))) {
+    if (!IsPDFWhitespace(at(i))) {
         return false;
     }
     std::string_view fields[2];  // generation, then number
     for (std::string_view& field : fields) {
-        while (i > first && IsWhite(at(i))) {
+        while (i > first && IsPDFWhitespace(at(i))) {
             --i;
         }
-        if (i == first || !IsDigit(at(i))) {
+        if (i == first || !IsDecimalDigit(at(i))) {
             return false;
         }
         const std::size_t last = i;
-        while (i > first && IsDigit(at(i))) {
+        while (i > first && IsDecimalDigit(at(i))) {
             --i;
         }
-        if (!IsWhite(at(i))) {
+        if (!IsPDFWhitespace(at(i))) {
             return false;
         }
         field = file.substr(i + 1, last - i);
@@ -64,6 +71,7 @@ void TZembRawAnalyser::Analyse(std::string_view file) {
     generations_.clear();
     offsets_.clear();
     trailer_.clear();
+    rootTrailer_.clear();
     for (std::size_t p = file.find("obj"); p != std::string_view::npos; p = file.find("obj", p + 1)) {
         Header h;
         if (ReadHeaderBackwards(file, p, h)) {
@@ -72,6 +80,7 @@ void TZembRawAnalyser::Analyse(std::string_view file) {
             offsets_.push_back(static_cast<std::int64_t>(h.offset));
         }
     }
+    FindRootTrailer(file);
     const std::size_t t = file.rfind("trailer");
     if (t == std::string_view::npos) {
         return;
@@ -84,6 +93,50 @@ void TZembRawAnalyser::Analyse(std::string_view file) {
     const std::size_t close = text.find(">>");
     if (close != std::string_view::npos) {
         trailer_.assign(text.substr(0, close + 2));
+    }
+}
+
+// Every "trailer" keyword and every cross-reference stream (an object whose text names /XRef) is
+// a candidate; the newest whose dictionary has /Root wins. Linearized files put /Root only in
+// their first trailer, and nested dictionaries are read whole.
+void TZembRawAnalyser::FindRootTrailer(std::string_view file) {
+    std::vector<TrailerCandidate> candidates;
+    for (std::size_t t = file.find("trailer"); t != std::string_view::npos; t = file.find("trailer", t + 1)) {
+        candidates.push_back({t + 7, false});
+    }
+    for (std::size_t x = file.find("/XRef"); x != std::string_view::npos; x = file.find("/XRef", x + 1)) {
+        const auto header = std::upper_bound(offsets_.begin(), offsets_.end(), static_cast<std::int64_t>(x));
+        if (header != offsets_.begin()) {
+            const std::size_t obj = file.find("obj", static_cast<std::size_t>(*std::prev(header)));
+            if (obj != std::string_view::npos && obj < x) {
+                candidates.push_back({obj + 3, true});
+            }
+        }
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const TrailerCandidate& a, const TrailerCandidate& b) { return a.position > b.position; });
+    candidates.erase(std::unique(candidates.begin(), candidates.end(),
+                                 [](const TrailerCandidate& a, const TrailerCandidate& b) {
+                                     return a.position == b.position;
+                                 }),
+                     candidates.end());
+    for (std::size_t i = 0; i < candidates.size() && i < kMaxTrailerCandidates; ++i) {
+        TPDFStructure pool;
+        std::int64_t consumed = 0;
+        TPDFObject* parsed =
+            pool.ParseObjectAt(file.substr(candidates[i].position, kParsedTrailerTextMax), consumed, 1);
+        auto* dict =
+            parsed->Tag() == TPDFObject::kTagDictionary ? static_cast<TPDFDictionary*>(parsed) : nullptr;
+        if (dict == nullptr || dict->GetValue("Root", false) == nullptr ||
+            (candidates[i].xrefStream && dict->GetTypeName() != "XRef")) {
+            continue;
+        }
+        // What described a cross-reference stream's table says nothing of the document.
+        for (const char* key : {"Prev", "Type", "W", "Index", "Length", "Filter", "DecodeParms", "XRefStm"}) {
+            dict->RemoveKey(key);
+        }
+        rootTrailer_ = dict->SaveToString();
+        return;
     }
 }
 

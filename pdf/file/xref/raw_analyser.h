@@ -24,12 +24,18 @@ class TZembRawAnalyser {
     std::int64_t GetOffset(std::int32_t index) const;
     // From "<<" to the first ">>" of the last trailer, or empty.
     const std::string& TrailerText() const { return trailer_; }
+    // The newest trailer (or cross-reference stream) dictionary that has /Root, parsed whole and
+    // written again without the keys that describe a cross-reference table; empty when none.
+    const std::string& RootTrailerText() const { return rootTrailer_; }
 
   private:
+    void FindRootTrailer(std::string_view file);
+
     std::vector<std::int32_t> numbers_;
     std::vector<std::int32_t> generations_;
     std::vector<std::int64_t> offsets_;
     std::string trailer_;
+    std::string rootTrailer_;
 };
 
 }  // namespace pdf

@@ -75,5 +75,33 @@ TEST(RawAnalyser, TakesTheLastTrailer) {
     }
 }
 
+// The newest trailer with /Root, parsed whole: a linearized file's last trailer has no /Root,
+// nested dictionaries stay whole, and a cross-reference stream's dictionary counts too.
+TEST(RawAnalyser, FindsTheNewestTrailerWithRoot) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string expected;
+    } cases[] = {
+        {"linearized",
+         "trailer\n<< /Size 9 /Root 1 0 R /Prev 99 >>\n1 0 obj\n<< >>\nendobj\ntrailer\n<< /Size 9 >>",
+         "<<\n/Size 9\n/Root 1 0 R\n>>\n"},
+        {"nested", "trailer << /Size 3 /Info << /A 1 >> /Root 1 0 R >>",
+         "<<\n/Size 3\n/Info <<\n/A 1\n>>\n/Root 1 0 R\n>>\n"},
+        {"newest of two", "trailer << /Root 1 0 R >>\ntrailer << /Root 2 0 R >>", "<<\n/Root 2 0 R\n>>\n"},
+        {"cross-reference stream",
+         "1 0 obj\n<< >>\nendobj\n7 0 obj\n<< /Type /XRef /W [ 1 2 1 ] /Size 8 /Root 1 0 R /Length 0 "
+         ">>\nstream\n",
+         "<<\n/Size 8\n/Root 1 0 R\n>>\n"},
+        {"no /Root anywhere", "trailer << /Size 3 >>", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TZembRawAnalyser scan;
+        scan.Analyse(c.file);
+        EXPECT_EQ(scan.RootTrailerText(), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace pdf

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pdf/file/base/numbers.h"
+#include "pdf/file/base/pdf_syntax.h"
 #include "pdf/file/filters/stream_filters.h"
 #include "pdf/file/objects/objects.h"
 
@@ -35,9 +36,6 @@ bool Contains(std::string_view text, std::string_view what) {
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\r' || c == '\n';
-}
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 std::int64_t NumberOr(const TPDFObject* object, std::int64_t fallback) {
@@ -201,11 +199,10 @@ bool TPDFXRefReader::ReadSubsectionHeader(std::int64_t& position, std::int32_t& 
     if (Contains(header.substr(0, 3), "%") || Contains(header, "trailer")) {
         return false;
     }
-    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     std::size_t i = 0;
     auto skip = [&](bool digits) {
         const std::size_t from = i;
-        while (i < header.size() && isDigit(header[i]) == digits) {
+        while (i < header.size() && IsDecimalDigit(static_cast<unsigned char>(header[i])) == digits) {
             ++i;
         }
         return header.substr(from, i - from);
@@ -249,7 +246,7 @@ bool TPDFXRefReader::ReadXRefTable(std::int64_t position, Followers& next) {
             }
             const std::int64_t offset = TextToInt64Def(entries.substr(s, 10), 0);
             const std::int32_t generation = TextToIntDef(entries.substr(s + 11, 5), 0);
-            const char kind = entries[s + 17];
+            const XRefEntryKind kind = XRefEntryKindOfLetter(entries[s + 17]);
             try {
                 ReportEntry(static_cast<std::int32_t>(first + k), generation, offset, kind);
             } catch (...) {
@@ -261,7 +258,7 @@ bool TPDFXRefReader::ReadXRefTable(std::int64_t position, Followers& next) {
             }
             // Text after an entry on its line (some writers leave remarks there) is passed over
             // with the rest of the line, so the next entry is read from its own first column.
-            if (s < entries.size() && !IsDigit(entries[s])) {
+            if (s < entries.size() && !IsDecimalDigit(static_cast<unsigned char>(entries[s]))) {
                 while (s < entries.size() && entries[s] != '\r' && entries[s] != '\n') {
                     ++s;
                 }
@@ -310,121 +307,17 @@ bool TPDFXRefReader::ReadXRefStream(std::int64_t position, Followers& next) {
     const std::string_view text = ReadAt(std::numeric_limits<std::int64_t>::max(), position);
     TPDFStructure pool;
     std::int64_t consumed = 0;
-    auto* dict = As<TPDFDictionary>(pool.ParseObjectAt(text.substr(0, kMaxDictionaryText), consumed, 1));
+    TPDFDictionary* dict = ParseXRefStreamDictionary(pool, text, consumed);
     if (dict == nullptr) {
         return false;
     }
-    const auto* type = As<TPDFName>(dict->GetValue("Type", false));
-    if (type == nullptr || type->GetValue() != "XRef" ||
-        As<TPDFNumeric>(dict->GetValue("Size", false)) == nullptr) {
-        return false;
-    }
-    const std::int64_t size = NumberOr(dict->GetValue("Size", false), 0);
-
-    // Subsections: /Index pairs, or one from 0 over /Size.
-    std::vector<std::pair<std::int64_t, std::int64_t>> subsections;
-    if (const auto* pairs = As<TPDFArray>(dict->GetValue("Index", false))) {
-        for (int i = 0; i + 1 < pairs->Count(); i += 2) {
-            subsections.emplace_back(NumberOr(pairs->GetItem(i), 0), NumberOr(pairs->GetItem(i + 1), 0));
-        }
-    } else {
-        subsections.emplace_back(0, size);
-    }
-
-    const auto* w = As<TPDFArray>(dict->GetValue("W", false));
-    if (w != nullptr && w->Count() > 2) {
-        const std::int64_t w1 = NumberOr(w->GetItem(0), 0);
-        const std::int64_t w2 = NumberOr(w->GetItem(1), 0);
-        const std::int64_t w3 = NumberOr(w->GetItem(2), 0);
-        const bool widthsUsable = w1 >= 0 && w2 >= 0 && w3 >= 0 && w1 <= kMaxFieldWidth &&
-                                  w2 <= kMaxFieldWidth && w3 <= kMaxFieldWidth && w1 + w2 + w3 > 0;
-
-        // The data starts after "stream" and its end of line.
-        std::string_view data;
-        bool haveData = false;
-        const auto dictEnd = static_cast<std::size_t>(
-            std::min<std::int64_t>(consumed, static_cast<std::int64_t>(text.size())));
-        const std::size_t keyword = text.substr(dictEnd, kMaxGapBeforeStream + 6).find("stream");
-        if (keyword != std::string_view::npos) {
-            std::size_t p = dictEnd + keyword + 6;
-            while (p < text.size() &&
-                   (text[p] == '\0' || text[p] == '\t' || text[p] == '\f' || text[p] == ' ')) {
-                ++p;
-            }
-            bool eol = false;
-            if (p < text.size() && text[p] == '\r') {
-                eol = true;
-                ++p;
-                if (p < text.size() && text[p] == '\n') {
-                    ++p;
-                }
-            } else if (p < text.size() && text[p] == '\n') {
-                eol = true;
-                ++p;
-            }
-            if (eol) {
-                const std::string_view rest = text.substr(p);
-                if (const TPDFNumeric* length = As<TPDFNumeric>(dict->GetValue("Length", false))) {
-                    const std::int64_t n = RoundToInt64(length->GetValue());
-                    data = rest.substr(0, static_cast<std::size_t>(std::clamp<std::int64_t>(
-                                              n, 0, static_cast<std::int64_t>(rest.size()))));
-                    haveData = true;
-                } else {
-                    // An indirect /Length cannot be resolved here: the data ends at "endstream".
-                    const std::size_t from = static_cast<std::size_t>(rest.data() - file_.data());
-                    const std::size_t end = NextEndstream(from);
-                    if (end != std::string_view::npos) {
-                        data = rest.substr(0, end - from);
-                        haveData = true;
-                    }
-                }
-            }
-        }
-
-        if (haveData && widthsUsable) {
-            TPDFStream* stream = pool.NewStreamFrom(std::string(data), dict);
-            std::string decoded;
-            DecodeStreamData(*stream, decoded);
-            FieldReader fields(decoded);
-            const auto entryWidth = static_cast<std::size_t>(w1 + w2 + w3);
-            for (const auto& [firstNumber, count] : subsections) {
-                for (std::int64_t k = 0; k < count; ++k) {
-                    const std::int64_t number = firstNumber + k;
-                    // Entries are only read where the data holds them whole.
-                    if (fields.Remaining() < entryWidth || number < 0 || number > kInt32Max ||
-                        streamEntries_ >= StreamEntryBudget()) {
-                        break;
-                    }
-                    const std::uint64_t entryType = w1 > 0 ? fields.Read(w1) : 1;
-                    const std::uint64_t second = fields.Read(w2);
-                    const std::uint64_t third = fields.Read(w3);
-                    std::int64_t offset = 0;
-                    std::int32_t generation = 0;
-                    char kind = ' ';
-                    switch (entryType) {
-                        case 0:
-                            kind = 'f';
-                            offset = static_cast<std::int64_t>(second);
-                            generation = static_cast<std::int32_t>(third);
-                            break;
-                        case 1:
-                            kind = 'n';
-                            offset = static_cast<std::int64_t>(second);
-                            generation = w3 > 0 ? static_cast<std::int32_t>(third) : 0;
-                            break;
-                        case 2:
-                            kind = 'c';
-                            offset = static_cast<std::int64_t>(second);
-                            generation = static_cast<std::int32_t>(third);
-                            break;
-                        default:
-                            break;
-                    }
-                    ++streamEntries_;
-                    ReportEntry(static_cast<std::int32_t>(number), generation, offset, kind);
-                }
-            }
-        }
+    XRefStreamWidths widths;
+    std::string_view data;
+    if (ReadXRefStreamWidths(*dict, widths) && LocateXRefStreamData(*dict, text, consumed, data)) {
+        TPDFStream* stream = pool.NewStreamFrom(std::string(data), dict);
+        std::string decoded;
+        DecodeStreamData(*stream, decoded);
+        ReportXRefStreamEntries(decoded, XRefStreamSubsections(*dict), widths);
     }
     if (OnTrailerFound) {
         OnTrailerFound(dict->SaveToString());
@@ -434,6 +327,123 @@ bool TPDFXRefReader::ReadXRefStream(std::int64_t position, Followers& next) {
         next.prev = prev;
     }
     return true;
+}
+
+TPDFDictionary* TPDFXRefReader::ParseXRefStreamDictionary(TPDFStructure& pool, std::string_view text,
+                                                          std::int64_t& consumed) {
+    auto* dict = As<TPDFDictionary>(pool.ParseObjectAt(text.substr(0, kMaxDictionaryText), consumed, 1));
+    if (dict == nullptr) {
+        return nullptr;
+    }
+    const auto* type = As<TPDFName>(dict->GetValue("Type", false));
+    if (type == nullptr || type->GetValue() != "XRef" ||
+        As<TPDFNumeric>(dict->GetValue("Size", false)) == nullptr) {
+        return nullptr;
+    }
+    return dict;
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> TPDFXRefReader::XRefStreamSubsections(
+    const TPDFDictionary& dict) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> subsections;
+    if (const auto* pairs = As<TPDFArray>(dict.GetValue("Index", false))) {
+        for (int i = 0; i + 1 < pairs->Count(); i += 2) {
+            subsections.emplace_back(NumberOr(pairs->GetItem(i), 0), NumberOr(pairs->GetItem(i + 1), 0));
+        }
+    } else {
+        subsections.emplace_back(0, NumberOr(dict.GetValue("Size", false), 0));
+    }
+    return subsections;
+}
+
+bool TPDFXRefReader::ReadXRefStreamWidths(const TPDFDictionary& dict, XRefStreamWidths& widths) {
+    const auto* w = As<TPDFArray>(dict.GetValue("W", false));
+    if (w == nullptr || w->Count() <= 2) {
+        return false;
+    }
+    widths.type = NumberOr(w->GetItem(0), 0);
+    widths.second = NumberOr(w->GetItem(1), 0);
+    widths.third = NumberOr(w->GetItem(2), 0);
+    for (const std::int64_t width : {widths.type, widths.second, widths.third}) {
+        if (width < 0 || width > kMaxFieldWidth) {
+            return false;
+        }
+    }
+    return widths.type + widths.second + widths.third > 0;
+}
+
+bool TPDFXRefReader::LocateXRefStreamData(const TPDFDictionary& dict, std::string_view text,
+                                          std::int64_t consumed, std::string_view& data) {
+    const auto dictEnd = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(consumed, 0, static_cast<std::int64_t>(text.size())));
+    const std::size_t keyword = text.substr(dictEnd, kMaxGapBeforeStream + 6).find("stream");
+    if (keyword == std::string_view::npos) {
+        return false;
+    }
+    const std::size_t p = StreamDataStart(text, dictEnd + keyword + 6);
+    if (p == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view rest = text.substr(p);
+    // Only a direct /Length counts: no object can be resolved while the table is read.
+    if (const auto* length = As<TPDFNumeric>(dict.GetValue("Length", false))) {
+        const std::int64_t n = RoundToInt64(length->GetValue());
+        data = rest.substr(0, static_cast<std::size_t>(
+                                  std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(rest.size()))));
+        return true;
+    }
+    // An indirect /Length cannot be resolved here: the data ends at "endstream".
+    const std::size_t from = static_cast<std::size_t>(rest.data() - file_.data());
+    const std::size_t end = NextEndstream(from);
+    if (end == std::string_view::npos) {
+        return false;
+    }
+    data = rest.substr(0, end - from);
+    return true;
+}
+
+void TPDFXRefReader::ReportXRefStreamEntries(
+    std::string_view decoded, const std::vector<std::pair<std::int64_t, std::int64_t>>& subsections,
+    const XRefStreamWidths& widths) {
+    FieldReader fields(decoded);
+    const auto entryWidth = static_cast<std::size_t>(widths.type + widths.second + widths.third);
+    for (const auto& [firstNumber, count] : subsections) {
+        for (std::int64_t k = 0; k < count; ++k) {
+            const std::int64_t number = firstNumber + k;
+            // Entries are only read where the data holds them whole.
+            if (fields.Remaining() < entryWidth || number < 0 || number > kInt32Max ||
+                streamEntries_ >= StreamEntryBudget()) {
+                break;
+            }
+            const std::uint64_t entryType = widths.type > 0 ? fields.Read(widths.type) : 1;
+            const std::uint64_t second = fields.Read(widths.second);
+            const std::uint64_t third = fields.Read(widths.third);
+            std::int64_t offset = 0;
+            std::int32_t generation = 0;
+            XRefEntryKind kind = XRefEntryKind::Unknown;
+            switch (entryType) {
+                case 0:
+                    kind = XRefEntryKind::Free;
+                    offset = static_cast<std::int64_t>(second);
+                    generation = static_cast<std::int32_t>(third);
+                    break;
+                case 1:
+                    kind = XRefEntryKind::InUse;
+                    offset = static_cast<std::int64_t>(second);
+                    generation = widths.third > 0 ? static_cast<std::int32_t>(third) : 0;
+                    break;
+                case 2:
+                    kind = XRefEntryKind::Compressed;
+                    offset = static_cast<std::int64_t>(second);
+                    generation = static_cast<std::int32_t>(third);
+                    break;
+                default:
+                    break;
+            }
+            ++streamEntries_;
+            ReportEntry(static_cast<std::int32_t>(number), generation, offset, kind);
+        }
+    }
 }
 
 std::size_t TPDFXRefReader::StreamEntryBudget() const {
@@ -455,7 +465,7 @@ std::size_t TPDFXRefReader::NextEndstream(std::size_t from) {
 }
 
 void TPDFXRefReader::ReportEntry(std::int32_t number, std::int32_t generation, std::int64_t offset,
-                                 char kind) {
+                                 XRefEntryKind kind) {
     if (OnEntryFound) {
         OnEntryFound(number, generation, offset, kind);
     }

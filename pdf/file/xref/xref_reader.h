@@ -8,16 +8,40 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace pdf {
 
+class TPDFDictionary;
+class TPDFStructure;
+
+// What a cross-reference entry says of its object.
+enum class XRefEntryKind : char {
+    InUse = 'n',       // at a byte offset, with a generation
+    Free = 'f',        // the next free object number, with a generation
+    Compressed = 'c',  // the object-stream number, with the index inside it
+    Unknown = ' ',     // a stream entry of another type, or a table line with another letter
+};
+
+// The kind a table line's kind letter stands for.
+constexpr XRefEntryKind XRefEntryKindOfLetter(char letter) {
+    switch (letter) {
+        case 'n':
+            return XRefEntryKind::InUse;
+        case 'f':
+            return XRefEntryKind::Free;
+        default:
+            return XRefEntryKind::Unknown;
+    }
+}
+
 class TPDFXRefReader {
   public:
     // (object number, generation or index in the object stream, byte offset or object-stream
-    // number, kind): kind 'n' in use, 'f' free, 'c' compressed, ' ' an unknown stream entry type.
-    using EntryEvent =
-        std::function<void(std::int32_t number, std::int32_t generation, std::int64_t offset, char kind)>;
+    // number, kind).
+    using EntryEvent = std::function<void(std::int32_t number, std::int32_t generation, std::int64_t offset,
+                                          XRefEntryKind kind)>;
     // The trailer dictionary (or cross-reference stream dictionary) as PDF text.
     using TrailerEvent = std::function<void(const std::string& trailer)>;
     // A section's offset when reading it starts; the negated offset when reading it failed.
@@ -57,12 +81,32 @@ class TPDFXRefReader {
     bool ReadOneSection(std::int64_t offset, Followers& next);
     bool ReadXRefTable(std::int64_t position, Followers& next);
     bool ReadXRefStream(std::int64_t position, Followers& next);
+    // The field widths of a cross-reference stream's /W.
+    struct XRefStreamWidths {
+        std::int64_t type = 0;
+        std::int64_t second = 0;
+        std::int64_t third = 0;
+    };
+    // The stream's dictionary when it is one of /Type /XRef with a numeric /Size; nil otherwise.
+    static TPDFDictionary* ParseXRefStreamDictionary(TPDFStructure& pool, std::string_view text,
+                                                     std::int64_t& consumed);
+    // /Index pairs (first number, count), or one subsection from 0 over /Size.
+    static std::vector<std::pair<std::int64_t, std::int64_t>> XRefStreamSubsections(
+        const TPDFDictionary& dict);
+    // False when /W is missing or its widths cannot be damage-free.
+    static bool ReadXRefStreamWidths(const TPDFDictionary& dict, XRefStreamWidths& widths);
+    // The still-encoded data after the dictionary that ends `consumed` bytes into `text`.
+    bool LocateXRefStreamData(const TPDFDictionary& dict, std::string_view text, std::int64_t consumed,
+                              std::string_view& data);
+    void ReportXRefStreamEntries(std::string_view decoded,
+                                 const std::vector<std::pair<std::int64_t, std::int64_t>>& subsections,
+                                 const XRefStreamWidths& widths);
     bool ReadSubsectionHeader(std::int64_t& position, std::int32_t& first, std::int32_t& count) const;
     // How many entries the cross-reference streams of one read may report in all.
     std::size_t StreamEntryBudget() const;
     // The offset in the file of the first "endstream" at or after from; npos when there is none.
     std::size_t NextEndstream(std::size_t from);
-    void ReportEntry(std::int32_t number, std::int32_t generation, std::int64_t offset, char kind);
+    void ReportEntry(std::int32_t number, std::int32_t generation, std::int64_t offset, XRefEntryKind kind);
 
     std::string_view file_;
     bool xrefStream_ = false;

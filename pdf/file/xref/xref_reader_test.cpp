@@ -32,8 +32,8 @@ struct Recorder {
     std::vector<std::string> order;  // "e", "t" and "s" in the order they came
 
     void Attach(TPDFXRefReader& r) {
-        r.OnEntryFound = [this](std::int32_t n, std::int32_t g, std::int64_t o, char k) {
-            entries.push_back({n, g, o, k});
+        r.OnEntryFound = [this](std::int32_t n, std::int32_t g, std::int64_t o, XRefEntryKind k) {
+            entries.push_back({n, g, o, static_cast<char>(k)});
             order.push_back("e" + std::to_string(n));
         };
         r.OnTrailerFound = [this](const std::string& t) {
@@ -391,7 +391,7 @@ TEST(XRefReader, CompressedZerosCannotPromiseMillionsOfEntries) {
     TPDFXRefReader reader(file);
     std::size_t entries = 0;
     int trailers = 0;
-    reader.OnEntryFound = [&](std::int32_t, std::int32_t, std::int64_t, char) { ++entries; };
+    reader.OnEntryFound = [&](std::int32_t, std::int32_t, std::int64_t, XRefEntryKind) { ++entries; };
     reader.OnTrailerFound = [&](const std::string&) { ++trailers; };
     EXPECT_TRUE(reader.ReadSection(at));
     EXPECT_EQ(trailers, 1);
@@ -436,7 +436,7 @@ TEST(XRefReader, OwnerRefusingAnEntryEndsTheTable) {
         "xref\n0 2\n" + Entry20(0, 65535, 'f') + Entry20(9, 0, 'n') + "trailer\n<< /Size 2 >>\n";
     TPDFXRefReader reader(file);
     int seen = 0;
-    reader.OnEntryFound = [&](std::int32_t, std::int32_t, std::int64_t, char) {
+    reader.OnEntryFound = [&](std::int32_t, std::int32_t, std::int64_t, XRefEntryKind) {
         if (++seen == 2) {
             throw std::runtime_error("no");
         }

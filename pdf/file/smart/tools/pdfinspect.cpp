@@ -178,7 +178,8 @@ int Inspect(const std::string& path, const std::string& password, bool havePassw
         // itself is never encrypted.
         TPDFIndRef* encryptRef = reader.GetTrailerRef("Encrypt");
         if (object != nullptr && info.EncryptionState() == kEncryptionActive && entry != nullptr &&
-            entry->Kind != 'c' && (encryptRef == nullptr || encryptRef->RefNumber() != number)) {
+            entry->Kind != XRefEntryKind::Compressed &&
+            (encryptRef == nullptr || encryptRef->RefNumber() != number)) {
             std::string key;
             crypt.GetObjectKey(number, reader.GetGeneration(number), key);
             crypt.DecryptObject(key, object);

@@ -1,0 +1,32 @@
+#pragma once
+
+// Reading of the workbook of lists and candidates (.xls, BIFF) with FreeXL, with no database:
+// worksheet i is list i; A1 its name, A2 its mayor candidate; from row 3 the candidates, number
+// in column A and name in column B, up to the first empty cell in column A. Office Open XML
+// workbooks (.xlsx) are not read: they must be saved as .xls first.
+
+#include <string>
+#include <vector>
+
+#include "app/import/lists_document.h"
+
+namespace app::import {
+
+enum class WorkbookReadStatus {
+    Read,
+    NotFound,    // no file by that name
+    Unreadable,  // not a workbook FreeXL reads (an .xlsx, a damaged or protected file)
+    Invalid,     // a number that does not convert, a text that cannot be stored
+};
+
+struct WorkbookReadResult {
+    WorkbookReadStatus status = WorkbookReadStatus::Unreadable;
+    std::vector<ImportedList> liste;
+    // The list number of every candidate row with an empty name, in reading order.
+    std::vector<int> nullCandidateLists;
+    std::string error;  // UTF-8, Italian, naming the worksheet and the cell (Invalid only)
+};
+
+WorkbookReadResult ReadWorkbookLists(const std::string& fileName);
+
+}  // namespace app::import

@@ -1,0 +1,111 @@
+// The workbook import of the lists dialog and the description of the workbook layout: the
+// workbook is read and checked whole before anything is replaced, and then replaced all or
+// nothing. The reading itself lives in app/import.
+
+#include <QFileInfo>
+
+#include "app/datamodule.h"
+#include "app/ddati.h"
+#include "app/import/workbook_lists.h"
+#include "app/import_store.h"
+#include "platform/net/http_fetcher.h"
+#include "platform/text/cp1252_qt.h"
+#include "platform/ui/file_picker.h"
+#include "platform/ui/prompter.h"
+#include "platform/ui/shell_opener.h"
+
+namespace app {
+
+using platform::ui::MessageIcon;
+
+namespace {
+
+QString Unchanged(const QString& why) {
+    return QString::fromUtf8("Importazione annullata: %1\nLe liste non sono state modificate.").arg(why);
+}
+
+}  // namespace
+
+void TdlgDati::SetImportSeams(platform::ui::FilePicker* picker, platform::ui::ShellOpener* shell,
+                              platform::net::HttpFetcher* http) {
+    filePicker_ = picker;
+    shell_ = shell;
+    http_ = http;
+}
+
+bool TdlgDati::ConfirmReplacement() {
+    if (dm_->ttListe.IsEmpty()) {
+        return true;
+    }
+    return dm_->prompter().Ask(
+        QString::fromUtf8(
+            "Attenzione. Questa procedura eliminerà tutti i dati inseriti sostituendoli con quelli "
+            "presenti nel file o sul server. Si vuole continuare ?"),
+        MessageIcon::Warning);
+}
+
+void TdlgDati::DaExcel1Click() {
+    dm_->prompter().Notice(
+        QString::fromUtf8("Prima di procedere con questa operazione, assicurarsi che il file "
+                          "excel di cui si dispone sia conforme alla specifica."),
+        MessageIcon::Warning);
+    static platform::ui::DialogFilePicker dialogPicker;
+    platform::ui::FilePicker& picker = filePicker_ != nullptr ? *filePicker_ : dialogPicker;
+    // FreeXL reads the .xls (BIFF) workbooks only: the filter says so rather than failing later.
+    const std::optional<QString> file =
+        picker.OpenFile(this, QString(), QStringLiteral("File Excel 97-2003 (*.xls)"));
+    if (file) {
+        ImportExcel(ElectionType, file->toStdString());
+    }
+}
+
+bool TdlgDati::ImportExcel(const std::string& /*type*/, const std::string& fileName) {
+    if (!ConfirmReplacement()) {
+        return false;
+    }
+    const QString shownName = QString::fromStdString(fileName);
+    const import::WorkbookReadResult book = import::ReadWorkbookLists(fileName);
+    switch (book.status) {
+        case import::WorkbookReadStatus::NotFound:
+            dm_->prompter().Notice(QString::fromUtf8("Il file \"%1\" non è stato trovato.").arg(shownName),
+                                   MessageIcon::Warning);
+            return false;
+        case import::WorkbookReadStatus::Unreadable:
+            dm_->prompter().Notice(
+                Unchanged(
+                    QString::fromUtf8("il file \"%1\" non è una cartella di lavoro Excel 97-2003 (.xls) "
+                                      "leggibile. Una cartella .xlsx va prima salvata in formato .xls.")
+                        .arg(shownName)),
+                MessageIcon::Warning);
+            return false;
+        case import::WorkbookReadStatus::Invalid:
+            dm_->prompter().Notice(Unchanged(QString::fromStdString(book.error)), MessageIcon::Warning);
+            return false;
+        case import::WorkbookReadStatus::Read:
+            break;
+    }
+    for (const int list : book.nullCandidateLists) {
+        dm_->prompter().Notice(QStringLiteral("Errore: Candidato nullo nella lista ") + QString::number(list),
+                               MessageIcon::Information);
+    }
+    const std::int64_t election = dm_->ttElezione.FieldByName("ELEZIONE_ID").AsInteger();
+    const std::optional<std::string> failure = ReplaceAllOrNothing(*dm_, [&] {
+        DeleteElectionLists(*dm_, election);
+        StoreElectionLists(*dm_, election, book.liste);
+    });
+    ReopenListDatasets(*dm_);
+    if (failure) {
+        dm_->prompter().Notice(Unchanged(QString::fromStdString(*failure)), MessageIcon::Warning);
+        return false;
+    }
+    dm_->prompter().Notice(QStringLiteral("Importazione terminata"), MessageIcon::Information);
+    return true;
+}
+
+void TdlgDati::SpecificafileExcel1Click() {
+    static platform::ui::XdgShellOpener desktop;
+    platform::ui::ShellOpener& shell = shell_ != nullptr ? *shell_ : desktop;
+    shell.Open(QString::fromStdString(dm_->ProgramDir() + "specxls.pdf"), QString());
+}
+
+}  // namespace app

@@ -1,0 +1,115 @@
+#include "app/import_store.h"
+
+#include "app/datamodule.h"
+#include "platform/db/query.h"
+
+namespace app {
+
+using platform::db::Value;
+
+namespace {
+
+constexpr const char* kSavepoint = "SELVANTO_IMPORTAZIONE";
+
+void Exec(Tdm& dm, const std::string& sql, const std::vector<std::pair<std::string, Value>>& params = {}) {
+    auto q = dm.NewQuery();
+    q->SetSQL(sql);
+    for (const auto& [name, value] : params) {
+        q->SetParam(name, value);
+    }
+    q->ExecSQL();
+}
+
+std::int64_t NextId(Tdm& dm, const char* generator) {
+    auto q = dm.NewQuery();
+    q->SetSQL(std::string("select gen_id(") + generator + ", 1) from RDB$DATABASE");
+    q->Open();
+    const std::int64_t id = q->FieldAt(0).AsInteger();
+    q->Close();
+    return id;
+}
+
+Value Text(const std::string& s) {
+    return Value::String(s);
+}
+
+}  // namespace
+
+void DeleteElectionLists(Tdm& dm, std::int64_t electionId) {
+    Exec(dm, "delete from CANDIDATI where LISTE_ID in (select LISTE_ID from LISTE where ELEZIONE_ID = :id)",
+         {{"id", Value::Integer(electionId)}});
+    Exec(dm, "delete from LISTE where ELEZIONE_ID = :id", {{"id", Value::Integer(electionId)}});
+}
+
+void StoreElectionLists(Tdm& dm, std::int64_t electionId, const std::vector<import::ImportedList>& lists) {
+    for (const import::ImportedList& list : lists) {
+        const std::int64_t listId = NextId(dm, "GEN_LISTE_ID");
+        Exec(dm,
+             "insert into LISTE (LISTE_ID, ELEZIONE_ID, NUMERO, NOME, SINDACO) values (:lid, :eid, :num, "
+             ":nome, "
+             ":sindaco)",
+             {{"lid", Value::Integer(listId)},
+              {"eid", Value::Integer(electionId)},
+              {"num", Value::Integer(list.numero)},
+              {"nome", Text(list.nome)},
+              {"sindaco", list.sindaco ? Text(*list.sindaco) : Value()}});
+        for (const import::ImportedCandidate& c : list.candidati) {
+            Exec(
+                dm,
+                "insert into CANDIDATI (CANDIDATI_ID, LISTE_ID, NUMERO, NOME) values "
+                "(gen_id(GEN_CANDIDATI_ID, 1), "
+                ":lid, :num, :nome)",
+                {{"lid", Value::Integer(listId)}, {"num", Value::Integer(c.numero)}, {"nome", Text(c.nome)}});
+        }
+    }
+}
+
+void ImportRegionalLists(Tdm& dm, std::int64_t electionId, const std::vector<import::ImportedList>& lists) {
+    Exec(dm, "delete from LISTAREG where ELEZIONE_ID = :id", {{"id", Value::Integer(electionId)}});
+    for (const import::ImportedList& list : lists) {
+        Exec(dm,
+             "insert into LISTAREG (LISTAREG_ID, ELEZIONE_ID, NUMERO, NOME) values (gen_id(GEN_LISTAREG_ID, "
+             "1), "
+             ":eid, :num, :nome)",
+             {{"eid", Value::Integer(electionId)},
+              {"num", Value::Integer(list.numero)},
+              {"nome", Text(list.nome)}});
+    }
+}
+
+void ImportAreaLists(Tdm& dm, std::int64_t electionId, const import::ImportedArea& area) {
+    StoreElectionLists(dm, electionId, area.liste);
+}
+
+std::optional<std::string> ReplaceAllOrNothing(Tdm& dm, const std::function<void()>& writes) {
+    try {
+        Exec(dm, std::string("savepoint ") + kSavepoint);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    try {
+        writes();
+        Exec(dm, std::string("release savepoint ") + kSavepoint);
+        dm.Transaction1.CommitRetaining();
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        std::string failure = e.what();
+        try {
+            Exec(dm, std::string("rollback to savepoint ") + kSavepoint);
+        } catch (const std::exception& again) {
+            failure += std::string("\n") + again.what();
+        }
+        return failure;
+    }
+}
+
+void ReopenListDatasets(Tdm& dm) {
+    for (platform::db::BufferedDataset* ds : {&dm.ttCandidati, &dm.ttListe, &dm.ttListaReg}) {
+        ds->Close();
+    }
+    for (platform::db::BufferedDataset* ds : {&dm.ttListe, &dm.ttCandidati, &dm.ttListaReg}) {
+        ds->Open();
+    }
+}
+
+}  // namespace app

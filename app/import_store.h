@@ -1,0 +1,34 @@
+#pragma once
+
+// Storing what an import read: the replacement of an election's lists, candidates and regional
+// lists inside a savepoint of the shared transaction, all or nothing. Reads no document.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/import/lists_document.h"
+
+namespace app {
+
+class Tdm;
+
+// Deletes the election's candidates and lists (its regional lists stay).
+void DeleteElectionLists(Tdm& dm, std::int64_t electionId);
+// Appends the lists with their candidates to the election.
+void StoreElectionLists(Tdm& dm, std::int64_t electionId, const std::vector<import::ImportedList>& lists);
+// Replaces the election's regional lists.
+void ImportRegionalLists(Tdm& dm, std::int64_t electionId, const std::vector<import::ImportedList>& lists);
+// The lists and candidates of the chosen area.
+void ImportAreaLists(Tdm& dm, std::int64_t electionId, const import::ImportedArea& area);
+
+// Runs the writes inside a savepoint and commits (retaining) when they all succeed; on any
+// failure rolls back to the savepoint and returns its text (UTF-8), leaving the stored rows as
+// they were.
+std::optional<std::string> ReplaceAllOrNothing(Tdm& dm, const std::function<void()>& writes);
+// Closes and reopens the datasets of the lists, candidates and regional lists.
+void ReopenListDatasets(Tdm& dm);
+
+}  // namespace app

@@ -1,0 +1,462 @@
+// The imports of the lists dialog on a real database: workbooks written by LibreOffice, XML
+// documents from files and from a scripted content server, and the area choice.
+
+#include <QPushButton>
+#include <QTableWidget>
+#include <fstream>
+
+#include "app/data_controls.h"
+#include "app/ddati.h"
+#include "app/dsceltaarea.h"
+#include "app/lists_fixture.h"
+#include "platform/net/http_fetcher.h"
+#include "platform/ui/file_picker.h"
+#include "platform/ui/shell_opener.h"
+#include "testsupport/local_http_server.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/scoped_temp_dir.h"
+
+namespace app {
+namespace {
+
+using testing::ElectionFixture;
+
+const QString kDone = QStringLiteral("Importazione terminata");
+const QString kReplace = QString::fromUtf8(
+    "Attenzione. Questa procedura eliminerà tutti i dati inseriti sostituendoli con quelli presenti nel file "
+    "o "
+    "sul server. Si vuole continuare ?");
+const QString kNotServed = QString::fromUtf8(
+    "Servizio non ancora disponibile. Si prega di verificarne la disponibilità nei prossimi giorni.");
+const QString kXmlDone = QStringLiteral("Operazione di importazione completata con successo.");
+
+// One cell of a worksheet source: text, a number, or empty.
+struct C {
+    enum Kind { Empty, Text, Number } kind = Empty;
+    std::string value;
+    static C T(std::string s) { return {Text, std::move(s)}; }
+    static C N(std::string s) { return {Number, std::move(s)}; }
+};
+using Row = std::vector<C>;
+struct Sheet {
+    std::string name;
+    std::vector<Row> rows;
+};
+using Book = std::pair<std::string, std::vector<Sheet>>;
+
+std::string Escape(const std::string& s) {
+    std::string out;
+    for (char ch : s) {
+        out += ch == '&'   ? std::string("&amp;")
+               : ch == '<' ? std::string("&lt;")
+               : ch == '"' ? "&quot;"
+                           : std::string(1, ch);
+    }
+    return out;
+}
+
+// A flat OpenDocument spreadsheet (UTF-8) for LibreOffice to convert.
+std::string Fods(const std::vector<Sheet>& sheets) {
+    std::string x =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\" "
+        "office:mimetype=\"application/"
+        "vnd.oasis.opendocument.spreadsheet\"><office:body><office:spreadsheet>";
+    for (const Sheet& s : sheets) {
+        x += "<table:table table:name=\"" + Escape(s.name) + "\">";
+        for (const auto& row : s.rows) {
+            x += "<table:table-row>";
+            for (const C& c : row) {
+                if (c.kind == C::Empty) {
+                    x += "<table:table-cell/>";
+                } else if (c.kind == C::Number) {
+                    x += "<table:table-cell office:value-type=\"float\" office:value=\"" + c.value +
+                         "\"><text:p>" + c.value + "</text:p></table:table-cell>";
+                } else {
+                    x += "<table:table-cell office:value-type=\"string\"><text:p>" + Escape(c.value) +
+                         "</text:p></table:table-cell>";
+                }
+            }
+            x += "</table:table-row>";
+        }
+        if (s.rows.empty()) {
+            x += "<table:table-row><table:table-cell/></table:table-row>";
+        }
+        x += "</table:table>";
+    }
+    return x + "</office:spreadsheet></office:body></office:document>\n";
+}
+
+class Imports : public ElectionFixture {
+  protected:
+    Imports() {
+        folder_.Sql(
+            "insert into CONTESTO (CONTESTO_ID, ANNO, TIPO, SIGLA, NOME, MAXVOCI, NUMCOL) "
+            "values (3, 2016, 'EUR', 'EUR_2016', 'Elezioni Europee 2016', 10, 1);");
+        folder_.Sql(
+            "insert into CONTESTO (CONTESTO_ID, ANNO, TIPO, SIGLA, NOME, MAXVOCI, NUMCOL) "
+            "values (4, 2016, 'REG', 'REG_2016', 'Elezioni Regionali 2016', 10, 1);");
+    }
+    TdlgDati& dialog() {
+        if (!dialog_) {
+            dialog_ = std::make_unique<TdlgDati>(data_);
+            dialog_->SetImportSeams(&picker_, &shell_, &http_);
+        }
+        return *dialog_;
+    }
+    // Writes the workbooks' sources and has LibreOffice convert them all to .xls in one run.
+    void MakeWorkbooks(const std::vector<Book>& books) {
+        std::string names;
+        for (const auto& [name, sheets] : books) {
+            std::ofstream(temp_.path() / (name + ".fods"), std::ios::binary) << Fods(sheets);
+            names += " " + testsupport::ShellQuote(name + ".fods");
+        }
+        const auto r = testsupport::RunCommand(
+            "cd " + testsupport::ShellQuote(temp_.path().string()) + " && timeout 180 soffice " +
+            testsupport::SofficeProfileOption(temp_.path()) + " --headless --convert-to xls" + names);
+        ASSERT_EQ(r.exitCode, 0) << r.errors;
+    }
+    std::string Path(const std::string& name) const { return (temp_.path() / name).string(); }
+    std::string WriteXml(const std::string& name, const std::string& text) const {
+        std::ofstream(temp_.path() / name, std::ios::binary) << text;
+        return Path(name);
+    }
+    std::vector<std::string> Candidates() const {
+        return Rows(
+            "select L.NUMERO, C.NUMERO, C.NOME from CANDIDATI C join LISTE L on L.LISTE_ID = C.LISTE_ID "
+            "order by L.NUMERO, C.NUMERO");
+    }
+    std::vector<std::string> ListsWithMayor() const {
+        return Rows("select NUMERO, NOME, coalesce(SINDACO, '<null>') from LISTE order by NUMERO");
+    }
+    std::vector<std::string> Regional() const {
+        return Rows("select NUMERO, NOME from LISTAREG order by NUMERO");
+    }
+    // One list "VECCHIA" with one candidate, committed, to be replaced (or kept).
+    void StoreOldList() {
+        const std::string id = data_.ttElezione.FieldByName("ELEZIONE_ID").AsString();
+        folder_.Sql("insert into LISTE (LISTE_ID, ELEZIONE_ID, NUMERO, NOME) values (900, " + id +
+                    ", 1, 'VECCHIA');");
+        folder_.Sql(
+            "insert into CANDIDATI (CANDIDATI_ID, LISTE_ID, NUMERO, NOME) values (900, 900, 1, 'ROSSI');");
+        data_.ttListe.Close();
+        data_.ttListe.Open();
+        data_.ttCandidati.Close();
+        data_.ttCandidati.Open();
+    }
+    static Script ChooseArea(int row) {
+        return [row](QDialog& d) {
+            auto& a = dynamic_cast<TdlgSceltaArea&>(d);
+            if (row >= 0) {
+                a.grid()->selectRow(row);
+            }
+            a.btnOk()->click();
+        };
+    }
+
+    testsupport::ScopedTempDir temp_{"selvanto-imports"};
+    platform::ui::ScriptedFilePicker picker_;
+    platform::ui::ScriptedShellOpener shell_;
+    platform::net::ScriptedHttpFetcher http_;
+    std::unique_ptr<TdlgDati> dialog_;
+};
+
+TEST_F(Imports, AWorkbookByLibreOfficeGivesOneListPerWorksheet) {
+    SKIP_WITHOUT_PEER_TOOL("soffice");
+    SetUpElection();
+    MakeWorkbooks(
+        {Book{"liste",
+              {Sheet{"Zo\xC3\xAB's \xE2\x82\xAC & (bis)",
+                     {Row{C::T("PRIMA")}, Row{C::T("Niccol\xC3\xB2 Forl\xC3\xAC")},
+                      Row{C::N("1"), C::T("ROSSI MARIO")}, Row{C::N("2"), C::T("BIANCHI \xC3\x80NGELA")}}},
+               Sheet{"zz", {Row{C::T("SECONDA")}, Row{}, Row{C{}}}},
+               Sheet{"aa",
+                     {Row{C::T("TERZA")}, Row{C::T("SINDACO")}, Row{C::N("7"), C{}},
+                      Row{C::T("8"), C::T("VERDI")}}}}}});
+    StoreOldList();
+    prompter_.Answer(true);
+    picker_.Choose(QString::fromStdString(Path("liste.xls")));
+    dialog().DaExcel1Click();
+    EXPECT_EQ(prompter_.Texts(),
+              (std::vector<QString>{
+                  QString::fromUtf8("Prima di procedere con questa operazione, assicurarsi che il "
+                                    "file excel di cui si dispone sia conforme alla specifica."),
+                  kReplace, QStringLiteral("Errore: Candidato nullo nella lista 3"), kDone}));
+    EXPECT_EQ(ListsWithMayor(), (std::vector<std::string>{"1|PRIMA|Niccol\xF2 Forl\xEC", "2|SECONDA|<null>",
+                                                          "3|TERZA|SINDACO"}));
+    EXPECT_EQ(Candidates(),
+              (std::vector<std::string>{"1|1|ROSSI MARIO", "1|2|BIANCHI \xC0NGELA", "3|7|", "3|8|VERDI"}));
+    EXPECT_EQ(dialog().grid2()->model()->rowCount(), 3);
+}
+
+TEST_F(Imports, AWorkbookThatCannotBeImportedLeavesTheListsAsTheyWere) {
+    SKIP_WITHOUT_PEER_TOOL("soffice");
+    SetUpElection();
+    MakeWorkbooks(
+        {Book{
+             "numero",
+             {Sheet{"Uno", {Row{C::T("A")}, Row{}, Row{C::N("1"), C::T("X")}}},
+              Sheet{"Due", {Row{C::T("B")}, Row{}, Row{C::N("1"), C::T("X")}, Row{C::T("tre"), C::T("Y")}}}}},
+         Book{"lettera",
+              {Sheet{"Uno",
+                     {Row{C::T("A")}, Row{},
+                      Row{C::N("1"), C::T("\xC5\x81\xC3\xB3"
+                                          "d\xC5\xBA")}}}}},
+         Book{"lungo", {Sheet{"Uno", {Row{C::T("A")}, Row{C::T(std::string(151, 'S'))}}}}},
+         Book{"mezzo", {Sheet{"Uno", {Row{C::T("A")}, Row{}, Row{C::N("1.5"), C::T("X")}}}}}});
+    std::ofstream(temp_.path() / "testo.xls") << "not a workbook";
+    StoreOldList();
+    struct Case {
+        std::string file;
+        QString message;
+    };
+    const Case cases[] = {
+        {"numero.xls", QString::fromUtf8("Importazione annullata: Foglio \"Due\", cella A4: il numero del "
+                                         "candidato \"tre\" non è un numero intero.\nLe liste non sono state "
+                                         "modificate.")},
+        {"lettera.xls",
+         QString::fromUtf8("Importazione annullata: Foglio \"Uno\", cella B3: il testo contiene "
+                           "il carattere \"\xC5\x81\" (U+0141), che l'archivio non può "
+                           "memorizzare.\nLe liste non sono state modificate.")},
+        {"lungo.xls",
+         QString::fromUtf8("Importazione annullata: Foglio \"Uno\", cella A2: il testo è più lungo "
+                           "di 150 caratteri.\nLe liste non sono state modificate.")},
+        {"mezzo.xls", QString::fromUtf8("Importazione annullata: Foglio \"Uno\", cella A3: il numero del "
+                                        "candidato \"1.5\" non è un numero intero.\nLe liste non sono state "
+                                        "modificate.")},
+        {"testo.xls",
+         QString::fromUtf8("Importazione annullata: il file \"%1\" non è una cartella di lavoro Excel "
+                           "97-2003 (.xls) leggibile. Una cartella .xlsx va prima salvata in formato "
+                           ".xls.\nLe liste non sono state modificate.")
+             .arg(QString::fromStdString(Path("testo.xls")))},
+        {"manca.xls", QString::fromUtf8("Il file \"%1\" non è stato trovato.")
+                          .arg(QString::fromStdString(Path("manca.xls")))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        prompter_.Clear();
+        prompter_.Answer(true);
+        EXPECT_FALSE(dialog().ImportExcel("COM", Path(c.file)));
+        EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kReplace, c.message}));
+        EXPECT_EQ(Lists(), (std::vector<std::string>{"1|VECCHIA"}));
+        EXPECT_EQ(Candidates(), (std::vector<std::string>{"1|1|ROSSI"}));
+    }
+}
+
+TEST_F(Imports, AFailureWhileStoringRollsBackTheDeletionsAndTheNewRows) {
+    SKIP_WITHOUT_PEER_TOOL("soffice");
+    SetUpElection();
+    MakeWorkbooks({Book{"liste",
+                        {Sheet{"Uno", {Row{C::T("A")}, Row{}, Row{C::N("1"), C::T("X")}}},
+                         Sheet{"Due", {Row{C::T("B")}, Row{}, Row{C::N("1"), C::T("BOOM")}}}}}});
+    folder_.Sql("create exception E_PROVA 'rifiutato';");
+    folder_.Sql(
+        "set term ^ ;\ncreate trigger T_PROVA for CANDIDATI before insert as begin if (new.NOME = 'BOOM') "
+        "then "
+        "exception E_PROVA; end^\nset term ; ^");
+    StoreOldList();
+    prompter_.Answer(true);
+    EXPECT_FALSE(dialog().ImportExcel("COM", Path("liste.xls")));
+    ASSERT_EQ(prompter_.Texts().size(), 2u);
+    EXPECT_TRUE(prompter_.Texts()[1].contains(QStringLiteral("rifiutato")))
+        << prompter_.Texts()[1].toStdString();
+    // Nothing of the half-done import is pending: a later commit keeps the old lists.
+    data_.Transaction1.CommitRetaining();
+    EXPECT_EQ(Lists(), (std::vector<std::string>{"1|VECCHIA"}));
+    EXPECT_EQ(Candidates(), (std::vector<std::string>{"1|1|ROSSI"}));
+}
+
+TEST_F(Imports, AnsweringNoOrPickingNoFileChangesNothing) {
+    SetUpElection();
+    StoreOldList();
+    prompter_.Answer(false);
+    EXPECT_FALSE(dialog().ImportExcel("COM", Path("manca.xls")));
+    picker_.Choose(std::nullopt);
+    dialog().DaExcel1Click();
+    EXPECT_EQ(prompter_.Texts().size(), 2u);
+    EXPECT_EQ(Lists(), (std::vector<std::string>{"1|VECCHIA"}));
+}
+
+TEST_F(Imports, TheLayoutDescriptionOpensFromTheProgramFolder) {
+    SetUpElection();
+    dialog().SpecificafileExcel1Click();
+    ASSERT_EQ(shell_.Requests().size(), 1u);
+    EXPECT_EQ(shell_.Requests()[0].path, QString::fromStdString(data_.ProgramDir() + "specxls.pdf"));
+}
+
+std::string EuropeanDocument(const std::string& tipo = "EUR") {
+    return "<?xml version=\"1.0\" "
+           "encoding=\"UTF-8\"?><Elezione><VersioneFile>2</VersioneFile><TipoElezione>" +
+           tipo +
+           "</TipoElezione><Descrizione>Europee</Descrizione>"
+           "<ListaRegionale><Lista><NumeroLista>1</NumeroLista><NomeLista>REGIONALE #E</NomeLista></Lista>"
+           "</ListaRegionale>"
+           "<AreaGeografica><CodiceArea>I</CodiceArea><DescrizioneArea>NORD-OCCIDENTALE</DescrizioneArea>"
+           "<Lista><NumeroLista>1</NumeroLista><NomeLista>NORD</NomeLista></Lista></AreaGeografica>"
+           "<AreaGeografica><CodiceArea>II</CodiceArea><DescrizioneArea>NORD-ORIENTALE</DescrizioneArea>"
+           "<Lista><NumeroLista>2</NumeroLista><NomeLista>#E PIU #E</NomeLista>"
+           "<Candidato><Numero>1</Numero><Denominazione>Citt\xC3\xA0 #E</Denominazione></Candidato></Lista>"
+           "<Lista><NumeroLista>1</NumeroLista><NomeLista>ALTRA</NomeLista></Lista></AreaGeografica>"
+           "<AreaGeografica><CodiceArea>CODICETROPPOLUNGO</CodiceArea><DescrizioneArea>X</DescrizioneArea>"
+           "</AreaGeografica></Elezione>";
+}
+
+TEST_F(Imports, AnXmlDocumentReplacesTheListsOfTheChosenArea) {
+    SetUpElection("EUR", 0);
+    StoreOldList();
+    prompter_.Answer(true);
+    runner_.Then([](QDialog& d) {
+        auto& a = dynamic_cast<TdlgSceltaArea&>(d);
+        EXPECT_EQ(a.windowTitle(), QStringLiteral("Selezione Circoscrizione/Provincia"));
+        EXPECT_EQ(a.grid()->rowCount(), 3);
+        EXPECT_EQ(a.mtAree()[2].CODICE, "CODICETROP");
+        ChooseArea(1)(d);
+    });
+    EXPECT_TRUE(dialog().ImportXml("EUR", WriteXml("eur.xml", EuropeanDocument()), ""));
+    EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kReplace, kXmlDone}));
+    EXPECT_EQ(Lists(), (std::vector<std::string>{"1|ALTRA", "2|\x80 PIU #E"}));
+    EXPECT_EQ(Candidates(), (std::vector<std::string>{"2|1|Citt\xE0 #E"}));
+    EXPECT_EQ(Regional(), (std::vector<std::string>{"1|REGIONALE \x80"}));
+    EXPECT_EQ(Rows("select AREE_COD, AREE_DESCRIZIONE from ELEZIONE"),
+              (std::vector<std::string>{"II|NORD-ORIENTALE"}));
+
+    // The next import preselects the stored area; a cut code matches no area and ends quietly.
+    prompter_.Clear();
+    prompter_.Answer(true);
+    runner_.Then([](QDialog& d) {
+        EXPECT_EQ(dynamic_cast<TdlgSceltaArea&>(d).CurrentRow(), 1);
+        ChooseArea(2)(d);
+    });
+    EXPECT_FALSE(dialog().ImportXml("EUR", Path("eur.xml"), ""));
+    EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kReplace}));
+    EXPECT_EQ(Lists(), (std::vector<std::string>{"1|ALTRA", "2|\x80 PIU #E"}));
+}
+
+TEST_F(Imports, AnXmlDocumentThatCannotBeImportedChangesNothing) {
+    SetUpElection("REG", 0);
+    folder_.Sql(
+        "insert into LISTAREG (LISTAREG_ID, ELEZIONE_ID, NUMERO, NOME) select 900, ELEZIONE_ID, 5, "
+        "'REG VECCHIA' from ELEZIONE;");
+    StoreOldList();
+    struct Case {
+        std::string name;
+        std::string text;
+        bool result;
+        QString message;  // after the replacement question; empty: none
+        bool areaDialog = false;
+    };
+    const std::string bad =
+        "<r><TipoElezione>REG</TipoElezione><ListaRegionale><Lista><NumeroLista>1</NumeroLista>"
+        "<NomeLista>A</NomeLista></Lista></ListaRegionale><AreaGeografica><CodiceArea>1"
+        "</CodiceArea><DescrizioneArea>D</DescrizioneArea><Lista><NumeroLista>uno</NumeroLista>"
+        "<NomeLista>B</NomeLista></Lista></AreaGeografica></r>";
+    const Case cases[] = {
+        {"eur", EuropeanDocument("EUR"), false, QStringLiteral("Il tipo di elezione non corrisponde")},
+        {"notipo", "<r><AreaGeografica/></r>", true, kNotServed},
+        {"rotto", "<r><TipoElezione>REG</r>", false, kNotServed},
+        {"numero", bad, false,
+         QString::fromUtf8(
+             "Importazione annullata: L'elemento NumeroLista di Lista n. 1 di AreaGeografica n. 1 non "
+             "è un numero intero: \"uno\".\nLe liste non sono state modificate.")},
+        {"annullata", EuropeanDocument("REG"), false, QString(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter_.Clear();
+        prompter_.Answer(true);
+        if (c.areaDialog) {
+            runner_.Then([](QDialog& d) { dynamic_cast<TdlgSceltaArea&>(d).btnAnnulla()->click(); });
+        }
+        EXPECT_EQ(dialog().ImportXml("REG", WriteXml(c.name + ".xml", c.text), ""), c.result);
+        const std::vector<QString> texts = prompter_.Texts();
+        ASSERT_EQ(texts.size(), c.message.isEmpty() ? 1u : 2u);
+        EXPECT_EQ(texts.front(), kReplace);
+        EXPECT_EQ(texts.back(), c.message.isEmpty() ? kReplace : c.message);
+        data_.Transaction1.CommitRetaining();  // whatever comes next commits: nothing may be pending
+        EXPECT_EQ(Regional(), (std::vector<std::string>{"5|REG VECCHIA"}));
+        EXPECT_EQ(Lists(), (std::vector<std::string>{"1|VECCHIA"}));
+    }
+}
+
+TEST_F(Imports, TheAreaDialogWithoutAreasClosesOnlyWithAnnulla) {
+    TdlgSceltaArea d;
+    d.AdvGlowButton1Click();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_FALSE(d.isVisible());
+    d.show();
+    d.btnOk()->click();
+    EXPECT_TRUE(d.isVisible());
+    d.btnAnnulla()->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    d.AppendArea(std::string(12, 'C'), std::string(120, 'D'));
+    EXPECT_EQ(d.mtAree()[0].CODICE, std::string(10, 'C'));
+    EXPECT_EQ(d.mtAree()[0].DESCRIZIONE, std::string(100, 'D'));
+}
+
+TEST_F(Imports, TheServerImportTriesTheAlternativeServer) {
+    SetUpElection("EUR", 0);
+    Ente.URL1 = "http://primo.invalid/";
+    Ente.URL2 = "http://secondo.invalid/";
+    platform::net::HttpResult ok;
+    ok.status = 200;
+    ok.bytes = EuropeanDocument();
+    http_.Answer("http://secondo.invalid/EUR_2016.xml", ok);
+    runner_.Then(ChooseArea(0));
+    dialog().mnuImpServerClick();
+    EXPECT_EQ(http_.Requests(), (std::vector<std::string>{"http://primo.invalid/EUR_2016.xml",
+                                                          "http://secondo.invalid/EUR_2016.xml"}));
+    EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kNotServed, kXmlDone}));
+    EXPECT_EQ(Lists(), (std::vector<std::string>{"1|NORD"}));
+}
+
+// The real HTTP client against servers on the loopback: nothing listens on the first, the
+// second answers with the document.
+TEST_F(Imports, TheServerImportFetchesFromTheAlternativeServerOverHttp) {
+    SetUpElection("EUR", 0);
+    testsupport::LocalHttpServer server(testsupport::HttpAnswer("200 OK", EuropeanDocument()));
+    Ente.URL1 = "http://127.0.0.1:" + std::to_string(testsupport::UnusedLocalPort()) + "/";
+    Ente.URL2 = server.Url("/liste/");
+    platform::net::CurlHttpFetcher curl;
+    dialog().SetImportSeams(&picker_, &shell_, &curl);
+    runner_.Then(ChooseArea(1));
+    dialog().mnuImpServerClick();
+    EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kNotServed, kXmlDone}));
+    EXPECT_EQ(Lists(), (std::vector<std::string>{"1|ALTRA", "2|\x80 PIU #E"}));
+}
+
+TEST_F(Imports, TheServerImportStopsAtADocumentWithoutTypeAndRefusesMunicipalElections) {
+    SetUpElection("EUR", 0);
+    Ente.URL1 = "http://primo.invalid/";
+    Ente.URL2 = "http://secondo.invalid/";
+    platform::net::HttpResult empty;
+    empty.status = 200;
+    empty.bytes = "<r/>";
+    http_.Answer("http://primo.invalid/EUR_2016.xml", empty);
+    dialog().mnuImpServerClick();
+    EXPECT_EQ(http_.Requests().size(), 1u);
+    EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kNotServed}));
+
+    prompter_.Clear();
+    http_.Answer("http://primo.invalid/EUR_2016.xml", {});
+    dialog().mnuImpServerClick();
+    EXPECT_EQ(
+        prompter_.Texts(),
+        (std::vector<QString>{kNotServed, kNotServed,
+                              QStringLiteral("Operazione non riuscita. Controllare le impostazioni per il "
+                                             "collegamento con il server o la connessione ad internet.")}));
+
+    prompter_.Clear();
+    dialog().SetupForType("COM");
+    dialog().mnuImpServerClick();
+    EXPECT_EQ(
+        prompter_.Texts(),
+        (std::vector<QString>{QString::fromUtf8("Funzionalità non disponibile per le elezioni comunali.")}));
+    EXPECT_FALSE(dialog().mnuImpServer()->isVisible());
+    EXPECT_FALSE(dialog().mnuImpFile()->isVisible());
+}
+
+}  // namespace
+}  // namespace app

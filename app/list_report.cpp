@@ -1,0 +1,121 @@
+// The list report: the report component's settings on the data module and its run over the
+// current election's lists and candidates. It writes nothing into the database and never
+// leaves a partial result in place of an earlier, complete one.
+
+#include <QString>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "app/datamodule.h"
+#include "platform/core/random.h"
+#include "platform/text/cp1252_qt.h"
+#include "platform/ui/prompter.h"
+#include "platform/ui/shell_opener.h"
+
+namespace app {
+
+namespace {
+
+// The shell's answers as the report component reads them: above 32 is success, 31 means no
+// program is associated with the document.
+constexpr int kShellOpened = 42;
+constexpr int kShellNoAssociation = 31;
+// The show command of a normal window.
+constexpr int kShowNormal = 1;
+
+// Keeps the earlier result under a second name while a run replaces it, and puts it back when
+// the run ended without a result of its own.
+class EarlierResult {
+  public:
+    explicit EarlierResult(std::string target) : target_(std::move(target)) {
+        std::error_code ec;
+        if (!std::filesystem::exists(target_, ec)) {
+            return;
+        }
+        kept_ = target_ + ".prev" + std::to_string(platform::CurrentRandom().Below(1000000000U));
+        std::filesystem::create_hard_link(target_, kept_, ec);
+        if (ec) {
+            std::filesystem::copy_file(target_, kept_, ec);
+        }
+        if (ec) {
+            kept_.clear();
+        }
+    }
+    ~EarlierResult() {
+        if (kept_.empty()) {
+            return;
+        }
+        std::error_code ec;
+        if (std::filesystem::exists(target_, ec)) {
+            std::filesystem::remove(kept_, ec);
+        } else {
+            std::filesystem::rename(kept_, target_, ec);
+        }
+    }
+    EarlierResult(const EarlierResult&) = delete;
+    EarlierResult& operator=(const EarlierResult&) = delete;
+
+  private:
+    std::string target_;
+    std::string kept_;
+};
+
+// Reads the lists again, so that the report has them in number order (a list added since the
+// lists were read stands where it was added), and comes back to the list that was current.
+void ReselectLists(platform::db::BufferedDataset& lists) {
+    if (!lists.Active()) {
+        return;
+    }
+    const bool hadRow = !lists.IsEmpty();
+    const std::int64_t current = hadRow ? lists.FieldByName("LISTE_ID").AsInteger() : 0;
+    lists.Close();
+    lists.Open();
+    if (hadRow) {
+        lists.Locate({"LISTE_ID"}, {platform::db::Value::Integer(current)});
+    }
+}
+
+}  // namespace
+
+void Tdm::SetUpReport() {
+    RTF1.SetOutFile("outfile.doc");
+    RTF1.SetTrueValue("True");
+    RTF1.SetFalseValue("False");
+    RTF1.Lang = 0;
+    RTF1.Options = rtf::TTovrRTFOptions{rtf::eoGraphicsBinary, rtf::eoDotAsColon};
+    // The grids of the lists dialog follow the datasets while the report walks them.
+    RTF1.SetDisableControls(false);
+    RTF1.ShellOpener = [this](const std::string& fileName, int /*showCommand*/) {
+        if (shell_ == nullptr) {
+            return kShellNoAssociation;
+        }
+        const std::filesystem::path path(fileName);
+        const bool opened = shell_->Open(QString::fromStdString(path.string()),
+                                         QString::fromStdString(path.parent_path().string()));
+        return opened ? kShellOpened : kShellNoAssociation;
+    };
+}
+
+void Tdm::RunListReport() {
+    try {
+        RTF1.ClearVariables();
+        RTF1.AddStringVariable("DENOMINAZIONE", Ente.DENOMINAZIONE);
+        std::string context;
+        if (ttElezione.Active() && !ttElezione.IsEmpty()) {
+            context = GetContextName(ttElezione.FieldByName("CONTESTO_ID").AsInteger());
+        }
+        RTF1.AddStringVariable("CONTESTO", context);
+        RTF1.SetInFile(ProgramDir() + "report.rtf");
+        RTF1.SetOutFile(ProgramDir() + "liste_candidati.rtf");
+        ReselectLists(ttListe);
+        EarlierResult earlier(RTF1.OutFile());
+        RTF1.RunAndOpen({&ttListe, &ttCandidati}, kShowNormal);
+    } catch (const std::exception& e) {
+        prompter_->Error(QStringLiteral("Impossibile creare il report: ") +
+                         platform::Cp1252ToQString(e.what()));
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,194 @@
+// The list report run from the lists dialog's print menu over a real database: the shipped
+// template filled with accented names, read back through LibreOffice's text export, the open
+// request, and the failures (a missing or malformed template) that keep an earlier result.
+
+#include <QAction>
+#include <QMenu>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/data_controls.h"
+#include "app/ddati.h"
+#include "app/lists_fixture.h"
+#include "platform/ui/shell_opener.h"
+#include "testsupport/peer_tool.h"
+#include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
+
+namespace app {
+namespace {
+
+using testing::ElectionFixture;
+
+class ListReport : public ElectionFixture {
+  protected:
+    ListReport() {
+        Ente.DENOMINAZIONE = "Comune di Sant'Agata de' Goti \xE8 citt\xE0";
+        data_.SetShellOpener(&shell_);
+        SetUpElection();
+    }
+    // Adds a list (and its mayor candidate) through the lists dialog.
+    void AddList(int number, const QString& name, const QString& sindaco) {
+        runner_.Then(Fill(number, name, sindaco));
+        dialog().bNuovaListaClick();
+    }
+    void AddCandidate(int number, const QString& name) {
+        runner_.Then(Fill(number, name));
+        dialog().bNuovoCandClick();
+    }
+    TdlgDati& dialog() {
+        if (!dialog_) {
+            dialog_ = std::make_unique<TdlgDati>(data_);
+        }
+        return *dialog_;
+    }
+    // The print menu's "Liste " entry.
+    void PrintLists() {
+        for (QAction* a : dialog().mnuStampa()->actions()) {
+            if (a->text() == QStringLiteral("Liste ")) {
+                a->trigger();
+                return;
+            }
+        }
+        FAIL() << "no \"Liste \" entry in the print menu";
+    }
+    void ShipTemplate() const {
+        std::filesystem::copy_file(testsupport::RepositoryPath("app/program/report.rtf"),
+                                   folder_.Dir() / "report.rtf");
+    }
+    std::filesystem::path Result() const { return folder_.Dir() / "liste_candidati.rtf"; }
+    // The names of the program folder's files, to see that no partial result stays behind.
+    std::vector<std::string> FolderFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.Dir())) {
+            if (entry.is_regular_file()) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    platform::ui::ScriptedShellOpener shell_;
+    std::unique_ptr<TdlgDati> dialog_;
+};
+
+// The lines of the text that are not blank, trimmed.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    // LibreOffice's UTF-8 text export opens with a byte order mark.
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    std::size_t start = text.starts_with(kBom) ? kBom.size() : 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string line = text.substr(start, end - start);
+        const auto first = line.find_first_not_of(" \t\r");
+        if (first != std::string::npos) {
+            line = line.substr(first);
+            line.erase(line.find_last_not_of(" \t\r") + 1);
+            lines.push_back(line);
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+TEST_F(ListReport, FillsTheShippedTemplateWithEveryListAndCandidateInOrder) {
+    SKIP_WITHOUT_PEER_TOOL("soffice");
+    ShipTemplate();
+    // Entered out of order: the report follows the numbers.
+    AddList(2, QString::fromUtf8("Libertà e Comunità"), QString::fromUtf8("Niccolò Forlì"));
+    AddCandidate(2, QString::fromUtf8("Zoè Lançon"));
+    AddCandidate(1, QString::fromUtf8("Mattia D'Angelò"));
+    AddList(1, QString::fromUtf8("Città Nuova"), QString::fromUtf8("Irene Perù"));
+    AddCandidate(1, QString::fromUtf8("Agnès Müller"));
+    dialog().grid2()->selectRow(0);
+
+    PrintLists();
+
+    EXPECT_TRUE(prompter_.Texts().empty()) << prompter_.Texts()[0].toStdString();
+    ASSERT_TRUE(std::filesystem::exists(Result()));
+    ASSERT_EQ(shell_.Requests().size(), 1U);
+    EXPECT_EQ(shell_.Requests()[0].path.toStdString(), Result().string());
+    EXPECT_EQ(FolderFiles(), (std::vector<std::string>{"liste_candidati.rtf", "report.rtf"}));
+
+    testsupport::ScopedTempDir temp("list-report");
+    const auto converted = testsupport::RunTool(
+        "soffice", {testsupport::SofficeProfileOption(temp.path()), "--headless", "--convert-to",
+                    "txt:Text (encoded):UTF8", "--outdir", temp.path().string(), Result().string()});
+    ASSERT_EQ(converted.exitCode, 0) << converted.errors;
+    const std::string text = testsupport::ReadFileBytes(temp / "liste_candidati.txt");
+    const std::vector<std::string> expected = {
+        "Comune di Sant'Agata de' Goti è città",
+        "Liste e candidati – " +
+            data_.GetContextName(data_.ttElezione.FieldByName("CONTESTO_ID").AsInteger()),
+        "Lista n. 1 – Città Nuova",
+        "Candidato sindaco: Irene Perù",
+        "1",
+        "Agnès Müller",
+        "Lista n. 2 – Libertà e Comunità",
+        "Candidato sindaco: Niccolò Forlì",
+        "1",
+        "Mattia D'Angelò",
+        "2",
+        "Zoè Lançon",
+    };
+    EXPECT_EQ(Lines(text), expected) << text;
+}
+
+TEST_F(ListReport, AFailedRunIsShownAndKeepsTheEarlierResult) {
+    struct Case {
+        const char* name;
+        const char* templateText;  // nullptr: no template at all
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing template", nullptr, "Impossibile creare il report: "},
+        {"not RTF", "plain text", "Impossibile creare il report: Template is not RTF file."},
+        {"unknown scan", "{\\rtf1 \\\\SCAN(Q)\\\\\\\\ENDSCAN\\\\}",
+         "Impossibile creare il report: Scan Alias not found: Q"},
+    };
+    folder_.WriteFile("liste_candidati.rtf", "{\\rtf1 earlier}");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter_.Clear();
+        std::filesystem::remove(folder_.Dir() / "report.rtf");
+        if (c.templateText != nullptr) {
+            folder_.WriteFile("report.rtf", c.templateText);
+        }
+        PrintLists();
+        ASSERT_EQ(prompter_.Texts().size(), 1U);
+        EXPECT_TRUE(prompter_.Texts()[0].startsWith(QString::fromUtf8(c.message)))
+            << prompter_.Texts()[0].toStdString();
+        EXPECT_GT(prompter_.Texts()[0].size(), QString::fromUtf8("Impossibile creare il report: ").size());
+        EXPECT_EQ(testsupport::ReadFileBytes(Result()), "{\\rtf1 earlier}");
+        EXPECT_TRUE(shell_.Requests().empty());
+        for (const std::string& name : FolderFiles()) {
+            EXPECT_TRUE(name == "liste_candidati.rtf" || name == "report.rtf") << name;
+        }
+    }
+}
+
+TEST_F(ListReport, ADocumentThatCannotBeOpenedSaysSoAndStaysWritten) {
+    platform::ui::ScriptedShellOpener refusing(false);
+    data_.SetShellOpener(&refusing);
+    ShipTemplate();
+    AddList(1, QString::fromUtf8("Città Nuova"), QString::fromUtf8("Irene Perù"));
+    PrintLists();
+    EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{QStringLiteral(
+                                     "Impossibile creare il report: Failed to open report results. Error "
+                                     "message: There is no application associated with the given "
+                                     "filename extension.")}));
+    EXPECT_EQ(refusing.Requests().size(), 1U);
+    EXPECT_TRUE(std::filesystem::exists(Result()));
+}
+
+}  // namespace
+}  // namespace app

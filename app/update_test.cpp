@@ -1,0 +1,295 @@
+// The update check against a server on the loopback: the version rule, the update that goes
+// ahead and replaces the installed files, the restart question, and the failures (no answer,
+// missing files, a file that differs or is cut short) that leave the installed program as it was.
+
+#include <gtest/gtest.h>
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/datamodule.h"
+#include "app/dupdate.h"
+#include "app/test_support.h"
+#include "platform/net/http_fetcher.h"
+#include "platform/ui/prompter.h"
+#include "testsupport/local_http_server.h"
+#include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
+
+namespace app {
+namespace {
+
+using testsupport::HttpAnswer;
+
+const QString kNotNeeded = QString::fromUtf8(
+    "Aggiornamento non necessario. Stai già usando la versione più recente di questo software.");
+const QString kRestart =
+    QStringLiteral("Si vuole riavviare il programma per rendere effettivo l'aggiornamento ?");
+const QString kMissing = QString::fromUtf8("Uno o più file non sono stati trovati sul server.");
+constexpr const char* kControlPath = "/swupdates/pelorix/update.inf";
+
+TEST(UpdateVersion, MajorAndMinorAreWholeNumbersComparedIn16Bits) {
+    struct Case {
+        const char* server;
+        VersionVerdict verdict;
+    };
+    const Case cases[] = {
+        {"2.03", VersionVerdict::NotNewer},
+        {"2.3", VersionVerdict::NotNewer},
+        {"2.10", VersionVerdict::Newer},
+        {"3.0", VersionVerdict::Newer},
+        {"1.99", VersionVerdict::NotNewer},
+        {"2.04", VersionVerdict::Newer},
+        {"2.2", VersionVerdict::NotNewer},
+        {"65538.0", VersionVerdict::NotNewer},
+        {"2", VersionVerdict::Invalid},
+        {"2.x", VersionVerdict::Invalid},
+        {"a.1", VersionVerdict::Invalid},
+        {"", VersionVerdict::Invalid},
+        {"2.", VersionVerdict::Invalid},
+        {"2.1.1", VersionVerdict::Invalid},
+        {"99999999999.0", VersionVerdict::Invalid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
+        EXPECT_EQ(CompareVersions(c.server, "2.03"), c.verdict);
+    }
+}
+
+TEST(UpdateControlFile, ReadsVersionAndFilesAndRefusesTheRest) {
+    const std::string hash(64, 'a');
+    std::string error;
+    const auto control =
+        ParseUpdateControl("# prova\nVERSION=2.10\r\nFILE=selvanto 12 " + hash + "\n\n", error);
+    ASSERT_TRUE(control.has_value()) << error;
+    EXPECT_EQ(control->version, "2.10");
+    ASSERT_EQ(control->files.size(), 1U);
+    EXPECT_EQ(control->files[0].name, "selvanto");
+    EXPECT_EQ(control->files[0].size, 12U);
+    struct Case {
+        std::string text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"FILE=a 1 " + hash, "manca VERSION"},
+        {"VERSION=2.10", "nessun file elencato"},
+        {"VERSION=2.10\nFILE=../a 1 " + hash, "riga 2: file non valido"},
+        {"VERSION=2.10\nFILE=dati/a 1 " + hash, "riga 2: file non valido"},
+        {"VERSION=2.10\nFILE=a x " + hash, "riga 2: file non valido"},
+        {"VERSION=2.10\nFILE=a 1 abc", "riga 2: file non valido"},
+        {"VERSION=2.10\nALTRO=1", "riga 2: chiave sconosciuta"},
+        {"VERSION 2.10", "riga 1 senza \"=\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_FALSE(ParseUpdateControl(c.text, error).has_value());
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+class UpdateCheck : public ::testing::Test {
+  protected:
+    UpdateCheck() {
+        testing::EnsureApplication();
+        RestartAfterUpdate = false;
+        std::filesystem::create_directories(folder_.path());
+        testsupport::WriteFileBytes(folder_ / "selvanto", kOldProgram);
+        testsupport::WriteFileBytes(folder_ / "report.rtf", kOldReport);
+    }
+    ~UpdateCheck() override {
+        // The check makes the program folder the current folder; the other tests run elsewhere.
+        std::filesystem::current_path(workingDir_);
+        RestartAfterUpdate = false;
+        EXPECT_FALSE(prompter_.HasPendingAnswers());
+    }
+
+    // The control file announcing `version` with these files (name and bytes).
+    static std::string Control(const std::string& version,
+                               const std::vector<std::pair<std::string, std::string>>& files) {
+        std::string text = "VERSION=" + version + "\n";
+        for (const auto& [name, bytes] : files) {
+            text += "FILE=" + name + " " + std::to_string(bytes.size()) + " " + Sha256Hex(bytes) + "\n";
+        }
+        return text;
+    }
+    // A server announcing `version` with the new program and report.
+    void Serve(const std::string& version) {
+        server_.Answer(
+            kControlPath,
+            HttpAnswer("200 OK", Control(version, {{"selvanto", kNewProgram}, {"report.rtf", kNewReport}})));
+        server_.Answer("/swupdates/pelorix/selvanto", HttpAnswer("200 OK", kNewProgram));
+        server_.Answer("/swupdates/pelorix/report.rtf", HttpAnswer("200 OK", kNewReport));
+    }
+    std::unique_ptr<TdlgUpdate> Dialog(const std::string& host) {
+        auto dialog = std::make_unique<TdlgUpdate>(fetcher_, prompter_, folder_.path().string() + "/", host,
+                                                   [this] { ++restarts_; });
+        dialog->WebUpdate1().Limits.connectTimeout = std::chrono::milliseconds(2000);
+        dialog->WebUpdate1().Limits.totalTimeout = std::chrono::milliseconds(2000);
+        return dialog;
+    }
+    // Runs the check against the test's server; the status bar's last text.
+    std::string Check() {
+        auto dialog = Dialog("127.0.0.1:" + std::to_string(server_.Port()));
+        dialog->show();
+        dialog->bCercaAgg()->click();
+        return dialog->StatusBar1()->currentMessage().toStdString();
+    }
+    void ExpectInstalled(const std::string& program, const std::string& report) {
+        EXPECT_EQ(testsupport::ReadFileBytes(folder_ / "selvanto"), program);
+        EXPECT_EQ(testsupport::ReadFileBytes(folder_ / "report.rtf"), report);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"report.rtf", "selvanto"}));
+    }
+
+    static constexpr const char* kOldProgram = "programma 2.03";
+    static constexpr const char* kOldReport = "{\\rtf1 vecchio}";
+    static constexpr const char* kNewProgram = "programma nuovo, più lungo";
+    static constexpr const char* kNewReport = "{\\rtf1 nuovo}";
+
+    std::filesystem::path workingDir_ = std::filesystem::current_path();
+    testsupport::ScopedTempDir folder_{"update"};
+    platform::net::CurlHttpFetcher fetcher_;
+    platform::ui::ScriptedPrompter prompter_;
+    testsupport::LocalHttpServer server_{HttpAnswer("404 Not Found", "")};
+    int restarts_ = 0;
+};
+
+TEST_F(UpdateCheck, AServerVersionThatIsNotNewerChangesNothing) {
+    for (const char* version : {"2.03", "2.3", "1.99"}) {
+        SCOPED_TRACE(version);
+        prompter_.Clear();
+        Serve(version);
+        Check();
+        EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kNotNeeded}));
+        ExpectInstalled(kOldProgram, kOldReport);
+    }
+}
+
+TEST_F(UpdateCheck, ANewerVersionReplacesTheFilesAndAsksBeforeTheRestart) {
+    struct Case {
+        const char* version;
+        bool restart;
+    };
+    for (const Case c : {Case{"2.10", false}, Case{"3.0", true}}) {
+        SCOPED_TRACE(c.version);
+        testsupport::WriteFileBytes(folder_ / "selvanto", kOldProgram);
+        testsupport::WriteFileBytes(folder_ / "report.rtf", kOldReport);
+        prompter_.Clear();
+        Serve(c.version);
+        prompter_.Answer(c.restart);
+        EXPECT_EQ(Check(), "Aggiornamento installato");
+        EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kRestart}));
+        ExpectInstalled(kNewProgram, kNewReport);
+        EXPECT_EQ(RestartAfterUpdate, c.restart);
+        EXPECT_EQ(restarts_, c.restart ? 1 : 0);
+    }
+    // Once installed, the same version is no new version.
+    prompter_.Clear();
+    EXPECT_EQ(Check(), "Nessuna nuova versione disponibile");
+    EXPECT_EQ(prompter_.Texts(),
+              (std::vector<QString>{QString::fromUtf8("Nessuna nuova versione è al momento disponibile")}));
+}
+
+TEST_F(UpdateCheck, AFailedUpdateLeavesTheProgramAsItWasAndSaysWhy) {
+    struct Case {
+        const char* name;
+        std::string control;  // empty: the server's control file is missing
+        std::string program;  // what the server sends for the program
+        const char* status;
+        std::vector<QString> notices;
+    };
+    const std::string good = Control("2.10", {{"selvanto", kNewProgram}, {"report.rtf", kNewReport}});
+    const std::string tampered(kNewProgram);
+    const std::vector<Case> cases = {
+        {"no control file",
+         "",
+         kNewProgram,
+         "Impossibile leggere le informazioni sugli aggiornamenti: HTTP 404",
+         {}},
+        {"no point",
+         Control("2", {{"selvanto", kNewProgram}}),
+         kNewProgram,
+         "Il server non indica una versione valida (\"2\")",
+         {}},
+        {"not a number",
+         Control("2.x", {{"selvanto", kNewProgram}}),
+         kNewProgram,
+         "Il server non indica una versione valida (\"2.x\")",
+         {}},
+        {"not a control file",
+         "<html>",
+         kNewProgram,
+         "Le informazioni sugli aggiornamenti non sono valide: riga 1 senza \"=\"",
+         {}},
+        {"file missing",
+         Control("2.10", {{"report.rtf", kNewReport}, {"manca", "x"}}),
+         kNewProgram,
+         "File non trovato sul server: manca",
+         {kMissing}},
+        {"hash differs",
+         good,
+         "programma nuovo, più lungX",
+         "Il file selvanto scaricato è diverso da quello annunciato (SHA-256)",
+         {}},
+        {"cut short",
+         good,
+         "programma nuovo",
+         "Il file selvanto scaricato non ha la dimensione annunciata (15 byte invece di 27)",
+         {}},
+        {"longer",
+         good,
+         std::string(kNewProgram) + "!",
+         "Il file selvanto scaricato non ha la dimensione annunciata (28 byte invece di 27)",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter_.Clear();
+        server_.Answer(kControlPath,
+                       c.control.empty() ? HttpAnswer("404 Not Found", "") : HttpAnswer("200 OK", c.control));
+        server_.Answer("/swupdates/pelorix/selvanto", HttpAnswer("200 OK", c.program));
+        server_.Answer("/swupdates/pelorix/report.rtf", HttpAnswer("200 OK", kNewReport));
+        EXPECT_EQ(Check(), c.status);
+        EXPECT_EQ(prompter_.Texts(), c.notices);
+        ExpectInstalled(kOldProgram, kOldReport);
+        EXPECT_FALSE(RestartAfterUpdate);
+    }
+}
+
+TEST_F(UpdateCheck, AServerThatDoesNotAnswerIsReportedAfterTheTimeout) {
+    testsupport::LocalHttpServer silent(HttpAnswer("200 OK", ""), /*hang=*/true);
+    auto dialog = Dialog("127.0.0.1:" + std::to_string(silent.Port()));
+    dialog->bCercaAgg()->click();
+    const std::string status = dialog->StatusBar1()->currentMessage().toStdString();
+    EXPECT_TRUE(status.starts_with("Impossibile leggere le informazioni sugli aggiornamenti: Timeout"))
+        << status;
+    ExpectInstalled(kOldProgram, kOldReport);
+}
+
+TEST_F(UpdateCheck, WithoutAnUpdateServerTheDialogSaysSo) {
+    auto dialog = Dialog("");
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Aggiornamento automatico"));
+    EXPECT_EQ(dialog->size(), QSize(436, 297));
+    dialog->AutoStart = true;
+    dialog->show();
+    dialog->FormActivate();
+    EXPECT_FALSE(dialog->AutoStart);
+    EXPECT_EQ(dialog->StatusBar1()->currentMessage(),
+              QStringLiteral("Nessun server degli aggiornamenti configurato"));
+    EXPECT_EQ(dialog->ProgressBar1()->value(), 0);
+    ExpectInstalled(kOldProgram, kOldReport);
+}
+
+}  // namespace
+}  // namespace app

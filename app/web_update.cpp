@@ -1,0 +1,316 @@
+// The web-update component's run: control file, version validation, download, verification,
+// replacement and restart. Nothing installed is touched before every file was verified.
+
+#include "app/web_update.h"
+
+#include <charconv>
+#include <fstream>
+#include <system_error>
+
+#include "pdf/file/crypto/digest.h"
+#include "platform/core/random.h"
+
+namespace app {
+
+namespace {
+
+// The control file is a few lines; anything larger is not one.
+constexpr std::size_t kMaxControlFileBytes = 64 * 1024;
+// The largest file an update may bring: the program and its data files are far smaller.
+constexpr std::uint64_t kMaxUpdateFileBytes = 256ULL * 1024 * 1024;
+// Lines of a control file before it is refused (one per file and a few more).
+constexpr std::size_t kMaxControlLines = 1000;
+constexpr std::size_t kSha256HexDigits = 64;
+
+std::string_view Trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// A plain file name of the program folder: no folder part, nothing hidden or special.
+bool IsPlainFileName(std::string_view name) {
+    if (name.empty() || name.front() == '.' || name.size() > 255) {
+        return false;
+    }
+    for (const char c : name) {
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == ' ') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsSha256Hex(std::string_view s) {
+    if (s.size() != kSha256HexDigits) {
+        return false;
+    }
+    for (const char c : s) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// "FILE name size sha256" after the key.
+bool ParseFileLine(std::string_view value, UpdateFile& file) {
+    std::vector<std::string_view> parts;
+    while (!value.empty()) {
+        const auto space = value.find_first_of(" \t");
+        parts.push_back(value.substr(0, space));
+        value = space == std::string_view::npos ? std::string_view{} : Trimmed(value.substr(space));
+    }
+    if (parts.size() != 3 || !IsPlainFileName(parts[0]) || !IsSha256Hex(parts[2])) {
+        return false;
+    }
+    const auto [end, ec] = std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), file.size);
+    if (ec != std::errc{} || end != parts[1].data() + parts[1].size() || file.size > kMaxUpdateFileBytes) {
+        return false;
+    }
+    file.name = std::string(parts[0]);
+    file.sha256 = std::string(parts[2]);
+    return true;
+}
+
+bool ParseLine(std::string_view line, int number, UpdateControl& control, std::string& error) {
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) {
+        error = "riga " + std::to_string(number) + " senza \"=\"";
+        return false;
+    }
+    const std::string_view key = Trimmed(line.substr(0, equals));
+    const std::string_view value = Trimmed(line.substr(equals + 1));
+    if (key == "VERSION") {
+        control.version = std::string(value);
+        return true;
+    }
+    if (key == "FILE") {
+        UpdateFile file;
+        if (!ParseFileLine(value, file)) {
+            error = "riga " + std::to_string(number) + ": file non valido";
+            return false;
+        }
+        control.files.push_back(file);
+        return true;
+    }
+    error = "riga " + std::to_string(number) + ": chiave sconosciuta";
+    return false;
+}
+
+bool WriteWhole(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return out.good();
+}
+
+std::string ReadWhole(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The address of a file beside the control file.
+std::string BaseOf(const std::string& url) {
+    const auto slash = url.rfind('/');
+    return slash == std::string::npos ? std::string() : url.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::optional<UpdateControl> ParseUpdateControl(std::string_view text, std::string& error) {
+    UpdateControl control;
+    int number = 0;
+    while (!text.empty()) {
+        const auto newline = text.find('\n');
+        const std::string_view line = Trimmed(text.substr(0, newline));
+        text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
+        if (++number > static_cast<int>(kMaxControlLines)) {
+            error = "troppe righe";
+            return std::nullopt;
+        }
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        if (!ParseLine(line, number, control, error)) {
+            return std::nullopt;
+        }
+    }
+    if (control.version.empty()) {
+        error = "manca VERSION";
+        return std::nullopt;
+    }
+    if (control.files.empty()) {
+        error = "nessun file elencato";
+        return std::nullopt;
+    }
+    return control;
+}
+
+std::string Sha256Hex(std::string_view bytes) {
+    std::string digest;
+    pdf::SHA256OfBytes(bytes, digest);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : digest) {
+        const auto b = static_cast<unsigned char>(c);
+        hex.push_back(kDigits[b >> 4]);
+        hex.push_back(kDigits[b & 0x0F]);
+    }
+    return hex;
+}
+
+void TWebUpdate::Status(const std::string& text, int code, int errorCode) {
+    if (OnStatus) {
+        OnStatus(text, code, errorCode);
+    }
+}
+
+bool TWebUpdate::DoUpdate() {
+    Status("Connessione al server degli aggiornamenti...", update_status::Connecting);
+    platform::net::HttpLimits limits = Limits;
+    limits.maxBytes = kMaxControlFileBytes;
+    const platform::net::HttpResult answer = fetcher_->Get(URL, limits);
+    if (!answer.Succeeded()) {
+        const std::string why = answer.error.empty() ? "HTTP " + std::to_string(answer.status) : answer.error;
+        Status("Impossibile leggere le informazioni sugli aggiornamenti: " + why, update_status::Failed,
+               static_cast<int>(answer.status));
+        return false;
+    }
+    std::string error;
+    const std::optional<UpdateControl> control = ParseUpdateControl(answer.bytes, error);
+    if (!control) {
+        Status("Le informazioni sugli aggiornamenti non sono valide: " + error, update_status::Failed);
+        return false;
+    }
+    Status("Versione disponibile sul server: " + control->version, update_status::ControlFileRead);
+    bool allow = true;
+    if (OnCustomValidate) {
+        OnCustomValidate("VERSION", control->version, allow);
+    }
+    if (!allow) {
+        return false;
+    }
+    if (AlreadyInstalled(*control)) {
+        Status("Nessuna nuova versione disponibile", update_status::NoNewVersion);
+        return false;
+    }
+    const bool installed = Download(BaseOf(URL), *control) && Install(*control);
+    ClearTempDir(*control);
+    if (!installed) {
+        return false;
+    }
+    bool restart = false;
+    if (OnAppRestart) {
+        OnAppRestart(restart);
+    }
+    if (restart && Restart) {
+        Restart();
+    }
+    return true;
+}
+
+bool TWebUpdate::AlreadyInstalled(const UpdateControl& control) const {
+    for (const UpdateFile& file : control.files) {
+        std::error_code ec;
+        const auto path = AppDir / file.name;
+        if (std::filesystem::file_size(path, ec) != file.size || ec ||
+            Sha256Hex(ReadWhole(path)) != file.sha256) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TWebUpdate::Download(const std::string& base, const UpdateControl& control) {
+    std::error_code ec;
+    std::filesystem::create_directories(TempDir, ec);
+    for (const UpdateFile& file : control.files) {
+        Status("Scaricamento di " + file.name + "...", update_status::Downloading);
+        platform::net::HttpLimits limits = Limits;
+        // One byte over the announced size tells a longer file from a complete one.
+        limits.maxBytes = static_cast<std::size_t>(file.size) + 1;
+        const platform::net::HttpResult answer = fetcher_->Get(base + file.name, limits);
+        if (answer.status == 404) {
+            Status("File non trovato sul server: " + file.name, update_status::FilesMissing, 404);
+            return false;
+        }
+        if (!answer.Succeeded()) {
+            const std::string why =
+                answer.error.empty() ? "HTTP " + std::to_string(answer.status) : answer.error;
+            Status("Scaricamento di " + file.name + " non riuscito: " + why, update_status::Failed,
+                   static_cast<int>(answer.status));
+            return false;
+        }
+        if (OnFileProgress) {
+            OnFileProgress(file.name, static_cast<std::int64_t>(answer.bytes.size()),
+                           static_cast<std::int64_t>(file.size));
+        }
+        if (answer.bytes.size() != file.size) {
+            Status("Il file " + file.name + " scaricato non ha la dimensione annunciata (" +
+                       std::to_string(answer.bytes.size()) + " byte invece di " + std::to_string(file.size) +
+                       ")",
+                   update_status::Failed);
+            return false;
+        }
+        if (Sha256Hex(answer.bytes) != file.sha256) {
+            Status("Il file " + file.name + " scaricato è diverso da quello annunciato (SHA-256)",
+                   update_status::Failed);
+            return false;
+        }
+        if (!WriteWhole(TempDir / file.name, answer.bytes)) {
+            Status("Impossibile salvare il file " + file.name + " scaricato", update_status::Failed);
+            return false;
+        }
+    }
+    Status("File scaricati e verificati", update_status::Verified);
+    return true;
+}
+
+bool TWebUpdate::Install(const UpdateControl& control) {
+    // Every file is first copied beside its target; only when all copies are in place is each
+    // renamed over its target, so a failure before that leaves the installation as it was.
+    std::vector<std::filesystem::path> staged;
+    std::error_code ec;
+    for (const UpdateFile& file : control.files) {
+        const auto target = AppDir / file.name;
+        staged.push_back(AppDir / ("." + file.name + ".new" +
+                                   std::to_string(platform::CurrentRandom().Below(1000000000U))));
+        std::filesystem::copy_file(TempDir / file.name, staged.back(), ec);
+        if (!ec && std::filesystem::exists(target)) {
+            std::filesystem::permissions(staged.back(), std::filesystem::status(target).permissions(), ec);
+        }
+        if (ec) {
+            for (const auto& path : staged) {
+                std::filesystem::remove(path, ec);
+            }
+            Status("Impossibile preparare il file " + file.name + ": nessun file è stato sostituito",
+                   update_status::Failed);
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        std::filesystem::rename(staged[i], AppDir / control.files[i].name, ec);
+        if (ec) {
+            Status("Impossibile sostituire il file " + control.files[i].name, update_status::Failed);
+            return false;
+        }
+    }
+    Status("Aggiornamento installato", update_status::Replaced);
+    return true;
+}
+
+void TWebUpdate::ClearTempDir(const UpdateControl& control) {
+    std::error_code ec;
+    for (const UpdateFile& file : control.files) {
+        std::filesystem::remove(TempDir / file.name, ec);
+    }
+    // Only when empty: the folder may hold what is not the component's.
+    std::filesystem::remove(TempDir, ec);
+}
+
+}  // namespace app
