@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace app {
 
@@ -30,6 +32,11 @@ class LabelEngine {
     virtual int MergeListedFiles(const std::u16string& listName, const std::u16string& outputFile) = 0;
     virtual std::u16string FileListEntry(const std::u16string& listName, int index) = 0;
     virtual int LastError() = 0;
+    // The selected document's fields whose values have letters their fonts cannot draw (drawn
+    // as their base letter or left out): full field name and those letters; the fields flattened
+    // since the document was opened first (in form order when flattened from the last field
+    // down, as the print does).
+    virtual std::vector<std::pair<std::u16string, std::u16string>> UnencodableLetters() = 0;
 };
 
 // Makes the engine of one print run; null when the program has no PDF engine.

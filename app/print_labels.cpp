@@ -1,6 +1,7 @@
 #include "app/print_labels.h"
 
 #include <QGuiApplication>
+#include <QStringList>
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -31,6 +32,8 @@ const QString kNoData = QStringLiteral(
 const QString kNotCreated = QString::fromUtf8("Si è verificato un errore. Il file non è stato creato.");
 const QString kOpenQuestion = QStringLiteral("Si vuole aprire il documento delle etichette create ?");
 const QString kNothingPrinted = QString::fromUtf8("Nessuna etichetta è stata stampata.");
+const QString kLettersReplaced = QStringLiteral(
+    "Alcune lettere non sono stampabili con i caratteri del modello e sono state sostituite: %1.");
 
 LabelPrintSeams& Seams() {
     static platform::ui::XdgShellOpener shell;
@@ -136,6 +139,8 @@ class LabelPrintRun {
     void FillCandidateFields(int column, const LabelList& list);
     void FlattenAllFields();
     void SetField(const std::string& name, const std::string& cp1252Value);
+    void NoteUnencodableLetters();
+    void ReportUnencodableLetters();
     bool WritePage(const std::string& path);
     bool MergeStage();
     void OfferToOpen();
@@ -147,6 +152,12 @@ class LabelPrintRun {
     int perPage_;
     bool test_;
     bool hasFirstPage_ = false;
+    // What the page being filled shows where: field name to "value, place" (the place being the
+    // list or page the value belongs to).
+    QString fillingPlace_;
+    std::map<std::u16string, QString> filledFields_;
+    // "letters (value, place)" for every field whose letters the template's fonts could not draw.
+    std::vector<QString> unencodable_;
 };
 
 void LabelPrintRun::Run() {
@@ -159,6 +170,7 @@ void LabelPrintRun::Run() {
         return;
     }
     if (MergeStage()) {
+        ReportUnencodableLetters();
         OfferToOpen();
     }
 }
@@ -250,7 +262,9 @@ bool LabelPrintRun::AddRegionalListsPage() {
         engine_.OpenDocumentFile(Path16(path), u"") != 1) {
         return true;
     }
+    fillingPlace_ = QStringLiteral("liste regionali");
     FillRegionalListFields();
+    NoteUnencodableLetters();
     return WritePage(OutputPath("tmpListaReg.pdf"));
 }
 
@@ -259,7 +273,9 @@ bool LabelPrintRun::AddListSummaryPage() {
     if (!std::filesystem::exists(path) || engine_.OpenDocumentFile(Path16(path), u"") != 1) {
         return true;
     }
+    fillingPlace_ = QStringLiteral("riepilogo liste");
     FillListSummaryFields();
+    NoteUnencodableLetters();
     return WritePage(OutputPath("tmpListe.pdf"));
 }
 
@@ -275,6 +291,7 @@ bool LabelPrintRun::AddLabelPages() {
             FillListFields(column, data_.lists[first + static_cast<std::size_t>(column) - 1]);
         }
         FlattenAllFields();
+        NoteUnencodableLetters();
         ++page;
         if (!WritePage(OutputPath("tmp" + std::to_string(page) + ".pdf"))) {
             return false;
@@ -302,6 +319,7 @@ void LabelPrintRun::FillListSummaryFields() {
 }
 
 void LabelPrintRun::FillListFields(int column, const LabelList& list) {
+    fillingPlace_ = QStringLiteral("lista %1").arg(list.numero);
     const std::string suffix = std::to_string(column);
     SetField("NUM" + suffix, std::to_string(list.numero));
     SetField("NOME" + suffix, list.nome);
@@ -326,6 +344,31 @@ void LabelPrintRun::FlattenAllFields() {
 // A name the template lacks changes nothing: the templates may leave fields out.
 void LabelPrintRun::SetField(const std::string& name, const std::string& cp1252Value) {
     engine_.SetFieldValueByName(Ascii16(name), Text16(cp1252Value));
+    filledFields_[Ascii16(name)] =
+        platform::Cp1252ToQString(cp1252Value) + QStringLiteral(", ") + fillingPlace_;
+}
+
+// The letters the page's fields could not draw, with the value and place each belongs to.
+void LabelPrintRun::NoteUnencodableLetters() {
+    for (const auto& [field, letters] : engine_.UnencodableLetters()) {
+        const auto filled = filledFields_.find(field);
+        const QString where =
+            filled != filledFields_.end() ? filled->second : QString::fromStdU16String(field);
+        QString entry =
+            QString::fromStdU16String(letters) + QStringLiteral(" (") + where + QStringLiteral(")");
+        if (std::find(unencodable_.begin(), unencodable_.end(), entry) == unencodable_.end()) {
+            unencodable_.push_back(std::move(entry));
+        }
+    }
+    filledFields_.clear();
+}
+
+// The print is kept; the clerk is told which letters it shows otherwise and where.
+void LabelPrintRun::ReportUnencodableLetters() {
+    if (!unencodable_.empty()) {
+        Notice(kLettersReplaced.arg(
+            QStringList(unencodable_.begin(), unencodable_.end()).join(QStringLiteral("; "))));
+    }
 }
 
 bool LabelPrintRun::WritePage(const std::string& path) {

@@ -6,9 +6,11 @@
 #include <iterator>
 
 #include "app/ddati.h"
+#include "app/fennic_label_engine.h"
 #include "app/lists_fixture.h"
 #include "app/scripted_label_engine.h"
 #include "platform/ui/shell_opener.h"
+#include "testsupport/test_data.h"
 
 namespace app {
 namespace {
@@ -312,6 +314,56 @@ TEST_F(LabelPrintTwoPerPage, AFailedStepIsSaidAndLeavesNoDocument) {
         EXPECT_TRUE(shell_.Requests().empty());
         std::filesystem::remove_all(folder_.Dir() / "file_completo.pdf");
     }
+}
+
+TEST_F(LabelPrint, LettersTheFontsCannotDrawAreNamedAfterThePrintWhichIsKept) {
+    Template("COM_2016_1", LabelTemplateFields(1, 2));
+    Template("COM_2016_1_LIS", Summary(2));
+    AddList(1, "Prima", {"Anna"});
+    AddList(2, "No\xEBl",
+            {"Zo\xEB \x8A"
+             "ala",
+             "Bruno"});
+    script_.undrawable = u"\u00EB\u0160";
+    Print(false);
+    EXPECT_NE(Completo().find("C1.1=Zo\u00EB \u0160ala"), std::string::npos);
+    ASSERT_EQ(prompter_.Messages().size(), 2U);
+    EXPECT_EQ(prompter_.Messages()[0].text,
+              QString::fromUtf8("Alcune lettere non sono stampabili con i caratteri del modello e sono state "
+                                "sostituite: \u00EB (No\u00EBl, riepilogo liste); \u00EB (No\u00EBl, lista 2)"
+                                "; \u00EB\u0160 (Zo\u00EB \u0160ala, lista 2)."));
+    EXPECT_EQ(prompter_.Messages()[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(prompter_.Messages()[1].text, kQuestion);
+    EXPECT_EQ(shell_.Requests().size(), 1U);
+}
+
+TEST_F(LabelPrint, LettersAreNotNamedWhenThePrintFailed) {
+    Template("COM_2016_1", LabelTemplateFields(1, 1));
+    AddList(1, "No\xEBl", {"Anna"});
+    AddList(2, "Seconda", {"Bruno"});
+    script_.undrawable = u"\u00EB";
+    script_.failMerge = true;
+    Print(false, std::nullopt);
+    ASSERT_EQ(prompter_.Messages().size(), 1U);
+    EXPECT_TRUE(
+        prompter_.Messages()[0].text.startsWith(QStringLiteral("Le pagine non possono essere unite")));
+}
+
+// The program's engine on a shipped template: the letters the template's standard fonts cannot
+// draw are reported per field while the value itself is kept.
+TEST(FennicLabelEngine, ReportsTheLettersTheTemplateFontsCannotDraw) {
+    const auto engine = MakeFennicLabelEngine();
+    const std::u16string path = testsupport::RepositoryPath("app/modelli/COM_2016_1.pdf").u16string();
+    ASSERT_EQ(engine->OpenDocumentFile(path, u""), 1);
+    EXPECT_TRUE(engine->UnencodableLetters().empty());
+    ASSERT_EQ(engine->SetFieldValueByName(u"C1.1", u"\u0141ukasz \u017B\u00F3\u0142\u0107"), 1);
+    ASSERT_EQ(engine->SetFieldValueByName(u"C1.2", u"Niccol\u00F2 Ros\u00EC"), 1);
+    for (int i = engine->CountFormFields(); i >= 1; --i) {
+        engine->FlattenFieldToPage(i);
+    }
+    const std::vector<std::pair<std::u16string, std::u16string>> expected = {
+        {u"C1.1", u"\u0141\u017B\u0142\u0107"}};
+    EXPECT_EQ(engine->UnencodableLetters(), expected);
 }
 
 TEST_F(LabelPrint, ShellThatCannotOpenTheDocumentIsSaid) {

@@ -9,6 +9,7 @@
 
 #include "app/datamodule.h"
 #include "app/fmain.h"
+#include "app/print_labels.h"
 #include "app/splashscreen.h"
 #include "app/start_failure.h"
 #include "app/version.h"
@@ -115,6 +116,9 @@ int RunProgram(const std::filesystem::path& programDir, ProgramSeams seams,
         return 1;
     }
 
+    // The label print opens its finished document with the program's shell, as the rest does.
+    const ScopedLabelPrintOverride labelPrint(
+        LabelPrintSeams{&seams.shell, CurrentLabelPrintSeams().engines});
     TfrmMain main(data.ProgramDir(), seams.prompter, seams.shell, seams.dialogs);
     if (boxes != nullptr) {
         boxes->SetParent(&main);

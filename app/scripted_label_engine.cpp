@@ -51,7 +51,7 @@ int ScriptedLabelEngine::OpenDocumentFile(const std::u16string& fileName,
     std::istringstream lines(ReadAll(std::filesystem::path(fileName)));
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty()) {
-            document.fields.push_back({line, {}, false, false});
+            document.fields.push_back({line, {}, false, false, {}});
         }
     }
     for (Field& field : document.fields) {
@@ -73,6 +73,13 @@ int ScriptedLabelEngine::SetFieldValueByName(const std::u16string& fullName, con
         if (field.name == Utf8(fullName)) {
             field.value = Utf8(value);
             field.set = true;
+            field.undrawn.clear();
+            for (const char16_t letter : value) {
+                if (undrawable.find(letter) != std::u16string::npos &&
+                    field.undrawn.find(letter) == std::u16string::npos) {
+                    field.undrawn.push_back(letter);
+                }
+            }
             result = 1;
         }
     }
@@ -102,6 +109,11 @@ int ScriptedLabelEngine::FlattenFieldToPage(int index) {
     }
     if (at->set) {
         selected_->flattened.insert(selected_->flattened.begin(), at->name + "=" + at->value);
+        if (!at->undrawn.empty()) {
+            selected_->flattenedUndrawn.emplace(selected_->flattenedUndrawn.begin(),
+                                                QString::fromStdString(at->name).toStdU16String(),
+                                                at->undrawn);
+        }
     }
     selected_->fields.erase(at);
     return 1;
@@ -158,6 +170,19 @@ std::u16string ScriptedLabelEngine::FileListEntry(const std::u16string& listName
         return {};
     }
     return found->second[static_cast<std::size_t>(index) - 1];
+}
+
+std::vector<std::pair<std::u16string, std::u16string>> ScriptedLabelEngine::UnencodableLetters() {
+    std::vector<std::pair<std::u16string, std::u16string>> out;
+    if (selected_ != nullptr) {
+        out = selected_->flattenedUndrawn;
+        for (const Field& field : selected_->fields) {
+            if (!field.undrawn.empty()) {
+                out.emplace_back(QString::fromStdString(field.name).toStdU16String(), field.undrawn);
+            }
+        }
+    }
+    return out;
 }
 
 void WriteScriptedTemplate(const std::string& path, const std::vector<std::string>& fields) {

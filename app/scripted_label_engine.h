@@ -24,6 +24,8 @@ class ScriptedLabelEngine final : public LabelEngine {
     std::set<std::string> failOpen;
     std::set<std::string> failWrite;
     bool failMerge = false;
+    // Letters the engine's "fonts" cannot draw: a value holding them reports them.
+    std::u16string undrawable;
 
     int FileListRemove(const std::u16string& listName) override;
     int OpenDocumentFile(const std::u16string& fileName, const std::u16string& password) override;
@@ -37,6 +39,7 @@ class ScriptedLabelEngine final : public LabelEngine {
     int MergeListedFiles(const std::u16string& listName, const std::u16string& outputFile) override;
     std::u16string FileListEntry(const std::u16string& listName, int index) override;
     int LastError() override { return lastError_; }
+    std::vector<std::pair<std::u16string, std::u16string>> UnencodableLetters() override;
 
   private:
     void Log(std::string line);
@@ -45,12 +48,14 @@ class ScriptedLabelEngine final : public LabelEngine {
         std::string name;
         std::string value;  // UTF-8
         bool set = false;
-        bool node = false;  // groups kids: never flattened
+        bool node = false;       // groups kids: never flattened
+        std::u16string undrawn;  // letters of the value in `undrawable`, each once
     };
     struct Document {
         std::string templateName;
         std::vector<Field> fields;           // still form fields
         std::vector<std::string> flattened;  // "name=value" drawn into the page
+        std::vector<std::pair<std::u16string, std::u16string>> flattenedUndrawn;
     };
 
     std::vector<Document> documents_;

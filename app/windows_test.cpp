@@ -23,6 +23,7 @@
 #include "app/dialogs.h"
 #include "app/fmain.h"
 #include "app/pictures.h"
+#include "app/print_labels.h"
 #include "app/program.h"
 #include "app/splashscreen.h"
 #include "app/start_failure.h"
@@ -361,6 +362,18 @@ TEST_F(Program, RunsUntilTheMainWindowClosesAndSavesTheSettings) {
     EXPECT_EQ(folder_.Scalar("select VAL_S from IMPOSTAZIONI where SIGLA = 'CITTA'"), "Cesena");
     EXPECT_EQ(folder_.Scalar("select count(*) from IMPOSTAZIONI"), "16");
     EXPECT_EQ(dm, nullptr);
+}
+
+TEST_F(Program, TheLabelPrintOpensItsDocumentWithTheProgramsShell) {
+    platform::ui::ShellOpener* printShell = nullptr;
+    const int rc = RunProgram(folder_.Dir(), {prompter_, shell_, dialogs_}, [&](TfrmMain& main) {
+        printShell = CurrentLabelPrintSeams().shell;
+        QTimer::singleShot(0, &main, [] { std::raise(SIGTERM); });
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(printShell, &shell_);
+    // The program's shell is handed back when the program ends.
+    EXPECT_NE(CurrentLabelPrintSeams().shell, &shell_);
 }
 
 TEST_F(Program, ATerminationRequestEndsInOrderWithoutTheQuestion) {

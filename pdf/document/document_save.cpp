@@ -14,6 +14,7 @@
 
 #include "pdf/document/document.h"
 #include "pdf/document/xmp.h"
+#include "pdf/file/base/replace_file.h"
 #include "pdf/file/base/unique_name.h"
 #include "pdf/file/base/wide_file.h"
 #include "pdf/file/objects/serialiser.h"
@@ -93,10 +94,6 @@ bool IsCrossReferenceStream(const TPDFObject* object) {
     return dictionary != nullptr && dictionary->GetTypeName() == "XRef";
 }
 
-std::filesystem::path PathOf(std::u16string_view name) {
-    return std::filesystem::path(std::u16string(name));
-}
-
 }  // namespace
 
 bool TPDFDocument::WriteWholeDocument(TStream& stream) {
@@ -171,10 +168,13 @@ int TPDFDocument::SaveToFile(std::u16string_view name) {
     if (name.empty()) {
         return 0;
     }
-    const std::u16string temporary = std::u16string(name) + u"." + [] {
-        const std::string unique = NewUniqueName8();
-        return std::u16string(unique.begin(), unique.end());
-    }() + u".tmp";
+    if (!IsReplaceableTarget(name)) {
+        return 0;
+    }
+    const std::u16string temporary = NewFileBeside(name);
+    if (temporary.empty()) {
+        return 0;
+    }
     bool written = false;
     try {
         TFennicWideFileStream stream(temporary, kFileCreateMode);
@@ -186,18 +186,8 @@ int TPDFDocument::SaveToFile(std::u16string_view name) {
     } catch (const std::exception&) {
         written = false;
     }
-    std::error_code error;
-    if (written) {
-        // A replaced file keeps the permissions it had.
-        const auto existing = std::filesystem::status(PathOf(name), error);
-        if (!error && std::filesystem::is_regular_file(existing)) {
-            std::filesystem::permissions(PathOf(temporary), existing.permissions(), error);
-        }
-        error.clear();
-        std::filesystem::rename(PathOf(temporary), PathOf(name), error);
-        if (!error) {
-            return 1;
-        }
+    if (written && ReplaceFileWith(temporary, name)) {
+        return 1;
     }
     WideDeleteFile(temporary);
     return 0;

@@ -107,7 +107,6 @@ TFennic::TFennic() : tempFolder_(GetTempFolder()) {
 
 TFennic::~TFennic() {
     try {
-        textBoxFonts_.clear();
         documents_.clear();
     } catch (...) {
         // Freeing a document does not fail; nothing of it may escape a destructor anyway.
@@ -296,9 +295,18 @@ double TFennic::TextSize() {
     return selected_->PageTree().Painter().FontSize();
 }
 
-std::int32_t TFennic::AddFontByName(std::u16string_view, std::int32_t) {
-    // Fonts made from installed font files are not built yet: no font is made.
-    return 0;
+std::int32_t TFennic::AddFontByName(std::u16string_view name, std::int32_t option) {
+    try {
+        TPDFFont* font = selected_->AddFontByName(name, option);
+        if (font == nullptr) {
+            return 0;
+        }
+        const std::int32_t handle = HandleOf(font);
+        SelectFont(handle);
+        return handle;
+    } catch (...) {
+        return 0;
+    }
 }
 
 // ---- named file lists ----
@@ -466,17 +474,7 @@ int TFennic::DrawHTMLText(std::u16string_view text, double left, double top, dou
         painter.SetDefaults();
         painter.ResetTextState();
         if (!text.empty()) {
-            auto& fonts = textBoxFonts_[selected_];
-            static constexpr std::array<int, 4> kTextBoxFonts = {4, 5, 7, 6};
-            for (std::size_t i = 0; i < fonts.size(); ++i) {
-                if (fonts[i] == nullptr) {
-                    fonts[i] = selected_->AddStandardFont(kTextBoxFonts[i]);
-                }
-                if (fonts[i] != nullptr) {
-                    painter.SetTextBoxFont(static_cast<int>(i), fonts[i]);
-                    tree.AddFontResource(*fonts[i]);
-                }
-            }
+            selected_->UseTextBoxFonts();
             painter.DrawHTMLText(text, ToPageX(left), ToPageY(top), UnitsToPoints(width));
         }
     } catch (...) {

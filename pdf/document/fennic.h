@@ -167,7 +167,6 @@ class TFennic {
     std::vector<std::unique_ptr<TFennicStringList>> ownedLists_;
     std::u16string tempFolder_;
     std::vector<HandleItem> handles_;
-    std::unordered_map<TPDFDocument*, std::array<TPDFFont*, 4>> textBoxFonts_;
     double phaseWeight_ = 1;
     std::int32_t phaseOffset_ = 0;
     std::int32_t pass_ = 1;

@@ -18,6 +18,7 @@
 
 #include "pdf/document/fennic.h"
 #include "pdf/document/list_merge.h"
+#include "pdf/file/base/replace_file.h"
 #include "pdf/file/base/unique_name.h"
 #include "pdf/file/base/utf.h"
 #include "pdf/file/base/wide_file.h"
@@ -29,44 +30,9 @@ namespace {
 
 // Copies move this many bytes at a time.
 constexpr std::int64_t kCopyChunk = 1 << 20;
-// How many names a new file beside a target tries before giving up.
-constexpr int kMaxNameAttempts = 16;
 
 std::u16string Widen(const std::string& ascii) {
     return std::u16string(ascii.begin(), ascii.end());
-}
-
-std::filesystem::path PathOf(std::u16string_view name) {
-    return std::filesystem::path(std::u16string(name));
-}
-
-// Creates a new file that did not exist before; false when the name is taken or cannot be made.
-bool CreateNewFile(std::u16string_view name) {
-    std::string path;
-    if (!UTF16ToUTF8Exact(name, path) || path.empty()) {
-        return false;
-    }
-#ifdef _WIN32
-    FILE* file = _wfopen(std::wstring(name.begin(), name.end()).c_str(), L"wbx");
-#else
-    FILE* file = std::fopen(path.c_str(), "wbx");
-#endif
-    if (file == nullptr) {
-        return false;
-    }
-    return std::fclose(file) == 0;
-}
-
-// A new, empty file beside `target` (same folder, so that a rename replaces the target in one
-// step); empty when none could be made.
-std::u16string NewFileBeside(std::u16string_view target) {
-    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-        std::u16string name = std::u16string(target) + u"." + Widen(NewUniqueName8()) + u".tmp";
-        if (CreateNewFile(name)) {
-            return name;
-        }
-    }
-    return {};
 }
 
 // Flushes the written data to the device: a full disk may only show there.
@@ -77,18 +43,6 @@ bool SyncToDisk(TFennicWideFileStream& stream) {
 #else
     return ::fsync(static_cast<int>(stream.Handle())) == 0;
 #endif
-}
-
-// Puts the finished file in place of the target; the target's permissions stay.
-bool ReplaceWith(std::u16string_view finished, std::u16string_view target) {
-    std::error_code error;
-    const auto existing = std::filesystem::status(PathOf(target), error);
-    if (!error && std::filesystem::is_regular_file(existing)) {
-        std::filesystem::permissions(PathOf(finished), existing.permissions(), error);
-    }
-    error.clear();
-    std::filesystem::rename(PathOf(finished), PathOf(target), error);
-    return !error;
 }
 
 std::string ReadWholeStream(TStream& stream) {
@@ -102,10 +56,11 @@ std::string ReadWholeStream(TStream& stream) {
 }
 
 // Writes `write` into a new file beside `target` and puts it in place when `write` returned
-// true and everything reached the disk. -1: no file could be made beside the target.
+// true and everything reached the disk. -1: the target is not a file to replace, or no file
+// could be made beside it.
 template <class Write>
 int WriteBeside(std::u16string_view target, Write write) {
-    const std::u16string temporary = NewFileBeside(target);
+    const std::u16string temporary = IsReplaceableTarget(target) ? NewFileBeside(target) : std::u16string();
     if (temporary.empty()) {
         return -1;
     }
@@ -116,7 +71,7 @@ int WriteBeside(std::u16string_view target, Write write) {
     } catch (const std::exception&) {
         done = false;
     }
-    done = done && ReplaceWith(temporary, target);
+    done = done && ReplaceFileWith(temporary, target);
     if (!done) {
         WideDeleteFile(temporary);
     }

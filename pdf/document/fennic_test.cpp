@@ -3,6 +3,7 @@
 #include "pdf/document/fennic.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <regex>
@@ -11,6 +12,7 @@
 
 #include "pdf/document/fennic_test_support.h"
 #include "pdf/file/base/wide_file.h"
+#include "platform/fonts/installed_fonts.h"
 #include "testsupport/pdf_builder.h"
 #include "testsupport/scoped_temp_dir.h"
 
@@ -176,6 +178,53 @@ TEST(FennicTest, PaperTableAndUnits) {
     EXPECT_EQ(api.DrawHTMLText(u"<b>x</b>", 10, 10, 0), 0);
     EXPECT_EQ(api.DrawHTMLText(u"<b>Forlì</b> ok", 10, 700, 200), 1);
     EXPECT_EQ(api.DrawBox(10, 10, 20, 20, 2), 1);
+}
+
+TEST(FennicTest, AddFontByNameAddsAndSelectsTheInstalledFont) {
+    const auto installed = platform::MatchInstalledFont({"DejaVu Sans", false, false, {}});
+    if (!installed.has_value() || !platform::HasFamilyIgnoringCase(*installed, "DejaVu Sans")) {
+        GTEST_SKIP() << "DejaVu Sans is not installed (fonts-dejavu-core)";
+    }
+    TFennic api;
+    const int before = api.SelectedDocument().FontCount();
+    const std::int32_t handle = api.AddFontByName(u"DejaVu Sans", 1);
+    ASSERT_NE(handle, 0);
+    EXPECT_EQ(api.SelectedDocument().FontCount(), before + 1);
+    EXPECT_EQ(api.FontFromHandle(handle), api.SelectedDocument().Font(before));
+    EXPECT_EQ(api.SelectedFontHandle(), handle);
+    EXPECT_EQ(api.SelectedDocument().PageTree().Painter().FontSize(), 12);
+}
+
+TEST(FennicTest, DrawHTMLTextUsesTheDocumentsTextBoxFonts) {
+    TFennic api;
+    ASSERT_EQ(api.DrawHTMLText(u"<b>Forlì</b> <i>ok</i>", 10, 700, 200), 1);
+    const int afterDrawing = api.SelectedDocument().FontCount();
+    // The four fonts the drawing set are the document's own: asking for them again adds none.
+    const auto& boxFonts = api.SelectedDocument().UseTextBoxFonts();
+    EXPECT_EQ(api.SelectedDocument().FontCount(), afterDrawing);
+    ASSERT_EQ(api.DrawHTMLText(u"<b>again</b>", 10, 600, 200), 1);
+    EXPECT_EQ(api.SelectedDocument().FontCount(), afterDrawing);
+    EXPECT_NE(boxFonts[1], nullptr);
+}
+
+TEST(FennicTest, OutputsNeverReplaceAPipeOrAFolder) {
+    testsupport::ScopedTempDir dir;
+    const auto fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto folder = dir / "folder";
+    std::filesystem::create_directory(folder);
+    const std::u16string sample = Wide(TestFile("sample-form.pdf"));
+    for (const auto& target : {fifo, folder}) {
+        SCOPED_TRACE(target.filename().string());
+        TFennic api;
+        EXPECT_EQ(api.WriteDocumentFile(Wide(target)), 0);
+        EXPECT_EQ(api.MergeTwoFiles(sample, sample, Wide(target)), 0);
+        EXPECT_NE(api.LastError, 0);
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    // Nothing was left beside them.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
 // ---- flattening ----

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/file/base/replace_file.h"
 #include "pdf/file/base/utf.h"
 #include "pdf/file/base/wide_file.h"
 #include "pdf/file/objects/objects.h"
@@ -83,24 +84,39 @@ int Merge(const std::string& a, const std::string& b, const std::string& out) {
         return kExitNotPDF;
     }
     const std::u16string outName = UTF8ToWide(out);
+    if (!IsReplaceableTarget(outName)) {
+        std::cerr << "pdfinspect: " << out << " exists and is not a regular file: it is not replaced\n";
+        return kExitUsage;
+    }
+    // Written beside the output and put in its place only when complete: a failed merge leaves
+    // an existing output as it was.
+    const std::u16string partial = NewFileBeside(outName);
+    if (partial.empty()) {
+        std::cerr << "pdfinspect: cannot create a file beside " << out << "\n";
+        return kExitUsage;
+    }
     try {
         TSmartMergeResult result;
         {
-            TFennicWideFileStream stream(outName, kFileCreateMode);
+            TFennicWideFileStream stream(partial, kFileCreateMode);
             result = MergeTwoSmartFiles(first, second, stream);
         }
         if (result == TSmartMergeResult::kMerged) {
-            return kExitRead;
+            if (ReplaceFileWith(partial, outName)) {
+                return kExitRead;
+            }
+            WideDeleteFile(partial);
+            std::cerr << "pdfinspect: cannot put the merge in place of " << out << "\n";
+            return kExitUsage;
         }
-        WideDeleteFile(outName);
+        WideDeleteFile(partial);
         std::cerr << "pdfinspect: "
                   << (result == TSmartMergeResult::kEncrypted ? "a merge input is encrypted"
                                                               : "a merge input is not readable as PDF")
                   << "\n";
         return result == TSmartMergeResult::kEncrypted ? kExitPassword : kExitNotPDF;
     } catch (const std::exception& e) {
-        // A partly written output is no merge: it goes.
-        WideDeleteFile(outName);
+        WideDeleteFile(partial);
         std::cerr << "pdfinspect: merge failed: " << e.what() << "\n";
         return kExitUsage;
     }
