@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
+#include <map>
 #include <set>
 #include <string>
 
@@ -50,6 +52,40 @@ std::set<std::string> FieldNames(const std::string& pdf) {
         EXPECT_TRUE(names.insert(name).second) << pdf << ": " << name << " twice";
     }
     return names;
+}
+
+// The text size in each field's /DA, by full name ("0" is automatic size).
+std::map<std::string, std::string> TextSizes(const std::string& pdf) {
+    const auto result = RunCommand("qpdf --json=1 --json-key=acroform --json-key=objects " + ShellQuote(pdf));
+    EXPECT_EQ(result.exitCode, 0) << pdf;
+    const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(result.output)).object();
+    const QJsonObject objects = root["objects"].toObject();
+    std::map<std::string, std::string> sizes;
+    for (const auto& field : root["acroform"].toObject()["fields"].toArray()) {
+        const QJsonObject f = field.toObject();
+        const QStringList da = objects[f["object"].toString()].toObject()["/DA"].toString().split(' ');
+        const qsizetype tf = da.indexOf(QStringLiteral("Tf"));
+        sizes[f["fullname"].toString().toStdString()] = tf > 0 ? da[tf - 1].toStdString() : "";
+    }
+    return sizes;
+}
+
+// A list or candidate name longer than its field shrinks to fit instead of being cut off on the label.
+TEST(LabelTemplates, EveryNameFieldHasAutomaticTextSize) {
+    if (!HavePeerTool("qpdf")) {
+        GTEST_SKIP() << "qpdf is not installed";
+    }
+    for (const char* name : {"COM_2016_1", "COM_2016_1_1", "COM_2016_1_LIS", "COM_2016_1_LR", "COM_2016_2",
+                             "COM_2016_2_1", "COM_2016_2_LIS", "COM_2016_2_LR"}) {
+        const std::string pdf =
+            testsupport::RepositoryPath(std::string("app/modelli/") + name + ".pdf").string();
+        for (const auto& [field, size] : TextSizes(pdf)) {
+            SCOPED_TRACE(std::string(name) + " " + field);
+            if (!field.starts_with("NUM")) {
+                EXPECT_EQ(size, "0");
+            }
+        }
+    }
 }
 
 TEST(LabelTemplates, HoldTheFieldNamesThePrintFills) {

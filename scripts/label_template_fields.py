@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Two steps of the label-template export.
-autosize QDF OUT: candidate fields (kids of C1 and C2) get automatic text size (0 Tf in /DA), so a
-long name shrinks to fit its field instead of being cut.
+autosize QDF OUT: every field that holds a name (NOME1, NOME2 and the kids of C1, C2, L1, S1, R1) gets
+automatic text size (0 Tf in /DA), so a long name shrinks to fit its field instead of being cut.
 check NAME JSON: the template's field names (qpdf --json) are exactly the ones the print fills:
 no LibreOffice "_2" duplicates, every candidate number from 1 without gaps."""
 
@@ -16,7 +16,8 @@ EXPECTED = {
     "summary": {"plain": set(), "numbered": {"L1", "S1"}},
     "regional": {"plain": set(), "numbered": {"R1"}},
 }
-AUTOSIZE_PARENTS = {"C1", "C2"}
+AUTOSIZE_PARENTS = {"C1", "C2", "L1", "S1", "R1"}
+AUTOSIZE_FIELDS = {"NOME1", "NOME2"}
 
 
 def kind_of(name):
@@ -37,7 +38,8 @@ def autosize(source, target):
     for num, m in sorted(objects.items(), key=lambda item: item[1].start()):
         body = m.group(2)
         parent = re.search(r"/Parent (\d+) 0 R", body)
-        if parent and int(parent.group(1)) in parents:
+        named = re.search(r"/T \((%s)\)" % "|".join(AUTOSIZE_FIELDS), body) and "/FT" in body
+        if (parent and int(parent.group(1)) in parents) or named:
             body = re.sub(r"(/DA \([^)]*/He\w* )\d+( Tf\))", r"\g<1>0\g<2>", body)
         out.append(text[last:m.start(2)])
         out.append(body)
