@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/peer_tool.h"
+#include "testsupport/scoped_temp_dir.h"
 #include "testsupport/test_data.h"
 
 namespace {
@@ -60,24 +62,10 @@ RunResult RunProgram(const std::vector<std::string>& arguments) {
     return result;
 }
 
-bool HaveProgram(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // A folder for the run's inputs and outputs, removed at exit.
 const fs::path& WorkFolder() {
-    static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "selvanto-merge-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(WorkFolder(), ignored);
-        });
-        return fs::path(pattern);
-    }();
-    return folder;
+    static const testsupport::ScopedTempDir folder("selvanto-merge-bench");
+    return folder.path();
 }
 
 // `count` copies of a source file, made once per kind and count.
@@ -143,11 +131,11 @@ void MergeCase(benchmark::State& state, Tool tool, const std::string& kind, int 
                                                           {Tool::kPdfunite, "pdfunite"},
                                                           {Tool::kQpdf, "qpdf"},
                                                           {Tool::kMutool, "mutool"}};
-    if (tool != Tool::kOurs && !HaveProgram(kPrograms.at(tool))) {
+    if (tool != Tool::kOurs && !testsupport::HavePeerTool(kPrograms.at(tool))) {
         state.SkipWithError((kPrograms.at(tool) + " is not installed").c_str());
         return;
     }
-    if (!HaveProgram("qpdf")) {
+    if (!testsupport::HavePeerTool("qpdf")) {
         state.SkipWithError("qpdf is needed to make the inputs");
         return;
     }

@@ -41,11 +41,11 @@ TEST(FennicTest, StartsWithOneBlankSelectedDocument) {
 TEST(FennicTest, NamedFileListsIgnoreCaseAndKeepPaths) {
     TFennic api;
     EXPECT_EQ(api.FileListRemove(u"FilesToMerge"), 0);
-    EXPECT_EQ(api.FileListAppend(u"FilesToMerge", u"/tmp/tmp1.pdf"), 1);
+    EXPECT_EQ(api.FileListAppend(u"FilesToMerge", u"/cartella/tmp1.pdf"), 1);
     EXPECT_EQ(api.FileListAppend(u"filestomerge", u"/cartella/Forlì €.pdf"), 1);
     EXPECT_EQ(api.FileListSize(u"FILESTOMERGE"), 2);
     EXPECT_EQ(api.FileListSize(u"Other"), 0);
-    EXPECT_EQ(api.FileListEntry(u"FilesToMerge", 1), u"/tmp/tmp1.pdf");
+    EXPECT_EQ(api.FileListEntry(u"FilesToMerge", 1), u"/cartella/tmp1.pdf");
     EXPECT_EQ(api.FileListEntry(u"FilesToMerge", 2), u"/cartella/Forlì €.pdf");
     EXPECT_EQ(api.FileListEntry(u"FilesToMerge", 0), u"");
     EXPECT_EQ(api.FileListEntry(u"FilesToMerge", 3), u"");

@@ -60,9 +60,9 @@ TEST(ScriptedDialogRunner, PlaysEachDialogsScriptAndCancelsWhatIsLeftOpen) {
 
 TEST(ScriptedFilePicker, HandsOutChoicesAndCancels) {
     ScriptedFilePicker picker;
-    picker.Choose(QStringLiteral("/tmp/a.xls"));
+    picker.Choose(QStringLiteral("/cartella/a.xls"));
     picker.Choose(std::nullopt);
-    EXPECT_EQ(picker.OpenFile(nullptr, "Apri", "Excel (*.xls)"), QStringLiteral("/tmp/a.xls"));
+    EXPECT_EQ(picker.OpenFile(nullptr, "Apri", "Excel (*.xls)"), QStringLiteral("/cartella/a.xls"));
     EXPECT_FALSE(picker.OpenFile(nullptr, "Apri", "Excel (*.xls)").has_value());
     EXPECT_THROW(picker.OpenFile(nullptr, "Apri", ""), std::logic_error);
     EXPECT_EQ(picker.Titles().size(), 3U);
