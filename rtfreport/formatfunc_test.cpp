@@ -546,8 +546,7 @@ TEST(Pictures, PictureFilesAndFields) {
 // The picture groups open in a word processor: a document with one enhanced and one Windows
 // metafile picture converts to PDF, and the page shows the pictures' colour.
 TEST(Pictures, OpenInLibreOffice) {
-    if (std::system("command -v soffice >/dev/null 2>&1") != 0 ||
-        std::system("command -v pdftoppm >/dev/null 2>&1") != 0) {
+    if (!testsupport::HavePeerTool("soffice") || !testsupport::HavePeerTool("pdftoppm")) {
         GTEST_SKIP() << "soffice or pdftoppm is not installed";
     }
     const testsupport::ScopedTempDir temp("selvanto-fmt-lo");
@@ -603,8 +602,7 @@ TEST(Pictures, OpenInLibreOffice) {
 
 // A hyperlink field opens in a word processor as a link with its address and shown text.
 TEST(FormatFunctions, HyperlinkOpensInLibreOffice) {
-    if (std::system("command -v soffice >/dev/null 2>&1") != 0 ||
-        std::system("command -v unzip >/dev/null 2>&1") != 0) {
+    if (!testsupport::HavePeerTool("soffice") || !testsupport::HavePeerTool("unzip")) {
         GTEST_SKIP() << "soffice or unzip is not installed";
     }
     const testsupport::ScopedTempDir temp("selvanto-fmt-link");
@@ -679,8 +677,7 @@ TEST(Pictures, JpegPngAndGifAreEmbeddedNatively) {
 // Every picture kind, written as the report writes it, is found in LibreOffice's rendering of
 // the document: the picture's red covers the 2 x 1 inch size the handler gave it.
 TEST(Pictures, EveryKindOpensInLibreOffice) {
-    if (std::system("command -v soffice >/dev/null 2>&1") != 0 ||
-        std::system("command -v pdftoppm >/dev/null 2>&1") != 0) {
+    if (!testsupport::HavePeerTool("soffice") || !testsupport::HavePeerTool("pdftoppm")) {
         GTEST_SKIP() << "soffice or pdftoppm is not installed";
     }
     const testsupport::ScopedTempDir temp("rtfreport-pictures");

@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/dataset/memory_dataset.h"
 #include "platform/format/format_settings.h"
 #include "rtfreport/ovrrtf.h"
 #include "rtfreport/picture.h"
+#include "testsupport/peer_tool.h"
 #include "testsupport/scoped_temp_dir.h"
 #include "testsupport/test_data.h"
 
@@ -23,18 +23,9 @@ namespace {
 using platform::FieldType;
 using platform::MemoryDataset;
 
+using testsupport::ReadFileBytes;
+
 const std::string kTestData = testsupport::RepositoryPath("rtfreport/testdata/").string();
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool HasTool(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // The header of a placeable Windows metafile: the size of `width` x `height` pixels at 96 per
 // inch.
@@ -117,7 +108,7 @@ struct LoReport {
         r.AddStringVariable("NOTA",
                             "{\\rtf1{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\b nota importante\\par }");
         const std::string pictures = kTestData + "pictures/";
-        const auto bitmap = TTovrBitmap::FromBmp(ReadFile(pictures + "red.bmp"));
+        const auto bitmap = TTovrBitmap::FromBmp(ReadFileBytes(pictures + "red.bmp"));
         std::ofstream(temp.path() / "red.emf", std::ios::binary)
             << MakeEnhancedMetafile(*bitmap, 16, 8, 423, 212);
         std::ofstream(temp.path() / "red.wmf", std::ios::binary)
@@ -144,7 +135,7 @@ struct LoReport {
 TEST(LibreOfficeReport, RunsAndBalances) {
     LoReport rep;
     rep.r.RunToFile({&rep.lists, &rep.cands});
-    const std::string rtf = ReadFile(rep.out);
+    const std::string rtf = ReadFileBytes(rep.out);
     EXPECT_TRUE(BracesBalance(rtf));
     EXPECT_EQ(rtf.find("#Can't"), std::string::npos);
     for (const char* blip : {"\\jpegblip", "\\pngblip", "\\emfblip", "\\wmetafile8"}) {
@@ -154,18 +145,18 @@ TEST(LibreOfficeReport, RunsAndBalances) {
 }
 
 TEST(LibreOfficeReport, LibreOfficeReadsTheTextAndThePictures) {
-    if (!HasTool("soffice") || !HasTool("unzip")) {
+    if (!testsupport::HavePeerTool("soffice") || !testsupport::HavePeerTool("unzip")) {
         GTEST_SKIP() << "soffice or unzip is not installed";
     }
     LoReport rep;
     rep.r.RunToFile({&rep.lists, &rep.cands});
-    const std::string text = ReadFile(rep.Convert("txt:Text (encoded):UTF8"));
-    EXPECT_EQ(text, ReadFile(kTestData + "lo_report.expected.txt"));
+    const std::string text = ReadFileBytes(rep.Convert("txt:Text (encoded):UTF8"));
+    EXPECT_EQ(text, ReadFileBytes(kTestData + "lo_report.expected.txt"));
     const std::filesystem::path odt = rep.Convert("odt");
     const std::string cmd =
         "unzip -p '" + odt.string() + "' content.xml > '" + (rep.temp.path() / "content.xml").string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const std::string xml = ReadFile(rep.temp.path() / "content.xml");
+    const std::string xml = ReadFileBytes(rep.temp.path() / "content.xml");
     std::size_t frames = 0;
     for (auto at = xml.find("<draw:frame"); at != std::string::npos; at = xml.find("<draw:frame", at + 1)) {
         ++frames;
@@ -173,15 +164,15 @@ TEST(LibreOfficeReport, LibreOfficeReadsTheTextAndThePictures) {
     EXPECT_EQ(frames, 5U);
     const std::filesystem::path pdf = rep.Convert("pdf");
     EXPECT_GT(std::filesystem::file_size(pdf), 1000U);
-    if (HasTool("pdftotext")) {
+    if (testsupport::HavePeerTool("pdftotext")) {
         const std::string txt = (rep.temp.path() / "pdf.txt").string();
         ASSERT_EQ(std::system(("pdftotext -enc UTF-8 '" + pdf.string() + "' '" + txt + "'").c_str()), 0);
-        EXPECT_NE(ReadFile(txt).find("Verdi Niccol\xC3\xB2"), std::string::npos);
+        EXPECT_NE(ReadFileBytes(txt).find("Verdi Niccol\xC3\xB2"), std::string::npos);
     }
 }
 
 TEST(LibreOfficeReport, UnrtfReadsItWithoutErrors) {
-    if (!HasTool("unrtf")) {
+    if (!testsupport::HavePeerTool("unrtf")) {
         GTEST_SKIP() << "unrtf is not installed";
     }
     LoReport rep;
@@ -190,8 +181,8 @@ TEST(LibreOfficeReport, UnrtfReadsItWithoutErrors) {
     const std::string cmd = "unrtf --text '" + rep.out.string() + "' > '" +
                             (rep.temp.path() / "unrtf.txt").string() + "' 2> '" + err + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    EXPECT_EQ(ReadFile(err), "");
-    const std::string text = ReadFile(rep.temp.path() / "unrtf.txt");
+    EXPECT_EQ(ReadFileBytes(err), "");
+    const std::string text = ReadFileBytes(rep.temp.path() / "unrtf.txt");
     EXPECT_NE(text.find("Rossi Mario"), std::string::npos);
 }
 
