@@ -154,14 +154,7 @@ std::optional<UpdateControl> ParseUpdateControl(std::string_view text, std::stri
 std::string Sha256Hex(std::string_view bytes) {
     std::string digest;
     pdf::SHA256OfBytes(bytes, digest);
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (const char c : digest) {
-        const auto b = static_cast<unsigned char>(c);
-        hex.push_back(kDigits[b >> 4]);
-        hex.push_back(kDigits[b & 0x0F]);
-    }
-    return hex;
+    return pdf::DigestToHex(digest);
 }
 
 void TWebUpdate::Status(const std::string& text, int code, int errorCode) {

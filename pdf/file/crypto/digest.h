@@ -18,6 +18,8 @@ using MD5Digest = std::array<std::uint8_t, 16>;
 
 // MD5 of the bytes of data; an empty view yields the digest of the empty message.
 void MD5OfString(std::string_view data, MD5Digest& digest);
+// Two lower-case hexadecimal digits a byte, the bytes in order, high nibble first.
+std::string DigestToHex(std::string_view bytes);
 // 32 lower-case hexadecimal digits, the digest's bytes in order, high nibble first.
 void MD5DigestToHex(const MD5Digest& digest, std::string& text);
 // The 16 digest bytes as a 16-byte string.

@@ -142,14 +142,20 @@ void MD5OfString(std::string_view data, MD5Digest& digest) {
     }
 }
 
-void MD5DigestToHex(const MD5Digest& digest, std::string& text) {
+std::string DigestToHex(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    text.clear();
-    text.reserve(32);
-    for (const std::uint8_t byte : digest) {
+    std::string text;
+    text.reserve(2 * bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
         text.push_back(kDigits[byte >> 4]);
         text.push_back(kDigits[byte & 0x0F]);
     }
+    return text;
+}
+
+void MD5DigestToHex(const MD5Digest& digest, std::string& text) {
+    text = DigestToHex(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
 void MD5DigestToBytes(const MD5Digest& digest, std::string& text) {

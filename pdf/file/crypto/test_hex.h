@@ -6,17 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "pdf/file/crypto/digest.h"
+
 namespace pdf::test {
 
 inline std::string ToHex(std::string_view bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        hex.push_back(kDigits[byte >> 4]);
-        hex.push_back(kDigits[byte & 0x0F]);
-    }
-    return hex;
+    return DigestToHex(bytes);
 }
 
 // Blanks are skipped so long vectors can be written in groups as the standards print them.
