@@ -127,6 +127,35 @@ TPDFIndRef* MakeIndirect(TPDFStructure& pool, TPDFObject* object) {
                                                                  : nullptr;
 }
 
+// The /FontDescriptor of an installed font, made indirect; with `embedded` the font program goes
+// in /FontFile2 (a font whose data cannot be read is written with an empty program).
+TPDFIndRef* NewFontDescriptor(TPDFStructure& pool, const std::string& fontName,
+                              const platform::FontFaceMetrics& m, const std::vector<std::int32_t>& box,
+                              std::int32_t ascent, std::int32_t descent,
+                              const platform::InstalledFont* embedded, bool compress) {
+    TPDFDictionary* descriptor = pool.NewDictionary();
+    descriptor->SetValue("Type", pool.NewName("FontDescriptor"));
+    descriptor->SetValue("FontName", pool.NewName(fontName));
+    descriptor->SetValue("FontBBox", pool.NewIntegerArray(box));
+    descriptor->SetValue("Flags", pool.NewNumeric((m.Symbolic ? kFlagSymbolic : kFlagNonSymbolic) +
+                                                  (m.FixedPitch ? kFlagFixedPitch : 0)));
+    descriptor->SetValue("MissingWidth", pool.NewNumeric(kMissingWidth));
+    descriptor->SetValue("StemV", pool.NewNumeric(0));
+    descriptor->SetValue("ItalicAngle", pool.NewNumeric(m.ItalicAngle));
+    descriptor->SetValue("CapHeight", pool.NewNumeric(m.TextAscent));
+    descriptor->SetValue("Ascent", pool.NewNumeric(ascent));
+    descriptor->SetValue("Descent", pool.NewNumeric(descent));
+    descriptor->SetValue("MaxWidth", pool.NewNumeric(m.MaxWidth));
+    descriptor->SetValue("AvgWidth", pool.NewNumeric(m.AverageWidth));
+    if (embedded != nullptr) {
+        const std::string program = platform::ReadFontProgram(embedded->File, embedded->Index);
+        TPDFStream* file = pool.NewStream(program, compress);
+        file->GetDictionary()->SetValue("Length1", pool.NewNumeric(static_cast<double>(program.size())));
+        descriptor->SetValue("FontFile2", MakeIndirect(pool, file));
+    }
+    return MakeIndirect(pool, descriptor);
+}
+
 }  // namespace
 
 bool TPDFFont::AddTrueTypeFont(std::string_view description, bool embed) {
@@ -160,28 +189,9 @@ bool TPDFFont::AddTrueTypeFont(std::string_view description, bool embed) {
     ascent_ = m.Ascent;
     descent_ = -std::abs(m.Descent);
 
-    TPDFDictionary* descriptor = pool.NewDictionary();
-    descriptor->SetValue("Type", pool.NewName("FontDescriptor"));
-    descriptor->SetValue("FontName", pool.NewName(fontName));
-    descriptor->SetValue("FontBBox", pool.NewIntegerArray({box_left_, box_bottom_, box_right_, box_top_}));
-    descriptor->SetValue("Flags", pool.NewNumeric((m.Symbolic ? kFlagSymbolic : kFlagNonSymbolic) +
-                                                  (m.FixedPitch ? kFlagFixedPitch : 0)));
-    descriptor->SetValue("MissingWidth", pool.NewNumeric(kMissingWidth));
-    descriptor->SetValue("StemV", pool.NewNumeric(0));
-    descriptor->SetValue("ItalicAngle", pool.NewNumeric(m.ItalicAngle));
-    descriptor->SetValue("CapHeight", pool.NewNumeric(m.TextAscent));
-    descriptor->SetValue("Ascent", pool.NewNumeric(ascent_));
-    descriptor->SetValue("Descent", pool.NewNumeric(descent_));
-    descriptor->SetValue("MaxWidth", pool.NewNumeric(m.MaxWidth));
-    descriptor->SetValue("AvgWidth", pool.NewNumeric(m.AverageWidth));
-    if (embed) {
-        // A font whose data cannot be read is written with an empty program.
-        const std::string program = platform::ReadFontProgram(installed->File, installed->Index);
-        TPDFStream* file = pool.NewStream(program, compress_);
-        file->GetDictionary()->SetValue("Length1", pool.NewNumeric(static_cast<double>(program.size())));
-        descriptor->SetValue("FontFile2", MakeIndirect(pool, file));
-    }
-    TPDFIndRef* descriptorRef = MakeIndirect(pool, descriptor);
+    TPDFIndRef* descriptorRef =
+        NewFontDescriptor(pool, fontName, m, {box_left_, box_bottom_, box_right_, box_top_}, ascent_,
+                          descent_, embed ? &*installed : nullptr, compress_);
 
     TPDFDictionary* font = pool.NewDictionary();
     font->SetValue("Type", pool.NewName("Font"));
