@@ -143,6 +143,40 @@ TEST_F(ListReport, FillsTheShippedTemplateWithEveryListAndCandidateInOrder) {
     EXPECT_EQ(Lines(text), expected) << text;
 }
 
+// A template that goes over the lists twice (a summary with each list's candidates, then each
+// list with its candidates again) finds the candidates in the second pass too, also when the
+// election has one list and the lists come back onto the row they stood on.
+TEST_F(ListReport, ASecondPassOverTheListsFindsTheirCandidatesAgain) {
+    const std::string pass =
+        "\\\\SCAN(A)\\\\\\\\A.NOME\\\\:\\\\SCAN(B), noeof\\\\\\\\B.NOME\\\\,\\\\ENDSCAN\\\\;\\\\ENDSCAN\\\\|";
+    folder_.WriteFile("report.rtf", "{\\rtf1 " + pass + pass + "}");
+    struct Case {
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"one list", "{\\rtf1 Uno:Anna,Bruno,;|Uno:Anna,Bruno,;|}"},
+        {"two lists", "{\\rtf1 Uno:Anna,Bruno,;Due:Carla,;|Uno:Anna,Bruno,;Due:Carla,;|}"},
+    };
+    AddList(1, QStringLiteral("Uno"), QStringLiteral("Irene"));
+    AddCandidate(1, QStringLiteral("Anna"));
+    AddCandidate(2, QStringLiteral("Bruno"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.name == std::string_view("two lists")) {
+            AddList(2, QStringLiteral("Due"), QStringLiteral("Marco"));
+            AddCandidate(1, QStringLiteral("Carla"));
+        }
+        PrintLists();
+        EXPECT_TRUE(prompter_.Texts().empty()) << prompter_.Texts()[0].toStdString();
+        std::string text = testsupport::ReadFileBytes(Result());
+        for (auto at = text.find("\\lang0 "); at != std::string::npos; at = text.find("\\lang0 ", at)) {
+            text.erase(at, 7);
+        }
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
 TEST_F(ListReport, AFailedRunIsShownAndKeepsTheEarlierResult) {
     struct Case {
         const char* name;

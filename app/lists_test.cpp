@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPixmap>
+#include <QTest>
 
 #include "app/data_controls.h"
 #include "app/ddati.h"
@@ -242,6 +243,48 @@ TEST_F(ListsDialog, KeepsTheCandidatesOfEachList) {
     prompter_.Answer(true);
     d.bElimListaClick();
     EXPECT_EQ(Candidates(), (std::vector<std::string>{"1|7|Bruno Bianchi"}));
+}
+
+// Moving about the lists with the keyboard reads a list's candidates only when another list
+// becomes current: keys that leave the current list where it is, and keys in the candidates'
+// grid, read nothing.
+TEST_F(ListsDialog, KeysReadTheCandidatesOnlyWhenTheListChanges) {
+    AddList(QStringLiteral("Prima"));
+    AddCandidate(QStringLiteral("Anna"));
+    AddCandidate(QStringLiteral("Bruno"));
+    AddList(QStringLiteral("Seconda"));
+    AddCandidate(QStringLiteral("Carla"));
+    SelectList(0);
+    int reads = 0;
+    const int id = data_.ttCandidati.AddListener(
+        [&](platform::db::DatasetEvent e) { reads += e == platform::db::DatasetEvent::Opened ? 1 : 0; });
+    struct Key {
+        const char* name;
+        QWidget* grid;
+        int key;
+        int reads;              // re-reads of the candidates it costs
+        const char* candidate;  // the current candidate after it
+    };
+    QWidget* lists = dialog().grid2();
+    QWidget* candidates = dialog().grid3();
+    const Key keys[] = {
+        {"up on the first list", lists, Qt::Key_Up, 0, "Anna"},
+        {"home on the first list", lists, Qt::Key_Home, 0, "Anna"},
+        {"the current list's number", lists, Qt::Key_1, 0, "Anna"},
+        {"down in the candidates", candidates, Qt::Key_Down, 0, "Bruno"},
+        {"down to the second list", lists, Qt::Key_Down, 1, "Carla"},
+        {"down on the last list", lists, Qt::Key_Down, 0, "Carla"},
+        {"end on the last list", lists, Qt::Key_End, 0, "Carla"},
+        {"up to the first list", lists, Qt::Key_Up, 1, "Anna"},
+    };
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.name);
+        reads = 0;
+        QTest::keyClick(k.grid, static_cast<Qt::Key>(k.key));
+        EXPECT_EQ(reads, k.reads);
+        EXPECT_EQ(data_.ttCandidati.FieldByName("NOME").AsString(), k.candidate);
+    }
+    data_.ttCandidati.RemoveListener(id);
 }
 
 TEST_F(ListsDialog, AConfirmedDeletionOutlivesALaterCancelledOrFailedEdit) {

@@ -71,6 +71,11 @@ class Dataset {
     virtual bool Bof() const = 0;
     virtual bool IsEmpty() const = 0;
 
+    // How many times the dataset was positioned on a row (a move, a bookmark, a locate, a
+    // re-read), also on the row it already stood on. A detail compares it with the count it saw
+    // last, so that it goes back to its first record whenever its master is positioned.
+    virtual std::uint64_t PositionCount() const = 0;
+
     virtual Bookmark GetBookmark() const = 0;
     // False when the bookmarked row is gone; the position is then unchanged.
     virtual bool GotoBookmark(const Bookmark& bookmark) = 0;

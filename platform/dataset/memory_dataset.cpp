@@ -240,6 +240,7 @@ void MemoryDataset::AppendRow(std::vector<Value> cells) {
             pos_ = 0;
             eof_ = false;
             bof_ = true;
+            ++positions_;
         }
     }
 }
@@ -331,6 +332,7 @@ void MemoryDataset::First() {
     pos_ = 0;
     bof_ = true;
     eof_ = view_.empty();
+    ++positions_;
 }
 
 void MemoryDataset::Next() {
@@ -342,6 +344,7 @@ void MemoryDataset::Next() {
         ++pos_;
         bof_ = false;
         eof_ = false;
+        ++positions_;
     }
 }
 
@@ -354,6 +357,7 @@ void MemoryDataset::Prior() {
         --pos_;
         bof_ = false;
         eof_ = false;
+        ++positions_;
     }
 }
 
@@ -363,6 +367,7 @@ void MemoryDataset::Last() {
     pos_ = view_.empty() ? 0 : view_.size() - 1;
     eof_ = true;
     bof_ = view_.empty();
+    ++positions_;
 }
 
 bool MemoryDataset::Eof() const {
@@ -378,6 +383,11 @@ bool MemoryDataset::Bof() const {
 bool MemoryDataset::IsEmpty() const {
     SyncWithMaster();
     return !active_ || view_.empty();
+}
+
+std::uint64_t MemoryDataset::PositionCount() const {
+    SyncWithMaster();
+    return positions_;
 }
 
 Bookmark MemoryDataset::GetBookmark() const {
@@ -396,6 +406,7 @@ bool MemoryDataset::GotoBookmark(const Bookmark& bookmark) {
             pos_ = i;
             eof_ = false;
             bof_ = false;
+            ++positions_;
             return true;
         }
     }
@@ -467,8 +478,10 @@ void MemoryDataset::SyncWithMaster() const {
         return;
     }
     bool hasRow = false;
+    // The key first: reading it brings a master that is itself a detail up to date.
     const std::vector<Value> values = ReadMasterKey(hasRow);
-    if (hasRow == masterHadRow_ && values == lastMasterValues_) {
+    if (master_->PositionCount() == masterPositions_ && hasRow == masterHadRow_ &&
+        values == lastMasterValues_) {
         return;
     }
     RebuildView();
@@ -478,6 +491,7 @@ void MemoryDataset::RebuildView() const {
     view_.clear();
     if (master_ != nullptr) {
         lastMasterValues_ = ReadMasterKey(masterHadRow_);
+        masterPositions_ = master_->PositionCount();
     }
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (master_ == nullptr || RowMatchesKey(rows_[i])) {
@@ -487,6 +501,7 @@ void MemoryDataset::RebuildView() const {
     pos_ = 0;
     bof_ = true;
     eof_ = view_.empty();
+    ++positions_;
 }
 
 bool MemoryDataset::RowMatchesKey(const Row& row) const {

@@ -42,8 +42,9 @@ class MemoryDataset final : public Dataset {
     int RowCount() const;  // rows in the current view (after the master filter)
 
     // Shows only the rows whose detailFields equal the master's masterFields (pairwise, same
-    // count) on the master's current row. A null key or a master with no current row shows
-    // nothing. The master is borrowed and must outlive the link; nullptr removes the link.
+    // count) on the master's current row, and goes back to the first of them whenever the master
+    // is positioned, also on a row with the same key. A null key or a master with no current row
+    // shows nothing. The master is borrowed and must outlive the link; nullptr removes the link.
     // Throws std::invalid_argument for unknown detail fields or mismatched counts.
     void SetMasterLink(Dataset* master, std::vector<std::string> detailFields,
                        std::vector<std::string> masterFields);
@@ -64,6 +65,7 @@ class MemoryDataset final : public Dataset {
     bool Eof() const override;
     bool Bof() const override;
     bool IsEmpty() const override;
+    std::uint64_t PositionCount() const override;
     Bookmark GetBookmark() const override;
     bool GotoBookmark(const Bookmark& bookmark) override;
     void DisableControls() override;
@@ -78,7 +80,7 @@ class MemoryDataset final : public Dataset {
     };
 
     const Value* CurrentCell(int fieldIndex) const;
-    // Rebuilds the view when the master moved to a row with other key values.
+    // Rebuilds the view when the master was positioned or its key values changed.
     void SyncWithMaster() const;
     void RebuildView() const;
     // The master's current key in the detail fields' forms; hasRow false when it has no row.
@@ -99,12 +101,14 @@ class MemoryDataset final : public Dataset {
     mutable std::size_t pos_ = 0;            // index into view_
     mutable bool eof_ = true;
     mutable bool bof_ = true;
+    mutable std::uint64_t positions_ = 0;
 
     Dataset* master_ = nullptr;
     std::vector<int> detailKey_;
     std::vector<std::string> masterKey_;
     mutable std::vector<Value> lastMasterValues_;
     mutable bool masterHadRow_ = false;
+    mutable std::uint64_t masterPositions_ = 0;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -238,6 +239,42 @@ TEST(MemoryDatasetMasterLink, MasterMoveRewindsTheDetail) {
     candidates.AppendRow({std::int64_t{3}, std::string("Gialli"), Value{}, Value{}});
     candidates.AppendRow({std::int64_t{2}, std::string("Blu"), Value{}, Value{}});
     EXPECT_EQ(Walk(candidates, "COGNOME"), (std::vector<std::string>{"Bianchi", "Neri", "Gialli"}));
+}
+
+// However the master comes back onto the row it stood on, the detail that was walked to its
+// end stands on its first row again.
+TEST(MemoryDatasetMasterLink, MasterPositionedOnItsOwnRowRewindsTheDetail) {
+    const std::vector<std::pair<const char*, std::function<void(MemoryDataset&, const Bookmark&)>>> ways = {
+        {"first", [](MemoryDataset& m, const Bookmark&) { m.First(); }},
+        {"bookmark", [](MemoryDataset& m, const Bookmark& here) { EXPECT_TRUE(m.GotoBookmark(here)); }},
+        {"there and back",
+         [](MemoryDataset& m, const Bookmark&) {
+             m.Next();
+             m.Prior();
+         }},
+    };
+    for (const auto& [name, position] : ways) {
+        SCOPED_TRACE(name);
+        auto listsOwner = MakeLists();
+        MemoryDataset& lists = *listsOwner;
+        auto candidatesOwner = MakeCandidates();
+        MemoryDataset& candidates = *candidatesOwner;
+        candidates.SetMasterLink(&lists, {"ID_LISTA"}, {"ID_LISTA"});
+        // A detail of the detail follows along.
+        MemoryDataset votes("ttVoti", {{"COGNOME", FieldType::String, 40}});
+        votes.AppendRow({std::string("Rossi")});
+        votes.SetMasterLink(&candidates, {"COGNOME"}, {"COGNOME"});
+        lists.First();
+        const Bookmark here = lists.GetBookmark();
+        EXPECT_EQ(Walk(candidates, "COGNOME"), (std::vector<std::string>{"Rossi", "Verdi"}));
+        votes.Next();
+        ASSERT_TRUE(candidates.Eof());
+        ASSERT_TRUE(votes.Eof());
+        position(lists, here);
+        EXPECT_FALSE(candidates.Eof());
+        EXPECT_EQ(candidates.FindField("COGNOME")->AsString(), "Rossi");
+        EXPECT_FALSE(votes.Eof());
+    }
 }
 
 TEST(MemoryDatasetMasterLink, EmptyMasterOrNullKeyShowsNothing) {

@@ -120,6 +120,23 @@ void BufferedDataset::RowChanged() {
     }
 }
 
+void BufferedDataset::Positioned() {
+    for (BufferedDataset* d : details_) {
+        d->MasterPositioned();
+    }
+}
+
+void BufferedDataset::MasterPositioned() {
+    if (!Active()) {
+        return;
+    }
+    if (SelectParams() != masterValuesRead_) {
+        MasterRowChanged();
+    } else if (State() == DatasetState::Browse) {
+        First();
+    }
+}
+
 void BufferedDataset::MasterRowChanged() {
     if (!Active() || SelectParams() == masterValuesRead_) {
         return;

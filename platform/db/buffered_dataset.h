@@ -44,8 +44,9 @@ class BufferedDataset final : public RowSet {
     void SetGenerator(std::string field, std::string generator, int increment = 1);
 
     // Makes this dataset the detail of another: the select's parameters take the master's
-    // fields of the same name, and the rows are read again whenever the master's current row
-    // changes. nullptr ends the link.
+    // fields of the same name; the rows are read again whenever the master's key values change,
+    // and the first row becomes current whenever the master is positioned, also on the row it
+    // stood on (then without reading the rows again). nullptr ends the link.
     void SetMaster(BufferedDataset* master);
     BufferedDataset* Master() const { return master_; }
 
@@ -65,10 +66,12 @@ class BufferedDataset final : public RowSet {
   protected:
     void CheckBrowseMode() override;
     void RowChanged() override;
+    void Positioned() override;
 
   private:
     std::vector<Value> SelectParams() const;
     void MasterRowChanged();
+    void MasterPositioned();
     void RunForRow(const std::string& sql, const std::vector<Value>& row, const std::vector<Value>& old,
                    const char* what);
     Value FieldValueByName(const std::vector<Value>& row, const std::string& name);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/db/buffered_dataset.h"
 #include "platform/db/error.h"
@@ -99,6 +101,39 @@ TEST_F(Datasets, DetailFollowsTheMasterRow) {
     EXPECT_EQ(Names(liste_), (std::vector<std::string>{"Uno", "Due"}));
     EXPECT_FALSE(elezione_.Locate({"ANNO", "TIPO"}, {Value::Integer(2016), Value::String("com")}));
     EXPECT_EQ(elezione_.FieldByName("ANNO").AsInteger(), 2016);  // a failed locate does not move
+}
+
+// Whenever the master is positioned on the row it stood on, its detail stands on its first row
+// again, without reading its rows again; a detail row being edited is left as it is.
+TEST_F(Datasets, DetailGoesBackToItsFirstRowWhenTheMasterComesBackToItsRow) {
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"first", [&] { elezione_.First(); }},
+        {"locate", [&] { ASSERT_TRUE(elezione_.Locate({"ANNO"}, {Value::Integer(2016)})); }},
+        {"bookmark", [&] { ASSERT_TRUE(elezione_.GotoBookmark(elezione_.GetBookmark())); }},
+        {"grid row", [&] { elezione_.GoToRow(0); }},
+    };
+    int reads = 0;
+    liste_.AddListener([&](DatasetEvent e) { reads += e == DatasetEvent::Opened ? 1 : 0; });
+    for (const auto& [name, position] : ways) {
+        SCOPED_TRACE(name);
+        liste_.Next();
+        liste_.Next();
+        ASSERT_TRUE(liste_.Eof());
+        position();
+        EXPECT_FALSE(liste_.Eof());
+        EXPECT_EQ(liste_.FieldByName("NOME").AsString(), "Uno");
+        EXPECT_EQ(reads, 0);
+    }
+    liste_.Next();
+    liste_.Edit();
+    liste_.FieldByName("NOME").SetAsString("Tre");
+    elezione_.First();
+    EXPECT_EQ(liste_.State(), DatasetState::Edit);
+    EXPECT_EQ(liste_.FieldByName("NOME").AsString(), "Tre");
+    liste_.Cancel();
+    elezione_.Next();
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(Names(liste_), (std::vector<std::string>{"Europa"}));
 }
 
 TEST_F(Datasets, NewDetailRowTakesGeneratorKeyAndMasterKey) {

@@ -70,11 +70,9 @@ DbField& RowSet::FieldByName(const std::string& name) {
 }
 
 void RowSet::MoveTo(int index) {
-    const int before = current_;
     current_ = rows_.empty() ? -1 : std::clamp(index, 0, static_cast<int>(rows_.size()) - 1);
-    if (current_ != before) {
-        RowChanged();
-    }
+    ++positions_;
+    Positioned();
     Notify(DatasetEvent::Scrolled);
 }
 
@@ -261,7 +259,8 @@ void RowSet::Load(const std::vector<ColumnInfo>& columns, Statement& statement) 
     bof_ = true;
     eof_ = rows_.empty();
     state_ = DatasetState::Browse;
-    RowChanged();
+    ++positions_;
+    Positioned();
     Notify(DatasetEvent::Opened);
 }
 

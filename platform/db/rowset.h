@@ -90,6 +90,7 @@ class RowSet : public Dataset {
     // in edit or insert mode is posted first).
     void GoToRow(int row);
 
+    std::uint64_t PositionCount() const override { return positions_; }
     Bookmark GetBookmark() const override;
     bool GotoBookmark(const Bookmark& bookmark) override;
 
@@ -122,8 +123,11 @@ class RowSet : public Dataset {
     void Notify(DatasetEvent event);
     // Leaves edit or insert mode before a move; the editable dataset posts the row.
     virtual void CheckBrowseMode() {}
-    // Called after the current row changed (move, open, close, delete, insert).
+    // Called after the current row changed (close, delete, insert, post).
     virtual void RowChanged() {}
+    // Called after the dataset was positioned on a row (a move, also onto the row it stood on,
+    // or a read of its rows).
+    virtual void Positioned() {}
 
     std::vector<Row> rows_;
     int current_ = -1;
@@ -136,6 +140,7 @@ class RowSet : public Dataset {
     std::vector<std::unique_ptr<DbField>> fields_;
     std::uint64_t nextRowId_ = 1;
     int controlsDisabled_ = 0;
+    std::uint64_t positions_ = 0;
     int nextListenerId_ = 1;
     std::vector<std::pair<int, std::function<void(DatasetEvent)>>> listeners_;
 };
