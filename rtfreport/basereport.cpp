@@ -223,7 +223,8 @@ void TTovrBaseReport::OpenOutput() {
         output_ = caller_stream_;
         return;
     }
-    owned_output_ = std::make_unique<FileStream>(FileStream::Create(out_file_));
+    owned_output_ = std::make_unique<FileStream>(
+        FileStream::Create(output_path_.empty() ? out_file_ : output_path_, out_file_));
     output_ = owned_output_.get();
 }
 

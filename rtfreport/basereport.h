@@ -201,8 +201,11 @@ class TTovrBaseReport {
     void SetCallerStream(Stream* stream) { caller_stream_ = stream; }
     void SetStreamMode(bool on) { stream_mode_ = on; }
     bool StreamMode() const { return stream_mode_; }
+    // Opens the result: the caller's stream, or a new file named `OutFile`. A run writes the
+    // file under another name first (`SetOutputPath`); messages still name `OutFile`.
     void OpenOutput();
     void CloseOutput();
+    void SetOutputPath(std::string path) { output_path_ = std::move(path); }
     void CreateBody();
     void UseBody() { output_ = body_.get(); }
     void NoOutput() { output_ = nullptr; }
@@ -318,6 +321,7 @@ class TTovrBaseReport {
 
     std::string in_file_;
     std::string out_file_;
+    std::string output_path_;  // where the result file is written; empty: `out_file_` itself
     std::string true_value_ = "True";
     std::string false_value_ = "False";
     TTovrUDFList* udf_list_ = nullptr;

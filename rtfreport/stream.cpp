@@ -37,12 +37,13 @@ void MemoryStream::Seek(std::int64_t position) {
     pos_ = position < 0 ? 0 : static_cast<std::size_t>(position);
 }
 
-FileStream FileStream::Create(const std::string& path) {
+FileStream FileStream::Create(const std::string& path, const std::string& shown_as) {
+    const std::string& name = shown_as.empty() ? path : shown_as;
     std::FILE* f = std::fopen(path.c_str(), "w+b");
     if (f == nullptr) {
-        throw EIOError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+        throw EIOError("Cannot create file \"" + name + "\". " + std::strerror(errno));
     }
-    return FileStream(f, path);
+    return FileStream(f, name);
 }
 
 FileStream FileStream::Adopt(int fd, const std::string& path) {

@@ -46,8 +46,9 @@ class MemoryStream final : public Stream {
 // A file opened for writing and reading; throws EIOError when it cannot be created.
 class FileStream final : public Stream {
   public:
-    // Creates (or truncates) the file.
-    static FileStream Create(const std::string& path);
+    // Creates (or truncates) the file. Messages name it `shown_as` when given (a file written
+    // under another name and renamed later), else its path.
+    static FileStream Create(const std::string& path, const std::string& shown_as = {});
     // Takes over an open descriptor (as mkstemp returns it).
     static FileStream Adopt(int fd, const std::string& path);
     FileStream(FileStream&& other) noexcept;
@@ -62,6 +63,7 @@ class FileStream final : public Stream {
     std::int64_t Size() const override;
     // Closes the file; a write that fails only now (a full disk) raises EIOError.
     void Close() override;
+    // The name messages give the file.
     const std::string& Path() const { return path_; }
 
   private:

@@ -2,6 +2,8 @@
 // caller's stream. A run resets its state, compiles and executes the template and assembles
 // the result; whatever ends it, the state is cleaned up and the datasets' controls restored.
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/core/random.h"
@@ -175,6 +177,29 @@ void RemoveQuietly(const std::string& path) {
     std::filesystem::remove(path, ec);
 }
 
+// Only a missing target or a regular file (a link judged by what it points to) is replaced: a
+// folder, a device or a pipe of that name is refused and left as it is.
+void RequireReplaceableTarget(const std::string& target) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(target, ec);
+    if (status.type() == std::filesystem::file_type::not_found || std::filesystem::is_regular_file(status)) {
+        return;
+    }
+    const std::string reason = std::filesystem::is_directory(status) ? std::strerror(EISDIR)
+                               : ec                                  ? ec.message()
+                                                                     : std::string("Not a regular file");
+    throw EIOError("Cannot create file \"" + target + "\". " + reason);
+}
+
+// Puts the finished result in place of the target in one step.
+void RenameOver(const std::string& partial, const std::string& target) {
+    std::error_code ec;
+    std::filesystem::rename(partial, target, ec);
+    if (ec) {
+        throw EIOError("Cannot create file \"" + target + "\". " + ec.message());
+    }
+}
+
 }  // namespace
 
 void TTovrRTF::ResetRun() {
@@ -196,6 +221,7 @@ void TTovrRTF::ProcessTemplate() {
             throw EBadRtfFormat("Template is not RTF file.");
         }
         if (!StreamMode()) {
+            RequireReplaceableTarget(target);
             RemoveQuietly(target);
         }
         CreateCodeStream();
@@ -207,16 +233,14 @@ void TTovrRTF::ProcessTemplate() {
         ExecuteTemplate();
         if (!StreamMode()) {
             partial = PartialName(target);
-            SetOutFile(partial);
+            SetOutputPath(partial);
         }
         AssembleOutput();
         CloseOutput();
         if (!partial.empty()) {
-            SetOutFile(target);
-            std::filesystem::rename(partial, target);
+            RenameOver(partial, target);
         }
     } catch (...) {
-        SetOutFile(target);
         CleanUpRun();
         if (!partial.empty()) {
             RemoveQuietly(partial);
@@ -227,6 +251,7 @@ void TTovrRTF::ProcessTemplate() {
 }
 
 void TTovrRTF::CleanUpRun() {
+    SetOutputPath({});
     DocumentColors.clear();
     scans_.reset();
     selected_block_ = 0;

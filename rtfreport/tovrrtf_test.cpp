@@ -2,6 +2,7 @@
 // datasets, the block commands' nesting errors, the run operations and their outcome.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -276,6 +277,67 @@ TEST(ReportComponent, FailedRunLeavesNoPartialResult) {
     EXPECT_TRUE(std::filesystem::is_empty(f.temp.path()) ||
                 std::distance(std::filesystem::directory_iterator(f.temp.path()),
                               std::filesystem::directory_iterator()) == 1);
+}
+
+// A result that cannot be written is refused under the name the caller gave, whatever stands
+// in the way; nothing in the way is removed and nothing half-written stays behind.
+TEST(ReportComponent, AnOutFileThatCannotBeWrittenIsNamedAsGiven) {
+    enum class InTheWay { MissingFolder, EmptyFolder, FullFolder, Pipe, FolderMadeDuringTheRun };
+    struct OutCase {
+        InTheWay way;
+        const char* reason;
+    };
+    const OutCase cases[] = {
+        {InTheWay::MissingFolder, "No such file or directory"},
+        {InTheWay::EmptyFolder, "Is a directory"},
+        {InTheWay::FullFolder, "Is a directory"},
+        {InTheWay::Pipe, "Not a regular file"},
+        {InTheWay::FolderMadeDuringTheRun, "Is a directory"},
+    };
+    for (const OutCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.way));
+        FileRun f;
+        WriteFile(f.in, "{\\rtf1 \\\\SCAN(A)\\\\\\\\A.NAME\\\\\\\\ENDSCAN\\\\}");
+        std::filesystem::path out = f.out;
+        switch (c.way) {
+            case InTheWay::MissingFolder:
+                out = f.temp.path() / "missing" / "result.rtf";
+                break;
+            case InTheWay::EmptyFolder:
+                std::filesystem::create_directory(out);
+                break;
+            case InTheWay::FullFolder:
+                std::filesystem::create_directory(out);
+                WriteFile(out / "kept.txt", "kept");
+                break;
+            case InTheWay::Pipe:
+                ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
+                break;
+            case InTheWay::FolderMadeDuringTheRun:
+                f.r.OnScanRecord = [&](TTovrScanInfo&) { std::filesystem::create_directories(out); };
+                break;
+        }
+        f.r.SetOutFile(out.string());
+        std::string error = "(no error)";
+        try {
+            f.r.RunToFile({&f.lists});
+        } catch (const EIOError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, "Cannot create file \"" + out.string() + "\". " + c.reason);
+        EXPECT_EQ(f.r.OutFile(), out.string());
+        EXPECT_EQ(f.r.LastErrorMessage, error);
+        if (c.way == InTheWay::FullFolder) {
+            EXPECT_EQ(ReadFileBytes(out / "kept.txt"), "kept");
+        } else if (c.way != InTheWay::MissingFolder) {
+            EXPECT_EQ(std::filesystem::status(out).type(), c.way == InTheWay::Pipe
+                                                               ? std::filesystem::file_type::fifo
+                                                               : std::filesystem::file_type::directory);
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(f.temp.path())) {
+            EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+        }
+    }
 }
 
 TEST(ReportComponent, RunToStreamNeverTouchesOutFile) {
