@@ -38,6 +38,17 @@ bool OpensScan(std::int32_t opcode) {
     return opcode == op::Scan || opcode == op::ScanWhile;
 }
 
+// Where a scan stands in what it walks: the handler's bookmark list or the dataset's row.
+std::string ScanPosition(const TTovrScanInfo& info) {
+    if (info.DataSet == nullptr) {
+        return {};
+    }
+    if (info.UseBookmarks) {
+        return "#" + std::to_string(info.BookmarkIndex);
+    }
+    return info.DataSet->GetBookmark();
+}
+
 // The braces of a text that are not escaped by a backslash, in order.
 std::string BraceTextOf(std::string_view text) {
     std::string braces;
@@ -196,6 +207,7 @@ void TTovrRTF::ExecScanStart() {
     scans_->GotoFirst();
     info->Finished = false;
     info->Repetitions = 0;
+    info->LastPosition = ScanPosition(*info);
     Raise(OnScanRecord);
 }
 
@@ -244,12 +256,24 @@ void TTovrRTF::ExecScanEnd() {
     }
 }
 
-void TTovrRTF::RepeatScan(TTovrScanInfo& info) {
-    if (++info.Repetitions >= MaxScanRepetitions) {
+void TTovrRTF::CountRepetitionWithoutProgress(TTovrScanInfo& info) {
+    if (info.DataSet != nullptr) {
+        std::string position = ScanPosition(info);
+        if (position != info.LastPosition) {
+            info.LastPosition = std::move(position);
+            info.Repetitions = 0;
+            return;
+        }
+    }
+    if (++info.Repetitions > MaxScanRepetitions) {
         throw EIllegalScanUse("Scan block " + std::to_string(info.Index) + " repeated more than " +
                               std::to_string(MaxScanRepetitions) +
                               " times, its loop never ends: " + info.CommandText);
     }
+}
+
+void TTovrRTF::RepeatScan(TTovrScanInfo& info) {
+    CountRepetitionWithoutProgress(info);
     if (info.BraceBalance != 0) {
         WriteText(std::string(static_cast<std::size_t>(std::abs(info.BraceBalance)),
                               info.BraceBalance < 0 ? '{' : '}'));

@@ -25,9 +25,10 @@ namespace rtf {
 // a field has characters, so only a damaged code stream reaches this.
 inline constexpr int kMaxOperandStack = 20000;
 
-// Most repetitions of one scan block in one run of it. A report of a municipality's lists and
-// candidates repeats a few thousand times; a WHILE that never turns false, or a dataset that
-// never reaches its end, is stopped here with an error naming the block.
+// Most repetitions in a row of one scan block that bring it no nearer its end: a WHILE scan
+// without a dataset, or a scan whose dataset stands where it stood after the previous
+// repetition. Such a loop may never end, so it is stopped with an error naming the block; a scan
+// whose dataset moves on is finite and never counted, however many rows it has.
 inline constexpr std::int64_t kMaxScanRepetitions = 1000000;
 
 using TTovrOnScanBefore = std::function<void(TTovrScanInfo& ScanInfo)>;
@@ -59,7 +60,7 @@ class TTovrRTF : public TTovrBaseRTFReport {
             disable_controls_ = value;
         }
     }
-    // The bound on one scan's repetitions (kMaxScanRepetitions); tests lower it.
+    // The bound on a scan's repetitions without progress (kMaxScanRepetitions); tests lower it.
     std::int64_t MaxScanRepetitions = kMaxScanRepetitions;
     TTovrOnScanBefore OnScanBefore;
     TTovrOnScanRecord OnScanRecord;
@@ -174,6 +175,7 @@ class TTovrRTF : public TTovrBaseRTFReport {
     void ExecScanEntry();
     void ExecScanEnd();
     void RepeatScan(TTovrScanInfo& info);
+    void CountRepetitionWithoutProgress(TTovrScanInfo& info);
     void ExecIf();
     void ExecEndIf();
     void WriteVariable();

@@ -62,8 +62,11 @@ class TTovrScanInfo {
     bool OpenedByElsIf = false;
     // Whether the block opened inside a table row.
     bool OpenedInRow = false;
-    // Repetitions run so far; bounded so that a loop that never ends is stopped.
+    // Repetitions in a row that left the scan's dataset where it was (every repetition of a
+    // WHILE scan without a dataset), and that position; bounded so that a loop that never ends
+    // is stopped.
     std::int64_t Repetitions = 0;
+    std::string LastPosition;
 };
 
 // Arguments of TTovrScans::Push.

@@ -167,6 +167,69 @@ TEST(ReportRun, EndlessLoopsStopWithAnErrorNamingTheBlock) {
               "Scan block 1 repeated more than 1000 times, its loop never ends: SCAN(),while(X=1)");
 }
 
+// Only repetitions that bring a scan no nearer its end are bounded: a scan over more rows than
+// the bound, nested or not, runs to its end; a WHILE may repeat exactly as often as the bound.
+TEST(ReportRun, FiniteScansAreNotBounded) {
+    const Case cases[] = {
+        {"\\\\SCAN(A)\\\\\\\\A.NUM\\\\\\\\ENDSCAN\\\\", "{\\rtf1 123456}"},
+        {"\\\\SCAN(A)\\\\\\\\SCAN(B)\\\\.\\\\ENDSCAN\\\\\\\\ENDSCAN\\\\",
+         "{\\rtf1 ....................................}"},
+        {"\\\\SCAN(), while(I<5), SET(I, I+1)\\\\\\\\I\\\\\\\\ENDSCAN\\\\", "{\\rtf1 12345}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        MemoryDataset rows{"ROWS", {{"NUM", FieldType::Integer}}};
+        MemoryDataset more{"MORE", {{"NUM", FieldType::Integer}}};
+        for (std::int64_t n = 1; n <= 6; ++n) {
+            rows.AppendRow({n});
+            more.AppendRow({n});
+        }
+        TTovrRTF r;
+        r.SetDisableControls(false);
+        r.MaxScanRepetitions = 4;
+        r.AddNumberVariable("I", 0);
+        r.SetTemplateBytes(std::string("{\\rtf1 ") + c.body + "}");
+        MemoryStream out;
+        r.RunToStream({&rows, &more}, out);
+        EXPECT_EQ(Plain(out.Data()), c.expected);
+    }
+}
+
+// A loop that never ends stops after one repetition more than the bound, with an error naming
+// its own block: a WHILE nested in a finite scan, a scan whose dataset a handler keeps putting
+// back on its first row.
+TEST(ReportRun, LoopsThatNeverEndStopAfterTheBound) {
+    struct LoopCase {
+        const char* body;
+        bool rewind;  // the handler puts the dataset back on its first row at every record
+        int records;  // records the scan stood on before it was stopped
+        const char* error;
+    };
+    const LoopCase cases[] = {
+        {"\\\\SCAN(), while(X=1)\\\\.\\\\ENDSCAN\\\\", false, 6,
+         "Scan block 1 repeated more than 4 times, its loop never ends: SCAN(),while(X=1)"},
+        {"\\\\SCAN(A)\\\\\\\\SCAN(), while(X=1)\\\\.\\\\ENDSCAN\\\\\\\\ENDSCAN\\\\", false, 7,
+         "Scan block 2 repeated more than 4 times, its loop never ends: SCAN(),while(X=1)"},
+        {"\\\\SCAN(A)\\\\\\\\A.NAME\\\\\\\\ENDSCAN\\\\", true, 6,
+         "Scan block 1 repeated more than 4 times, its loop never ends: SCAN(A)"},
+    };
+    for (const LoopCase& c : cases) {
+        SCOPED_TRACE(c.body);
+        Report rep;
+        rep.r.MaxScanRepetitions = 4;
+        rep.r.AddNumberVariable("X", 1);
+        int records = 0;
+        rep.r.OnScanRecord = [&](TTovrScanInfo& info) {
+            ++records;
+            if (c.rewind) {
+                info.DataSet->First();
+            }
+        };
+        EXPECT_EQ(rep.ErrorOf(c.body), c.error);
+        EXPECT_EQ(records, c.records);
+    }
+}
+
 TEST(ReportRun, CommandErrors) {
     const Case cases[] = {
         {"\\\\SCAN(C)\\\\\\\\ENDSCAN\\\\", "Scan Alias not found: C"},
