@@ -85,6 +85,9 @@ TEST(ReportRun, BlocksOverDatasets) {
         {"\\\\A.NOPE\\\\|\\\\NOVAR\\\\", "{\\rtf1 \\\\A.NOPE\\\\|\\\\NOVAR\\\\}"},
         {"\\\\SCAN(A), SUM(A.NUM, TOT)\\\\\\\\ENDSCAN\\\\=\\\\TOT\\\\", "{\\rtf1 =6}"},
         {"\\\\SCAN(A), while(A.NUM<3)\\\\\\\\A.NAME\\\\\\\\ENDSCAN\\\\", "{\\rtf1 ab}"},
+        // Escaped braces are text: no group to balance between the repetitions.
+        {"\\\\SCAN(A)\\\\\\{\\\\A.NAME\\\\\\\\ENDSCAN\\\\\\}", "{\\rtf1 \\{a\\{b\\{c\\}}"},
+        {"\\\\SCAN(A)\\\\\\}\\\\A.NAME\\\\\\\\ENDSCAN\\\\", "{\\rtf1 \\}a\\}b\\}c}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -103,6 +106,8 @@ TEST(ReportRun, IfChains) {
         {"\\\\IF(X=2)\\\\{\\b one}\\\\ENDIF\\\\.", "{\\rtf1 .}"},
         {"\\\\IF(X=1)\\\\\\\\IF(X=2)\\\\in\\\\ELSIF(X=1)\\\\deep\\\\ENDIF\\\\!\\\\ENDIF\\\\",
          "{\\rtf1 deep!}"},
+        // The inner IF's false result does not reach the outer chain's ELSE.
+        {"\\\\IF(X=1)\\\\<\\\\IF(X=2)\\\\in\\\\ENDIF\\\\>\\\\ELSE\\\\other\\\\ENDIF\\\\.", "{\\rtf1 <>.}"},
         {"\\\\SCAN(A)\\\\\\\\IF(A.NUM=2)\\\\[\\\\A.NAME\\\\]\\\\ENDIF\\\\\\\\ENDSCAN\\\\", "{\\rtf1 [b]}"},
     };
     for (const Case& c : cases) {
@@ -119,6 +124,30 @@ TEST(ReportRun, NestedScansFollowTheMaster) {
     EXPECT_EQ(rep.Run("\\\\SCAN(A)\\\\\\\\A.NAME\\\\:\\\\SCAN(B), noeof\\\\\\\\B.NOME\\\\\\\\ENDSCAN\\\\;"
                       "\\\\ENDSCAN\\\\"),
               "{\\rtf1 a:xy;b:;c:z;}");
+}
+
+// A second pass over the lists finds each list's candidates again, also when the lists come
+// back onto the row they stood on (an election of one list).
+TEST(ReportRun, ASecondPassFindsTheCandidatesAgain) {
+    const std::string pass =
+        "\\\\SCAN(A)\\\\\\\\A.NAME\\\\:\\\\SCAN(B), noeof\\\\\\\\B.NOME\\\\\\\\ENDSCAN\\\\;\\\\ENDSCAN\\\\|";
+    const Case cases[] = {
+        {"a", "{\\rtf1 a:xy;|a:xy;|}"},
+        {"ac", "{\\rtf1 a:xy;c:z;|a:xy;c:z;|}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        MemoryDataset lists{"TTLISTE", {{"NUM", FieldType::Integer}, {"NAME", FieldType::String, 40}}};
+        for (const char* name = c.body; *name != '\0'; ++name) {
+            lists.AppendRow({std::int64_t{*name - 'a' + 1}, std::string(1, *name)});
+        }
+        Report rep;
+        rep.cands.SetMasterLink(&lists, {"LISTA"}, {"NUM"});
+        rep.r.SetTemplateBytes("{\\rtf1 " + pass + pass + "}");
+        MemoryStream out;
+        rep.r.RunToStream({&lists, &rep.cands}, out);
+        EXPECT_EQ(Plain(out.Data()), c.expected);
+    }
 }
 
 TEST(ReportRun, EmptyDatasetWithAndWithoutNoEof) {
@@ -445,25 +474,62 @@ TEST(ReportComponent, RunAndOpenGoesThroughTheShellOpener) {
     EXPECT_EQ(ShellErrorText(99), "Reason unknown.");
 }
 
+// Each way a run can end: done, failed while running, or done but its result not opened.
+enum class RunEnd { Done, Failed, NotOpened };
+
 TEST(ReportComponent, ControlsComeBackAsTheyWere) {
-    for (const bool fail : {false, true}) {
-        SCOPED_TRACE(fail);
+    for (const RunEnd end : {RunEnd::Done, RunEnd::Failed, RunEnd::NotOpened}) {
+        SCOPED_TRACE(static_cast<int>(end));
         FileRun f;
         f.r.SetDisableControls(true);
-        WriteFile(f.in, fail ? "{\\rtf1 \\\\SCAN(Q)\\\\\\\\ENDSCAN\\\\}" : "{\\rtf1 x}");
+        WriteFile(f.in, end == RunEnd::Failed ? "{\\rtf1 \\\\SCAN(Q)\\\\\\\\ENDSCAN\\\\}" : "{\\rtf1 x}");
+        f.r.ShellOpener = [&](const std::string&, int) { return end == RunEnd::NotOpened ? 31 : 42; };
         f.cands.DisableControls();
         bool seen_disabled = false;
         f.r.OnFinished = [&](TTovrBaseReport&) { seen_disabled = f.lists.ControlsDisabled(); };
-        if (fail) {
-            EXPECT_THROW(f.r.RunToFile({&f.lists, &f.cands}), EIllegalScanUse);
-        } else {
-            f.r.RunToFile({&f.lists, &f.cands});
+        if (end == RunEnd::Done) {
+            f.r.RunAndOpen({&f.lists, &f.cands}, 1);
             EXPECT_TRUE(seen_disabled);
+        } else {
+            EXPECT_THROW(f.r.RunAndOpen({&f.lists, &f.cands}, 1), Exception);
         }
         EXPECT_FALSE(f.lists.ControlsDisabled());
         EXPECT_TRUE(f.cands.ControlsDisabled());
         f.cands.EnableControls();
         EXPECT_FALSE(f.cands.ControlsDisabled());
+    }
+}
+
+// The shell's result is a failure up to 32 (compared unsigned) and a success above it.
+TEST(ReportComponent, ShellResultsUpTo32AreFailures) {
+    struct ShellCase {
+        int result;
+        const char* error;  // nullptr: opened
+    };
+    const ShellCase cases[] = {
+        {0,
+         "Failed to open report results. Error message: The operating system is out of memory or resources."},
+        {32,
+         "Failed to open report results. Error message: The specified dynamic-link library was not found."},
+        {33, nullptr},
+        {-1, nullptr},
+    };
+    for (const ShellCase& c : cases) {
+        SCOPED_TRACE(c.result);
+        FileRun f;
+        WriteFile(f.in, "{\\rtf1 x}");
+        f.r.ShellOpener = [&](const std::string&, int) { return c.result; };
+        int finished = 0;
+        f.r.OnFinished = [&](TTovrBaseReport&) { ++finished; };
+        std::string error = "(opened)";
+        try {
+            f.r.RunAndOpen({&f.lists}, 1);
+        } catch (const EIOError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.error != nullptr ? c.error : "(opened)");
+        EXPECT_EQ(finished, c.error != nullptr ? 0 : 1);
+        EXPECT_EQ(f.r.RunSucceeded, c.error == nullptr);
     }
 }
 
