@@ -30,12 +30,13 @@ const QString kNotServed = QString::fromUtf8(
     "Servizio non ancora disponibile. Si prega di verificarne la disponibilità nei prossimi giorni.");
 const QString kXmlDone = QStringLiteral("Operazione di importazione completata con successo.");
 
-// One cell of a worksheet source: text, a number, or empty.
+// One cell of a worksheet source: text, a number, a formula (OpenFormula, "[.A3]+1"), or empty.
 struct C {
-    enum Kind { Empty, Text, Number } kind = Empty;
+    enum Kind { Empty, Text, Number, Formula } kind = Empty;
     std::string value;
     static C T(std::string s) { return {Text, std::move(s)}; }
     static C N(std::string s) { return {Number, std::move(s)}; }
+    static C F(std::string s) { return {Formula, std::move(s)}; }
 };
 using Row = std::vector<C>;
 struct Sheet {
@@ -61,7 +62,8 @@ std::string Fods(const std::vector<Sheet>& sheets) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document "
         "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
         "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "xmlns:of=\"urn:oasis:names:tc:opendocument:xmlns:of:1.2\" office:version=\"1.2\" "
         "office:mimetype=\"application/"
         "vnd.oasis.opendocument.spreadsheet\"><office:body><office:spreadsheet>";
     for (const Sheet& s : sheets) {
@@ -71,6 +73,8 @@ std::string Fods(const std::vector<Sheet>& sheets) {
             for (const C& c : row) {
                 if (c.kind == C::Empty) {
                     x += "<table:table-cell/>";
+                } else if (c.kind == C::Formula) {
+                    x += "<table:table-cell table:formula=\"of:=" + Escape(c.value) + "\"/>";
                 } else if (c.kind == C::Number) {
                     x += "<table:table-cell office:value-type=\"float\" office:value=\"" + c.value +
                          "\"><text:p>" + c.value + "</text:p></table:table-cell>";
@@ -191,6 +195,39 @@ TEST_F(Imports, AWorkbookByLibreOfficeGivesOneListPerWorksheet) {
     EXPECT_EQ(dialog().grid2()->model()->rowCount(), 3);
 }
 
+// Numbers and names computed by formulas are read by their values: a column of "[.A3]+1", text
+// and boolean results, and a formula giving an empty text that ends the worksheet as an empty
+// cell does.
+TEST_F(Imports, FormulaCellsOfAWorkbookAreReadByTheirValues) {
+    SKIP_WITHOUT_PEER_TOOL("soffice");
+    SetUpElection();
+    std::vector<Row> first = {Row{C::F("\"LISTA \" & \"CIVICA\"")}, Row{C::F("\"MARIO\" & \" ROSSI\"")},
+                              Row{C::N("1"), C::T("CANDIDATO 1")}};
+    for (int row = 4; row <= 14; ++row) {
+        first.push_back(Row{C::F("[.A" + std::to_string(row - 1) + "]+1"),
+                            C::F("\"CANDIDATO \" & [.A" + std::to_string(row) + "]")});
+    }
+    first.push_back(Row{C::F("IF([.B15]=\"\";\"\";[.A14]+1)"), C{}});
+    first.push_back(Row{C::N("99"), C::T("DOPO LA FINE")});
+    MakeWorkbooks({Book{"formule",
+                        {Sheet{"Uno", first}, Sheet{"Due",
+                                                    {Row{C::T("SECONDA")}, Row{},
+                                                     Row{C::F("\"1\" & \"2\""), C::F("\"Niccol\xC3\xB2\"")},
+                                                     Row{C::F("1=1"), C::F("LOWER(\"VERDI\")")}}}}}});
+    StoreOldList();
+    prompter_.Answer(true);
+    EXPECT_TRUE(dialog().ImportExcel("COM", Path("formule.xls")));
+    EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kReplace, kDone}));
+    EXPECT_EQ(ListsWithMayor(), (std::vector<std::string>{"1|LISTA CIVICA|MARIO ROSSI", "2|SECONDA|<null>"}));
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 12; ++n) {
+        expected.push_back("1|" + std::to_string(n) + "|CANDIDATO " + std::to_string(n));
+    }
+    expected.push_back("2|1|verdi");
+    expected.push_back("2|12|Niccol\xF2");
+    EXPECT_EQ(Candidates(), expected);
+}
+
 TEST_F(Imports, AWorkbookThatCannotBeImportedLeavesTheListsAsTheyWere) {
     SKIP_WITHOUT_PEER_TOOL("soffice");
     SetUpElection();
@@ -205,7 +242,12 @@ TEST_F(Imports, AWorkbookThatCannotBeImportedLeavesTheListsAsTheyWere) {
                       Row{C::N("1"), C::T("\xC5\x81\xC3\xB3"
                                           "d\xC5\xBA")}}}}},
          Book{"lungo", {Sheet{"Uno", {Row{C::T("A")}, Row{C::T(std::string(151, 'S'))}}}}},
-         Book{"mezzo", {Sheet{"Uno", {Row{C::T("A")}, Row{}, Row{C::N("1.5"), C::T("X")}}}}}});
+         Book{"mezzo", {Sheet{"Uno", {Row{C::T("A")}, Row{}, Row{C::N("1.5"), C::T("X")}}}}},
+         Book{"diviso",
+              {Sheet{"Uno",
+                     {Row{C::T("A")}, Row{}, Row{C::N("1"), C::T("X")}, Row{C::F("[.A3]/0"), C::T("Y")}}}}},
+         Book{"nome", {Sheet{"Uno", {Row{C::T("A")}, Row{}, Row{C::N("1"), C::F("NA()")}}}}},
+         Book{"parola", {Sheet{"Uno", {Row{C::T("A")}, Row{}, Row{C::F("\"se\" & \"tte\""), C::T("X")}}}}}});
     std::ofstream(temp_.path() / "testo.xls") << "not a workbook";
     StoreOldList();
     struct Case {
@@ -226,6 +268,13 @@ TEST_F(Imports, AWorkbookThatCannotBeImportedLeavesTheListsAsTheyWere) {
         {"mezzo.xls", QString::fromUtf8("Importazione annullata: Foglio \"Uno\", cella A3: il numero del "
                                         "candidato \"1.5\" non è un numero intero.\nLe liste non sono state "
                                         "modificate.")},
+        {"diviso.xls", QString::fromUtf8("Importazione annullata: Foglio \"Uno\", cella A4: la formula dà "
+                                         "l'errore #DIV/0!.\nLe liste non sono state modificate.")},
+        {"nome.xls", QString::fromUtf8("Importazione annullata: Foglio \"Uno\", cella B3: la formula dà "
+                                       "l'errore #N/D.\nLe liste non sono state modificate.")},
+        {"parola.xls", QString::fromUtf8("Importazione annullata: Foglio \"Uno\", cella A3: il numero del "
+                                         "candidato \"sette\" non è un numero intero.\nLe liste non sono "
+                                         "state modificate.")},
         {"testo.xls",
          QString::fromUtf8("Importazione annullata: il file \"%1\" non è una cartella di lavoro Excel "
                            "97-2003 (.xls) leggibile. Una cartella .xlsx va prima salvata in formato "
