@@ -410,6 +410,15 @@ TEST_F(Imports, AnXmlDocumentThatCannotBeImportedChangesNothing) {
              "Importazione annullata: L'elemento NumeroLista di Lista n. 1 di AreaGeografica n. 1 non "
              "è un numero intero: \"uno\".\nLe liste non sono state modificate.")},
         {"annullata", EuropeanDocument("REG"), false, QString(), true},
+        {"entita",
+         "<!DOCTYPE r [<!ENTITY x \"ESPANSO\">]><r><TipoElezione>REG</TipoElezione><AreaGeografica>"
+         "<CodiceArea>1</CodiceArea><DescrizioneArea>D</DescrizioneArea><Lista><NumeroLista>1</NumeroLista>"
+         "<NomeLista>UNO &x; DUE</NomeLista></Lista></AreaGeografica></r>",
+         false,
+         QString::fromUtf8(
+             "Importazione annullata: L'elemento NomeLista di Lista n. 1 di AreaGeografica n. 1 "
+             "contiene l'entità &x; dichiarata dal documento, che non viene letta.\nLe liste non "
+             "sono state modificate.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -426,6 +435,47 @@ TEST_F(Imports, AnXmlDocumentThatCannotBeImportedChangesNothing) {
         data_.Transaction1.CommitRetaining();  // whatever comes next commits: nothing may be pending
         EXPECT_EQ(Regional(), (std::vector<std::string>{"5|REG VECCHIA"}));
         EXPECT_EQ(Lists(), (std::vector<std::string>{"1|VECCHIA"}));
+    }
+}
+
+// A document with one area and one list of this name.
+std::string OneListDocument(const std::string& nomeLista) {
+    return "<r><TipoElezione>EUR</TipoElezione><AreaGeografica><CodiceArea>I</CodiceArea><DescrizioneArea>N"
+           "</DescrizioneArea><Lista><NumeroLista>1</NumeroLista><NomeLista>" +
+           nomeLista + "</NomeLista></Lista></AreaGeografica></r>";
+}
+
+TEST_F(Imports, AListNameOfTheLongestAllowedLengthIsStoredAndOneLetterMoreIsRefused) {
+    SetUpElection("EUR", 0);
+    StoreOldList();
+    struct Case {
+        std::string name;
+        std::string nomeLista;
+        std::vector<std::string> lists;  // after the import
+        QString message;                 // after the replacement question
+    };
+    const std::string longest(250, 'N');
+    const Case cases[] = {
+        {"250", longest, {"1|" + longest}, kXmlDone},
+        {"251",
+         longest + "N",
+         {"1|" + longest},
+         QString::fromUtf8(
+             "Importazione annullata: L'elemento NomeLista di Lista n. 1 di AreaGeografica n. 1 è "
+             "più lungo di 250 caratteri.\nLe liste non sono state modificate.")},
+        {"euro", "#E" + std::string(249, 'N'), {"1|\x80" + std::string(249, 'N')}, kXmlDone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter_.Clear();
+        prompter_.Answer(true);
+        if (c.message == kXmlDone) {
+            runner_.Then(ChooseArea(0));
+        }
+        EXPECT_EQ(dialog().ImportXml("EUR", WriteXml(c.name + ".xml", OneListDocument(c.nomeLista)), ""),
+                  c.message == kXmlDone);
+        EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kReplace, c.message}));
+        EXPECT_EQ(Lists(), c.lists);
     }
 }
 
