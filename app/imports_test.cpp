@@ -479,6 +479,34 @@ TEST_F(Imports, AListNameOfTheLongestAllowedLengthIsStoredAndOneLetterMoreIsRefu
     }
 }
 
+// The commit at the end fails: a unique constraint on the list names, added in the same
+// transaction while the area is chosen, is built by that commit and meets two lists of the same
+// name. The whole transaction is rolled back, so a later commit stores nothing of the import.
+TEST_F(Imports, AFailedCommitLeavesNothingOfTheImportPending) {
+    SetUpElection("EUR", 0);
+    StoreOldList();
+    const std::vector<std::string> area = Rows("select AREE_COD from ELEZIONE");
+    prompter_.Answer(true);
+    runner_.Then([this](QDialog& d) {
+        auto q = data_.NewQuery();
+        q->SetSQL("alter table LISTE add constraint UQ_PROVA unique (NOME)");
+        q->ExecSQL();
+        ChooseArea(0)(d);
+    });
+    const std::string twice =
+        "<r><TipoElezione>EUR</TipoElezione><AreaGeografica><CodiceArea>I</CodiceArea><DescrizioneArea>N"
+        "</DescrizioneArea><Lista><NumeroLista>1</NumeroLista><NomeLista>DOPPIA</NomeLista></Lista><Lista>"
+        "<NumeroLista>2</NumeroLista><NomeLista>DOPPIA</NomeLista></Lista></AreaGeografica></r>";
+    EXPECT_FALSE(dialog().ImportXml("EUR", WriteXml("doppia.xml", twice), ""));
+    ASSERT_EQ(prompter_.Texts().size(), 2u);
+    EXPECT_TRUE(prompter_.Texts()[1].contains(QStringLiteral("UQ_PROVA")))
+        << prompter_.Texts()[1].toStdString();
+    EXPECT_TRUE(prompter_.Texts()[1].endsWith(QStringLiteral("Le liste non sono state modificate.")));
+    EXPECT_NO_THROW(data_.Transaction1.CommitRetaining());
+    EXPECT_EQ(Lists(), (std::vector<std::string>{"1|VECCHIA"}));
+    EXPECT_EQ(Rows("select AREE_COD from ELEZIONE"), area);
+}
+
 TEST_F(Imports, TheAreaDialogWithoutAreasClosesOnlyWithAnnulla) {
     TdlgSceltaArea d;
     d.AdvGlowButton1Click();
@@ -524,6 +552,45 @@ TEST_F(Imports, TheServerImportFetchesFromTheAlternativeServerOverHttp) {
     dialog().mnuImpServerClick();
     EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kNotServed, kXmlDone}));
     EXPECT_EQ(Lists(), (std::vector<std::string>{"1|ALTRA", "2|\x80 PIU #E"}));
+}
+
+// A "No" to the replacement question ends the server import there: no question for the other
+// server, no failure message, nothing changed.
+TEST_F(Imports, AnsweringNoEndsTheServerImport) {
+    SetUpElection("EUR", 0);
+    StoreOldList();
+    Ente.URL1 = "http://primo.invalid/";
+    Ente.URL2 = "http://secondo.invalid/";
+    platform::net::HttpResult ok;
+    ok.status = 200;
+    ok.bytes = EuropeanDocument();
+    struct Case {
+        const char* name;
+        std::vector<bool> answers;
+        std::vector<QString> texts;
+        std::vector<std::string> requests;
+    };
+    const Case cases[] = {
+        {"no at once", {false}, {kReplace}, {}},
+        {"no for the other server",
+         {true, false},
+         {kReplace, kNotServed, kReplace},
+         {"http://primo.invalid/EUR_2016.xml"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter_.Clear();
+        platform::net::ScriptedHttpFetcher http;
+        http.Answer("http://secondo.invalid/EUR_2016.xml", ok);
+        dialog().SetImportSeams(&picker_, &shell_, &http);
+        for (const bool answer : c.answers) {
+            prompter_.Answer(answer);
+        }
+        dialog().mnuImpServerClick();
+        EXPECT_EQ(prompter_.Texts(), c.texts);
+        EXPECT_EQ(http.Requests(), c.requests);
+        EXPECT_EQ(Lists(), (std::vector<std::string>{"1|VECCHIA"}));
+    }
 }
 
 TEST_F(Imports, TheServerImportStopsAtADocumentWithoutTypeAndRefusesMunicipalElections) {
