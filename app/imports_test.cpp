@@ -210,7 +210,7 @@ TEST_F(Imports, FormulaCellsOfAWorkbookAreReadByTheirValues) {
     first.push_back(Row{C::F("IF([.B15]=\"\";\"\";[.A14]+1)"), C{}});
     first.push_back(Row{C::N("99"), C::T("DOPO LA FINE")});
     MakeWorkbooks({Book{"formule",
-                        {Sheet{"Uno", first}, Sheet{"Due",
+                        {Sheet{"Uno", first}, Sheet{"Seconda \xC3\xA8 \xE2\x82\xAC",
                                                     {Row{C::T("SECONDA")}, Row{},
                                                      Row{C::F("\"1\" & \"2\""), C::F("\"Niccol\xC3\xB2\"")},
                                                      Row{C::F("1=1"), C::F("LOWER(\"VERDI\")")}}}}}});

@@ -201,35 +201,36 @@ class StreamWalker {
                 Open(record.position);
             } else if (record.type == kEof) {
                 depth_ = std::max(depth_ - 1, 0);
-                sheet_ = depth_ == 0 ? nullptr : sheet_;
-            } else if (record.type == kBoundSheet && depth_ == 1 && sheet_ == nullptr) {
+                sheet_ = depth_ == 0 ? std::nullopt : sheet_;
+            } else if (record.type == kBoundSheet && depth_ == 1 && !sheet_) {
                 ReadBoundSheet(record.data, starts_, out_);
-            } else if (sheet_ != nullptr && depth_ == 1) {
-                SheetRecord(record);
+            } else if (sheet_ && depth_ == 1) {
+                SheetRecord(out_.sheets[*sheet_], record);
             }
         }
         return std::move(out_);
     }
 
   private:
+    // A substream inside a worksheet (an embedded chart) holds none of its cells: its records
+    // are passed over, and the worksheet's go on after its end.
     void Open(std::size_t position) {
-        ++depth_;
-        if (depth_ != 1) {
-            sheet_ = nullptr;  // a chart or other substream inside a worksheet holds no cells
+        if (++depth_ != 1) {
             return;
         }
         const auto found = std::find(starts_.begin(), starts_.end(), position);
-        sheet_ = found == starts_.end() ? nullptr : &out_.sheets[static_cast<std::size_t>(found - starts_.begin())];
+        sheet_ = found == starts_.end() ? std::nullopt
+                                        : std::optional(static_cast<std::size_t>(found - starts_.begin()));
     }
 
-    void SheetRecord(const Record& record) {
+    void SheetRecord(WorkbookFormulas::Sheet& sheet, const Record& record) {
         if (record.type == kFormula && record.data.size() >= kFormulaFixedBytes) {
             bool textFollows = false;
             const std::pair<unsigned, unsigned> cell{U16(record.data, 0), U16(record.data, 2)};
-            sheet_->cells[cell] = FormulaResult(record.data.substr(6, 8), textFollows);
+            sheet.cells[cell] = FormulaResult(record.data.substr(6, 8), textFollows);
             pending_ = textFollows ? std::optional(cell) : std::nullopt;
         } else if (record.type == kString && pending_) {
-            FormulaValue& value = sheet_->cells[*pending_];
+            FormulaValue& value = sheet.cells[*pending_];
             value.text = StringRecordText(record, reader_);
             value.kind = value.text.empty() ? FormulaValueKind::Empty : FormulaValueKind::Text;
             pending_.reset();
@@ -242,7 +243,7 @@ class StreamWalker {
     WorkbookFormulas out_;
     std::vector<std::size_t> starts_;
     int depth_ = 0;
-    WorkbookFormulas::Sheet* sheet_ = nullptr;
+    std::optional<std::size_t> sheet_;  // the worksheet whose records are being read
     std::optional<std::pair<unsigned, unsigned>> pending_;
 };
 
@@ -279,8 +280,8 @@ std::optional<std::string> WorkbookStream(const std::string& fileName) {
         return std::nullopt;
     }
     std::string bytes(static_cast<std::size_t>(gsf_input_size(stream.object)), '\0');
-    if (!bytes.empty() && gsf_input_read(stream.object, bytes.size(), reinterpret_cast<guint8*>(bytes.data())) ==
-                              nullptr) {
+    if (!bytes.empty() &&
+        gsf_input_read(stream.object, bytes.size(), reinterpret_cast<guint8*>(bytes.data())) == nullptr) {
         return std::nullopt;
     }
     return bytes;

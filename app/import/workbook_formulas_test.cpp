@@ -36,7 +36,8 @@ std::string NumberResult(double value) {
 }
 
 std::string Marker(unsigned kind, unsigned detail = 0) {
-    return std::string{static_cast<char>(kind), '\0', static_cast<char>(detail), '\0', '\0', '\0'} + U16(0xFFFF);
+    return std::string{static_cast<char>(kind), '\0', static_cast<char>(detail), '\0', '\0', '\0'} +
+           U16(0xFFFF);
 }
 
 // A workbook stream with the worksheets (name, records between BOF and EOF), placed where the
@@ -59,13 +60,12 @@ std::string Stream(const std::vector<std::pair<std::string, std::string>>& sheet
 TEST(WorkbookFormulas, ReadsEveryKindOfResult) {
     const std::string chart = Bof(0x0020) + Formula(0, 0, NumberResult(99)) + Record(0x000A, "");
     const WorkbookFormulas f = ParseWorkbookFormulas(Stream(
-        {{"Uno",
-          Formula(3, 0, NumberResult(4)) + Formula(3, 1, Marker(0), 0x08) + Record(0x04BC, "shared") +
-              // "NICCOL" in one byte per letter, then "Ò!" in UTF-16 in a CONTINUE record.
-              Record(0x0207, U16(8) + '\0' + "NICCOL") + Record(0x003C, std::string("\x01\xD2\x00!\x00", 5)) +
-              Formula(4, 0, Marker(1, 1)) + Formula(4, 1, Marker(2, 0x07)) + Formula(5, 0, Marker(3)) +
-              Formula(5, 1, Marker(0)) + Record(0x0207, U16(0) + '\0') + Formula(6, 0, Marker(2, 0x2A)) +
-              chart},
+        {{"Uno", Formula(3, 0, NumberResult(4)) + Formula(3, 1, Marker(0), 0x08) + Record(0x04BC, "shared") +
+                     // "NICCOL" in one byte per letter, then "Ò!" in UTF-16 in a CONTINUE record.
+                     Record(0x0207, U16(8) + '\0' + "NICCOL") +
+                     Record(0x003C, std::string("\x01\xD2\x00!\x00", 5)) + Formula(4, 0, Marker(1, 1)) +
+                     Formula(4, 1, Marker(2, 0x07)) + Formula(5, 0, Marker(3)) + Formula(5, 1, Marker(0)) +
+                     Record(0x0207, U16(0) + '\0') + chart + Formula(6, 0, Marker(2, 0x2A))},
          {"Due", Formula(0, 0, Marker(0)) + Record(0x0203, std::string(14, '\0')) +
                      Record(0x0207, U16(1) + '\0' + "X")}}));
     ASSERT_EQ(f.sheets.size(), 2u);
@@ -83,7 +83,7 @@ TEST(WorkbookFormulas, ReadsEveryKindOfResult) {
         {"Uno", 4, 1, FormulaValueKind::Error, 0, "#DIV/0!"},
         {"Uno", 5, 0, FormulaValueKind::Empty, 0, ""},
         {"Uno", 5, 1, FormulaValueKind::Empty, 0, ""},
-        {"Uno", 6, 0, FormulaValueKind::Error, 0, "#N/D"},
+        {"Uno", 6, 0, FormulaValueKind::Error, 0, "#N/D"},  // after the embedded chart
         // A STRING record after another cell record belongs to no formula.
         {"Due", 0, 0, FormulaValueKind::Empty, 0, ""},
     };
