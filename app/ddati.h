@@ -89,8 +89,14 @@ class TdlgDati final : public QDialog {
     DatasetGrid* grid3() const { return grid3_; }
 
   private:
+    // How an XML import ended: the user's "No" to the replacement question ends the server
+    // import too, where a failure lets it try the alternative server.
+    enum class XmlImportEnd { Imported, Declined, Failed };
+
     void BuildLayout();
     bool ConfirmReplacement();
+    XmlImportEnd ImportXmlDocument(const std::string& type, const std::string& fileName,
+                                   const std::string& url);
 
     platform::ui::FilePicker* filePicker_ = nullptr;
     platform::ui::ShellOpener* shell_ = nullptr;

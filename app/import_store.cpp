@@ -33,6 +33,23 @@ Value Text(const std::string& s) {
     return Value::String(s);
 }
 
+// The savepoint is gone once released: a commit that fails then rolls the whole transaction
+// back, so that nothing of the replacement stays pending for a later commit.
+std::optional<std::string> CommitOrRollBack(Tdm& dm) {
+    try {
+        dm.Transaction1.CommitRetaining();
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        std::string failure = e.what();
+        try {
+            dm.Transaction1.RollbackRetaining();
+        } catch (const std::exception& again) {
+            failure += std::string("\n") + again.what();
+        }
+        return failure;
+    }
+}
+
 }  // namespace
 
 void DeleteElectionLists(Tdm& dm, std::int64_t electionId) {
@@ -90,8 +107,6 @@ std::optional<std::string> ReplaceAllOrNothing(Tdm& dm, const std::function<void
     try {
         writes();
         Exec(dm, std::string("release savepoint ") + kSavepoint);
-        dm.Transaction1.CommitRetaining();
-        return std::nullopt;
     } catch (const std::exception& e) {
         std::string failure = e.what();
         try {
@@ -101,6 +116,7 @@ std::optional<std::string> ReplaceAllOrNothing(Tdm& dm, const std::function<void
         }
         return failure;
     }
+    return CommitOrRollBack(dm);
 }
 
 void ReopenListDatasets(Tdm& dm) {

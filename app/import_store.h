@@ -25,8 +25,8 @@ void ImportRegionalLists(Tdm& dm, std::int64_t electionId, const std::vector<imp
 void ImportAreaLists(Tdm& dm, std::int64_t electionId, const import::ImportedArea& area);
 
 // Runs the writes inside a savepoint and commits (retaining) when they all succeed; on any
-// failure rolls back to the savepoint and returns its text (UTF-8), leaving the stored rows as
-// they were.
+// failure rolls back to the savepoint (or, when the commit itself fails, the whole transaction)
+// and returns its text (UTF-8), leaving the stored rows as they were and nothing pending.
 std::optional<std::string> ReplaceAllOrNothing(Tdm& dm, const std::function<void()>& writes);
 // Closes and reopens the datasets of the lists, candidates and regional lists.
 void ReopenListDatasets(Tdm& dm);

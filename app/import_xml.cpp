@@ -77,11 +77,11 @@ void TdlgDati::mnuImpServerClick() {
         return;
     }
     const std::string file = sigla + ".xml";
-    bool done = ImportXml(ElectionType, std::string(), Ente.URL1 + file);
-    if (!done && !Ente.URL2.empty()) {
-        done = ImportXml(ElectionType, std::string(), Ente.URL2 + file);
+    XmlImportEnd end = ImportXmlDocument(ElectionType, std::string(), Ente.URL1 + file);
+    if (end == XmlImportEnd::Failed && !Ente.URL2.empty()) {
+        end = ImportXmlDocument(ElectionType, std::string(), Ente.URL2 + file);
     }
-    if (!done) {
+    if (end == XmlImportEnd::Failed) {
         dm_->prompter().Notice(QStringLiteral("Operazione non riuscita. Controllare le impostazioni per il "
                                               "collegamento con il server o la connessione ad internet."),
                                MessageIcon::Warning);
@@ -89,42 +89,47 @@ void TdlgDati::mnuImpServerClick() {
 }
 
 bool TdlgDati::ImportXml(const std::string& type, const std::string& fileName, const std::string& url) {
+    return ImportXmlDocument(type, fileName, url) == XmlImportEnd::Imported;
+}
+
+TdlgDati::XmlImportEnd TdlgDati::ImportXmlDocument(const std::string& type, const std::string& fileName,
+                                                   const std::string& url) {
     if (!ConfirmReplacement()) {
-        return false;
+        return XmlImportEnd::Declined;
     }
     static platform::net::CurlHttpFetcher curl;
     const std::optional<std::string> bytes = LoadDocument(http_ != nullptr ? *http_ : curl, fileName, url);
     const import::XmlReadResult read = bytes ? import::ReadXmlListsDocument(*bytes) : import::XmlReadResult{};
     if (read.status == import::XmlReadStatus::NotXml) {
         dm_->prompter().Notice(NotYetServed(), MessageIcon::Information);
-        return false;
+        return XmlImportEnd::Failed;
     }
     if (read.status == import::XmlReadStatus::Invalid) {
         dm_->prompter().Notice(
             QString::fromUtf8("Importazione annullata: %1\nLe liste non sono state modificate.")
                 .arg(QString::fromStdString(read.error)),
             MessageIcon::Warning);
-        return false;
+        return XmlImportEnd::Failed;
     }
     const import::XmlListsDocument& document = read.document;
     if (document.tipo.empty()) {
         dm_->prompter().Notice(NotYetServed(), MessageIcon::Information);
-        return true;
+        return XmlImportEnd::Imported;
     }
     if (document.tipo != type) {
         dm_->prompter().Notice(QStringLiteral("Il tipo di elezione non corrisponde"), MessageIcon::Warning);
-        return false;
+        return XmlImportEnd::Failed;
     }
     TdlgSceltaArea dialog(this);
     FillAreaTable(dialog, document);
     dialog.Locate(dm_->ttElezione.FieldByName("AREE_COD").AsString());
     if (platform::ui::CurrentDialogRunner().Exec(dialog) != QDialog::Accepted || dialog.CurrentRow() < 0) {
-        return false;
+        return XmlImportEnd::Failed;
     }
     const TdlgSceltaArea::AreaRow chosen = dialog.mtAree()[static_cast<std::size_t>(dialog.CurrentRow())];
     const import::ImportedArea* area = import::FindAreaNode(document, chosen.CODICE, chosen.DESCRIZIONE);
     if (area == nullptr) {
-        return false;
+        return XmlImportEnd::Failed;
     }
     const std::int64_t election = dm_->ttElezione.FieldByName("ELEZIONE_ID").AsInteger();
     const std::optional<std::string> failure = ReplaceAllOrNothing(*dm_, [&] {
@@ -152,11 +157,11 @@ bool TdlgDati::ImportXml(const std::string& type, const std::string& fileName, c
             QString::fromUtf8("Importazione annullata: %1\nLe liste non sono state modificate.")
                 .arg(QString::fromStdString(*failure)),
             MessageIcon::Warning);
-        return false;
+        return XmlImportEnd::Failed;
     }
     dm_->prompter().Notice(QStringLiteral("Operazione di importazione completata con successo."),
                            MessageIcon::Information);
-    return true;
+    return XmlImportEnd::Imported;
 }
 
 }  // namespace app

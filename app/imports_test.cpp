@@ -30,12 +30,13 @@ const QString kNotServed = QString::fromUtf8(
     "Servizio non ancora disponibile. Si prega di verificarne la disponibilità nei prossimi giorni.");
 const QString kXmlDone = QStringLiteral("Operazione di importazione completata con successo.");
 
-// One cell of a worksheet source: text, a number, or empty.
+// One cell of a worksheet source: text, a number, a formula (OpenFormula, "[.A3]+1"), or empty.
 struct C {
-    enum Kind { Empty, Text, Number } kind = Empty;
+    enum Kind { Empty, Text, Number, Formula } kind = Empty;
     std::string value;
     static C T(std::string s) { return {Text, std::move(s)}; }
     static C N(std::string s) { return {Number, std::move(s)}; }
+    static C F(std::string s) { return {Formula, std::move(s)}; }
 };
 using Row = std::vector<C>;
 struct Sheet {
@@ -61,7 +62,8 @@ std::string Fods(const std::vector<Sheet>& sheets) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document "
         "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
         "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "xmlns:of=\"urn:oasis:names:tc:opendocument:xmlns:of:1.2\" office:version=\"1.2\" "
         "office:mimetype=\"application/"
         "vnd.oasis.opendocument.spreadsheet\"><office:body><office:spreadsheet>";
     for (const Sheet& s : sheets) {
@@ -71,6 +73,8 @@ std::string Fods(const std::vector<Sheet>& sheets) {
             for (const C& c : row) {
                 if (c.kind == C::Empty) {
                     x += "<table:table-cell/>";
+                } else if (c.kind == C::Formula) {
+                    x += "<table:table-cell table:formula=\"of:=" + Escape(c.value) + "\"/>";
                 } else if (c.kind == C::Number) {
                     x += "<table:table-cell office:value-type=\"float\" office:value=\"" + c.value +
                          "\"><text:p>" + c.value + "</text:p></table:table-cell>";
@@ -191,6 +195,39 @@ TEST_F(Imports, AWorkbookByLibreOfficeGivesOneListPerWorksheet) {
     EXPECT_EQ(dialog().grid2()->model()->rowCount(), 3);
 }
 
+// Numbers and names computed by formulas are read by their values: a column of "[.A3]+1", text
+// and boolean results, and a formula giving an empty text that ends the worksheet as an empty
+// cell does.
+TEST_F(Imports, FormulaCellsOfAWorkbookAreReadByTheirValues) {
+    SKIP_WITHOUT_PEER_TOOL("soffice");
+    SetUpElection();
+    std::vector<Row> first = {Row{C::F("\"LISTA \" & \"CIVICA\"")}, Row{C::F("\"MARIO\" & \" ROSSI\"")},
+                              Row{C::N("1"), C::T("CANDIDATO 1")}};
+    for (int row = 4; row <= 14; ++row) {
+        first.push_back(Row{C::F("[.A" + std::to_string(row - 1) + "]+1"),
+                            C::F("\"CANDIDATO \" & [.A" + std::to_string(row) + "]")});
+    }
+    first.push_back(Row{C::F("IF([.B15]=\"\";\"\";[.A14]+1)"), C{}});
+    first.push_back(Row{C::N("99"), C::T("DOPO LA FINE")});
+    MakeWorkbooks({Book{"formule",
+                        {Sheet{"Uno", first}, Sheet{"Seconda \xC3\xA8 \xE2\x82\xAC",
+                                                    {Row{C::T("SECONDA")}, Row{},
+                                                     Row{C::F("\"1\" & \"2\""), C::F("\"Niccol\xC3\xB2\"")},
+                                                     Row{C::F("1=1"), C::F("LOWER(\"VERDI\")")}}}}}});
+    StoreOldList();
+    prompter_.Answer(true);
+    EXPECT_TRUE(dialog().ImportExcel("COM", Path("formule.xls")));
+    EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kReplace, kDone}));
+    EXPECT_EQ(ListsWithMayor(), (std::vector<std::string>{"1|LISTA CIVICA|MARIO ROSSI", "2|SECONDA|<null>"}));
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 12; ++n) {
+        expected.push_back("1|" + std::to_string(n) + "|CANDIDATO " + std::to_string(n));
+    }
+    expected.push_back("2|1|verdi");
+    expected.push_back("2|12|Niccol\xF2");
+    EXPECT_EQ(Candidates(), expected);
+}
+
 TEST_F(Imports, AWorkbookThatCannotBeImportedLeavesTheListsAsTheyWere) {
     SKIP_WITHOUT_PEER_TOOL("soffice");
     SetUpElection();
@@ -205,7 +242,12 @@ TEST_F(Imports, AWorkbookThatCannotBeImportedLeavesTheListsAsTheyWere) {
                       Row{C::N("1"), C::T("\xC5\x81\xC3\xB3"
                                           "d\xC5\xBA")}}}}},
          Book{"lungo", {Sheet{"Uno", {Row{C::T("A")}, Row{C::T(std::string(151, 'S'))}}}}},
-         Book{"mezzo", {Sheet{"Uno", {Row{C::T("A")}, Row{}, Row{C::N("1.5"), C::T("X")}}}}}});
+         Book{"mezzo", {Sheet{"Uno", {Row{C::T("A")}, Row{}, Row{C::N("1.5"), C::T("X")}}}}},
+         Book{"diviso",
+              {Sheet{"Uno",
+                     {Row{C::T("A")}, Row{}, Row{C::N("1"), C::T("X")}, Row{C::F("[.A3]/0"), C::T("Y")}}}}},
+         Book{"nome", {Sheet{"Uno", {Row{C::T("A")}, Row{}, Row{C::N("1"), C::F("NA()")}}}}},
+         Book{"parola", {Sheet{"Uno", {Row{C::T("A")}, Row{}, Row{C::F("\"se\" & \"tte\""), C::T("X")}}}}}});
     std::ofstream(temp_.path() / "testo.xls") << "not a workbook";
     StoreOldList();
     struct Case {
@@ -226,6 +268,13 @@ TEST_F(Imports, AWorkbookThatCannotBeImportedLeavesTheListsAsTheyWere) {
         {"mezzo.xls", QString::fromUtf8("Importazione annullata: Foglio \"Uno\", cella A3: il numero del "
                                         "candidato \"1.5\" non è un numero intero.\nLe liste non sono state "
                                         "modificate.")},
+        {"diviso.xls", QString::fromUtf8("Importazione annullata: Foglio \"Uno\", cella A4: la formula dà "
+                                         "l'errore #DIV/0!.\nLe liste non sono state modificate.")},
+        {"nome.xls", QString::fromUtf8("Importazione annullata: Foglio \"Uno\", cella B3: la formula dà "
+                                       "l'errore #N/D.\nLe liste non sono state modificate.")},
+        {"parola.xls", QString::fromUtf8("Importazione annullata: Foglio \"Uno\", cella A3: il numero del "
+                                         "candidato \"sette\" non è un numero intero.\nLe liste non sono "
+                                         "state modificate.")},
         {"testo.xls",
          QString::fromUtf8("Importazione annullata: il file \"%1\" non è una cartella di lavoro Excel "
                            "97-2003 (.xls) leggibile. Una cartella .xlsx va prima salvata in formato "
@@ -361,6 +410,15 @@ TEST_F(Imports, AnXmlDocumentThatCannotBeImportedChangesNothing) {
              "Importazione annullata: L'elemento NumeroLista di Lista n. 1 di AreaGeografica n. 1 non "
              "è un numero intero: \"uno\".\nLe liste non sono state modificate.")},
         {"annullata", EuropeanDocument("REG"), false, QString(), true},
+        {"entita",
+         "<!DOCTYPE r [<!ENTITY x \"ESPANSO\">]><r><TipoElezione>REG</TipoElezione><AreaGeografica>"
+         "<CodiceArea>1</CodiceArea><DescrizioneArea>D</DescrizioneArea><Lista><NumeroLista>1</NumeroLista>"
+         "<NomeLista>UNO &x; DUE</NomeLista></Lista></AreaGeografica></r>",
+         false,
+         QString::fromUtf8(
+             "Importazione annullata: L'elemento NomeLista di Lista n. 1 di AreaGeografica n. 1 "
+             "contiene l'entità &x; dichiarata dal documento, che non viene letta.\nLe liste non "
+             "sono state modificate.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -378,6 +436,75 @@ TEST_F(Imports, AnXmlDocumentThatCannotBeImportedChangesNothing) {
         EXPECT_EQ(Regional(), (std::vector<std::string>{"5|REG VECCHIA"}));
         EXPECT_EQ(Lists(), (std::vector<std::string>{"1|VECCHIA"}));
     }
+}
+
+// A document with one area and one list of this name.
+std::string OneListDocument(const std::string& nomeLista) {
+    return "<r><TipoElezione>EUR</TipoElezione><AreaGeografica><CodiceArea>I</CodiceArea><DescrizioneArea>N"
+           "</DescrizioneArea><Lista><NumeroLista>1</NumeroLista><NomeLista>" +
+           nomeLista + "</NomeLista></Lista></AreaGeografica></r>";
+}
+
+TEST_F(Imports, AListNameOfTheLongestAllowedLengthIsStoredAndOneLetterMoreIsRefused) {
+    SetUpElection("EUR", 0);
+    StoreOldList();
+    struct Case {
+        std::string name;
+        std::string nomeLista;
+        std::vector<std::string> lists;  // after the import
+        QString message;                 // after the replacement question
+    };
+    const std::string longest(250, 'N');
+    const Case cases[] = {
+        {"250", longest, {"1|" + longest}, kXmlDone},
+        {"251",
+         longest + "N",
+         {"1|" + longest},
+         QString::fromUtf8(
+             "Importazione annullata: L'elemento NomeLista di Lista n. 1 di AreaGeografica n. 1 è "
+             "più lungo di 250 caratteri.\nLe liste non sono state modificate.")},
+        {"euro", "#E" + std::string(249, 'N'), {"1|\x80" + std::string(249, 'N')}, kXmlDone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter_.Clear();
+        prompter_.Answer(true);
+        if (c.message == kXmlDone) {
+            runner_.Then(ChooseArea(0));
+        }
+        EXPECT_EQ(dialog().ImportXml("EUR", WriteXml(c.name + ".xml", OneListDocument(c.nomeLista)), ""),
+                  c.message == kXmlDone);
+        EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kReplace, c.message}));
+        EXPECT_EQ(Lists(), c.lists);
+    }
+}
+
+// The commit at the end fails: a unique constraint on the list names, added in the same
+// transaction while the area is chosen, is built by that commit and meets two lists of the same
+// name. The whole transaction is rolled back, so a later commit stores nothing of the import.
+TEST_F(Imports, AFailedCommitLeavesNothingOfTheImportPending) {
+    SetUpElection("EUR", 0);
+    StoreOldList();
+    const std::vector<std::string> area = Rows("select AREE_COD from ELEZIONE");
+    prompter_.Answer(true);
+    runner_.Then([this](QDialog& d) {
+        auto q = data_.NewQuery();
+        q->SetSQL("alter table LISTE add constraint UQ_PROVA unique (NOME)");
+        q->ExecSQL();
+        ChooseArea(0)(d);
+    });
+    const std::string twice =
+        "<r><TipoElezione>EUR</TipoElezione><AreaGeografica><CodiceArea>I</CodiceArea><DescrizioneArea>N"
+        "</DescrizioneArea><Lista><NumeroLista>1</NumeroLista><NomeLista>DOPPIA</NomeLista></Lista><Lista>"
+        "<NumeroLista>2</NumeroLista><NomeLista>DOPPIA</NomeLista></Lista></AreaGeografica></r>";
+    EXPECT_FALSE(dialog().ImportXml("EUR", WriteXml("doppia.xml", twice), ""));
+    ASSERT_EQ(prompter_.Texts().size(), 2u);
+    EXPECT_TRUE(prompter_.Texts()[1].contains(QStringLiteral("UQ_PROVA")))
+        << prompter_.Texts()[1].toStdString();
+    EXPECT_TRUE(prompter_.Texts()[1].endsWith(QStringLiteral("Le liste non sono state modificate.")));
+    EXPECT_NO_THROW(data_.Transaction1.CommitRetaining());
+    EXPECT_EQ(Lists(), (std::vector<std::string>{"1|VECCHIA"}));
+    EXPECT_EQ(Rows("select AREE_COD from ELEZIONE"), area);
 }
 
 TEST_F(Imports, TheAreaDialogWithoutAreasClosesOnlyWithAnnulla) {
@@ -425,6 +552,45 @@ TEST_F(Imports, TheServerImportFetchesFromTheAlternativeServerOverHttp) {
     dialog().mnuImpServerClick();
     EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kNotServed, kXmlDone}));
     EXPECT_EQ(Lists(), (std::vector<std::string>{"1|ALTRA", "2|\x80 PIU #E"}));
+}
+
+// A "No" to the replacement question ends the server import there: no question for the other
+// server, no failure message, nothing changed.
+TEST_F(Imports, AnsweringNoEndsTheServerImport) {
+    SetUpElection("EUR", 0);
+    StoreOldList();
+    Ente.URL1 = "http://primo.invalid/";
+    Ente.URL2 = "http://secondo.invalid/";
+    platform::net::HttpResult ok;
+    ok.status = 200;
+    ok.bytes = EuropeanDocument();
+    struct Case {
+        const char* name;
+        std::vector<bool> answers;
+        std::vector<QString> texts;
+        std::vector<std::string> requests;
+    };
+    const Case cases[] = {
+        {"no at once", {false}, {kReplace}, {}},
+        {"no for the other server",
+         {true, false},
+         {kReplace, kNotServed, kReplace},
+         {"http://primo.invalid/EUR_2016.xml"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter_.Clear();
+        platform::net::ScriptedHttpFetcher http;
+        http.Answer("http://secondo.invalid/EUR_2016.xml", ok);
+        dialog().SetImportSeams(&picker_, &shell_, &http);
+        for (const bool answer : c.answers) {
+            prompter_.Answer(answer);
+        }
+        dialog().mnuImpServerClick();
+        EXPECT_EQ(prompter_.Texts(), c.texts);
+        EXPECT_EQ(http.Requests(), c.requests);
+        EXPECT_EQ(Lists(), (std::vector<std::string>{"1|VECCHIA"}));
+    }
 }
 
 TEST_F(Imports, TheServerImportStopsAtADocumentWithoutTypeAndRefusesMunicipalElections) {

@@ -285,6 +285,83 @@ TEST_F(UpdateCheck, AFailedUpdateLeavesTheProgramAsItWasAndSaysWhy) {
     }
 }
 
+TEST_F(UpdateCheck, AReplacedProgramFileKeepsItsPermissions) {
+    namespace fs = std::filesystem;
+    const fs::perms executable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(folder_ / "selvanto", executable);
+    fs::permissions(folder_ / "report.rtf", fs::perms::owner_read | fs::perms::owner_write);
+    Serve("2.10");
+    prompter_.Answer(false);
+    EXPECT_EQ(Check(), "Aggiornamento installato");
+    ExpectInstalled(kNewProgram, kNewReport);
+    EXPECT_EQ(fs::status(folder_ / "selvanto").permissions(), executable);
+    EXPECT_EQ(fs::status(folder_ / "report.rtf").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A folder standing where the second file goes makes its rename fail after the first file was
+// replaced: the first is put back, and nothing staged or kept stays behind.
+TEST_F(UpdateCheck, AFailedRenamePutsBackEveryReplacedFile) {
+    namespace fs = std::filesystem;
+    const fs::perms executable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
+    fs::permissions(folder_ / "selvanto", executable);
+    fs::remove(folder_ / "report.rtf");
+    fs::create_directories(folder_ / "report.rtf" / "dentro");
+    Serve("2.10");
+    EXPECT_EQ(Check(),
+              "Impossibile sostituire il file report.rtf: l'aggiornamento è stato annullato e il programma è "
+              "rimasto com'era");
+    EXPECT_EQ(testsupport::ReadFileBytes(folder_ / "selvanto"), kOldProgram);
+    EXPECT_EQ(fs::status(folder_ / "selvanto").permissions(), executable);
+    EXPECT_TRUE(fs::is_directory(folder_ / "report.rtf" / "dentro"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"report.rtf", "selvanto"}));
+    EXPECT_TRUE(prompter_.Texts().empty());
+    EXPECT_FALSE(RestartAfterUpdate);
+}
+
+// Every file under the folder, with its bytes.
+std::vector<std::pair<std::string, std::string>> Tree(const std::filesystem::path& folder) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        files.emplace_back(std::filesystem::relative(entry.path(), folder).string(),
+                           entry.is_regular_file() ? testsupport::ReadFileBytes(entry.path()) : "<folder>");
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A control file naming a hidden file or the folder above is refused whole: nothing is written,
+// in the program folder or beside it, even when the server offers the file.
+TEST_F(UpdateCheck, AControlFileNamingAHiddenFileOrTheFolderAboveIsRefused) {
+    const std::filesystem::path programDir = folder_ / "programma";
+    std::filesystem::create_directories(programDir);
+    testsupport::WriteFileBytes(programDir / "selvanto", kOldProgram);
+    const auto before = Tree(folder_.path());
+    const std::string payload = "sovrascritto";
+    for (const char* name : {"..", ".profile", "."}) {
+        SCOPED_TRACE(name);
+        server_.Answer(kControlPath,
+                       HttpAnswer("200 OK", Control("2.10", {{"selvanto", kNewProgram}, {name, payload}})));
+        server_.Answer("/swupdates/pelorix/selvanto", HttpAnswer("200 OK", kNewProgram));
+        server_.Answer(std::string("/swupdates/pelorix/") + name, HttpAnswer("200 OK", payload));
+        server_.Answer("/swupdates/", HttpAnswer("200 OK", payload));
+        server_.Answer("/swupdates/pelorix/", HttpAnswer("200 OK", payload));
+        TdlgUpdate dialog(fetcher_, prompter_, programDir.string() + "/",
+                          "http://127.0.0.1:" + std::to_string(server_.Port()), [this] { ++restarts_; });
+        dialog.bCercaAgg()->click();
+        EXPECT_EQ(dialog.StatusBar1()->currentMessage().toStdString(),
+                  "Le informazioni sugli aggiornamenti non sono valide: riga 3: file non valido");
+        EXPECT_EQ(Tree(folder_.path()), before);
+    }
+    EXPECT_TRUE(prompter_.Texts().empty());
+}
+
 TEST_F(UpdateCheck, AServerThatDoesNotAnswerIsReportedAfterTheTimeout) {
     testsupport::LocalHttpServer silent(HttpAnswer("200 OK", ""), /*hang=*/true);
     auto dialog = Dialog("http://127.0.0.1:" + std::to_string(silent.Port()));

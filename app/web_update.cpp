@@ -114,6 +114,41 @@ std::string ReadWhole(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Copies the downloaded file beside its target, with the target's permissions when there is one.
+bool Stage(const std::filesystem::path& downloaded, const std::filesystem::path& staged,
+           const std::filesystem::path& target) {
+    std::error_code ec;
+    std::filesystem::copy_file(downloaded, staged, ec);
+    if (!ec && std::filesystem::exists(target, ec)) {
+        const std::filesystem::file_status status = std::filesystem::status(target, ec);
+        if (!ec) {
+            std::filesystem::permissions(staged, status.permissions(), ec);
+        }
+    }
+    return !ec;
+}
+
+// A second name for the installed file, kept until the update is complete: a hard link, or a
+// copy where the file system has none.
+bool Keep(const std::filesystem::path& target, const std::filesystem::path& kept) {
+    std::error_code ec;
+    std::filesystem::create_hard_link(target, kept, ec);
+    if (ec) {
+        ec.clear();
+        std::filesystem::copy_file(target, kept, ec);
+    }
+    return !ec;
+}
+
+void RemoveAll(const std::vector<std::filesystem::path>& paths) {
+    for (const auto& path : paths) {
+        std::error_code ec;
+        if (!path.empty()) {
+            std::filesystem::remove(path, ec);
+        }
+    }
+}
+
 // The address of a file beside the control file.
 std::string BaseOf(const std::string& url) {
     const auto slash = url.rfind('/');
@@ -268,33 +303,74 @@ bool TWebUpdate::Install(const UpdateControl& control) {
     // Every file is first copied beside its target; only when all copies are in place is each
     // renamed over its target, so a failure before that leaves the installation as it was.
     std::vector<std::filesystem::path> staged;
-    std::error_code ec;
     for (const UpdateFile& file : control.files) {
-        const auto target = AppDir / file.name;
-        staged.push_back(AppDir / ("." + file.name + ".new" +
-                                   std::to_string(platform::CurrentRandom().Below(1000000000U))));
-        std::filesystem::copy_file(TempDir / file.name, staged.back(), ec);
-        if (!ec && std::filesystem::exists(target)) {
-            std::filesystem::permissions(staged.back(), std::filesystem::status(target).permissions(), ec);
-        }
-        if (ec) {
-            for (const auto& path : staged) {
-                std::filesystem::remove(path, ec);
-            }
+        staged.push_back(HiddenBeside(file.name, ".new"));
+        if (!Stage(TempDir / file.name, staged.back(), AppDir / file.name)) {
+            RemoveAll(staged);
             Status("Impossibile preparare il file " + file.name + ": nessun file è stato sostituito",
                    update_status::Failed);
             return false;
         }
     }
+    return Replace(control, staged);
+}
+
+std::filesystem::path TWebUpdate::HiddenBeside(const std::string& name, const char* kind) const {
+    return AppDir / ("." + name + kind + std::to_string(platform::CurrentRandom().Below(1000000000U)));
+}
+
+// The renames keep every replaced file (linked or copied beside it) until all of them
+// succeeded; a failed one puts every replaced file back.
+bool TWebUpdate::Replace(const UpdateControl& control, std::vector<std::filesystem::path>& staged) {
+    std::vector<Replaced> done;
     for (std::size_t i = 0; i < staged.size(); ++i) {
-        std::filesystem::rename(staged[i], AppDir / control.files[i].name, ec);
-        if (ec) {
-            Status("Impossibile sostituire il file " + control.files[i].name, update_status::Failed);
-            return false;
+        const auto target = AppDir / control.files[i].name;
+        Replaced replaced{target, {}};
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(target, ec)) {
+            replaced.kept = HiddenBeside(control.files[i].name, ".old");
+            if (!Keep(target, replaced.kept)) {
+                return PutBack(control.files[i].name, done, staged, replaced.kept);
+            }
         }
+        std::filesystem::rename(staged[i], target, ec);
+        if (ec) {
+            return PutBack(control.files[i].name, done, staged, replaced.kept);
+        }
+        staged[i].clear();
+        done.push_back(replaced);
     }
+    std::vector<std::filesystem::path> kept;
+    for (const Replaced& r : done) {
+        kept.push_back(r.kept);
+    }
+    RemoveAll(kept);
     Status("Aggiornamento installato", update_status::Replaced);
     return true;
+}
+
+bool TWebUpdate::PutBack(const std::string& failed, const std::vector<Replaced>& done,
+                         std::vector<std::filesystem::path>& staged,
+                         const std::filesystem::path& keptOfFailed) {
+    bool restored = true;
+    for (auto r = done.rbegin(); r != done.rend(); ++r) {
+        std::error_code ec;
+        if (r->kept.empty()) {
+            std::filesystem::remove(r->target, ec);
+        } else {
+            std::filesystem::rename(r->kept, r->target, ec);
+        }
+        restored = restored && !ec;
+    }
+    std::error_code ec;
+    std::filesystem::remove(keptOfFailed, ec);
+    RemoveAll(staged);
+    Status(restored ? "Impossibile sostituire il file " + failed +
+                          ": l'aggiornamento è stato annullato e il programma è rimasto com'era"
+                    : "Impossibile sostituire il file " + failed +
+                          " né rimettere al loro posto i file già sostituiti: reinstallare il programma",
+           update_status::Failed);
+    return false;
 }
 
 void TWebUpdate::ClearTempDir(const UpdateControl& control) {

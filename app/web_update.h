@@ -3,7 +3,8 @@
 // The web-update component (TWebUpdate): reads the update control file, lets the program judge
 // the announced version, downloads the listed files beside the program, verifies every one and
 // only then replaces the installed files, each atomically. It shows nothing; it reports through
-// its events. The control file's format is described in the README ("Aggiornamento automatico").
+// its events. A replacement that fails half-way puts back every file it had replaced. The control
+// file's format is described in the README ("Aggiornamento automatico").
 
 #include <cstdint>
 #include <filesystem>
@@ -77,7 +78,17 @@ class TWebUpdate {
   private:
     void Status(const std::string& text, int code, int errorCode = 0);
     bool Download(const std::string& base, const UpdateControl& control);
+    // A file replaced by the update, and its installed version kept until the update is complete
+    // (empty when there was none).
+    struct Replaced {
+        std::filesystem::path target;
+        std::filesystem::path kept;
+    };
     bool Install(const UpdateControl& control);
+    std::filesystem::path HiddenBeside(const std::string& name, const char* kind) const;
+    bool Replace(const UpdateControl& control, std::vector<std::filesystem::path>& staged);
+    bool PutBack(const std::string& failed, const std::vector<Replaced>& done,
+                 std::vector<std::filesystem::path>& staged, const std::filesystem::path& keptOfFailed);
     bool AlreadyInstalled(const UpdateControl& control) const;
     void ClearTempDir(const UpdateControl& control);
 

@@ -44,17 +44,7 @@ std::string CharacterName(char32_t ch) {
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(ch));
     std::string utf8;
-    if (ch < 0x80) {
-        utf8 = static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        utf8 = {static_cast<char>(0xC0 | (ch >> 6)), static_cast<char>(0x80 | (ch & 0x3F))};
-    } else if (ch < 0x10000) {
-        utf8 = {static_cast<char>(0xE0 | (ch >> 12)), static_cast<char>(0x80 | ((ch >> 6) & 0x3F)),
-                static_cast<char>(0x80 | (ch & 0x3F))};
-    } else {
-        utf8 = {static_cast<char>(0xF0 | (ch >> 18)), static_cast<char>(0x80 | ((ch >> 12) & 0x3F)),
-                static_cast<char>(0x80 | ((ch >> 6) & 0x3F)), static_cast<char>(0x80 | (ch & 0x3F))};
-    }
+    platform::AppendUtf8(utf8, ch);
     return "il carattere \"" + utf8 + "\" (" + code + ")";
 }
 

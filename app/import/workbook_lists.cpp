@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/import/workbook_formulas.h"
+
 namespace app::import {
 
 namespace {
@@ -18,13 +20,38 @@ struct Cell {
     bool null = true;
     bool number = false;
     double value = 0;
-    std::string text;  // UTF-8: the text, or the number written out
+    std::string text;   // UTF-8: the text, or the number written out
+    std::string error;  // a formula's error value (#DIV/0!, ...): the cell cannot be read
 };
+
+std::string NumberText(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    return buffer;
+}
+
+// A formula cell by its computed value; a formula giving an empty text is an empty cell.
+Cell FormulaCell(const FormulaValue& value) {
+    switch (value.kind) {
+        case FormulaValueKind::Number:
+            return {false, true, value.number, NumberText(value.number), {}};
+        case FormulaValueKind::Text:
+            return {false, false, 0, value.text, {}};
+        case FormulaValueKind::Error:
+            return {false, false, 0, value.text, value.text};
+        case FormulaValueKind::Empty:
+            break;
+    }
+    return {};
+}
 
 class Workbook {
   public:
     explicit Workbook(const std::string& fileName) {
         opened_ = freexl_open(fileName.c_str(), &handle_) == FREEXL_OK;
+        if (opened_) {
+            formulas_ = ReadWorkbookFormulas(fileName);
+        }
     }
     ~Workbook() {
         if (handle_ != nullptr) {
@@ -42,6 +69,7 @@ class Workbook {
     bool Select(unsigned index) {
         rows_ = 0;
         columns_ = 0;
+        sheet_ = SheetName(index);
         return freexl_select_active_worksheet(handle_, static_cast<unsigned short>(index)) == FREEXL_OK &&
                freexl_worksheet_dimensions(handle_, &rows_, &columns_) == FREEXL_OK;
     }
@@ -54,8 +82,14 @@ class Workbook {
         return name;
     }
     unsigned Rows() const { return rows_; }
-    // 1-based row and column; outside the used range a cell is empty.
+    // 1-based row and column; outside the used range a cell is empty. FreeXL reads a formula
+    // cell as empty: its computed value is taken from the formula record.
     Cell At(unsigned row, unsigned short column) const {
+        if (row >= 1 && column >= 1) {
+            if (const FormulaValue* formula = formulas_.Find(sheet_, row - 1, column - 1u)) {
+                return FormulaCell(*formula);
+            }
+        }
         Cell cell;
         FreeXL_CellValue v;
         if (row < 1 || row > rows_ || column < 1 || column > columns_ ||
@@ -65,15 +99,15 @@ class Workbook {
         }
         switch (v.type) {
             case FREEXL_CELL_INT:
-                cell = {false, true, static_cast<double>(v.value.int_value),
-                        std::to_string(v.value.int_value)};
+                cell = {false,
+                        true,
+                        static_cast<double>(v.value.int_value),
+                        std::to_string(v.value.int_value),
+                        {}};
                 break;
-            case FREEXL_CELL_DOUBLE: {
-                char buffer[32];
-                std::snprintf(buffer, sizeof buffer, "%.15g", v.value.double_value);
-                cell = {false, true, v.value.double_value, buffer};
+            case FREEXL_CELL_DOUBLE:
+                cell = {false, true, v.value.double_value, NumberText(v.value.double_value), {}};
                 break;
-            }
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:
             case FREEXL_CELL_DATE:
@@ -93,6 +127,8 @@ class Workbook {
     bool opened_ = false;
     unsigned rows_ = 0;
     unsigned short columns_ = 0;
+    WorkbookFormulas formulas_;
+    std::string sheet_;  // the selected worksheet's name
 };
 
 std::optional<int> WholeNumber(const Cell& cell) {
@@ -124,6 +160,9 @@ class SheetReader {
         }
         for (unsigned row = 3; !book_.At(row, 1).null; ++row) {
             ImportedCandidate candidate;
+            if (!Readable(row, 1)) {
+                return false;
+            }
             const std::optional<int> n = WholeNumber(book_.At(row, 1));
             if (!n) {
                 return Fail(Where(row, 'A') + ": il numero del candidato \"" + book_.At(row, 1).text +
@@ -145,7 +184,19 @@ class SheetReader {
     std::string Where(unsigned row, char column) const {
         return "Foglio \"" + sheet_ + "\", cella " + column + std::to_string(row);
     }
+    // False, with the refusal, for a formula that gives an error value.
+    bool Readable(unsigned row, unsigned short column) {
+        const Cell cell = book_.At(row, column);
+        if (cell.error.empty()) {
+            return true;
+        }
+        return Fail(Where(row, static_cast<char>('A' + column - 1)) + ": la formula dà l'errore " +
+                    cell.error + ".");
+    }
     bool Text(unsigned row, unsigned short column, std::size_t maxLength, std::string& out) {
+        if (!Readable(row, column)) {
+            return false;
+        }
         const Cell cell = book_.At(row, column);
         if (auto refusal = StorableText(
                 cell.text, maxLength, Where(row, static_cast<char>('A' + column - 1)) + ": il testo", out)) {

@@ -2,8 +2,9 @@
 
 // Reading of the workbook of lists and candidates (.xls, BIFF) with FreeXL, with no database:
 // worksheet i is list i; A1 its name, A2 its mayor candidate; from row 3 the candidates, number
-// in column A and name in column B, up to the first empty cell in column A. Office Open XML
-// workbooks (.xlsx) are not read: they must be saved as .xls first.
+// in column A and name in column B, up to the first empty cell in column A. A formula cell reads
+// as its computed value (workbook_formulas.h). Office Open XML workbooks (.xlsx) are not read:
+// they must be saved as .xls first.
 
 #include <string>
 #include <vector>

@@ -39,27 +39,34 @@ const xmlNode* FirstDescendant(const xmlNode* element, const char* name, int dep
     return nullptr;
 }
 
-// The text of an element: its descendant text and CDATA, in order; entity references of the
-// document's own contribute nothing.
-void AppendText(const xmlNode* element, std::string& out, int depth = 0) {
+// The text of an element: its descendant text and CDATA, in order. False, with the name of the
+// first reference to an entity of the document's own (left unexpanded), when there is one.
+bool AppendText(const xmlNode* element, std::string& out, std::string& entity, int depth = 0) {
     if (depth > kMaxWalkDepth) {
-        return;
+        return true;
     }
     for (const xmlNode* c = element->children; c != nullptr; c = c->next) {
         if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && c->content != nullptr) {
             out += reinterpret_cast<const char*>(c->content);
-        } else if (c->type == XML_ELEMENT_NODE) {
-            AppendText(c, out, depth + 1);
+        } else if (c->type == XML_ENTITY_REF_NODE) {
+            entity = c->name != nullptr ? reinterpret_cast<const char*>(c->name) : "";
+            return false;
+        } else if (c->type == XML_ELEMENT_NODE && !AppendText(c, out, entity, depth + 1)) {
+            return false;
         }
     }
+    return true;
 }
 
-std::string Text(const xmlNode* element) {
-    std::string out;
-    if (element != nullptr) {
-        AppendText(element, out);
+// The element's text as it can be stored, or the refusal naming `where` (the element).
+std::optional<std::string> StorableValue(const xmlNode* element, std::size_t maxLength,
+                                         const std::string& where, std::string& out) {
+    std::string text;
+    std::string entity;
+    if (element != nullptr && !AppendText(element, text, entity)) {
+        return where + " contiene l'entità &" + entity + "; dichiarata dal documento, che non viene letta.";
     }
-    return out;
+    return StorableText(text, maxLength, where, out);
 }
 
 // Reads the checked values; the first fault ends the reading with its message.
@@ -76,7 +83,7 @@ class Reader {
         }
         std::string out;
         if (auto refusal =
-                StorableText(Text(n), maxLength, "L'elemento " + std::string(name) + " di " + where, out)) {
+                StorableValue(n, maxLength, "L'elemento " + std::string(name) + " di " + where, out)) {
             Fail(*refusal);
         }
         return out;
@@ -183,8 +190,8 @@ XmlReadResult ReadXmlListsDocument(std::string_view text) {
     XmlListsDocument& d = result.document;
     const auto header = [&](const char* name) {
         std::string out;
-        if (auto refusal = StorableText(Text(FirstDescendant(root, name)), std::string::npos,
-                                        "L'elemento " + std::string(name), out)) {
+        if (auto refusal = StorableValue(FirstDescendant(root, name), std::string::npos,
+                                         "L'elemento " + std::string(name), out)) {
             reader.error = *refusal;
         }
         return out;

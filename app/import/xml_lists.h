@@ -2,7 +2,7 @@
 
 // Reading of the XML document of lists and candidates (document text to the rows an import
 // would store), with no database. The parser never reaches the network, loads no DTD and
-// expands no entity of the document's own.
+// expands no entity of the document's own: a value that uses one is refused.
 
 #include <optional>
 #include <string>

@@ -97,14 +97,34 @@ TEST(XmlLists, RefusesTheWholeDocumentNamingTheElement) {
     }
 }
 
-TEST(XmlLists, NeverExpandsTheDocumentsOwnEntitiesNorReachesOut) {
-    const std::string text =
+TEST(XmlLists, RefusesTheDocumentsOwnEntitiesWithoutExpandingThemOrReachingOut) {
+    const std::string dtd =
         "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY x \"ESPANSO\"><!ENTITY f SYSTEM "
-        "\"file:///etc/passwd\">]>"
-        "<d><TipoElezione>EUR&x;&f;</TipoElezione></d>";
-    const XmlReadResult r = ReadXmlListsDocument(text);
-    ASSERT_EQ(r.status, XmlReadStatus::Read) << r.error;
-    EXPECT_EQ(r.document.tipo, "EUR");
+        "\"file:///etc/passwd\">]>";
+    const std::string area = "<AreaGeografica><CodiceArea>I</CodiceArea><DescrizioneArea>N</DescrizioneArea>";
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {dtd + "<d><TipoElezione>EUR&f;</TipoElezione></d>",
+         "L'elemento TipoElezione contiene l'entità &f; dichiarata dal documento, che non viene letta."},
+        {dtd + "<d><TipoElezione>EUR</TipoElezione>" + area +
+             "<Lista><NumeroLista>1</NumeroLista><NomeLista>UNO &x; "
+             "DUE</NomeLista></Lista></AreaGeografica></d>",
+         "L'elemento NomeLista di Lista n. 1 di AreaGeografica n. 1 contiene l'entità &x; dichiarata dal "
+         "documento, che non viene letta."},
+        {dtd + "<d><TipoElezione>EUR</TipoElezione>" + area +
+             "<Lista><NumeroLista>1</NumeroLista><NomeLista>A</NomeLista><Candidato><Numero>1</Numero>"
+             "<Denominazione><b>&x;</b></Denominazione></Candidato></Lista></AreaGeografica></d>",
+         "L'elemento Denominazione di Candidato n. 1 della Lista n. 1 di AreaGeografica n. 1 contiene "
+         "l'entità &x; dichiarata dal documento, che non viene letta."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const XmlReadResult r = ReadXmlListsDocument(c.text);
+        EXPECT_EQ(r.status, XmlReadStatus::Invalid);
+        EXPECT_EQ(r.error, c.error);
+    }
 }
 
 TEST(XmlLists, ReplaceEuroMarkerChangesOnlyTheFirstMarker) {

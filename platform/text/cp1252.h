@@ -28,6 +28,9 @@ int UnicodeToCp1252(char32_t ch);
 char UpperCp1252(char c);
 char LowerCp1252(char c);
 
+// Appends the UTF-8 form of one Unicode scalar value.
+void AppendUtf8(std::string& out, char32_t ch);
+
 std::string Cp1252ToUtf8(std::string_view text);
 std::string Utf8ToCp1252(std::string_view text);
 // The same conversion for text that must not lose a letter: false, with the first character the
