@@ -237,7 +237,7 @@ class OnePassMerge {
         if (!object.held || object.dictionary == nullptr || object.number == outlines_.number) {
             return;
         }
-        writer_.WriteObject(object.number, object.generation, object.dictionary->SaveToString());
+        WriteMergedObject(writer_, object.number, *object.dictionary);
         object.dictionary = nullptr;
     }
 
@@ -269,10 +269,11 @@ class OnePassMerge {
     void Finish() {
         Release(lastItem_);
         if (outlines_.held && outlines_.dictionary != nullptr) {
-            writer_.WriteObject(outlines_.number, outlines_.generation, outlines_.dictionary->SaveToString());
+            WriteMergedObject(writer_, outlines_.number, *outlines_.dictionary);
         }
         WriteView(*first_->view, 0, nullptr);
         TPDFDictionary* trailer = first_->reader->FirstTrailer();
+        ClearReferenceGenerations(*trailer);
         trailer->SetValue("Size", trailer->Owner().NewNumeric(static_cast<double>(highest_) + 1));
         writer_.WriteXRefAndTrailer(*trailer);
     }

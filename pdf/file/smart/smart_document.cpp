@@ -657,6 +657,36 @@ bool IsPageTreeNode(const TPDFDictionary* node) {
     return node != nullptr && (node->GetTypeName() == "Pages" || node->GetValue("Kids", false) != nullptr);
 }
 
+void ClearReferenceGenerationsAt(TPDFObject& object, int depth) {
+    CheckNestingDepth(depth);
+    const auto cleared = [](TPDFObject* value) -> TPDFObject* {
+        const auto* ref = As<TPDFIndRef>(value);
+        return ref == nullptr || ref->RefGeneration() == 0 ? nullptr
+                                                           : value->Owner().NewIndRef(ref->RefNumber(), 0);
+    };
+    if (auto* dictionary = As<TPDFDictionary>(&object)) {
+        for (int i = 0; i < dictionary->Count(); ++i) {
+            const TPDFDictionary::Entry entry = dictionary->GetEntry(i);
+            TPDFObject* replacement = entry.key == nullptr ? nullptr : cleared(entry.value);
+            if (replacement != nullptr) {
+                dictionary->SetValue(entry.key->GetValue(), replacement);
+            } else if (entry.value != nullptr) {
+                ClearReferenceGenerationsAt(*entry.value, depth + 1);
+            }
+        }
+    } else if (auto* array = As<TPDFArray>(&object)) {
+        for (int i = 0; i < array->Count(); ++i) {
+            if (TPDFObject* replacement = cleared(array->GetItem(i))) {
+                array->SetItem(i, replacement);
+            } else if (TPDFObject* item = array->GetItem(i)) {
+                ClearReferenceGenerationsAt(*item, depth + 1);
+            }
+        }
+    } else if (auto* stream = As<TPDFStream>(&object)) {
+        ClearReferenceGenerationsAt(*stream->GetDictionary(), depth + 1);
+    }
+}
+
 // The /Length a stream's dictionary gives, resolved; -1 when it is no number.
 double StatedLength(TSmartPDFDocument& view, const TPDFDictionary& dictionary, TPDFStructure& scratch) {
     TPDFObject* length = dictionary.GetValue("Length", false);
@@ -687,27 +717,36 @@ void PrepareMergeInput(TSmartPDFDocument& view) {
     }
 }
 
+void ClearReferenceGenerations(TPDFObject& object) {
+    ClearReferenceGenerationsAt(object, 0);
+}
+
+void WriteMergedObject(TSmartPDFWriter& writer, std::int32_t number, TPDFObject& object) {
+    ClearReferenceGenerations(object);
+    writer.WriteObject(number, 0, object.SaveToString());
+}
+
 void WriteMovedObject(TSmartPDFWriter& writer, TSmartPDFDocument& view, std::int32_t number,
                       TPDFObject* object, std::int32_t shift, TPDFStructure& scratch) {
-    const std::int32_t generation = view.GetGeneration(number);
-    if (object == nullptr && (generation < 0 || generation > kMaxPDFGeneration)) {
+    const std::int32_t moved = MovedObjectNumber(number, shift);
+    if (object == nullptr) {
+        const std::int32_t generation = view.GetGeneration(number);
+        if (generation >= 0 && generation <= kMaxPDFGeneration) {
+            writer.WriteObject(moved, generation, "null");
+        }
         return;
     }
-    std::string body = "null";
-    if (object != nullptr) {
-        // The data runs to "endstream" even where /Length claimed less or more.
-        if (auto* stream = As<TPDFStream>(object)) {
-            TPDFDictionary* dictionary = stream->GetDictionary();
-            const auto size = static_cast<double>(stream->GetRawData().size());
-            if (StatedLength(view, *dictionary, scratch) != size) {
-                dictionary->SetValue("Length", dictionary->Owner().NewNumeric(size));
-            }
+    // The data runs to "endstream" even where /Length claimed less or more.
+    if (auto* stream = As<TPDFStream>(object)) {
+        TPDFDictionary* dictionary = stream->GetDictionary();
+        const auto size = static_cast<double>(stream->GetRawData().size());
+        if (StatedLength(view, *dictionary, scratch) != size) {
+            dictionary->SetValue("Length", dictionary->Owner().NewNumeric(size));
         }
-        // A fresh parse, or a recorded object that is written only this once.
-        object->OffsetReferences(shift);
-        body = object->SaveToString();
     }
-    writer.WriteObject(MovedObjectNumber(number, shift), generation, body);
+    // A fresh parse, or a recorded object that is written only this once.
+    object->OffsetReferences(shift);
+    WriteMergedObject(writer, moved, *object);
 }
 
 TSmartMergeResult MergeTwoSmartFiles(std::string_view first, std::string_view second, TStream& output,
@@ -769,6 +808,7 @@ TSmartMergeResult MergeTwoSmartFiles(std::string_view first, std::string_view se
     writeAll(d1, 0);
     writeAll(d2, delta);
     TPDFDictionary* trailer = r1.FirstTrailer();
+    ClearReferenceGenerations(*trailer);
     trailer->SetValue("Size", trailer->Owner().NewNumeric(
                                   static_cast<double>(MovedObjectNumber(d2.MaxObjectNumber(), delta)) + 1));
     writer.WriteXRefAndTrailer(*trailer);

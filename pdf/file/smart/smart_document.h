@@ -124,10 +124,17 @@ std::int32_t MovedObjectNumber(std::int32_t number, std::int64_t delta);
 // Throws EPDFError when the view has no catalog or no pages root that is a page-tree node.
 void PrepareMergeInput(TSmartPDFDocument& view);
 
-// Writes `object` (nil: the body "null") as object `number` of `view`, its number and references
-// moved by `shift`; a stream gets the length of its data as /Length. A missing object whose
-// generation no table line can hold is left out: it is free in the output too. `scratch` takes
-// what is parsed on the way.
+// A merged file writes every object that has a body as generation 0, and every reference with
+// generation 0: inputs whose references and objects disagree on generations (damaged updates)
+// still give a file whose references find their objects.
+void ClearReferenceGenerations(TPDFObject& object);
+// Writes `object` as object `number` of a merged file: generation 0, its references cleared.
+void WriteMergedObject(TSmartPDFWriter& writer, std::int32_t number, TPDFObject& object);
+
+// Writes `object` as object `number` of `view`, its number and references moved by `shift`; a
+// stream gets the length of its data as /Length. A missing object (nil) is written as "null"
+// under its own generation, or left out when no table line can hold that generation: it is free
+// in the output too. `scratch` takes what is parsed on the way.
 void WriteMovedObject(TSmartPDFWriter& writer, TSmartPDFDocument& view, std::int32_t number,
                       TPDFObject* object, std::int32_t shift, TPDFStructure& scratch);
 

@@ -401,18 +401,22 @@ void ExpectReferencesFindTheirGeneration(Merged& m) {
     }
 }
 
-// A file read through the scan after a /Prev loop, whose objects are generation 1, merges into a
-// file whose references find their objects, first or second.
-TEST(MergeTwoSmartFiles, ObjectsKeepTheGenerationTheirReferencesUse) {
-    const std::string updated = HostileFile("upd-loop-g1.pdf");
-    if (updated.empty()) {
-        GTEST_SKIP() << testsupport::MissingTestDataMessage(testsupport::TestDataPath("hostile"));
-    }
-    for (const bool updatedFirst : {true, false}) {
-        SCOPED_TRACE(updatedFirst ? "first" : "second");
-        Merged m = updatedFirst ? Merge(updated, OnePage("", "", "")) : Merge(OnePage("", "", ""), updated);
-        ExpectReferencesFindTheirGeneration(m);
-        ExpectEveryPageUnderItsParent(m, 2);
+// Files read through the scan whose updates are generation 1 (after a /Prev loop; with a trailer
+// that still names generation 0) merge into a file whose references find their objects.
+TEST(MergeTwoSmartFiles, ReferencesFindTheirObjectsWhateverTheGenerations) {
+    for (const std::string name : {"upd-loop-g1.pdf", "bad-prev-two-generations.pdf"}) {
+        const std::string updated = HostileFile(name);
+        if (updated.empty()) {
+            GTEST_SKIP() << testsupport::MissingTestDataMessage(testsupport::TestDataPath("hostile/" + name));
+        }
+        for (const bool updatedFirst : {true, false}) {
+            SCOPED_TRACE(name + (updatedFirst ? " first" : " second"));
+            Merged m =
+                updatedFirst ? Merge(updated, OnePage("", "", "")) : Merge(OnePage("", "", ""), updated);
+            ExpectReferencesFindTheirGeneration(m);
+            EXPECT_EQ(m.reader->FirstTrailer()->GetValue("Root")->SaveToString(), "1 0 R");
+            ExpectEveryPageUnderItsParent(m, 2);
+        }
     }
 }
 

@@ -293,7 +293,8 @@ TEST(SmartPeer, DamagedFilesMergeIntoFilesQpdfReadsCleanly) {
     test::ScratchDir dir;
     const fs::path clean = Corpus("pdf") / "11-pages.pdf";
     int index = 0;
-    for (const char* name : {"upd-loop-g1.pdf", "stream-short-length.pdf", "prev-not-a-number.pdf"}) {
+    for (const char* name : {"upd-loop-g1.pdf", "bad-prev-two-generations.pdf", "stream-short-length.pdf",
+                             "prev-not-a-number.pdf"}) {
         const fs::path damaged = Corpus("hostile") / name;
         for (const bool damagedFirst : {true, false}) {
             SCOPED_TRACE(std::string(name) + (damagedFirst ? " first" : " second"));
