@@ -329,16 +329,16 @@ TEST(TSmartPDFReader, UnusableTablesFallBackToTheScan) {
     selfPrev.insert(selfPrev.rfind(">>\nstartxref"), "/Prev " + std::to_string(xref) + " ");
     std::string prevArray = clean;
     prevArray.insert(prevArray.rfind(">>\nstartxref"), "/Prev [ 542 ] ");
+    // The table lists 1 to 3 only: object 4 is found only when the table is given up for the scan.
     struct Case {
         const char* name;
         std::string file;
-        bool scanned;  // the table (which lists 1 to 3 only) was given up for the scan
     };
     const Case cases[] = {
-        {"no startxref", clean.substr(0, startxref), true},
-        {"startxref that reaches no table", clean.substr(0, startxref) + "startxref\n5\n%%EOF\n", true},
-        {"/Prev loop", selfPrev, true},
-        {"/Prev that is an array", prevArray, true},
+        {"no startxref", clean.substr(0, startxref)},
+        {"startxref that reaches no table", clean.substr(0, startxref) + "startxref\n5\n%%EOF\n"},
+        {"/Prev loop", selfPrev},
+        {"/Prev that is an array", prevArray},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,7 +346,7 @@ TEST(TSmartPDFReader, UnusableTablesFallBackToTheScan) {
         ASSERT_EQ(reader.Status(), kSmartReady);
         ASSERT_NE(reader.GetTrailerDict("Root"), nullptr);
         EXPECT_EQ(TextOf(reader.GetObject(2, nullptr)), "<<\n/Type /Pages\n/Kids [ ]\n/Count 0\n>>\n");
-        EXPECT_EQ(TextOf(reader.GetObject(4, nullptr)), c.scanned ? "(four)" : "(nil)");
+        EXPECT_EQ(TextOf(reader.GetObject(4, nullptr)), "(four)");
     }
 }
 
