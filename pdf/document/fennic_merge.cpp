@@ -178,6 +178,8 @@ int TFennic::MergeTwoStreams(TStream& first, TStream& second, TStream& output) {
 
 int TFennic::MergeTwoFiles(std::u16string_view first, std::u16string_view second,
                            std::u16string_view output) {
+    // An error of an earlier call never stands beside this call's result.
+    LastError = kErrorNone;
     try {
         std::unique_ptr<TFennicWideFileStream> one;
         std::unique_ptr<TFennicWideFileStream> two;
@@ -193,7 +195,6 @@ int TFennic::MergeTwoFiles(std::u16string_view first, std::u16string_view second
                 LastError = kErrorOutputNotDeleted;
                 return 0;
             }
-            LastError = kErrorNone;
         }
         int merged = 0;
         const int written = WriteBeside(output, [&](TFennicWideFileStream& out) {
@@ -258,6 +259,8 @@ int TFennic::MergeListInOnePass(const std::vector<std::u16string>& paths, std::u
 }
 
 int TFennic::MergeListedFiles(std::u16string_view listName, std::u16string_view output) {
+    // An error of an earlier call never stands beside this call's result.
+    LastError = kErrorNone;
     int result = 0;
     try {
         if (WideFileExists(output) && !CanOpenWideFile(output, fmOpenReadWrite)) {

@@ -12,11 +12,15 @@
 
 namespace pdf::fennic_test {
 
-// A file of the shared test set; "encrypted-" names one of its encrypted copies.
+// A file of the shared test set; "encrypted-" names one of its encrypted copies, "hostile/" one
+// of the hand-made damaged files.
 inline std::filesystem::path TestFile(const std::string& name) {
     static const std::string kEncrypted = "encrypted-";
     if (name.rfind(kEncrypted, 0) == 0) {
         return testsupport::EncryptedPdfPath(name.substr(kEncrypted.size()));
+    }
+    if (name.rfind("hostile/", 0) == 0) {
+        return testsupport::TestDataPath(name);
     }
     return testsupport::PdfCorpusPath(name);
 }

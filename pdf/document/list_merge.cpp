@@ -97,9 +97,7 @@ class OnePassMerge {
             throw StopMerge(TListMergeStop::kInputUnreadable);
         }
         input->reader->PrepareTrailer();
-        if (input->view->Catalog() == nullptr || input->view->PagesRef() == nullptr) {
-            throw StopMerge(TListMergeStop::kFailed);
-        }
+        PrepareMergeInput(*input->view);
         return input;
     }
 
@@ -134,7 +132,7 @@ class OnePassMerge {
         const std::int32_t r2Generation = d2.PagesRef()->RefGeneration();
         d2.FillInheritedPageAttributes();
         d2.SetPagesParent(rootNumber_ - delta, rootGeneration_);
-        d1.AppendPageTree(r2Number + delta, r2Generation, d2.PageCount());
+        d1.AppendPageTree(MovedObjectNumber(r2Number, delta), r2Generation, d2.PageCount());
         if (d2.HasAcroForm()) {
             TPDFArray* fields = d2.GetFieldsArray();
             TPDFArray* calcOrder = d2.GetCalcOrderArray();
@@ -154,7 +152,7 @@ class OnePassMerge {
             JoinOutlines(d2, delta, toHold);
         }
         WriteView(d2, delta, &toHold);
-        highest_ = delta + d2.MaxObjectNumber();
+        highest_ = MovedObjectNumber(d2.MaxObjectNumber(), delta);
     }
 
     void JoinOutlines(TSmartPDFDocument& d2, std::int32_t delta,
@@ -165,9 +163,10 @@ class OnePassMerge {
         if (!hasOutlines_) {
             TPDFIndRef* ref = d2.GetOutlinesRef();
             first_->view->SetOutlinesRef(ref, delta);
-            outlines_ = {ref->RefNumber() + delta, ref->RefGeneration(), nullptr, true};
+            outlines_ = {MovedObjectNumber(ref->RefNumber(), delta), ref->RefGeneration(), nullptr, true};
             toHold[ref->RefNumber()] = &outlines_;
-            lastItem_ = {theirLast->RefNumber() + delta, theirLast->RefGeneration(), nullptr, true};
+            lastItem_ = {MovedObjectNumber(theirLast->RefNumber(), delta), theirLast->RefGeneration(),
+                         nullptr, true};
             // An item that is the outline root itself is never linked on.
             if (theirLast->RefNumber() != ref->RefNumber()) {
                 toHold[theirLast->RefNumber()] = &lastItem_;
@@ -184,9 +183,9 @@ class OnePassMerge {
                 d2.SetChangedObject(otherFirst->RefNumber(), first);
             }
             if (lastItem_.dictionary != nullptr) {
-                lastItem_.dictionary->SetValue(
-                    "Next", lastItem_.dictionary->Owner().NewIndRef(otherFirst->RefNumber() + delta,
-                                                                    otherFirst->RefGeneration()));
+                lastItem_.dictionary->SetValue("Next", lastItem_.dictionary->Owner().NewIndRef(
+                                                           MovedObjectNumber(otherFirst->RefNumber(), delta),
+                                                           otherFirst->RefGeneration()));
                 Record(lastItem_);
             }
         }
@@ -195,7 +194,8 @@ class OnePassMerge {
         // the last item so far is no dictionary and so could not be linked.
         if (otherFirst != nullptr && lastItem_.dictionary != nullptr) {
             Release(lastItem_);
-            lastItem_ = {theirLast->RefNumber() + delta, theirLast->RefGeneration(), nullptr, true};
+            lastItem_ = {MovedObjectNumber(theirLast->RefNumber(), delta), theirLast->RefGeneration(),
+                         nullptr, true};
             toHold[theirLast->RefNumber()] = &lastItem_;
         }
     }
@@ -218,8 +218,9 @@ class OnePassMerge {
         outlines->SetValue("Count", outlines->Owner().NewNumeric(total));
         TPDFIndRef* otherLast = d2.GetOutlineItemRef("Last");
         if (AsRef(outlines->GetValue("Last")) != nullptr && otherLast != nullptr) {
-            outlines->SetValue("Last", outlines->Owner().NewIndRef(otherLast->RefNumber() + delta,
-                                                                   otherLast->RefGeneration()));
+            outlines->SetValue("Last",
+                               outlines->Owner().NewIndRef(MovedObjectNumber(otherLast->RefNumber(), delta),
+                                                           otherLast->RefGeneration()));
         }
         Record(outlines_);
     }
@@ -236,7 +237,7 @@ class OnePassMerge {
         if (!object.held || object.dictionary == nullptr || object.number == outlines_.number) {
             return;
         }
-        writer_.WriteObject(object.number, object.generation, object.dictionary->SaveToString());
+        WriteMergedObject(writer_, object.number, *object.dictionary);
         object.dictionary = nullptr;
     }
 
@@ -261,22 +262,18 @@ class OnePassMerge {
                     }
                 }
             }
-            std::string body = "null";
-            if (object != nullptr) {
-                object->OffsetReferences(delta);
-                body = object->SaveToString();
-            }
-            writer_.WriteObject(number + delta, view.GetGeneration(number), body);
+            WriteMovedObject(writer_, view, number, object, delta, *scratch);
         }
     }
 
     void Finish() {
         Release(lastItem_);
         if (outlines_.held && outlines_.dictionary != nullptr) {
-            writer_.WriteObject(outlines_.number, outlines_.generation, outlines_.dictionary->SaveToString());
+            WriteMergedObject(writer_, outlines_.number, *outlines_.dictionary);
         }
         WriteView(*first_->view, 0, nullptr);
         TPDFDictionary* trailer = first_->reader->FirstTrailer();
+        ClearReferenceGenerations(*trailer);
         trailer->SetValue("Size", trailer->Owner().NewNumeric(static_cast<double>(highest_) + 1));
         writer_.WriteXRefAndTrailer(*trailer);
     }

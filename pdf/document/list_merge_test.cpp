@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -112,6 +113,55 @@ TEST(ListMergeTest, OnePassEqualsPassByPassObjectByObject) {
     }
 }
 
+// The fuzz targets' seed files: small hand-made and damaged inputs.
+std::vector<std::filesystem::path> SeedFiles() {
+    std::vector<std::filesystem::path> files;
+    for (const char* folder : {"fuzz/seeds/smart_reader", "fuzz/seeds/merge"}) {
+        const auto path = testsupport::RepositoryPath(folder);
+        if (!std::filesystem::is_directory(path)) {
+            continue;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(path)) {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Each seed first, in the middle and last of a list: the one-pass merge gives the count, the
+// error and, when it merged, the objects that merging two at a time gives.
+TEST(ListMergeTest, OnePassEqualsPassByPassOnTheSeedFiles) {
+    const std::vector<std::filesystem::path> seeds = SeedFiles();
+    if (seeds.empty()) {
+        GTEST_SKIP() << testsupport::MissingTestDataMessage(testsupport::RepositoryPath("fuzz/seeds"));
+    }
+    const auto good = TestFile("11-pages.pdf");
+    SKIP_WITHOUT_TEST_DATA(good);
+    for (const auto& seed : seeds) {
+        for (const std::vector<std::filesystem::path>& files :
+             {std::vector{seed, good, seed}, std::vector{good, seed, good}, std::vector{good, good, seed}}) {
+            SCOPED_TRACE(files[0].filename().string() + " " + files[1].filename().string() + " " +
+                         files[2].filename().string());
+            testsupport::ScopedTempDir dir;
+            TFennic passByPass;
+            TFennic onePass;
+            for (const auto& file : files) {
+                onePass.FileListAppend(u"FilesToMerge", Wide(file));
+            }
+            const auto reference = dir.path() / "reference.pdf";
+            const auto output = dir.path() / "output.pdf";
+            const int expected = MergePassByPass(passByPass, files, dir.path(), reference);
+            const int merged = onePass.MergeListedFiles(u"FilesToMerge", Wide(output));
+            EXPECT_EQ(merged, expected);
+            EXPECT_EQ(onePass.LastError, passByPass.LastError);
+            if (merged == expected && expected == static_cast<int>(files.size())) {
+                ExpectSameObjects(testsupport::ReadFileBytes(reference), testsupport::ReadFileBytes(output));
+            }
+        }
+    }
+}
+
 TEST(ListMergeTest, AListOfOneIsCopied) {
     testsupport::ScopedTempDir dir;
     TFennic api;
@@ -138,6 +188,14 @@ TEST(ListMergeTest, ARefusedInputLeavesTheOldOutputAlone) {
         {"second encrypted", {"11-pages.pdf", "encrypted-r4-aes-128.pdf", "sample-form.pdf"}, 0, 410},
         {"fourth not a PDF", {"11-pages.pdf", "sample-form.pdf", "11-pages.pdf", "text"}, 3, 409},
         {"third missing", {"11-pages.pdf", "sample-form.pdf", "missing"}, 2, 401},
+        {"third has a field that cannot move",
+         {"11-pages.pdf", "sample-form.pdf", "hostile/huge-field-ref.pdf"},
+         2,
+         403},
+        {"second has a field that cannot move",
+         {"11-pages.pdf", "hostile/huge-field-ref.pdf", "sample-form.pdf"},
+         0,
+         403},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,6 +217,38 @@ TEST(ListMergeTest, ARefusedInputLeavesTheOldOutputAlone) {
         }
         EXPECT_EQ(files, 2u) << "no temporary file is left behind";
     }
+}
+
+// A merge reports its own outcome: after an open refused for its password, a list that merges
+// whole says no error, and a list stopped by an input counts only the files before it.
+TEST(ListMergeTest, AnEarlierErrorIsNotReportedAgain) {
+    testsupport::ScopedTempDir dir;
+    TFennic api;
+    const auto encrypted = TestFile("encrypted-r4-aes-128.pdf");
+    SKIP_WITHOUT_TEST_DATA(encrypted);
+    const auto output = dir.path() / "file_completo.pdf";
+    api.FileListAppend(u"Whole", Wide(TestFile("11-pages.pdf")));
+    api.FileListAppend(u"Whole", Wide(TestFile("sample-form.pdf")));
+    api.FileListAppend(u"Refused", Wide(TestFile("11-pages.pdf")));
+    api.FileListAppend(u"Refused", Wide(TestFile("sample-form.pdf")));
+    api.FileListAppend(u"Refused", Wide(encrypted));
+    struct Step {
+        std::u16string list;
+        int result;
+        std::int32_t error;
+    };
+    for (const Step& step : {Step{u"Whole", 2, 0}, Step{u"Refused", 2, 410}, Step{u"Whole", 2, 0}}) {
+        SCOPED_TRACE(step.result * 1000 + step.error);
+        ASSERT_EQ(api.OpenDocumentFile(Wide(encrypted), u"wrong password"), 0);
+        ASSERT_EQ(api.LastError, 404);
+        EXPECT_EQ(api.MergeListedFiles(step.list, Wide(output)), step.result);
+        EXPECT_EQ(api.LastError, step.error);
+    }
+    ASSERT_EQ(api.OpenDocumentFile(Wide(encrypted), u"wrong password"), 0);
+    EXPECT_EQ(api.MergeTwoFiles(Wide(TestFile("11-pages.pdf")), Wide(TestFile("sample-form.pdf")),
+                                Wide(dir.path() / "two.pdf")),
+              1);
+    EXPECT_EQ(api.LastError, 0);
 }
 
 TEST(ListMergeTest, AnOutputHeldByAnotherProgramIsNotTouched) {

@@ -521,7 +521,8 @@ void TSmartPDFDocument::AppendFormFields(TPDFArray* fields, TPDFArray* calcOrder
     const auto append = [delta](TPDFArray& target, const TPDFArray& source) {
         for (int i = 0; i < source.Count(); ++i) {
             if (TPDFIndRef* ref = As<TPDFIndRef>(source.GetItem(i))) {
-                target.Add(target.Owner().NewIndRef(ref->RefNumber() + delta, ref->RefGeneration()));
+                target.Add(target.Owner().NewIndRef(MovedObjectNumber(ref->RefNumber(), delta),
+                                                    ref->RefGeneration()));
             }
         }
     };
@@ -591,7 +592,8 @@ void TSmartPDFDocument::SetOutlinesRef(const TPDFIndRef* other, std::int32_t del
         return;
     }
     entries_.catalog->SetValue(
-        "Outlines", entries_.catalog->Owner().NewIndRef(other->RefNumber() + delta, other->RefGeneration()));
+        "Outlines", entries_.catalog->Owner().NewIndRef(MovedObjectNumber(other->RefNumber(), delta),
+                                                        other->RefGeneration()));
     RecordCatalog();
 }
 
@@ -615,8 +617,9 @@ void TSmartPDFDocument::AppendOutlines(TSmartPDFDocument& other, std::int32_t de
             other.SetChangedObject(otherFirst->RefNumber(), first);
         }
         if (TPDFDictionary* lastItem = As<TPDFDictionary>(GetObject(last->RefNumber(), nullptr))) {
-            lastItem->SetValue("Next", lastItem->Owner().NewIndRef(otherFirst->RefNumber() + delta,
-                                                                   otherFirst->RefGeneration()));
+            lastItem->SetValue("Next",
+                               lastItem->Owner().NewIndRef(MovedObjectNumber(otherFirst->RefNumber(), delta),
+                                                           otherFirst->RefGeneration()));
             SetChangedObject(last->RefNumber(), lastItem);
         }
     }
@@ -630,8 +633,9 @@ void TSmartPDFDocument::AppendOutlines(TSmartPDFDocument& other, std::int32_t de
     outlines->SetValue("Count", outlines->Owner().NewNumeric(total));
     TPDFIndRef* otherLast = other.GetOutlineItemRef("Last");
     if (As<TPDFIndRef>(outlines->GetValue("Last")) != nullptr && otherLast != nullptr) {
-        outlines->SetValue(
-            "Last", outlines->Owner().NewIndRef(otherLast->RefNumber() + delta, otherLast->RefGeneration()));
+        outlines->SetValue("Last",
+                           outlines->Owner().NewIndRef(MovedObjectNumber(otherLast->RefNumber(), delta),
+                                                       otherLast->RefGeneration()));
     }
     SetChangedObject(ownRef->RefNumber(), outlines);
 }
@@ -648,11 +652,54 @@ TPDFObject* TSmartPDFDocument::ResolveForFonts(const TPDFIndRef& reference) {
 
 namespace {
 
-// The highest generation a cross-reference table line can hold.
-constexpr std::int32_t kMaxGeneration = 65535;
+// A page-tree node: /Type /Pages, or a /Kids array.
+bool IsPageTreeNode(const TPDFDictionary* node) {
+    return node != nullptr && (node->GetTypeName() == "Pages" || node->GetValue("Kids", false) != nullptr);
+}
 
-// `number` moved by `delta`; a result outside the object numbers a file may use ends the merge.
-std::int32_t ShiftedNumber(std::int32_t number, std::int64_t delta) {
+void ClearReferenceGenerationsAt(TPDFObject& object, int depth) {
+    CheckNestingDepth(depth);
+    const auto cleared = [](TPDFObject* value) -> TPDFObject* {
+        const auto* ref = As<TPDFIndRef>(value);
+        return ref == nullptr || ref->RefGeneration() == 0 ? nullptr
+                                                           : value->Owner().NewIndRef(ref->RefNumber(), 0);
+    };
+    if (auto* dictionary = As<TPDFDictionary>(&object)) {
+        for (int i = 0; i < dictionary->Count(); ++i) {
+            const TPDFDictionary::Entry entry = dictionary->GetEntry(i);
+            TPDFObject* replacement = entry.key == nullptr ? nullptr : cleared(entry.value);
+            if (replacement != nullptr) {
+                dictionary->SetValue(entry.key->GetValue(), replacement);
+            } else if (entry.value != nullptr) {
+                ClearReferenceGenerationsAt(*entry.value, depth + 1);
+            }
+        }
+    } else if (auto* array = As<TPDFArray>(&object)) {
+        for (int i = 0; i < array->Count(); ++i) {
+            if (TPDFObject* replacement = cleared(array->GetItem(i))) {
+                array->SetItem(i, replacement);
+            } else if (TPDFObject* item = array->GetItem(i)) {
+                ClearReferenceGenerationsAt(*item, depth + 1);
+            }
+        }
+    } else if (auto* stream = As<TPDFStream>(&object)) {
+        ClearReferenceGenerationsAt(*stream->GetDictionary(), depth + 1);
+    }
+}
+
+// The /Length a stream's dictionary gives, resolved; -1 when it is no number.
+double StatedLength(TSmartPDFDocument& view, const TPDFDictionary& dictionary, TPDFStructure& scratch) {
+    TPDFObject* length = dictionary.GetValue("Length", false);
+    if (const TPDFIndRef* ref = As<TPDFIndRef>(length)) {
+        length = view.GetObject(ref->RefNumber(), &scratch);
+    }
+    const TPDFNumeric* number = As<TPDFNumeric>(length);
+    return number == nullptr ? -1 : number->GetValue();
+}
+
+}  // namespace
+
+std::int32_t MovedObjectNumber(std::int32_t number, std::int64_t delta) {
     const std::int64_t moved = std::int64_t{number} + delta;
     if (moved < 0 || moved > kMaxPDFObjectNumber + std::int64_t{kMaxPDFObjectNumber}) {
         throw EPDFError("object number " + std::to_string(number) + " cannot be moved by " +
@@ -661,12 +708,46 @@ std::int32_t ShiftedNumber(std::int32_t number, std::int64_t delta) {
     return static_cast<std::int32_t>(moved);
 }
 
-// A page-tree node: /Type /Pages, or a /Kids array.
-bool IsPageTreeNode(const TPDFDictionary* node) {
-    return node != nullptr && (node->GetTypeName() == "Pages" || node->GetValue("Kids", false) != nullptr);
+void PrepareMergeInput(TSmartPDFDocument& view) {
+    // A root that is a page is wrapped before its reference is taken, or the merged root would
+    // list the bare page and the wrapping node would hang in the file unreferenced.
+    view.WrapPageRoot();
+    if (view.Catalog() == nullptr || view.PagesRef() == nullptr || !IsPageTreeNode(view.PagesRoot())) {
+        throw EPDFError("a merge input has no catalog or no pages root");
+    }
 }
 
-}  // namespace
+void ClearReferenceGenerations(TPDFObject& object) {
+    ClearReferenceGenerationsAt(object, 0);
+}
+
+void WriteMergedObject(TSmartPDFWriter& writer, std::int32_t number, TPDFObject& object) {
+    ClearReferenceGenerations(object);
+    writer.WriteObject(number, 0, object.SaveToString());
+}
+
+void WriteMovedObject(TSmartPDFWriter& writer, TSmartPDFDocument& view, std::int32_t number,
+                      TPDFObject* object, std::int32_t shift, TPDFStructure& scratch) {
+    const std::int32_t moved = MovedObjectNumber(number, shift);
+    if (object == nullptr) {
+        const std::int32_t generation = view.GetGeneration(number);
+        if (generation >= 0 && generation <= kMaxPDFGeneration) {
+            writer.WriteObject(moved, generation, "null");
+        }
+        return;
+    }
+    // The data runs to "endstream" even where /Length claimed less or more.
+    if (auto* stream = As<TPDFStream>(object)) {
+        TPDFDictionary* dictionary = stream->GetDictionary();
+        const auto size = static_cast<double>(stream->GetRawData().size());
+        if (StatedLength(view, *dictionary, scratch) != size) {
+            dictionary->SetValue("Length", dictionary->Owner().NewNumeric(size));
+        }
+    }
+    // A fresh parse, or a recorded object that is written only this once.
+    object->OffsetReferences(shift);
+    WriteMergedObject(writer, moved, *object);
+}
 
 TSmartMergeResult MergeTwoSmartFiles(std::string_view first, std::string_view second, TStream& output,
                                      const TSmartAcroFormHook& acroFormHook) {
@@ -688,16 +769,10 @@ TSmartMergeResult MergeTwoSmartFiles(std::string_view first, std::string_view se
     r2.PrepareTrailer();
     TSmartPDFWriter writer(output);
     writer.WriteHeader("1.4");
-    // A root that is a page is wrapped before its reference is taken, or the merged root would
-    // list the bare page and the wrapping node would hang in the file unreferenced.
-    d1.WrapPageRoot();
-    d2.WrapPageRoot();
+    PrepareMergeInput(d1);
+    PrepareMergeInput(d2);
     TPDFIndRef* root1 = d1.PagesRef();
     TPDFIndRef* root2 = d2.PagesRef();
-    if (d1.Catalog() == nullptr || d2.Catalog() == nullptr || root1 == nullptr || root2 == nullptr ||
-        !IsPageTreeNode(d1.PagesRoot()) || !IsPageTreeNode(d2.PagesRoot())) {
-        throw EPDFError("a merge input has no catalog or no pages root");
-    }
     const std::int32_t r1Number = root1->RefNumber();
     const std::int32_t r1Generation = root1->RefGeneration();
     const std::int32_t r2Number = root2->RefNumber();
@@ -708,7 +783,7 @@ TSmartMergeResult MergeTwoSmartFiles(std::string_view first, std::string_view se
     // Written before the second file's references move by delta, so it lands on r1Number; both
     // numbers name objects that resolved, so neither is far from zero.
     d2.SetPagesParent(r1Number - delta, r1Generation);
-    d1.AppendPageTree(ShiftedNumber(r2Number, delta), r2Generation, d2.PageCount());
+    d1.AppendPageTree(MovedObjectNumber(r2Number, delta), r2Generation, d2.PageCount());
     if (d2.HasAcroForm()) {
         d1.AppendFormFields(d2.GetFieldsArray(), d2.GetCalcOrderArray(), d2.GetNeedAppearances(), delta);
     }
@@ -727,25 +802,15 @@ TSmartMergeResult MergeTwoSmartFiles(std::string_view first, std::string_view se
             if (pool->Count() > 100) {
                 pool = std::make_unique<TPDFStructure>();
             }
-            TPDFObject* object = d.GetObject(number, pool.get());
-            const std::int32_t generation = d.GetGeneration(number);
-            if (object == nullptr && (generation < 0 || generation > kMaxGeneration)) {
-                continue;  // a free entry that no table line can hold: left out, it is free there too
-            }
-            std::string body = "null";
-            if (object != nullptr) {
-                // A fresh parse, or a recorded stream that is written only this once.
-                object->OffsetReferences(shift);
-                body = object->SaveToString();
-            }
-            writer.WriteObject(ShiftedNumber(number, shift), generation, body);
+            WriteMovedObject(writer, d, number, d.GetObject(number, pool.get()), shift, *pool);
         }
     };
     writeAll(d1, 0);
     writeAll(d2, delta);
     TPDFDictionary* trailer = r1.FirstTrailer();
+    ClearReferenceGenerations(*trailer);
     trailer->SetValue("Size", trailer->Owner().NewNumeric(
-                                  static_cast<double>(ShiftedNumber(d2.MaxObjectNumber(), delta)) + 1));
+                                  static_cast<double>(MovedObjectNumber(d2.MaxObjectNumber(), delta)) + 1));
     writer.WriteXRefAndTrailer(*trailer);
     return TSmartMergeResult::kMerged;
 }

@@ -114,6 +114,30 @@ class TSmartPDFDocument {
     int nextKidHint_ = -1;
 };
 
+class TSmartPDFWriter;
+
+// `number` moved by `delta` in a merge; throws EPDFError when the result leaves the object
+// numbers a merged file may use, so that no renumbered reference wraps round.
+std::int32_t MovedObjectNumber(std::int32_t number, std::int64_t delta);
+
+// Readies a view to join a merge: a pages root that is itself a page gets a node above it.
+// Throws EPDFError when the view has no catalog or no pages root that is a page-tree node.
+void PrepareMergeInput(TSmartPDFDocument& view);
+
+// A merged file writes every object that has a body as generation 0, and every reference with
+// generation 0: inputs whose references and objects disagree on generations (damaged updates)
+// still give a file whose references find their objects.
+void ClearReferenceGenerations(TPDFObject& object);
+// Writes `object` as object `number` of a merged file: generation 0, its references cleared.
+void WriteMergedObject(TSmartPDFWriter& writer, std::int32_t number, TPDFObject& object);
+
+// Writes `object` as object `number` of `view`, its number and references moved by `shift`; a
+// stream gets the length of its data as /Length. A missing object (nil) is written as "null"
+// under its own generation, or left out when no table line can hold that generation: it is free
+// in the output too. `scratch` takes what is parsed on the way.
+void WriteMovedObject(TSmartPDFWriter& writer, TSmartPDFDocument& view, std::int32_t number,
+                      TPDFObject* object, std::int32_t shift, TPDFStructure& scratch);
+
 // Why a two-file merge was refused.
 enum class TSmartMergeResult { kMerged, kEncrypted, kUnreadable };
 

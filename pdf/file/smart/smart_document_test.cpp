@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "pdf/file/smart/smart_reader.h"
 #include "pdf/file/smart/test_fixtures.h"
 #include "testsupport/pdf_builder.h"
+#include "testsupport/test_data.h"
 
 namespace pdf {
 namespace {
@@ -379,6 +382,89 @@ TEST(MergeTwoSmartFiles, GarbledCatalogKeepsItsPages) {
     Merged m = Merge(OnePage("", "", ""), garbled);
     EXPECT_EQ(m.Text(2, "Count"), "2");
     ExpectEveryPageUnderItsParent(m, 2);
+}
+
+// A hand-made damaged file of the test data.
+std::string HostileFile(const std::string& name) {
+    return testsupport::ReadFileBytes(testsupport::TestDataPath("hostile/" + name));
+}
+
+// Every "n g R" of the merged file names an object written with generation g.
+void ExpectReferencesFindTheirGeneration(Merged& m) {
+    static const std::regex reference(R"((\d+) (\d+) R\b)");
+    const std::vector<std::int32_t> numbers = m.reader->EntryNumbers();
+    for (std::sregex_iterator it(m.file.begin(), m.file.end(), reference), end; it != end; ++it) {
+        const std::int32_t number = std::stoi((*it)[1]);
+        if (std::find(numbers.begin(), numbers.end(), number) != numbers.end()) {
+            EXPECT_EQ(m.reader->GetGeneration(number), std::stoi((*it)[2])) << it->str();
+        }
+    }
+}
+
+// Files read through the scan whose updates are generation 1 (after a /Prev loop; with a trailer
+// that still names generation 0) merge into a file whose references find their objects.
+TEST(MergeTwoSmartFiles, ReferencesFindTheirObjectsWhateverTheGenerations) {
+    for (const std::string name : {"upd-loop-g1.pdf", "bad-prev-two-generations.pdf"}) {
+        const std::string updated = HostileFile(name);
+        if (updated.empty()) {
+            GTEST_SKIP() << testsupport::MissingTestDataMessage(testsupport::TestDataPath("hostile/" + name));
+        }
+        for (const bool updatedFirst : {true, false}) {
+            SCOPED_TRACE(name + (updatedFirst ? " first" : " second"));
+            Merged m =
+                updatedFirst ? Merge(updated, OnePage("", "", "")) : Merge(OnePage("", "", ""), updated);
+            ExpectReferencesFindTheirGeneration(m);
+            EXPECT_EQ(m.reader->FirstTrailer()->GetValue("Root")->SaveToString(), "1 0 R");
+            ExpectEveryPageUnderItsParent(m, 2);
+        }
+    }
+}
+
+// A /Length shorter than the data before "endstream": the data is written whole, and /Length
+// says how long it is.
+TEST(MergeTwoSmartFiles, StreamLengthIsTheLengthOfTheDataWritten) {
+    const std::string shortLength = HostileFile("stream-short-length.pdf");
+    if (shortLength.empty()) {
+        GTEST_SKIP() << testsupport::MissingTestDataMessage(testsupport::TestDataPath("hostile"));
+    }
+    struct Case {
+        bool damagedFirst;
+        std::int32_t content;
+    };
+    for (const Case c : {Case{true, 4}, Case{false, 9}}) {
+        SCOPED_TRACE(c.damagedFirst ? "first" : "second");
+        Merged m = c.damagedFirst ? Merge(shortLength, OnePage("", "", ""))
+                                  : Merge(OnePage("", "", ""), shortLength);
+        auto* stream = As<TPDFStream>(m.reader->GetObject(c.content, nullptr));
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(stream->GetRawData(), "0 0 m 100 100 l S\n");
+        const TPDFObject* length = stream->GetDictionary()->GetValue("Length");
+        ASSERT_NE(length, nullptr);
+        EXPECT_EQ(length->SaveToString(), "18");
+    }
+}
+
+// Form-field references that would leave the object numbers when moved refuse the merge, as
+// page references do, instead of wrapping round to a negative number.
+TEST(MergeTwoSmartFiles, FieldReferencesThatCannotMoveAreRefused) {
+    const std::string farField = HostileFile("huge-field-ref.pdf");
+    if (farField.empty()) {
+        GTEST_SKIP() << testsupport::MissingTestDataMessage(testsupport::TestDataPath("hostile"));
+    }
+    for (const std::string& fields :
+         {std::string("/Fields [ 2147483647 0 R ]"), std::string("/CO [ 2147483647 0 R ]")}) {
+        SCOPED_TRACE(fields);
+        test::MemoryStream out;
+        const std::string second = fields.rfind("/Fields", 0) == 0
+                                       ? farField
+                                       : OnePage("/AcroForm << /Fields [ ] " + fields + " >>", "", "");
+        EXPECT_THROW(MergeTwoSmartFiles(OnePage("", "", ""), second, out), EPDFError);
+        EXPECT_EQ(out.Data().find("-2147"), std::string::npos);
+    }
+    // First, nothing moves: the reference stays as it is.
+    Merged m = Merge(farField, OnePage("", "", ""));
+    EXPECT_EQ(m.file.find("-2147"), std::string::npos);
+    EXPECT_NE(m.file.find("[ 2147483647 0 R ]"), std::string::npos);
 }
 
 }  // namespace

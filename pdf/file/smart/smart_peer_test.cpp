@@ -284,6 +284,35 @@ TEST(SmartPeer, MergedFilesCheckAndRenderLikeTheirInputs) {
     }
 }
 
+// Hand-made damaged files merged with a clean one, first and second: qpdf reads the output
+// without a warning and finds the pages of both.
+TEST(SmartPeer, DamagedFilesMergeIntoFilesQpdfReadsCleanly) {
+    if (!HavePeers({"qpdf", "pdfinfo"})) {
+        GTEST_SKIP() << "qpdf or pdfinfo is not installed";
+    }
+    test::ScratchDir dir;
+    const fs::path clean = Corpus("pdf") / "11-pages.pdf";
+    int index = 0;
+    for (const char* name : {"upd-loop-g1.pdf", "bad-prev-two-generations.pdf", "stream-short-length.pdf",
+                             "prev-not-a-number.pdf"}) {
+        const fs::path damaged = Corpus("hostile") / name;
+        for (const bool damagedFirst : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (damagedFirst ? " first" : " second"));
+            const fs::path out = dir / ("merged" + std::to_string(index++) + ".pdf");
+            const fs::path& first = damagedFirst ? damaged : clean;
+            const fs::path& second = damagedFirst ? clean : damaged;
+            ASSERT_EQ(RunCommand(Quote(kInspect) + " --merge " + Quote(first) + " " + Quote(second) + " " +
+                                 Quote(out)),
+                      0);
+            std::string check;
+            RunCommand("( qpdf --check " + Quote(out) + " 2>&1 )", &check);
+            EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+            EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+            EXPECT_EQ(PdfInfo(out).pages, 12);
+        }
+    }
+}
+
 // Every corpus file goes through the tool (and, in the sanitizer build, through ASan and UBSan):
 // it ends with 0 (read), 2 (not PDF) or 3 (password needed or wrong), never with a crash or a hang.
 TEST(SmartPeer, EveryCorpusFileRunsThroughPdfinspect) {

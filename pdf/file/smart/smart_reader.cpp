@@ -63,7 +63,7 @@ TSmartPDFReader::TSmartPDFReader(std::string_view file) : file_(file) {
     } else {
         // A table that cannot be read whole (no "startxref", one that reaches no table, a /Prev
         // loop, a /Prev that is no number) gives way to the scan of the file's object headers.
-        if (!ReadXRef() || trailers_.empty()) {
+        if (!ReadXRef() || trailers_.empty() || HasPrevThatIsNoNumber()) {
             UseDamagedFileScan();
         }
         if (trailers_.empty()) {
@@ -150,7 +150,7 @@ void TSmartPDFReader::AddXRefEntry(std::int32_t number, std::int32_t generation,
     }
     if (kind == XRefEntryKind::InUse) {
         if (offset <= 0 || offset >= static_cast<std::int64_t>(file_.size()) || generation < 0 ||
-            generation > 65535) {
+            generation > kMaxPDFGeneration) {
             return;
         }
         offsets_.Add(offset);
@@ -167,9 +167,10 @@ void TSmartPDFReader::UseDamagedFileScan() {
     trailers_.clear();
     offsets_ = TZembSortedInt64List();
     shifted_ = false;
-    for (const auto& [number, offset] : scanned_) {
-        entries_[number] = Entry{number, offset, 0, XRefEntryKind::InUse};
-        offsets_.Add(offset);
+    // Each object keeps the generation of its header: references made with it find it.
+    for (const auto& [number, header] : scanned_) {
+        entries_[number] = Entry{number, header.offset, header.generation, XRefEntryKind::InUse};
+        offsets_.Add(header.offset);
     }
     offsets_.Sort();
     if (!scannedTrailer_.empty()) {
@@ -181,7 +182,7 @@ void TSmartPDFReader::UseDamagedFileScan() {
     if (trailers_.empty() || FindTrailerValue("Encrypt") != nullptr) {
         return;
     }
-    for (const auto& [number, offset] : scanned_) {
+    for (const auto& [number, header] : scanned_) {
         std::string text;
         GetObjectText(number, text);
         if (text.find("/ObjStm") != std::string::npos) {
@@ -216,7 +217,11 @@ void TSmartPDFReader::ScanObjectHeaders() {
     for (std::int32_t i = 0; i < scan.ObjectCount(); ++i) {
         const std::int32_t number = scan.GetObjNum(i);
         if (number >= 1 && number <= kMaxPDFObjectNumber && scan.GetOffset(i) > 0) {
-            scanned_[number] = scan.GetOffset(i);  // the last header of a number is its newest
+            // The last header of a number is its newest; a generation no table line can hold
+            // is not taken.
+            const std::int32_t generation = scan.GetGenNum(i);
+            scanned_[number] = {scan.GetOffset(i),
+                                generation >= 0 && generation <= kMaxPDFGeneration ? generation : 0};
         }
         scannedOffsets_.push_back(scan.GetOffset(i));
     }
@@ -325,7 +330,7 @@ void TSmartPDFReader::ScannedObjectText(std::int32_t number, std::string& text) 
     if (found == scanned_.end()) {
         return;
     }
-    const std::int64_t begin = found->second;
+    const std::int64_t begin = found->second.offset;
     const auto next = std::upper_bound(scannedOffsets_.begin(), scannedOffsets_.end(), begin);
     const std::int64_t end = next == scannedOffsets_.end() ? static_cast<std::int64_t>(file_.size()) : *next;
     text.assign(file_.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
@@ -604,6 +609,14 @@ TPDFObject* TSmartPDFReader::FindTrailerValue(std::string_view key) const {
         }
     }
     return nullptr;
+}
+
+// A /Prev that is there but no number: the chain of sections cannot be followed, as with a loop.
+bool TSmartPDFReader::HasPrevThatIsNoNumber() const {
+    return std::any_of(trailers_.begin(), trailers_.end(), [](const TPDFDictionary* trailer) {
+        const TPDFObject* prev = trailer->GetValue("Prev", false);
+        return prev != nullptr && prev->Tag() != TPDFObject::kTagNumeric;
+    });
 }
 
 TPDFDictionary* TSmartPDFReader::GetTrailerDict(std::string_view key) {

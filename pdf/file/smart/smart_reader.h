@@ -31,6 +31,8 @@ inline constexpr std::uint8_t kSmartNoXRef = 2;
 // The highest object number a PDF file may use (ISO 32000-1, Annex C); higher numbers are
 // damage or an attack and are not taken into the entry table.
 inline constexpr std::int32_t kMaxPDFObjectNumber = 8388607;
+// The highest generation a cross-reference table line can hold (five digits).
+inline constexpr std::int32_t kMaxPDFGeneration = 65535;
 
 class TSmartPDFReader {
   public:
@@ -124,6 +126,7 @@ class TSmartPDFReader {
     static std::int64_t HeaderNumber(std::string_view text);
     static void StripHeader(std::string& text);
     TPDFObject* FindTrailerValue(std::string_view key) const;
+    bool HasPrevThatIsNoNumber() const;
     const ObjectStream* LoadObjectStream(std::int32_t streamNumber);
 
     std::string_view file_;
@@ -145,8 +148,12 @@ class TSmartPDFReader {
     std::set<std::int32_t> inProgress_;
     // The scan of object headers, run when the table fails or an offset leads elsewhere.
     bool scanDone_ = false;
-    std::map<std::int32_t, std::int64_t> scanned_;  // number -> offset of its newest header
-    std::vector<std::int64_t> scannedOffsets_;      // every header, in file order
+    struct ScannedHeader {
+        std::int64_t offset = 0;
+        std::int32_t generation = 0;
+    };
+    std::map<std::int32_t, ScannedHeader> scanned_;  // number -> its newest header
+    std::vector<std::int64_t> scannedOffsets_;       // every header, in file order
     std::string scannedTrailer_;
 };
 

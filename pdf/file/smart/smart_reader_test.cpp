@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "pdf/file/smart/smart_info.h"
 #include "pdf/file/smart/test_fixtures.h"
 #include "testsupport/pdf_builder.h"
+#include "testsupport/test_data.h"
 
 namespace pdf {
 namespace {
@@ -327,16 +329,16 @@ TEST(TSmartPDFReader, UnusableTablesFallBackToTheScan) {
     selfPrev.insert(selfPrev.rfind(">>\nstartxref"), "/Prev " + std::to_string(xref) + " ");
     std::string prevArray = clean;
     prevArray.insert(prevArray.rfind(">>\nstartxref"), "/Prev [ 542 ] ");
+    // The table lists 1 to 3 only: object 4 is found only when the table is given up for the scan.
     struct Case {
         const char* name;
         std::string file;
-        bool scanned;  // the table (which lists 1 to 3 only) was given up for the scan
     };
     const Case cases[] = {
-        {"no startxref", clean.substr(0, startxref), true},
-        {"startxref that reaches no table", clean.substr(0, startxref) + "startxref\n5\n%%EOF\n", true},
-        {"/Prev loop", selfPrev, true},
-        {"/Prev that is an array ends the chain", prevArray, false},
+        {"no startxref", clean.substr(0, startxref)},
+        {"startxref that reaches no table", clean.substr(0, startxref) + "startxref\n5\n%%EOF\n"},
+        {"/Prev loop", selfPrev},
+        {"/Prev that is an array", prevArray},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,7 +346,7 @@ TEST(TSmartPDFReader, UnusableTablesFallBackToTheScan) {
         ASSERT_EQ(reader.Status(), kSmartReady);
         ASSERT_NE(reader.GetTrailerDict("Root"), nullptr);
         EXPECT_EQ(TextOf(reader.GetObject(2, nullptr)), "<<\n/Type /Pages\n/Kids [ ]\n/Count 0\n>>\n");
-        EXPECT_EQ(TextOf(reader.GetObject(4, nullptr)), c.scanned ? "(four)" : "(nil)");
+        EXPECT_EQ(TextOf(reader.GetObject(4, nullptr)), "(four)");
     }
 }
 
@@ -388,6 +390,61 @@ TEST(TSmartPDFInfo, SummaryOfPagesFormAndEncryption) {
         EXPECT_EQ(info.FormFieldCount(), c.fields) << c.trailer;
         EXPECT_EQ(info.Version(), "1.4");
     }
+}
+
+// A one-page file with an update that adds object 4; the update's trailer has `prev` as /Prev,
+// where "{}" stands for the offset of the older section.
+std::string UpdatedFile(const std::string& prev) {
+    std::string file = ClassicPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                   {2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>"},
+                                   {3, "<< /Type /Page /Parent 2 0 R >>"}},
+                                  "/Root 1 0 R");
+    const std::string older = std::to_string(file.find("xref\n"));
+    std::string prevText = prev;
+    const std::size_t slot = prevText.find("{}");
+    if (slot != std::string::npos) {
+        prevText.replace(slot, 2, older);
+    }
+    const std::size_t object = file.size();
+    file += "4 0 obj\n(update)\nendobj\n";
+    const std::size_t xref = file.size();
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", object);
+    file += std::string("xref\n4 1\n") + entry + "trailer\n<< /Size 5 /Root 1 0 R /Prev " + prevText +
+            " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return file;
+}
+
+// A /Prev that is no number breaks the chain of sections as a loop does: the scan of the object
+// headers finds the objects that only the older section lists.
+TEST(TSmartPDFReader, PrevThatIsNoNumberFallsBackToTheScan) {
+    for (const std::string prev : {"{}", "[ {} ]", "({})", "/Older", "{} 0 R"}) {
+        SCOPED_TRACE(prev);
+        const std::string file = UpdatedFile(prev);
+        TSmartPDFReader reader(file);
+        ASSERT_EQ(reader.Status(), kSmartReady);
+        const TPDFDictionary* catalog = reader.GetCatalogEntries().catalog;
+        ASSERT_NE(catalog, nullptr);
+        EXPECT_EQ(TextOf(catalog->GetValue("Pages")), "2 0 R");
+        EXPECT_EQ(TextOf(reader.GetObject(4, nullptr)), "(update)");
+    }
+}
+
+// After a /Prev loop the scan gives each object the generation of its own header, so the
+// references made with that generation still name it.
+TEST(TSmartPDFReader, ScannedObjectsKeepTheGenerationOfTheirHeader) {
+    const auto path = testsupport::TestDataPath("hostile/upd-loop-g1.pdf");
+    SKIP_WITHOUT_TEST_DATA(path);
+    const std::string file = testsupport::ReadFileBytes(path);
+    TSmartPDFReader reader(file);
+    ASSERT_EQ(reader.Status(), kSmartReady);
+    EXPECT_EQ(TextOf(reader.FirstTrailer()->GetValue("Root")), "1 1 R");
+    for (const std::int32_t number : {1, 2, 3}) {
+        EXPECT_EQ(reader.GetGeneration(number), 1) << number;
+    }
+    const auto* page = As<TPDFDictionary>(reader.GetObject(3, nullptr));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(TextOf(page->GetValue("MediaBox")), "[ 0 0 300 300 ]");
 }
 
 }  // namespace
