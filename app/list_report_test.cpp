@@ -182,10 +182,14 @@ TEST_F(ListReport, ADocumentThatCannotBeOpenedSaysSoAndStaysWritten) {
     ShipTemplate();
     AddList(1, QString::fromUtf8("Città Nuova"), QString::fromUtf8("Irene Perù"));
     PrintLists();
-    EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{QStringLiteral(
-                                     "Impossibile creare il report: Failed to open report results. Error "
-                                     "message: There is no application associated with the given "
-                                     "filename extension.")}));
+    EXPECT_EQ(prompter_.Texts(),
+              (std::vector<QString>{
+                  QString::fromUtf8("Non è stato possibile aprire il report delle liste: sul "
+                                    "computer manca un programma che apra i file RTF.\nIl file si "
+                                    "trova in:\n%1\nIl percorso si può selezionare e copiare da "
+                                    "questo messaggio.")
+                      .arg(QString::fromStdString(Result().string()))}));
+    EXPECT_EQ(prompter_.Messages()[0].kind, platform::ui::ScriptedPrompter::Kind::Notice);
     EXPECT_EQ(refusing.Requests().size(), 1U);
     EXPECT_TRUE(std::filesystem::exists(Result()));
 }
