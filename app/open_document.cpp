@@ -4,9 +4,10 @@ namespace app {
 
 QString CannotOpenText(const QString& document, DocumentKind kind, const QString& path) {
     const QString kindName = kind == DocumentKind::Pdf ? QStringLiteral("PDF") : QStringLiteral("RTF");
-    return QString::fromUtf8("Non è stato possibile aprire %1: sul computer manca un programma che apra i file "
-                             "%2.\nIl file si trova in:\n%3\nIl percorso si può selezionare e copiare da "
-                             "questo messaggio.")
+    return QString::fromUtf8(
+               "Non è stato possibile aprire %1: sul computer manca un programma che apra i file "
+               "%2.\nIl file si trova in:\n%3\nIl percorso si può selezionare e copiare da "
+               "questo messaggio.")
         .arg(document, kindName, path);
 }
 

@@ -19,6 +19,7 @@
 #include <QTranslator>
 #include <QTreeWidget>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -34,6 +35,7 @@
 #include "app/test_support.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/shell_opener.h"
+#include "testsupport/scoped_temp_dir.h"
 
 namespace app {
 namespace {
@@ -265,6 +267,28 @@ std::optional<QString> RunTool(const QString& program, const QStringList& argume
     }
     exitCode = process.exitCode();
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// On a desktop without a program for PDF files xdg-open answers "no method available": the
+// manual's entry says so with the file's path instead of doing nothing.
+TEST(Manual, ADesktopWithoutAPdfViewerIsSaid) {
+    testing::EnsureApplication();
+    testsupport::ScopedTempDir folder("manual-opener");
+    const std::string dir = folder.path().string() + "/";
+    std::ofstream(folder / "manuale.pdf") << "%PDF-1.4\n";
+    const std::filesystem::path opener = folder / "xdg-open";
+    std::ofstream(opener)
+        << "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    platform::ui::XdgShellOpener shell(QString::fromStdString(opener.string()));
+    ScriptedPrompter prompter;
+    RecordingDialogs dialogs;
+    TfrmMain window(dir, prompter, shell, dialogs);
+    window.actManuale()->trigger();
+    ASSERT_EQ(prompter.Texts().size(), 1U);
+    EXPECT_TRUE(prompter.Texts()[0].contains(QStringLiteral("\n") + QString::fromStdString(dir) +
+                                             QStringLiteral("manuale.pdf\n")))
+        << prompter.Texts()[0].toStdString();
 }
 
 TEST(Manual, ThePdfIsSoundAndHoldsItsChapters) {

@@ -53,7 +53,23 @@ struct Launch {
     int verdictFd;
 };
 
+// Closes every descriptor the program holds above the standard three but one (-1: none), so that
+// neither the watcher nor the viewer keeps the program's files, the database among them, open.
+void CloseInherited(int keep) {
+    constexpr unsigned kFirst = 3;
+    constexpr unsigned kLast = ~0U;
+    if (keep < static_cast<int>(kFirst)) {
+        ::close_range(kFirst, kLast, 0);
+        return;
+    }
+    if (static_cast<unsigned>(keep) > kFirst) {
+        ::close_range(kFirst, static_cast<unsigned>(keep) - 1, 0);
+    }
+    ::close_range(static_cast<unsigned>(keep) + 1, kLast, 0);
+}
+
 [[noreturn]] void RunOpener(const Launch& launch) {
+    CloseInherited(-1);
     if (!launch.directory.isEmpty() && ::chdir(launch.directory.constData()) != 0) {
         ::_exit(127);
     }
@@ -68,6 +84,7 @@ struct Launch {
 [[noreturn]] void WatchOpener(const Launch& launch) {
     ::signal(SIGPIPE, SIG_IGN);
     ::setsid();
+    CloseInherited(launch.verdictFd);
     const pid_t opener = ::fork();
     if (opener == 0) {
         RunOpener(launch);

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -92,6 +94,25 @@ TEST(XdgShellOpener, PassesThePathAsOneArgumentInTheWorkingFolder) {
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), odd + "|" + QDir(folder).canonicalPath() + "\n");
+}
+
+// The viewer the opener starts inherits none of the program's files (the database among them).
+TEST(XdgShellOpener, TheOpenerInheritsNoneOfTheProgramsFiles) {
+    testsupport::ScopedTempDir dir("shell-opener");
+    const std::string held = (dir / "held").string();
+    const int fd = ::open(held.c_str(), O_WRONLY | O_CREAT, 0600);  // inheritable, as a library may leave it
+    ASSERT_GE(fd, 3);
+    const QString log = QString::fromStdString((dir / "log").string());
+    XdgShellOpener opener(
+        WriteOpener(dir, "fake-open",
+                    QStringLiteral("if [ -e /proc/$$/fd/%1 ]; then echo open; else echo closed; fi > '%2'\n")
+                        .arg(fd)
+                        .arg(log)));
+    EXPECT_TRUE(opener.Open(QString::fromStdString((dir / "a.pdf").string()), QString()));
+    ::close(fd);
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("closed\n"));
 }
 
 TEST(XdgShellOpener, SaysWhetherTheDocumentWasHandedOver) {
