@@ -216,6 +216,7 @@ TEST(LabelTemplates, ALongListNameWrapsAndStaysReadable) {
             text += (text.empty() ? "" : " ") + w.text;
             lineTops.insert(std::lround(w.yMin));
             EXPECT_GE((w.yMax - w.yMin) * scale, kReadableSize);
+            // pdftotext rounds the boxes it reports; half a point is below a letter's width.
             constexpr double kTolerance = 0.5;
             EXPECT_GE(w.xMin, rect.left - kTolerance);
             EXPECT_LE(w.xMax, rect.right + kTolerance);

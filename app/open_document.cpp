@@ -1,3 +1,6 @@
+// The wording of the notice for a document the desktop cannot open; one text for every document
+// the program hands to the desktop, so that the clerk always finds the path in the same place.
+
 #include "app/open_document.h"
 
 namespace app {
