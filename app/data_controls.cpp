@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "platform/db/names.h"
 #include "platform/text/cp1252_qt.h"
@@ -102,6 +103,12 @@ DatasetGrid::DatasetGrid(platform::db::RowSet& dataset, std::vector<GridColumn> 
         header->resizeSection(c, col.width);
     }
     header->setHighlightSections(false);
+    // Never narrower than its columns: a stretched column keeps its least width.
+    int least = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    for (const GridColumn& col : cols) {
+        least += col.width;
+    }
+    setMinimumWidth(least);
 
     model_->SetCurrentRowListener([this] { ShowCurrentRow(); });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,

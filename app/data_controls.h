@@ -56,7 +56,7 @@ class DatasetTableModel final : public QAbstractTableModel {
 };
 
 // A read-only grid over a dataset: whole-row selection that follows the dataset's current row,
-// and a click that moves it.
+// and a click that moves it. It is never narrower than its columns with their least widths.
 class DatasetGrid final : public QTableView {
   public:
     DatasetGrid(platform::db::RowSet& dataset, std::vector<GridColumn> columns, QWidget* parent = nullptr);

@@ -150,7 +150,8 @@ class Tdm {
     // The list report (list_report.cpp): fills ProgramDir + "report.rtf" with the current
     // election's lists and candidates into ProgramDir + "liste_candidati.rtf" and opens it. A
     // failure is shown as "Impossibile creare il report: " and the component's message, and an
-    // earlier result stays in place of a partial one.
+    // earlier result stays in place of a partial one. A report written that the desktop cannot
+    // open is said with its full path.
     void RunListReport();
 
     platform::db::Database Database1;
@@ -178,6 +179,8 @@ class Tdm {
     std::string programDir_;
     platform::ui::Prompter* prompter_;
     platform::ui::ShellOpener* shell_ = nullptr;
+    // Set by the report's open request when the desktop could not open the written report.
+    bool reportNotOpened_ = false;
     bool settingsLoaded_ = false;
     StartStep startStep_ = StartStep::ClientLibrary;
     std::string runningScript_;

@@ -34,6 +34,19 @@ std::string FilterTerm(const char* column, const QString& text) {
     return std::string(" and (UPPER(") + column + ") LIKE '%" + pattern + "%')";
 }
 
+// The same municipality name once both are folded as the filter folds them ("forlì" is "FORLÌ").
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (platform::UpperCp1252(a[i]) != platform::UpperCp1252(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QLineEdit* FilterEdit(QWidget* parent, const char* name) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
@@ -114,7 +127,26 @@ void TdlgComuni::PlaceFilters() {
 void TdlgComuni::GridCApplyFilter() {
     dm_->SelectMunicipalities(
         FilterCondition(filterComune_->text(), filterProv_->text(), filterCap_->text()));
+    SelectNameAsTyped();
     grid_->ShowCurrentRow();
+}
+
+void TdlgComuni::SelectNameAsTyped() {
+    auto& comuni = dm_->ttComuni;
+    if (filterComune_->text().trimmed().isEmpty() || !comuni.Active()) {
+        return;
+    }
+    int column = 0;
+    while (column < comuni.FieldCount() && comuni.FieldAt(column).Name() != "COMUNE") {
+        ++column;
+    }
+    const std::string typed = platform::QStringToCp1252(filterComune_->text());
+    for (int row = 0; row < comuni.RecordCount(); ++row) {
+        if (SameNameIgnoringCase(comuni.CellValue(row, column).AsString(), typed)) {
+            comuni.GoToRow(row);
+            return;
+        }
+    }
 }
 
 void TdlgComuni::bSelezionaClick() {

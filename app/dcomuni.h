@@ -40,6 +40,9 @@ class TdlgComuni final : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Makes current the municipality whose name is the name typed, folded as the filter folds it,
+    // so that "Forlì" is chosen before "Forlì del Sannio", which comes first in code order.
+    void SelectNameAsTyped();
     // Lays the filter edits over the bottom of their column titles.
     void PlaceFilters();
 

@@ -9,6 +9,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 #include "app/data_controls.h"
@@ -71,6 +72,22 @@ bool MayChange(Tdm& dm, BufferedDataset& ds) {
     return lock == RowLock::Free;
 }
 
+// The longest name of a list or a candidate the grids show whole, in capitals as they are
+// usually typed: a council ballot's names stay within it.
+constexpr int kLongestName = 60;
+
+// The least width of a name column: the longest name in capitals of a name's average width
+// (blanks and narrow letters make up for the wide ones), and the cell's margins.
+int NameColumnWidth(const QWidget& box) {
+    constexpr int kCellMargins = 12;
+    return box.fontMetrics().horizontalAdvance(QString(kLongestName, QLatin1Char('E'))) + kCellMargins;
+}
+
+// Keeps every button of a data tool bar in sight: none goes behind the overflow arrow.
+void ShowEveryButton(QToolBar* bar) {
+    bar->setMinimumWidth(bar->sizeHint().width());
+}
+
 QToolBar* DataToolBar(QWidget* parent) {
     auto* bar = new QToolBar(parent);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -89,10 +106,10 @@ QAction* AddButton(QToolBar* bar, ActionPicture picture, const char* text, const
 TdlgDati::TdlgDati(Tdm& dm, QWidget* parent) : QDialog(parent), dm_(&dm) {
     setObjectName(QStringLiteral("dlgDati"));
     setWindowTitle(QStringLiteral("xxxxxxxx"));
-    // The candidates sit beside the lists rather than under each list row: wider than a dialog
-    // that shows only the lists.
-    resize(980, 545);
     BuildLayout();
+    // The candidates sit beside the lists rather than under each list row: wider than a dialog
+    // that shows only the lists, as wide as both grids with their longest names need.
+    resize(std::max(980, minimumSizeHint().width()), 545);
     FormCreate();
 }
 
@@ -144,10 +161,10 @@ void TdlgDati::BuildLayout() {
     bElimLista_ = AddButton(listeBar, ActionPicture::Delete, "Elimina", "bElimLista");
     listeRegSeparator_ = listeBar->addSeparator();
     bListeReg_ = AddButton(listeBar, ActionPicture::List, "Liste Regionali", "bListeReg");
-    grid2_ = new DatasetGrid(
-        dm_->ttListe,
-        {{"NUMERO", QStringLiteral("N.ro"), 64}, {"NOME", QStringLiteral("Denominazione"), 300, true}},
-        liste_box);
+    grid2_ = new DatasetGrid(dm_->ttListe,
+                             {{"NUMERO", QStringLiteral("N.ro"), 64},
+                              {"NOME", QStringLiteral("Denominazione"), NameColumnWidth(*liste_box), true}},
+                             liste_box);
     grid2_->setObjectName(QStringLiteral("grid2"));
     auto* listeLayout = new QVBoxLayout(liste_box);
     listeLayout->addWidget(listeBar);
@@ -160,16 +177,19 @@ void TdlgDati::BuildLayout() {
     bModCand_ = AddButton(candBar, ActionPicture::Edit, "Modifica", "bModCand");
     candBar->addSeparator();
     bElimCand_ = AddButton(candBar, ActionPicture::Delete, "Elimina", "bElimCand");
-    grid3_ = new DatasetGrid(
-        dm_->ttCandidati,
-        {{"NUMERO", QStringLiteral("N.ro"), 64}, {"NOME", QStringLiteral("Denominazione"), 250, true}},
-        cand_box);
+    grid3_ = new DatasetGrid(dm_->ttCandidati,
+                             {{"NUMERO", QStringLiteral("N.ro"), 64},
+                              {"NOME", QStringLiteral("Denominazione"), NameColumnWidth(*cand_box), true}},
+                             cand_box);
     grid3_->setObjectName(QStringLiteral("grid3"));
     grid3_->setStyleSheet(
         QStringLiteral("QTableView { background: #ffffe1; alternate-background-color: #f5f5c8; }"));
     auto* candLayout = new QVBoxLayout(cand_box);
     candLayout->addWidget(candBar);
     candLayout->addWidget(grid3_);
+
+    ShowEveryButton(listeBar);
+    ShowEveryButton(candBar);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(liste_box);

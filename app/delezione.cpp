@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/data_controls.h"
 #include "app/datamodule.h"
@@ -122,6 +123,15 @@ void TdlgElezione::FormShow() {
                         QVariant::fromValue<qlonglong>(id));
     }
     eArea_->setCurrentIndex(eArea_->findData(QVariant::fromValue<qlonglong>(current)));
+    FitContexts();
+}
+
+void TdlgElezione::FitContexts() {
+    // The combo asks for its longest context; the dialog grows to give it that room.
+    eArea_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    eArea_->setMinimumWidth(eArea_->sizeHint().width());
+    layout()->activate();
+    resize(std::max(width(), minimumSizeHint().width()), height());
 }
 
 void TdlgElezione::AdvGlowButton1Click() {

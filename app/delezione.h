@@ -39,6 +39,9 @@ class TdlgElezione final : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
+    // Widens the context combo (and the dialog) so that its longest context shows whole.
+    void FitContexts();
+
     Tdm* dm_;
     bool shown_ = false;
     QLineEdit* eNome_;

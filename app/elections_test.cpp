@@ -1,5 +1,7 @@
 #include <QAction>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include "app/ddati.h"
 #include "app/dialogs.h"
@@ -143,6 +145,34 @@ TEST_F(ElectionSetUp, TheMainWindowsEntriesReachTheDialogs) {
 }
 
 // Each failure of a write is told by its cause; only a repeated number says so.
+// Each context shows whole in the set-up dialog's choice, the longest included, with the
+// desktop's text large.
+TEST_F(ElectionSetUp, EveryContextShowsWholeInItsChoice) {
+    testing::ScopedLargerFont font(12);
+    runner_.Then([](QDialog& d) {
+        auto& dialog = dynamic_cast<TdlgElezione&>(d);
+        QComboBox* combo = dialog.eArea();
+        ASSERT_EQ(combo->count(), 2);
+        for (int i = 0; i < combo->count(); ++i) {
+            SCOPED_TRACE(combo->itemText(i).toStdString());
+            combo->setCurrentIndex(i);
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.frame = true;
+            const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                               QStyle::SC_ComboBoxEditField, combo);
+            EXPECT_GE(field.width(), combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+            EXPECT_TRUE(dialog.rect().contains(combo->geometry()));
+        }
+        const QByteArray where = qgetenv("SELVANTO_SCREENSHOT");
+        if (!where.isEmpty()) {
+            EXPECT_TRUE(dialog.grab().save(QString::fromLocal8Bit(where)));
+        }
+        dialog.btnAnnulla()->click();
+    });
+    data_.ConfigureElection("COM", 2016);
+}
+
 class WriteFailures : public ElectionFixture {};
 
 TEST_F(WriteFailures, AreReportedByTheirRealCause) {

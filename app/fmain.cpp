@@ -16,6 +16,7 @@
 
 #include "app/datamodule.h"
 #include "app/dialogs.h"
+#include "app/open_document.h"
 #include "app/pictures.h"
 #include "app/splashscreen.h"
 #include "app/version.h"
@@ -215,10 +216,7 @@ void TfrmMain::actManualeExecute() {
         return;
     }
     if (!shell_->Open(manual, dir)) {
-        prompter_->Notice(QString::fromUtf8("Non è stato possibile aprire il manuale d'uso %1.\n"
-                                            "Installare un visualizzatore di file PDF e il pacchetto "
-                                            "xdg-utils.")
-                              .arg(manual),
+        prompter_->Notice(CannotOpenText(QString::fromUtf8("il manuale d'uso"), DocumentKind::Pdf, manual),
                           platform::ui::MessageIcon::Information);
     }
 }

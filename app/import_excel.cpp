@@ -2,12 +2,14 @@
 // workbook is read and checked whole before anything is replaced, and then replaced all or
 // nothing. The reading itself lives in app/import.
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "app/datamodule.h"
 #include "app/ddati.h"
 #include "app/import/workbook_lists.h"
 #include "app/import_store.h"
+#include "app/open_document.h"
 #include "platform/net/http_fetcher.h"
 #include "platform/text/cp1252_qt.h"
 #include "platform/ui/file_picker.h"
@@ -53,7 +55,7 @@ void TdlgDati::DaExcel1Click() {
     platform::ui::FilePicker& picker = filePicker_ != nullptr ? *filePicker_ : dialogPicker;
     // FreeXL reads the .xls (BIFF) workbooks only: the filter says so rather than failing later.
     const std::optional<QString> file =
-        picker.OpenFile(this, QString(), QStringLiteral("File Excel 97-2003 (*.xls)"));
+        picker.OpenFile(this, QString(), QStringLiteral("File Excel 97-2003 (*.xls)"), QDir::homePath());
     if (file) {
         ImportExcel(ElectionType, file->toStdString());
     }
@@ -105,7 +107,12 @@ bool TdlgDati::ImportExcel(const std::string& /*type*/, const std::string& fileN
 void TdlgDati::SpecificafileExcel1Click() {
     static platform::ui::XdgShellOpener desktop;
     platform::ui::ShellOpener& shell = shell_ != nullptr ? *shell_ : desktop;
-    shell.Open(QString::fromStdString(dm_->ProgramDir() + "specxls.pdf"), QString());
+    const QString layout = QString::fromStdString(dm_->ProgramDir() + "specxls.pdf");
+    if (!shell.Open(layout, QString())) {
+        dm_->prompter().Notice(
+            CannotOpenText(QStringLiteral("la specifica del file Excel"), DocumentKind::Pdf, layout),
+            MessageIcon::Information);
+    }
 }
 
 }  // namespace app

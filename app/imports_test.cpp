@@ -1,6 +1,7 @@
 // The imports of the lists dialog on a real database: workbooks written by LibreOffice, XML
 // documents from files and from a scripted content server, and the area choice.
 
+#include <QDir>
 #include <QPushButton>
 #include <QTableWidget>
 #include <fstream>
@@ -324,6 +325,8 @@ TEST_F(Imports, AnsweringNoOrPickingNoFileChangesNothing) {
     EXPECT_FALSE(dialog().ImportExcel("COM", Path("manca.xls")));
     picker_.Choose(std::nullopt);
     dialog().DaExcel1Click();
+    // The file dialog starts in the user's home folder, not where the program was started.
+    EXPECT_EQ(picker_.Directories(), std::vector<QString>{QDir::homePath()});
     EXPECT_EQ(prompter_.Texts().size(), 2u);
     EXPECT_EQ(Lists(), (std::vector<std::string>{"1|VECCHIA"}));
 }
@@ -333,6 +336,22 @@ TEST_F(Imports, TheLayoutDescriptionOpensFromTheProgramFolder) {
     dialog().SpecificafileExcel1Click();
     ASSERT_EQ(shell_.Requests().size(), 1u);
     EXPECT_EQ(shell_.Requests()[0].path, QString::fromStdString(data_.ProgramDir() + "specxls.pdf"));
+    EXPECT_TRUE(prompter_.Texts().empty());
+}
+
+TEST_F(Imports, ALayoutDescriptionTheDesktopCannotOpenIsSaidWithItsPath) {
+    SetUpElection();
+    platform::ui::ScriptedShellOpener refusing(false);
+    dialog().SetImportSeams(&picker_, &refusing, &http_);
+    dialog().SpecificafileExcel1Click();
+    EXPECT_EQ(refusing.Requests().size(), 1u);
+    EXPECT_EQ(prompter_.Texts(),
+              (std::vector<QString>{
+                  QString::fromUtf8("Non è stato possibile aprire la specifica del file Excel: sul "
+                                    "computer manca un programma che apra i file PDF.\nIl file si "
+                                    "trova in:\n%1\nIl percorso si può selezionare e copiare da "
+                                    "questo messaggio.")
+                      .arg(QString::fromStdString(data_.ProgramDir() + "specxls.pdf"))}));
 }
 
 std::string EuropeanDocument(const std::string& tipo = "EUR") {

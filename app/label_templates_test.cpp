@@ -1,5 +1,6 @@
 // The label templates shipped in app/modelli hold exactly the field names the print fills (read
-// back with qpdf), with room for the largest municipal council on every label page.
+// back with qpdf), with room for the largest municipal council on every label page, and a long
+// list name printed on them by the program's engine stays readable (read back with pdftotext).
 
 #include <gtest/gtest.h>
 
@@ -7,11 +8,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "app/fennic_label_engine.h"
 #include "testsupport/peer_tool.h"
+#include "testsupport/scoped_temp_dir.h"
 #include "testsupport/test_data.h"
 
 namespace app {
@@ -85,6 +93,145 @@ TEST(LabelTemplates, EveryNameFieldHasAutomaticTextSize) {
                 EXPECT_EQ(size, "0");
             }
         }
+    }
+}
+
+// A field's rectangle on its page: left, bottom, right, top in points from the bottom left.
+struct FieldRect {
+    double left = 0, bottom = 0, right = 0, top = 0;
+};
+
+FieldRect RectOf(const std::string& pdf, const std::string& fullName) {
+    const auto result = RunCommand("qpdf --json=1 --json-key=acroform --json-key=objects " + ShellQuote(pdf));
+    const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(result.output)).object();
+    for (const auto& field : root["acroform"].toObject()["fields"].toArray()) {
+        const QJsonObject f = field.toObject();
+        if (f["fullname"].toString().toStdString() != fullName) {
+            continue;
+        }
+        const QJsonArray r = root["objects"]
+                                 .toObject()[f["annotation"].toObject()["object"].toString()]
+                                 .toObject()["/Rect"]
+                                 .toArray();
+        return {r[0].toDouble(), r[1].toDouble(), r[2].toDouble(), r[3].toDouble()};
+    }
+    ADD_FAILURE() << "no field " << fullName << " in " << pdf;
+    return {};
+}
+
+// A word as pdftotext places it: top-left origin, in points.
+struct Word {
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    std::string text;
+};
+
+std::vector<Word> Words(const std::string& pdf, double& pageHeight) {
+    const auto tool = RunCommand("pdftotext -bbox " + ShellQuote(pdf) + " -");
+    std::vector<Word> words;
+    std::istringstream lines(tool.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (const std::size_t h = line.find("<page "); h != std::string::npos) {
+            pageHeight = std::atof(line.c_str() + line.find("height=\"") + 8);
+            continue;
+        }
+        const std::size_t w = line.find("<word ");
+        if (w == std::string::npos) {
+            continue;
+        }
+        const auto attr = [&](const char* name) {
+            return std::atof(line.c_str() + line.find(std::string(name) + "=\"") + std::strlen(name) + 2);
+        };
+        const std::size_t open = line.find('>', w) + 1;
+        words.push_back({attr("xMin"), attr("yMin"), attr("xMax"), attr("yMax"),
+                         line.substr(open, line.find("</word>") - open)});
+    }
+    return words;
+}
+
+// The list number's fields have a fixed 16-point text: the measure of a letter's size on the page.
+constexpr double kNumberSize = 16;
+// The least text size a clerk reads on a label without effort.
+constexpr double kReadableSize = 7;
+
+// A list name of 60 letters printed on each label page's list-name fields by the program's
+// engine: on the narrow fields of two lists per page it wraps onto more lines rather than
+// shrinking on one, every line stays inside its field, and the letters keep 7 points or more.
+TEST(LabelTemplates, ALongListNameWrapsAndStaysReadable) {
+    if (!HavePeerTool("qpdf") || !HavePeerTool("pdftotext")) {
+        GTEST_SKIP() << "qpdf or pdftotext is not installed";
+    }
+    const std::string name = "LISTA CIVICA PER IL RINNOVAMENTO DI SANTA MARIA CAPUA VETERE";
+    ASSERT_EQ(name.size(), 60U);
+    const struct {
+        const char* stem;
+        const char* field;
+        const char* number;
+        std::size_t leastLines;
+    } cases[] = {
+        {"COM_2016_1", "NOME1", "NUM1", 1},   {"COM_2016_1_1", "NOME1", "NUM1", 1},
+        {"COM_2016_2", "NOME1", "NUM1", 2},   {"COM_2016_2", "NOME2", "NUM2", 2},
+        {"COM_2016_2_1", "NOME2", "NUM2", 2},
+    };
+    testsupport::ScopedTempDir temp("label-names");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stem) + " " + c.field);
+        const std::string pdf =
+            testsupport::RepositoryPath(std::string("app/modelli/") + c.stem + ".pdf").string();
+        const std::string printed = (temp / (std::string(c.stem) + "-" + c.field + ".pdf")).string();
+        {
+            const auto engine = MakeFennicLabelEngine();
+            ASSERT_EQ(engine->OpenDocumentFile(std::u16string(pdf.begin(), pdf.end()), u""), 1);
+            const std::string field = c.field;
+            const std::string number = c.number;
+            ASSERT_EQ(engine->SetFieldValueByName(std::u16string(number.begin(), number.end()), u"88"), 1);
+            ASSERT_EQ(engine->SetFieldValueByName(std::u16string(field.begin(), field.end()),
+                                                  std::u16string(name.begin(), name.end())),
+                      1);
+            for (int i = engine->CountFormFields(); i >= 1; --i) {
+                engine->FlattenFieldToPage(i);
+            }
+            ASSERT_EQ(engine->WriteDocumentFile(std::u16string(printed.begin(), printed.end())), 1);
+        }
+        double pageHeight = 0;
+        const std::vector<Word> words = Words(printed, pageHeight);
+        const auto numberWord =
+            std::find_if(words.begin(), words.end(), [](const Word& w) { return w.text == "88"; });
+        ASSERT_NE(numberWord, words.end());
+        const double scale = kNumberSize / (numberWord->yMax - numberWord->yMin);
+        const FieldRect rect = RectOf(pdf, c.field);
+        // The name's words (the page's own captions are in lower case or numbers).
+        std::set<std::string> nameWords;
+        std::istringstream split(name);
+        for (std::string word; split >> word;) {
+            nameWords.insert(word);
+        }
+        std::set<long> lineTops;
+        std::string text;
+        for (const Word& w : words) {
+            if (nameWords.count(w.text) == 0) {
+                continue;
+            }
+            SCOPED_TRACE(w.text);
+            text += (text.empty() ? "" : " ") + w.text;
+            lineTops.insert(std::lround(w.yMin));
+            EXPECT_GE((w.yMax - w.yMin) * scale, kReadableSize);
+            // pdftotext rounds the boxes it reports; half a point is below a letter's width.
+            constexpr double kTolerance = 0.5;
+            EXPECT_GE(w.xMin, rect.left - kTolerance);
+            EXPECT_LE(w.xMax, rect.right + kTolerance);
+            EXPECT_GE(w.yMin, pageHeight - rect.top - kTolerance);
+            EXPECT_LE(w.yMax, pageHeight - rect.bottom + kTolerance);
+        }
+        EXPECT_EQ(text, name);
+        EXPECT_GE(lineTops.size(), c.leastLines);
+        EXPECT_LE(lineTops.size(), 3U);
+    }
+    const QByteArray where = qgetenv("SELVANTO_SCREENSHOT");
+    if (!where.isEmpty()) {
+        RunCommand("pdftoppm -png -r 100 -singlefile -f 1 -l 1 " +
+                   ShellQuote((temp / "COM_2016_2-NOME1.pdf").string()) + " " +
+                   ShellQuote(where.toStdString()));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/datamodule.h"
+#include "app/open_document.h"
 #include "platform/core/random.h"
 #include "platform/text/cp1252_qt.h"
 #include "platform/ui/prompter.h"
@@ -94,11 +95,13 @@ void Tdm::SetUpReport() {
         const std::filesystem::path path(fileName);
         const bool opened = shell_->Open(QString::fromStdString(path.string()),
                                          QString::fromStdString(path.parent_path().string()));
+        reportNotOpened_ = !opened;
         return opened ? kShellOpened : kShellNoAssociation;
     };
 }
 
 void Tdm::RunListReport() {
+    reportNotOpened_ = false;
     try {
         RTF1.ClearVariables();
         RTF1.AddStringVariable("DENOMINAZIONE", Ente.DENOMINAZIONE);
@@ -113,6 +116,13 @@ void Tdm::RunListReport() {
         EarlierResult earlier(RTF1.OutFile());
         RTF1.RunAndOpen({&ttListe, &ttCandidati}, kShowNormal);
     } catch (const std::exception& e) {
+        if (reportNotOpened_) {
+            // The report is written; only the desktop cannot show it.
+            prompter_->Notice(CannotOpenText(QStringLiteral("il report delle liste"), DocumentKind::Rtf,
+                                             QString::fromStdString(RTF1.OutFile())),
+                              platform::ui::MessageIcon::Information);
+            return;
+        }
         prompter_->Error(QStringLiteral("Impossibile creare il report: ") +
                          platform::Cp1252ToQString(e.what()));
     }

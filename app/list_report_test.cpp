@@ -177,6 +177,54 @@ TEST_F(ListReport, ASecondPassOverTheListsFindsTheirCandidatesAgain) {
     }
 }
 
+// Printed, each candidate's number (right-aligned in its cell) stands apart from the name in the
+// next cell, whatever the number's width: the page's text has blanks between them.
+TEST_F(ListReport, TheCandidatesNumberStandsApartFromTheNameOnThePage) {
+    SKIP_WITHOUT_PEER_TOOL("soffice");
+    SKIP_WITHOUT_PEER_TOOL("pdftotext");
+    ShipTemplate();
+    AddList(1, QStringLiteral("CITTA NUOVA"), QStringLiteral("IRENE PERU"));
+    for (int n = 1; n <= 10; ++n) {
+        AddCandidate(n, QString::fromUtf8(n == 10 ? "NANNI ELIA" : "BIANCHI LUCÌA"));
+    }
+    PrintLists();
+    ASSERT_TRUE(prompter_.Texts().empty()) << prompter_.Texts()[0].toStdString();
+
+    testsupport::ScopedTempDir temp("list-report");
+    const auto converted = testsupport::RunTool(
+        "soffice", {testsupport::SofficeProfileOption(temp.path()), "--headless", "--convert-to", "pdf",
+                    "--outdir", temp.path().string(), Result().string()});
+    ASSERT_EQ(converted.exitCode, 0) << converted.errors;
+    const auto text =
+        testsupport::RunTool("pdftotext", {"-layout", (temp / "liste_candidati.pdf").string(), "-"});
+    ASSERT_EQ(text.exitCode, 0) << text.errors;
+    std::vector<std::string> rows;
+    for (const std::string& line : Lines(text.output)) {
+        if (line.find("BIANCHI") != std::string::npos || line.find("NANNI") != std::string::npos) {
+            rows.push_back(line);
+        }
+    }
+    ASSERT_EQ(rows.size(), 10U) << text.output;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i]);
+        const std::string number = std::to_string(i + 1);
+        const std::string name = i == 9 ? "NANNI ELIA" : "BIANCHI LUCÌA";
+        ASSERT_TRUE(rows[i].starts_with(number));
+        ASSERT_TRUE(rows[i].ends_with(name));
+        // Blanks only, at least one: text that touches comes out as "1BIANCHI".
+        const std::string between =
+            rows[i].substr(number.size(), rows[i].size() - number.size() - name.size());
+        EXPECT_GE(between.size(), 1U);
+        EXPECT_EQ(between.find_first_not_of(' '), std::string::npos);
+    }
+    const QByteArray where = qgetenv("SELVANTO_SCREENSHOT");
+    if (!where.isEmpty()) {
+        testsupport::RunTool("pdftoppm",
+                             {"-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile",
+                              (temp / "liste_candidati.pdf").string(), std::string(where.constData())});
+    }
+}
+
 TEST_F(ListReport, AFailedRunIsShownAndKeepsTheEarlierResult) {
     struct Case {
         const char* name;
@@ -216,10 +264,14 @@ TEST_F(ListReport, ADocumentThatCannotBeOpenedSaysSoAndStaysWritten) {
     ShipTemplate();
     AddList(1, QString::fromUtf8("Città Nuova"), QString::fromUtf8("Irene Perù"));
     PrintLists();
-    EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{QStringLiteral(
-                                     "Impossibile creare il report: Failed to open report results. Error "
-                                     "message: There is no application associated with the given "
-                                     "filename extension.")}));
+    EXPECT_EQ(prompter_.Texts(),
+              (std::vector<QString>{
+                  QString::fromUtf8("Non è stato possibile aprire il report delle liste: sul "
+                                    "computer manca un programma che apra i file RTF.\nIl file si "
+                                    "trova in:\n%1\nIl percorso si può selezionare e copiare da "
+                                    "questo messaggio.")
+                      .arg(QString::fromStdString(Result().string()))}));
+    EXPECT_EQ(prompter_.Messages()[0].kind, platform::ui::ScriptedPrompter::Kind::Notice);
     EXPECT_EQ(refusing.Requests().size(), 1U);
     EXPECT_TRUE(std::filesystem::exists(Result()));
 }

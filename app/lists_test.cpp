@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/data_controls.h"
 #include "app/ddati.h"
@@ -482,6 +483,46 @@ TEST_F(ListsDialog, LooksRight) {
     const QByteArray where = qgetenv("SELVANTO_SCREENSHOT");
     if (!where.isEmpty()) {
         EXPECT_TRUE(image.save(QString::fromLocal8Bit(where)));
+    }
+}
+
+// At the dialog's default size every button of both tool bars shows (none behind the overflow
+// arrow) and a name of 60 capitals shows whole in both grids, with the desktop's text large.
+TEST_F(ListsDialog, ShowsEveryButtonAndLongNamesAtItsDefaultSize) {
+    testing::ScopedLargerFont font(12);
+    const QString longName = QStringLiteral("LISTA CIVICA PER IL RINNOVAMENTO DI SANT'AGATA DE' GOTI E FR");
+    ASSERT_EQ(longName.size(), 60);
+    TdlgDati& d = dialog();
+    AddList(longName);
+    SelectList(0);
+    AddCandidate(QStringLiteral("DELL'ACQUA BENEDETTI MARIA GIOVANNA ANTONIETTA DETTA NINNI X"));
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    for (QAction* a :
+         {d.bNuovaLista(), d.bModLista(), d.bElimLista(), d.bNuovoCand(), d.bModCand(), d.bElimCand()}) {
+        SCOPED_TRACE(a->objectName().toStdString());
+        QToolButton* button = nullptr;
+        for (QToolButton* b : d.findChildren<QToolButton*>()) {
+            if (b->defaultAction() == a) {
+                button = b;
+            }
+        }
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(button->parentWidget()->rect().contains(button->geometry()));
+    }
+    for (DatasetGrid* grid : {d.grid2(), d.grid3()}) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        const QModelIndex name = grid->model()->index(0, 1);
+        const QString text = name.data().toString();
+        ASSERT_EQ(text.size(), 60);
+        const QRect cell = grid->visualRect(name);
+        EXPECT_GE(cell.width(), grid->fontMetrics().horizontalAdvance(text) + 8);
+        EXPECT_LE(cell.right(), grid->viewport()->width());
+    }
+    const QByteArray where = qgetenv("SELVANTO_SCREENSHOT");
+    if (!where.isEmpty()) {
+        EXPECT_TRUE(d.grab().save(QString::fromLocal8Bit(where)));
     }
 }
 

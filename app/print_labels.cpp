@@ -14,6 +14,7 @@
 #include "app/datamodule.h"
 #include "app/ddati.h"
 #include "app/fennic_label_engine.h"
+#include "app/open_document.h"
 #include "platform/text/cp1252_qt.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/shell_opener.h"
@@ -417,7 +418,8 @@ void LabelPrintRun::OfferToOpen() {
     const std::string output = OutputPath(kMergedLabelsFile);
     if (place_.prompter.Ask(kOpenQuestion, MessageIcon::Warning) &&
         !place_.shell.Open(PathText(output), QString())) {
-        Notice(QString::fromUtf8("Il documento %1 non può essere aperto.").arg(PathText(output)));
+        Notice(CannotOpenText(QStringLiteral("il documento delle etichette"), DocumentKind::Pdf,
+                              PathText(output)));
     }
 }
 

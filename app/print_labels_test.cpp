@@ -376,11 +376,13 @@ TEST_F(LabelPrint, ShellThatCannotOpenTheDocumentIsSaid) {
         LabelPrintSeams{&failing, [] { return std::unique_ptr<LabelEngine>(new ScriptedLabelEngine()); }});
     TdlgDati dialog(data_);
     dialog.Etichette1()->trigger();
-    EXPECT_EQ(
-        prompter_.Texts(),
-        (std::vector<QString>{
-            kQuestion, QString::fromUtf8("Il documento %1 non può essere aperto.")
-                           .arg(QString::fromStdString((folder_.Dir() / "file_completo.pdf").string()))}));
+    EXPECT_EQ(prompter_.Texts(),
+              (std::vector<QString>{
+                  kQuestion,
+                  QString::fromUtf8("Non è stato possibile aprire il documento delle etichette: sul computer "
+                                    "manca un programma che apra i file PDF.\nIl file si trova in:\n%1\nIl "
+                                    "percorso si può selezionare e copiare da questo messaggio.")
+                      .arg(QString::fromStdString((folder_.Dir() / "file_completo.pdf").string()))}));
 }
 
 }  // namespace

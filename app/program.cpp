@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSocketNotifier>
 #include <csignal>
 
@@ -140,6 +142,15 @@ int RunProgram(const std::filesystem::path& programDir, ProgramSeams seams,
         return 1;
     }
     return rc;
+}
+
+bool SpeakItalian(QTranslator& qtTexts) {
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    if (!qtTexts.load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"),
+                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        return false;
+    }
+    return QCoreApplication::installTranslator(&qtTexts);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -4,6 +4,7 @@
 // start is shown and ends the program; it never leaves a half-started main window.
 
 #include <QApplication>
+#include <QTranslator>
 #include <filesystem>
 #include <functional>
 
@@ -32,15 +33,21 @@ struct ProgramSeams {
 int RunProgram(const std::filesystem::path& programDir, ProgramSeams seams,
                const std::function<void(TfrmMain&)>& onMainWindow = {});
 
-// The application object: an exception that escapes an event handler is shown to the user
-// instead of ending the program.
+// Makes Qt's own texts (standard buttons, the file dialog) speak Italian with the distribution's
+// translation, installed into the application through the given translator, and makes Italian
+// the locale Qt formats with. False when the translation is not installed: Qt then speaks English.
+bool SpeakItalian(QTranslator& qtTexts);
+
+// The application object: Qt's texts in Italian, and an exception that escapes an event handler
+// is shown to the user instead of ending the program.
 class Application final : public QApplication {
   public:
-    Application(int& argc, char** argv) : QApplication(argc, argv) {}
+    Application(int& argc, char** argv) : QApplication(argc, argv) { SpeakItalian(qtTexts_); }
     void SetPrompter(platform::ui::Prompter* prompter) { prompter_ = prompter; }
     bool notify(QObject* receiver, QEvent* event) override;
 
   private:
+    QTranslator qtTexts_;
     platform::ui::Prompter* prompter_ = nullptr;
 };
 

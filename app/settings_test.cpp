@@ -1,5 +1,6 @@
 #include <QButtonGroup>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -256,6 +257,42 @@ TEST_F(SettingsDialog, TheFilterFoldsAccentedLettersAsTheClerkTypesThem) {
     EXPECT_EQ(TdlgComuni::FilterCondition(QString::fromUtf8("nardò š"), QString(), QString()),
               " and (UPPER(COMUNE) LIKE '%NARD\xD2 \x8A%')");
     data_.ttComuni.Close();
+}
+
+// "Forlì del Sannio" comes before "Forlì" in code order and contains its name: the name typed
+// in full is the one chosen, however its letters are cased.
+TEST_F(SettingsDialog, TheMunicipalityNamedAsTypedIsTheOneSelected) {
+    folder_.Sql(
+        "insert into COMUNI (CODICE, COD_I, COMUNE, PROVINCIA, PROV, CAP, REG) values "
+        "('D703', '094020', 'Forl\xEC del Sannio', 'Isernia', 'IS', '86084', 'Molise');");
+    Ente = TEnte{};
+    TdlgImpostazioni dialog(data_, Ente);
+    dialog.show();
+    runner_.Then([this](QDialog& d) {
+        auto& picker = dynamic_cast<TdlgComuni&>(d);
+        const struct {
+            const char* typed;
+            const char* current;
+        } cases[] = {
+            {"Forl\u00EC", "D704"}, {"forl\u00EC", "D704"},     {"FORL\u00CC", "D704"},
+            {"forl", "D703"},       {"Forl\u00EC del", "D703"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.typed);
+            picker.filterComune()->setText(QString::fromUtf8(c.typed));
+            EXPECT_EQ(data_.ttComuni.FieldByName("CODICE").AsString(), c.current);
+            const QModelIndexList selected = picker.GridC()->selectionModel()->selectedRows();
+            ASSERT_EQ(selected.size(), 1);
+            EXPECT_EQ(selected[0].row(), data_.ttComuni.RecNo());
+        }
+        EXPECT_EQ(Listed(), (std::vector<std::string>{"D703"}));
+        picker.filterComune()->setText(QString::fromUtf8("forl\u00EC"));
+        EXPECT_EQ(Listed(), (std::vector<std::string>{"D703", "D704"}));
+        picker.bSeleziona()->click();
+    });
+    dialog.SpeedButton1()->click();
+    EXPECT_EQ(dialog.eBelfiore()->text(), QStringLiteral("D704"));
+    EXPECT_EQ(dialog.eCitta()->text(), QString::fromUtf8("Forl\u00EC"));
 }
 
 TEST_F(SettingsDialog, TextOutsideTheCodePageIsRefusedNamingTheField) {

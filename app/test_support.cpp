@@ -42,6 +42,16 @@ QApplication& EnsureApplication() {
     return *g_application;
 }
 
+ScopedLargerFont::ScopedLargerFont(int pointSize) : before_(QApplication::font()) {
+    QFont larger = before_;
+    larger.setPointSize(pointSize);
+    QApplication::setFont(larger);
+}
+
+ScopedLargerFont::~ScopedLargerFont() {
+    QApplication::setFont(before_);
+}
+
 ProgramFolder::ProgramFolder(std::size_t municipalities) : dir_(temp_.path() / "program") {
     platform::db::testing::LoadTestClient();
     std::filesystem::create_directories(dir_ / "dati");

@@ -4,6 +4,7 @@
 // and Qt strings in test messages. Only test binaries include it.
 
 #include <QApplication>
+#include <QFont>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
@@ -20,6 +21,19 @@ namespace app::testing {
 
 // The one application object of a test process.
 QApplication& EnsureApplication();
+
+// The application's font made larger for a scope, as a desktop with large text has it: dialogs
+// must still show every control and text whole.
+class ScopedLargerFont {
+  public:
+    explicit ScopedLargerFont(int pointSize);
+    ~ScopedLargerFont();
+    ScopedLargerFont(const ScopedLargerFont&) = delete;
+    ScopedLargerFont& operator=(const ScopedLargerFont&) = delete;
+
+  private:
+    QFont before_;
+};
 
 // A program folder in a temporary place with a fresh database made from the shipped schema and
 // the first municipalities of the shipped list.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -14,9 +16,12 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "app/datamodule.h"
@@ -30,6 +35,7 @@
 #include "app/test_support.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/shell_opener.h"
+#include "testsupport/scoped_temp_dir.h"
 
 namespace app {
 namespace {
@@ -241,12 +247,13 @@ TEST(Manual, GoesToTheShellOrSaysWhatIsMissing) {
         if (opened) {
             EXPECT_TRUE(prompter.Messages().empty());
         } else {
-            EXPECT_EQ(
-                prompter.Texts(),
-                std::vector<QString>{QString::fromUtf8("Non è stato possibile aprire il manuale d'uso %1.\n"
-                                                       "Installare un visualizzatore di file PDF e il "
-                                                       "pacchetto xdg-utils.")
-                                         .arg(manual)});
+            EXPECT_EQ(prompter.Texts(),
+                      std::vector<QString>{
+                          QString::fromUtf8("Non è stato possibile aprire il manuale d'uso: sul "
+                                            "computer manca un programma che apra i file PDF.\nIl "
+                                            "file si trova in:\n%1\nIl percorso si può selezionare "
+                                            "e copiare da questo messaggio.")
+                              .arg(manual)});
         }
     }
 }
@@ -260,6 +267,28 @@ std::optional<QString> RunTool(const QString& program, const QStringList& argume
     }
     exitCode = process.exitCode();
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// On a desktop without a program for PDF files xdg-open answers "no method available": the
+// manual's entry says so with the file's path instead of doing nothing.
+TEST(Manual, ADesktopWithoutAPdfViewerIsSaid) {
+    testing::EnsureApplication();
+    testsupport::ScopedTempDir folder("manual-opener");
+    const std::string dir = folder.path().string() + "/";
+    std::ofstream(folder / "manuale.pdf") << "%PDF-1.4\n";
+    const std::filesystem::path opener = folder / "xdg-open";
+    std::ofstream(opener)
+        << "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    platform::ui::XdgShellOpener shell(QString::fromStdString(opener.string()));
+    ScriptedPrompter prompter;
+    RecordingDialogs dialogs;
+    TfrmMain window(dir, prompter, shell, dialogs);
+    window.actManuale()->trigger();
+    ASSERT_EQ(prompter.Texts().size(), 1U);
+    EXPECT_TRUE(prompter.Texts()[0].contains(QStringLiteral("\n") + QString::fromStdString(dir) +
+                                             QStringLiteral("manuale.pdf\n")))
+        << prompter.Texts()[0].toStdString();
 }
 
 TEST(Manual, ThePdfIsSoundAndHoldsItsChapters) {
@@ -480,6 +509,67 @@ TEST(MessageBoxes, OpenOverTheDialogThatRaisedThem) {
     dialog.exec();
     EXPECT_EQ(boxParent, &dialog);
     EXPECT_EQ(prompter.Owner(), &main);  // no dialog open any more
+}
+
+// A path named in a message can be selected and copied, whatever kind of box shows it.
+TEST(MessageBoxes, TheirTextCanBeSelected) {
+    testing::EnsureApplication();
+    platform::ui::MessageBoxPrompter prompter;
+    const std::vector<std::pair<const char*, std::function<void()>>> boxes = {
+        {"notice",
+         [&] { prompter.Notice(QStringLiteral("/a/b.pdf"), platform::ui::MessageIcon::Information); }},
+        {"question", [&] { prompter.Ask(QStringLiteral("/a/b.pdf"), platform::ui::MessageIcon::Question); }},
+        {"confirmation", [&] { prompter.Confirm(QStringLiteral("/a/b.pdf")); }},
+        {"error", [&] { prompter.Error(QStringLiteral("/a/b.pdf")); }},
+    };
+    for (const auto& [name, show] : boxes) {
+        SCOPED_TRACE(name);
+        Qt::TextInteractionFlags flags;
+        QString text;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                flags = box->textInteractionFlags();
+                text = box->text();
+                box->reject();
+            }
+        });
+        show();
+        EXPECT_EQ(text, QStringLiteral("/a/b.pdf"));
+        EXPECT_TRUE(flags.testFlag(Qt::TextSelectableByMouse));
+        EXPECT_TRUE(flags.testFlag(Qt::TextSelectableByKeyboard));
+    }
+}
+
+TEST(QtTexts, StandardButtonsAndTheFileDialogSpeakItalian) {
+    testing::EnsureApplication();
+    const QLocale before;
+    QTranslator texts;
+    const bool loaded = SpeakItalian(texts);
+    EXPECT_EQ(QLocale().language(), QLocale::Italian);
+    EXPECT_EQ(QLocale().toString(1234.5, 'f', 1), QStringLiteral("1.234,5"));
+    QLocale::setDefault(before);
+    if (!loaded) {
+        GTEST_SKIP() << "Qt's Italian translation (qtbase_it.qm, Debian package qt6-translations-l10n) is "
+                        "not installed";
+    }
+    QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Cancel | QDialogButtonBox::Close);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Open)->text(), QStringLiteral("Apri"));
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Annulla"));
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Close)->text(), QStringLiteral("Chiudi"));
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const struct {
+        const char* label;
+        const char* text;
+    } labels[] = {{"lookInLabel", "Cerca in:"},
+                  {"fileNameLabel", "&Nome del file:"},
+                  {"fileTypeLabel", "File di tipo:"}};
+    for (const auto& l : labels) {
+        SCOPED_TRACE(l.label);
+        auto* label = dialog.findChild<QLabel*>(QString::fromLatin1(l.label));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QString::fromUtf8(l.text));
+    }
 }
 
 TEST(Splash, StaysAboveTheMainWindowWhileItAppears) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Exports the label templates from their LibreOffice sources (app/modelli/sorgenti/*.fodt) into
 # the PDF forms the program ships (app/modelli/*.pdf), then sets the name fields to automatic
-# text size (LibreOffice cannot write it) and checks every template's field names.
+# text size and the label pages' list names to multiline (LibreOffice cannot write either) and
+# checks every template's field names.
 # Needs soffice, qpdf and python3; the build itself uses the committed PDFs and needs none of them.
 #
 #   scripts/export-label-templates.sh [SOURCE.fodt ...]    (default: every source)

@@ -11,6 +11,8 @@ packages=(
     zlib1g-dev libssl-dev qt6-base-dev libfreexl-dev libgsf-1-dev libxml2-dev libcurl4-openssl-dev
     libfontconfig-dev fontconfig libfreetype-dev fonts-urw-base35 fonts-dejavu-core fonts-liberation
     xdg-utils tzdata locales
+    # Qt's own texts in Italian (qtbase_it: standard buttons, the file dialog)
+    qt6-translations-l10n
     # pictures a report embeds: JPEG and PNG headers, GIF converted to PNG
     libjpeg-dev libpng-dev libgif-dev
     # the icon theme whose pictures the tool bars and menus use where the desktop names none

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Two steps of the label-template export.
 autosize QDF OUT: every field that holds a name (NOME1, NOME2 and the kids of C1, C2, L1, S1, R1) gets
-automatic text size (0 Tf in /DA), so a long name shrinks to fit its field instead of being cut.
+automatic text size (0 Tf in /DA), so a long name shrinks to fit its field instead of being cut; the
+list names of the label pages (NOME1, NOME2) are also multiline, so a long one wraps onto a second line
+before it shrinks.
 check NAME JSON: the template's field names (qpdf --json) are exactly the ones the print fills:
 no LibreOffice "_2" duplicates, every candidate number from 1 without gaps."""
 
@@ -18,6 +20,15 @@ EXPECTED = {
 }
 AUTOSIZE_PARENTS = {"C1", "C2", "L1", "S1", "R1"}
 AUTOSIZE_FIELDS = {"NOME1", "NOME2"}
+# The multiline flag of a text field (bit 13 of /Ff).
+MULTILINE = 1 << 12
+
+
+def multiline(body):
+    flags = re.search(r"/Ff (\d+)", body)
+    if flags:
+        return body[:flags.start(1)] + str(int(flags.group(1)) | MULTILINE) + body[flags.end(1):]
+    return body.replace("/FT /Tx\n", "/FT /Tx\n  /Ff %d\n" % MULTILINE, 1)
 
 
 def kind_of(name):
@@ -41,6 +52,8 @@ def autosize(source, target):
         named = re.search(r"/T \((%s)\)" % "|".join(AUTOSIZE_FIELDS), body) and "/FT" in body
         if (parent and int(parent.group(1)) in parents) or named:
             body = re.sub(r"(/DA \([^)]*/He\w* )\d+( Tf\))", r"\g<1>0\g<2>", body)
+        if named:
+            body = multiline(body)
         out.append(text[last:m.start(2)])
         out.append(body)
         last = m.end(2)

@@ -17,13 +17,15 @@ class FilePicker {
   public:
     virtual ~FilePicker() = default;
     // The chosen file, or nothing when the user cancelled. The filter uses Qt's form
-    // ("Excel (*.xls)").
-    virtual std::optional<QString> OpenFile(QWidget* parent, const QString& title, const QString& filter) = 0;
+    // ("Excel (*.xls)"); the dialog starts in the given folder (empty: the current one).
+    virtual std::optional<QString> OpenFile(QWidget* parent, const QString& title, const QString& filter,
+                                            const QString& directory = QString()) = 0;
 };
 
 class DialogFilePicker final : public FilePicker {
   public:
-    std::optional<QString> OpenFile(QWidget* parent, const QString& title, const QString& filter) override;
+    std::optional<QString> OpenFile(QWidget* parent, const QString& title, const QString& filter,
+                                    const QString& directory = QString()) override;
 };
 
 // Hands out scripted choices in order (an empty optional is a cancel) and records the requests.
@@ -31,11 +33,15 @@ class ScriptedFilePicker final : public FilePicker {
   public:
     void Choose(std::optional<QString> choice) { choices_.push_back(std::move(choice)); }
     const std::vector<QString>& Titles() const { return titles_; }
-    std::optional<QString> OpenFile(QWidget* parent, const QString& title, const QString& filter) override;
+    // The folders the requests would have started in, in order.
+    const std::vector<QString>& Directories() const { return directories_; }
+    std::optional<QString> OpenFile(QWidget* parent, const QString& title, const QString& filter,
+                                    const QString& directory = QString()) override;
 
   private:
     std::deque<std::optional<QString>> choices_;
     std::vector<QString> titles_;
+    std::vector<QString> directories_;
 };
 
 }  // namespace platform::ui

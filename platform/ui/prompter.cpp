@@ -23,10 +23,16 @@ QMessageBox::Icon ToQt(MessageIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// Every box's text can be selected and copied: a path it names can go into a file manager.
+void MakeTextSelectable(QMessageBox& box) {
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
 int Show(QWidget* parent, const QString& text, MessageIcon icon, QMessageBox::StandardButtons buttons,
          QMessageBox::StandardButton defaultButton) {
     QMessageBox box(ToQt(icon), QCoreApplication::applicationName(), text, buttons, parent);
     box.setDefaultButton(defaultButton);
+    MakeTextSelectable(box);
     return box.exec();
 }
 
@@ -48,6 +54,7 @@ bool MessageBoxPrompter::Ask(const QString& text, MessageIcon icon) {
                     Owner());
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Sì"));
     box.setDefaultButton(QMessageBox::Yes);
+    MakeTextSelectable(box);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -56,6 +63,7 @@ bool MessageBoxPrompter::Confirm(const QString& text) {
                     QMessageBox::Ok | QMessageBox::Cancel, Owner());
     box.button(QMessageBox::Cancel)->setText(QStringLiteral("Annulla"));
     box.setDefaultButton(QMessageBox::Cancel);
+    MakeTextSelectable(box);
     return box.exec() == QMessageBox::Ok;
 }
 
