@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/data_controls.h"
 #include "app/ddati.h"
 #include "app/fennic_label_engine.h"
 #include "app/lists_fixture.h"
@@ -83,9 +84,15 @@ class LabelPrint : public ElectionFixture {
         }
         return fields;
     }
-    // Runs a print from the dialog's menu entry, answering the question when one is given.
+    // Runs a print from the menu entry of a new dialog over the rows as stored, answering the
+    // question when one is given.
     void Print(bool test, std::optional<bool> answer = true) {
         Reload();
+        TdlgDati dialog(data_);
+        PrintFrom(dialog, test, answer);
+    }
+    // The same from a dialog already open, over its rows as they are.
+    void PrintFrom(TdlgDati& dialog, bool test, std::optional<bool> answer = true) {
         if (answer) {
             prompter_.Answer(*answer);
         }
@@ -96,7 +103,6 @@ class LabelPrint : public ElectionFixture {
                                   return engine;
                               }};
         ScopedLabelPrintOverride seamsOverride(std::move(seams));
-        TdlgDati dialog(data_);
         log_.clear();
         (test ? dialog.Stampadiprova1() : dialog.Etichette1())->trigger();
     }
@@ -205,6 +211,72 @@ TEST_F(LabelPrint, FirstPageTemplateRegionalListsAndATestPrint) {
                                               "open COM_2016_1_1.pdf", "write tmp1.pdf", "append tmp1.pdf"}));
     EXPECT_EQ(Completo(), Output("tmp1.pdf"));
     EXPECT_EQ(shell_.Requests().size(), 1U);
+}
+
+// The rows of a grid, each as "number name".
+std::vector<std::string> GridRows(DatasetGrid& grid) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < grid.Model()->rowCount(); ++r) {
+        rows.push_back((grid.Model()->index(r, 0).data().toString() + QStringLiteral(" ") +
+                        grid.Model()->index(r, 1).data().toString())
+                           .toStdString());
+    }
+    return rows;
+}
+
+// Clicks the grid's row that shows the name.
+void SelectRowNamed(DatasetGrid& grid, const char* name) {
+    for (int r = 0; r < grid.Model()->rowCount(); ++r) {
+        if (grid.Model()->index(r, 1).data().toString() == QString::fromLatin1(name)) {
+            grid.selectRow(r);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no row " << name;
+}
+
+// Rows typed out of order and lists renumbered as after the draw of the list numbers, all through
+// the dialog, then printed from it as they stand: every reader sees them in number order.
+TEST_F(LabelPrint, ReadsWhatTheDialogTypedAndRenumberedInNumberOrder) {
+    Template("COM_2016_1", LabelTemplateFields(1, 2));
+    Template("COM_2016_1_LR", {"R1.1", "R1.2"});
+    TdlgDati dialog(data_);
+    const auto edit = [&](bool isNew, int number, const char* name) {
+        if (!isNew) {
+            SelectRowNamed(*dialog.grid2(), name);
+        }
+        runner_.Then(Fill(number, QString::fromLatin1(name)));
+        (isNew ? dialog.bNuovaLista() : dialog.bModLista())->trigger();
+    };
+    edit(true, 1, "A");
+    edit(true, 2, "B");
+    edit(false, 3, "A");
+    edit(false, 1, "B");
+    edit(false, 2, "A");
+    EXPECT_EQ(GridRows(*dialog.grid2()), (std::vector<std::string>{"1 B", "2 A"}));
+    SelectRowNamed(*dialog.grid2(), "B");
+    for (const auto& [number, name] : {std::pair{2, "Secondo"}, std::pair{1, "Primo"}}) {
+        runner_.Then(Fill(number, QString::fromLatin1(name)));
+        dialog.bNuovoCand()->trigger();
+    }
+    EXPECT_EQ(GridRows(*dialog.grid3()), (std::vector<std::string>{"1 Primo", "2 Secondo"}));
+    runner_.Then([&](QDialog& d) {
+        auto& regional = dynamic_cast<TdlgListaReg&>(d);
+        for (const auto& [number, name] : {std::pair{2, "Regionale B"}, std::pair{1, "Regionale A"}}) {
+            runner_.Then(Fill(number, QString::fromLatin1(name)));
+            regional.bNuova()->trigger();
+        }
+        EXPECT_EQ(GridRows(*regional.grid()), (std::vector<std::string>{"1 Regionale A", "2 Regionale B"}));
+    });
+    dialog.bListeReg()->trigger();
+
+    PrintFrom(dialog, false);
+    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{kQuestion});
+    EXPECT_EQ(Output("tmp1.pdf"),
+              Page("COM_2016_1.pdf", {"NUM1=1", "NOME1=B", "C1.1=Primo", "C1.2=Secondo", "form fields 1"}));
+    EXPECT_EQ(Output("tmp2.pdf"), Page("COM_2016_1.pdf", {"NUM1=2", "NOME1=A", "form fields 1"}));
+    EXPECT_EQ(Output("tmpListaReg.pdf"),
+              Page("COM_2016_1_LR.pdf", {"form R1.1=Regionale A", "form R1.2=Regionale B", "form fields 2"}));
 }
 
 TEST_F(LabelPrintTwoPerPage, TwoListsPerPageWithTheMayorsOnTheSummaryAndAHalfLastPage) {
