@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <system_error>
 
 #include "app/datamodule.h"
@@ -68,19 +69,22 @@ bool HasContent(const std::string& text) {
     return false;
 }
 
-// 1 or 2 for a candidate field "C1.k" or "C2.k" (k a decimal number from 1, no leading zero),
-// else 0.
+// True for the name prefix + n, n a decimal number from 1 without leading zeros ("C1.12").
+bool IsNumberedField(std::u16string_view name, std::u16string_view prefix) {
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix ||
+        name[prefix.size()] == u'0') {
+        return false;
+    }
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+// 1 or 2 for a candidate field "C1.k" or "C2.k", else 0.
 int CandidateColumn(const std::u16string& name) {
-    if (name.size() < 4 || name[0] != u'C' || (name[1] != u'1' && name[1] != u'2') || name[2] != u'.' ||
-        name[3] == u'0') {
-        return 0;
+    if (IsNumberedField(name, u"C1.")) {
+        return 1;
     }
-    for (std::size_t i = 3; i < name.size(); ++i) {
-        if (name[i] < u'0' || name[i] > u'9') {
-            return 0;
-        }
-    }
-    return name[1] - u'0';
+    return IsNumberedField(name, u"C2.") ? 2 : 0;
 }
 
 // The hourglass while the pages are merged.
@@ -129,7 +133,9 @@ class LabelPrintRun {
     bool RemoveOldDocument();
     bool OpenTemplate(const std::string& stem);
     std::optional<std::array<int, kMaxListsPerPage>> CountCandidateFields(const std::string& stem);
+    std::optional<std::size_t> CountListPageFields(const std::string& stem, std::u16string_view prefix);
     bool CheckListsFitTemplates();
+    bool CheckListPagesFit();
     bool AddRegionalListsPage();
     bool AddListSummaryPage();
     bool AddLabelPages();
@@ -163,7 +169,7 @@ class LabelPrintRun {
 void LabelPrintRun::Run() {
     engine_.FileListRemove(Ascii16(kFilesToMerge));
     hasFirstPage_ = std::filesystem::exists(TemplatePath(sigla_ + "_1"));
-    if (!RemoveOldDocument() || !CheckListsFitTemplates()) {
+    if (!RemoveOldDocument() || !CheckListPagesFit() || !CheckListsFitTemplates()) {
         return;
     }
     if (!AddRegionalListsPage() || !AddListSummaryPage() || !AddLabelPages()) {
@@ -219,6 +225,56 @@ std::optional<std::array<int, kMaxListsPerPage>> LabelPrintRun::CountCandidateFi
     }
     return std::array<int, kMaxListsPerPage>{static_cast<int>(names[0].size()),
                                              static_cast<int>(names[1].size())};
+}
+
+// The fields prefix + n of an optional page's template; none when the page is left out (no
+// template, or one that does not open).
+std::optional<std::size_t> LabelPrintRun::CountListPageFields(const std::string& stem,
+                                                              std::u16string_view prefix) {
+    const std::string path = TemplatePath(stem);
+    if (!std::filesystem::exists(path) || engine_.OpenDocumentFile(Path16(path), u"") != 1) {
+        return std::nullopt;
+    }
+    std::set<std::u16string> names;
+    const int count = engine_.CountFormFields();
+    for (int i = 1; i <= count; ++i) {
+        std::u16string name = engine_.FieldFullName(i);
+        if (IsNumberedField(name, prefix)) {
+            names.insert(std::move(name));
+        }
+    }
+    return names.size();
+}
+
+// The regional-lists and summary pages must hold every list: a list left off would be missing
+// without a word.
+bool LabelPrintRun::CheckListPagesFit() {
+    if (!data_.regionalLists.empty()) {
+        const auto room = CountListPageFields(sigla_ + "_LR", u"R1.");
+        if (room && data_.regionalLists.size() > *room) {
+            const LabelList& first = data_.regionalLists[*room];
+            Notice(
+                QString::fromUtf8("La lista regionale n. %1 \"%2\" non trova posto: il modello %3 contiene "
+                                  "al massimo %4 liste regionali. %5")
+                    .arg(first.numero)
+                    .arg(platform::Cp1252ToQString(first.nome), PathText(TemplatePath(sigla_ + "_LR")))
+                    .arg(*room)
+                    .arg(kNothingPrinted));
+            return false;
+        }
+    }
+    const auto room = CountListPageFields(sigla_ + "_LIS", u"L1.");
+    if (room && data_.lists.size() > *room) {
+        const LabelList& first = data_.lists[*room];
+        Notice(QString::fromUtf8("La lista n. %1 \"%2\" non trova posto nel riepilogo: il modello %3 "
+                                 "contiene al massimo %4 liste. %5")
+                   .arg(first.numero)
+                   .arg(platform::Cp1252ToQString(first.nome), PathText(TemplatePath(sigla_ + "_LIS")))
+                   .arg(*room)
+                   .arg(kNothingPrinted));
+        return false;
+    }
+    return true;
 }
 
 // Every list printed must find a field for each of its candidates in the template and column it
@@ -302,7 +358,7 @@ bool LabelPrintRun::AddLabelPages() {
 
 void LabelPrintRun::FillRegionalListFields() {
     for (std::size_t n = 0; n < data_.regionalLists.size(); ++n) {
-        SetField("R1." + std::to_string(n + 1), data_.regionalLists[n]);
+        SetField("R1." + std::to_string(n + 1), data_.regionalLists[n].nome);
     }
 }
 
@@ -475,7 +531,10 @@ LabelData ReadLabelData(Tdm& dm) {
         data.lists.push_back(std::move(list));
     }
     for (dm.ttListaReg.First(); !dm.ttListaReg.Eof(); dm.ttListaReg.Next()) {
-        data.regionalLists.push_back(dm.ttListaReg.FieldByName("NOME").AsString());
+        LabelList regional;
+        regional.numero = dm.ttListaReg.FieldByName("NUMERO").AsInteger();
+        regional.nome = dm.ttListaReg.FieldByName("NOME").AsString();
+        data.regionalLists.push_back(std::move(regional));
     }
     return data;
 }

@@ -172,11 +172,11 @@ TEST_F(LabelPrint, OneListPerPageMergesTheSummaryAndOneLabelPagePerListInOrder) 
     EXPECT_EQ(Completo(), summary + first + second + third);
     EXPECT_FALSE(Exists("tmpListaReg.pdf"));
     EXPECT_EQ(log_, (std::vector<std::string>{
-                        "remove list FilesToMerge", "open COM_2016_1.pdf",  // the fit check
-                        "open COM_2016_1_LIS.pdf", "write tmpListe.pdf", "append tmpListe.pdf",
-                        "open COM_2016_1.pdf", "write tmp1.pdf", "append tmp1.pdf", "open COM_2016_1.pdf",
-                        "write tmp2.pdf", "append tmp2.pdf", "open COM_2016_1.pdf", "write tmp3.pdf",
-                        "append tmp3.pdf", "merge file_completo.pdf"}));
+                        "remove list FilesToMerge", "open COM_2016_1_LIS.pdf",  // the fit checks
+                        "open COM_2016_1.pdf", "open COM_2016_1_LIS.pdf", "write tmpListe.pdf",
+                        "append tmpListe.pdf", "open COM_2016_1.pdf", "write tmp1.pdf", "append tmp1.pdf",
+                        "open COM_2016_1.pdf", "write tmp2.pdf", "append tmp2.pdf", "open COM_2016_1.pdf",
+                        "write tmp3.pdf", "append tmp3.pdf", "merge file_completo.pdf"}));
     ASSERT_EQ(prompter_.Messages().size(), 1U);
     EXPECT_EQ(prompter_.Messages()[0].text, kQuestion);
     EXPECT_EQ(prompter_.Messages()[0].icon, MessageIcon::Warning);
@@ -312,6 +312,9 @@ TEST_F(LabelPrintTwoPerPage, AFailedStepIsSaidAndLeavesNoDocument) {
     AddList(1, "Prima", {"Anna"});
     AddList(2, "Seconda", {"Bruno", "Carla"});
     AddList(3, "Terza", {"Dario"});
+    AddRegionalList(1, "Regionale A");
+    AddRegionalList(2, "Regionale B");
+    AddRegionalList(3, "Regionale C");
     const std::string dir = folder_.Dir().string() + "/";
     struct Case {
         const char* what;
@@ -355,6 +358,23 @@ TEST_F(LabelPrintTwoPerPage, AFailedStepIsSaidAndLeavesNoDocument) {
              "contiene al massimo 1. Nessuna etichetta è stata stampata.")
              .arg(QString::fromStdString(dir)),
          {}},
+        {"more lists than the summary holds",
+         [&] { Template("COM_2016_2_LIS", Summary(2)); },
+         QString::fromUtf8(
+             "La lista n. 3 \"Terza\" non trova posto nel riepilogo: il modello %1modelli/COM_2016_2_LIS.pdf "
+             "contiene al massimo 2 liste. Nessuna etichetta è stata stampata.")
+             .arg(QString::fromStdString(dir)),
+         {}},
+        {"more regional lists than their page holds",
+         [&] {
+             Template("COM_2016_2_LR", {"R1.1", "R1.2", "R1.02", "R2.3", "R1.x"});
+         },
+         QString::fromUtf8(
+             "La lista regionale n. 3 \"Regionale C\" non trova posto: il modello "
+             "%1modelli/COM_2016_2_LR.pdf contiene al massimo 2 liste regionali. Nessuna etichetta è stata "
+             "stampata.")
+             .arg(QString::fromStdString(dir)),
+         {}},
         {"old document that cannot be replaced",
          [&] {
              std::filesystem::remove(folder_.Dir() / "file_completo.pdf");
@@ -370,6 +390,8 @@ TEST_F(LabelPrintTwoPerPage, AFailedStepIsSaidAndLeavesNoDocument) {
         SCOPED_TRACE(c.what);
         script_ = ScriptedLabelEngine{};
         Template("COM_2016_2", LabelTemplateFields(2, 2));
+        Template("COM_2016_2_LIS", Summary(3));
+        std::filesystem::remove(folder_.Dir() / "modelli" / "COM_2016_2_LR.pdf");
         folder_.WriteFile("file_completo.pdf", "an earlier run's labels");
         c.arrange();
         prompter_.Clear();
