@@ -35,6 +35,8 @@ const QString kOpenQuestion = QStringLiteral("Si vuole aprire il documento delle
 const QString kNothingPrinted = QString::fromUtf8("Nessuna etichetta è stata stampata.");
 const QString kLettersReplaced = QStringLiteral(
     "Alcune lettere non sono stampabili con i caratteri del modello e sono state sostituite: %1.");
+const QString kFieldsNotFlattened = QString::fromUtf8(
+    "Alcuni campi non hanno potuto essere fissati nella pagina e restano campi modificabili: %1.");
 
 LabelPrintSeams& Seams() {
     static platform::ui::XdgShellOpener shell;
@@ -85,6 +87,14 @@ int CandidateColumn(const std::u16string& name) {
         return 1;
     }
     return IsNumberedField(name, u"C2.") ? 2 : 0;
+}
+
+// True when the field only groups others ("C1" of "C1.1"): it is no field of its own to flatten.
+bool GroupsOtherFields(const std::vector<std::u16string>& names, const std::u16string& name) {
+    return std::any_of(names.begin(), names.end(), [&](const std::u16string& other) {
+        return other.size() > name.size() + 1 && other.compare(0, name.size(), name) == 0 &&
+               other[name.size()] == u'.';
+    });
 }
 
 // The hourglass while the pages are merged.
@@ -144,6 +154,7 @@ class LabelPrintRun {
     void FillListFields(int column, const LabelList& list);
     void FillCandidateFields(int column, const LabelList& list);
     void FlattenAllFields();
+    void ReportUnflattenedFields();
     void SetField(const std::string& name, const std::string& cp1252Value);
     void NoteUnencodableLetters();
     void ReportUnencodableLetters();
@@ -162,6 +173,10 @@ class LabelPrintRun {
     // list or page the value belongs to).
     QString fillingPlace_;
     std::map<std::u16string, QString> filledFields_;
+    // The lists of the label page being filled ("lista 3", "liste 1 e 2").
+    QString pagePlace_;
+    // "field (value, place)" for every field that stayed a form field on its label page.
+    std::vector<QString> unflattened_;
     // "letters (value, place)" for every field whose letters the template's fonts could not draw.
     std::vector<QString> unencodable_;
 };
@@ -176,6 +191,7 @@ void LabelPrintRun::Run() {
         return;
     }
     if (MergeStage()) {
+        ReportUnflattenedFields();
         ReportUnencodableLetters();
         OfferToOpen();
     }
@@ -342,6 +358,12 @@ bool LabelPrintRun::AddLabelPages() {
         if (!OpenTemplate(LabelStem(page))) {
             return false;
         }
+        pagePlace_ = QStringLiteral("lista %1").arg(data_.lists[first].numero);
+        if (perPage_ > 1 && first + 1 < count) {
+            pagePlace_ = QStringLiteral("liste %1 e %2")
+                             .arg(data_.lists[first].numero)
+                             .arg(data_.lists[first + 1].numero);
+        }
         for (int column = 1; column <= perPage_ && first + static_cast<std::size_t>(column) - 1 < count;
              ++column) {
             FillListFields(column, data_.lists[first + static_cast<std::size_t>(column) - 1]);
@@ -390,10 +412,31 @@ void LabelPrintRun::FillCandidateFields(int column, const LabelList& list) {
 }
 
 // From the last field down, so that a flattened field never moves one still to come. A node
-// that only groups other fields is not flattened and stays.
+// that only groups other fields is not flattened and stays; any other field that stays is noted.
 void LabelPrintRun::FlattenAllFields() {
-    for (int i = engine_.CountFormFields(); i >= 1; --i) {
-        engine_.FlattenFieldToPage(i);
+    const int count = engine_.CountFormFields();
+    std::vector<std::u16string> names;
+    for (int i = 1; i <= count; ++i) {
+        names.push_back(engine_.FieldFullName(i));
+    }
+    std::vector<QString> stayed;
+    for (int i = count; i >= 1; --i) {
+        const std::u16string& name = names[static_cast<std::size_t>(i) - 1];
+        if (engine_.FlattenFieldToPage(i) != 1 && !GroupsOtherFields(names, name)) {
+            const auto filled = filledFields_.find(name);
+            stayed.push_back(QString::fromStdU16String(name) + QStringLiteral(" (") +
+                             (filled != filledFields_.end() ? filled->second : pagePlace_) +
+                             QStringLiteral(")"));
+        }
+    }
+    unflattened_.insert(unflattened_.end(), stayed.rbegin(), stayed.rend());
+}
+
+// The print is kept; the clerk is told which fields are still form fields and where.
+void LabelPrintRun::ReportUnflattenedFields() {
+    if (!unflattened_.empty()) {
+        Notice(kFieldsNotFlattened.arg(
+            QStringList(unflattened_.begin(), unflattened_.end()).join(QStringLiteral("; "))));
     }
 }
 

@@ -431,11 +431,35 @@ TEST_F(LabelPrint, LettersTheFontsCannotDrawAreNamedAfterThePrintWhichIsKept) {
     EXPECT_EQ(shell_.Requests().size(), 1U);
 }
 
-TEST_F(LabelPrint, LettersAreNotNamedWhenThePrintFailed) {
+// A field the engine could not flatten stays a live field on its label page: the print is kept
+// and the field is named with its list; the nodes that only group fields are not named.
+TEST_F(LabelPrintTwoPerPage, FieldsThatStayFormFieldsAreNamedAfterThePrint) {
+    Template("COM_2016_2", LabelTemplateFields(2, 2));
+    AddList(1, "Prima", {"Anna", "Bea"});
+    AddList(2, "Seconda", {"Carlo"});
+    AddList(3, "Terza", {"Dario"});
+    script_.failFlatten = {"C1.2", "NOME2"};
+    Print(false);
+    EXPECT_EQ(Output("tmp1.pdf"),
+              Page("COM_2016_2.pdf", {"NUM1=1", "NOME1=Prima", "C1.1=Anna", "NUM2=2", "C2.1=Carlo",
+                                      "form C1.2=Bea", "form NOME2=Seconda", "form fields 4"}));
+    EXPECT_EQ(
+        prompter_.Texts(),
+        (std::vector<QString>{
+            QString::fromUtf8("Alcuni campi non hanno potuto essere fissati nella pagina e restano campi "
+                              "modificabili: C1.2 (Bea, lista 1); NOME2 (Seconda, lista 2); C1.2 (lista 3); "
+                              "NOME2 (lista 3)."),
+            kQuestion}));
+    EXPECT_EQ(prompter_.Messages()[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(shell_.Requests().size(), 1U);
+}
+
+TEST_F(LabelPrint, LettersAndFieldsAreNotNamedWhenThePrintFailed) {
     Template("COM_2016_1", LabelTemplateFields(1, 1));
     AddList(1, "No\xEBl", {"Anna"});
     AddList(2, "Seconda", {"Bruno"});
     script_.undrawable = u"\u00EB";
+    script_.failFlatten = {"NOME1"};
     script_.failMerge = true;
     Print(false, std::nullopt);
     ASSERT_EQ(prompter_.Messages().size(), 1U);
