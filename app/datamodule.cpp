@@ -131,18 +131,23 @@ Tdm::Tdm(std::filesystem::path programDir, platform::ui::Prompter& prompter) : p
     SetTableStatements(ttListe, "LISTE", "LISTE_ID",
                        {"LISTE_ID", "ELEZIONE_ID", "NOME", "TIPO", "NUMERO", "SINDACO"});
     ttListe.SetGenerator("LISTE_ID", "GEN_LISTE_ID");
+    // The grids, the numbering check and the print read the lists in number order, after an
+    // edit too.
+    ttListe.SetOrderField("NUMERO");
     ttListe.SetMaster(&ttElezione);
 
     ttCandidati.SetSelectSQL("select * from CANDIDATI\nwhere (LISTE_ID = :LISTE_ID)\norder by NUMERO");
     SetTableStatements(ttCandidati, "CANDIDATI", "CANDIDATI_ID",
                        {"CANDIDATI_ID", "LISTE_ID", "NUMERO", "NOME"});
     ttCandidati.SetGenerator("CANDIDATI_ID", "GEN_CANDIDATI_ID");
+    ttCandidati.SetOrderField("NUMERO");
     ttCandidati.SetMaster(&ttListe);
 
-    ttListaReg.SetSelectSQL("select * from LISTAREG\nwhere ELEZIONE_ID = :ELEZIONE_ID");
+    ttListaReg.SetSelectSQL("select * from LISTAREG\nwhere ELEZIONE_ID = :ELEZIONE_ID\norder by NUMERO");
     SetTableStatements(ttListaReg, "LISTAREG", "LISTAREG_ID",
                        {"LISTAREG_ID", "ELEZIONE_ID", "NUMERO", "NOME"});
     ttListaReg.SetGenerator("LISTAREG_ID", "GEN_LISTAREG_ID");
+    ttListaReg.SetOrderField("NUMERO");
     ttListaReg.SetMaster(&ttElezione);
 
     // NUMCOL is not written: the program never changes a context's lists per page.

@@ -31,7 +31,7 @@ namespace {
 
 // One edit of the shared pattern on the current row of a numbered dataset: a new row gets the
 // next number, a changed one must first be free of other connections; the edit dialog decides,
-// and the edit is stored or dropped.
+// and the edit is stored or dropped (a number already taken goes back to the dialog).
 void EditNumberedRow(Tdm& dm, BufferedDataset& ds, const std::string& keyField, bool isNew,
                      const std::function<int()>& nextNumber, bool sindaco, QWidget* parent) {
     try {
@@ -52,11 +52,13 @@ void EditNumberedRow(Tdm& dm, BufferedDataset& ds, const std::string& keyField, 
     if (sindaco) {
         dialog.ShowSindaco();
     }
-    if (platform::ui::CurrentDialogRunner().Exec(dialog) == QDialog::Accepted) {
-        ConfirmEdit(dm, ds, keyField);
-    } else {
-        DropEdit(dm, ds, keyField);
+    // A number another row holds sends the user back to the dialog with the text as typed.
+    while (platform::ui::CurrentDialogRunner().Exec(dialog) == QDialog::Accepted) {
+        if (ConfirmNumberedEdit(dm, ds, keyField) != EditEnd::NumberTaken) {
+            return;
+        }
     }
+    DropEdit(dm, ds, keyField);
 }
 
 // The lock test before a change; the notice that follows a row another connection holds.

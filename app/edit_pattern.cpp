@@ -150,6 +150,22 @@ bool ConfirmEdit(Tdm& dm, platform::db::BufferedDataset& dataset, const std::str
     return Store(dm, dataset, keyField, [&] { dataset.Post(); });
 }
 
+EditEnd ConfirmNumberedEdit(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& keyField) {
+    try {
+        dataset.Post();
+    } catch (const std::exception& e) {
+        const bool stillEditing =
+            dataset.State() == DatasetState::Edit || dataset.State() == DatasetState::Insert;
+        ReportFailure(dm, e);
+        if (stillEditing && ClassifyFailure(e) == FailureKind::DuplicateNumber) {
+            return EditEnd::NumberTaken;
+        }
+        Drop(dm, dataset, keyField, ClassifyFailure(e));
+        return EditEnd::Dropped;
+    }
+    return Store(dm, dataset, keyField, [] {}) ? EditEnd::Stored : EditEnd::Dropped;
+}
+
 bool DeleteCurrentRow(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& keyField,
                       const QString& question) {
     if (!dataset.Active() || dataset.IsEmpty() || dataset.State() != DatasetState::Browse) {

@@ -35,6 +35,15 @@ void ReportFailure(Tdm& dm, const std::exception& e);
 // Ends an edit the user confirmed: posts the row and commits (retaining). When either fails, the
 // user is told the real cause and the edit is dropped. True when the row was stored.
 bool ConfirmEdit(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& keyField);
+// How a confirmed edit of a numbered row ended.
+enum class EditEnd {
+    Stored,
+    NumberTaken,  // the row is still in edit or insert mode, as typed: the user corrects or cancels
+    Dropped,      // the user has been told why
+};
+// ConfirmEdit for a row with a list number: a number another row already holds is said and leaves
+// the row as typed, so that the user goes back to it; any other failure drops the edit.
+EditEnd ConfirmNumberedEdit(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& keyField);
 // Ends an edit the user cancelled: cancels the row, rolls back (retaining) and reads the dataset
 // again, staying on the same row while it exists.
 void DropEdit(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& keyField);

@@ -2,6 +2,7 @@
 #include <QMenu>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <string_view>
 
 #include "app/ddati.h"
 #include "app/dialogs.h"
@@ -234,6 +235,13 @@ TEST_F(WriteFailures, AreReportedByTheirRealCause) {
             }
             edit.btnOk()->click();
         });
+        // A repeated number goes back to the dialog with the text as typed; cancelled there.
+        if (std::string_view(c.expected) == "Il numero inserito non è unico") {
+            runner_.Then([&](QDialog& d) {
+                EXPECT_EQ(dynamic_cast<TdlgElementi&>(d).eNome()->text(), c.text);
+                Press("btnAnnulla")(d);
+            });
+        }
         dialog.bNuovaListaClick();
         ASSERT_FALSE(prompter_.Messages().empty());
         EXPECT_TRUE(prompter_.Messages()[0].text.startsWith(QString::fromUtf8(c.expected)))

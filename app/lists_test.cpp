@@ -180,9 +180,11 @@ TEST_F(ListsDialog, AddsChangesRenumbersAndDeletesLists) {
                                                        QStringLiteral("Inserire un nome")}));
     EXPECT_EQ(Lists().size(), 3U);
 
-    // A repeated number: the notice, the list is not stored, the grid shows the stored rows.
+    // A repeated number: the notice, back to the dialog; cancelled there, the list is not stored
+    // and the grid shows the stored rows.
     prompter_.Clear();
     runner_.Then(Fill(6, QStringLiteral("Doppione")));
+    runner_.Then(Press("btnAnnulla"));
     d.bNuovaListaClick();
     EXPECT_EQ(prompter_.Texts(), std::vector<QString>{QString::fromUtf8("Il numero inserito non è unico")});
     EXPECT_EQ(prompter_.Messages()[0].icon, MessageIcon::Information);
@@ -288,6 +290,98 @@ TEST_F(ListsDialog, KeysReadTheCandidatesOnlyWhenTheListChanges) {
     data_.ttCandidati.RemoveListener(id);
 }
 
+// A number another list holds: the notice, then the edit dialog again with everything as typed;
+// a corrected number is stored, "Annulla" drops the edit.
+TEST_F(ListsDialog, ARepeatedNumberGoesBackToTheDialogWithTheTextAsTyped) {
+    TdlgDati& d = dialog();
+    AddList(QStringLiteral("Prima"));
+    AddList(QStringLiteral("Seconda"));
+    TdlgListaReg regional(data_);
+    for (const char* name : {"Alfa", "Beta"}) {
+        runner_.Then([=](QDialog& e) {
+            Fill(dynamic_cast<TdlgElementi&>(e).eNumero()->value(), QString::fromLatin1(name))(e);
+        });
+        regional.bNuovaClick();
+    }
+    const auto listRows = [&] { return Rows("select NUMERO, NOME, SINDACO from LISTE order by NUMERO"); };
+    const auto regionalRows = [&] { return Rows("select NUMERO, NOME from LISTAREG order by NUMERO"); };
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        QString sindaco;  // null: no mayor field
+        int corrected;    // 0: "Annulla"
+        std::function<std::vector<std::string>()> rows;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"new list, corrected",
+         [&] { d.bNuovaListaClick(); },
+         QStringLiteral("Ugo Neri"),
+         3,
+         listRows,
+         {"1|Prima|Sindaco", "2|Seconda|Sindaco", "3|Scritta|Ugo Neri"}},
+        {"changed list, cancelled",
+         [&] {
+             SelectList(1);
+             d.bModListaClick();
+         },
+         QStringLiteral("Eva Rossi"),
+         0,
+         listRows,
+         {"1|Prima|Sindaco", "2|Seconda|Sindaco", "3|Scritta|Ugo Neri"}},
+        {"changed list, corrected",
+         [&] {
+             SelectList(1);
+             d.bModListaClick();
+         },
+         QStringLiteral("Eva Rossi"),
+         4,
+         listRows,
+         {"1|Prima|Sindaco", "3|Scritta|Ugo Neri", "4|Scritta|Eva Rossi"}},
+        {"new regional list, cancelled",
+         [&] { regional.bNuovaClick(); },
+         QString(),
+         0,
+         regionalRows,
+         {"1|Alfa", "2|Beta"}},
+        {"changed regional list, corrected",
+         [&] {
+             regional.grid()->selectRow(1);
+             regional.bEditClick();
+         },
+         QString(),
+         5,
+         regionalRows,
+         {"1|Alfa", "5|Scritta"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter_.Clear();
+        runner_.Then(Fill(1, QStringLiteral("Scritta"), c.sindaco));
+        runner_.Then([&](QDialog& dlg) {
+            auto& e = dynamic_cast<TdlgElementi&>(dlg);
+            EXPECT_EQ(e.eNumero()->value(), 1);
+            EXPECT_EQ(e.eNome()->text(), QStringLiteral("Scritta"));
+            EXPECT_EQ(e.eSindaco()->isVisible(), !c.sindaco.isNull());
+            if (!c.sindaco.isNull()) {
+                EXPECT_EQ(e.eSindaco()->text(), c.sindaco);
+            }
+            if (c.corrected > 0) {
+                e.eNumero()->setValue(c.corrected);
+                e.btnOk()->click();
+            } else {
+                e.btnAnnulla()->click();
+            }
+        });
+        c.edit();
+        EXPECT_EQ(prompter_.Texts(),
+                  std::vector<QString>{QString::fromUtf8("Il numero inserito non è unico")});
+        EXPECT_EQ(c.rows(), c.expected);
+    }
+    EXPECT_EQ(d.grid2()->Model()->rowCount(), 3);
+    EXPECT_EQ(regional.grid()->Model()->rowCount(), 2);
+}
+
 TEST_F(ListsDialog, AConfirmedDeletionOutlivesALaterCancelledOrFailedEdit) {
     TdlgDati& d = dialog();
     AddList(QStringLiteral("Prima"));
@@ -310,6 +404,7 @@ TEST_F(ListsDialog, AConfirmedDeletionOutlivesALaterCancelledOrFailedEdit) {
     prompter_.Answer(true);
     d.bElimListaClick();
     runner_.Then(Fill(3, QStringLiteral("Doppione")));
+    runner_.Then(Press("btnAnnulla"));
     d.bNuovaListaClick();
     EXPECT_EQ(Lists(), std::vector<std::string>{"3|Terza"});
     EXPECT_EQ(data_.ttListe.RecordCount(), 1);
@@ -438,6 +533,7 @@ TEST_F(ListsDialog, KeepsTheRegionalListsOfARegionalElection) {
         runner_.Then(Fill(7, QStringLiteral("Beta")));
         reg.bEditClick();
         runner_.Then(Fill(7, QStringLiteral("Delta")));
+        runner_.Then(Press("btnAnnulla"));
         reg.bNuovaClick();
         EXPECT_EQ(prompter_.Texts(),
                   std::vector<QString>{QString::fromUtf8("Il numero inserito non è unico")});

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <system_error>
 
 #include "app/datamodule.h"
@@ -35,6 +36,8 @@ const QString kOpenQuestion = QStringLiteral("Si vuole aprire il documento delle
 const QString kNothingPrinted = QString::fromUtf8("Nessuna etichetta è stata stampata.");
 const QString kLettersReplaced = QStringLiteral(
     "Alcune lettere non sono stampabili con i caratteri del modello e sono state sostituite: %1.");
+const QString kFieldsNotFlattened = QString::fromUtf8(
+    "Alcuni campi non hanno potuto essere fissati nella pagina e restano campi modificabili: %1.");
 
 LabelPrintSeams& Seams() {
     static platform::ui::XdgShellOpener shell;
@@ -69,19 +72,30 @@ bool HasContent(const std::string& text) {
     return false;
 }
 
-// 1 or 2 for a candidate field "C1.k" or "C2.k" (k a decimal number from 1, no leading zero),
-// else 0.
+// True for the name prefix + n, n a decimal number from 1 without leading zeros ("C1.12").
+bool IsNumberedField(std::u16string_view name, std::u16string_view prefix) {
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix ||
+        name[prefix.size()] == u'0') {
+        return false;
+    }
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+// 1 or 2 for a candidate field "C1.k" or "C2.k", else 0.
 int CandidateColumn(const std::u16string& name) {
-    if (name.size() < 4 || name[0] != u'C' || (name[1] != u'1' && name[1] != u'2') || name[2] != u'.' ||
-        name[3] == u'0') {
-        return 0;
+    if (IsNumberedField(name, u"C1.")) {
+        return 1;
     }
-    for (std::size_t i = 3; i < name.size(); ++i) {
-        if (name[i] < u'0' || name[i] > u'9') {
-            return 0;
-        }
-    }
-    return name[1] - u'0';
+    return IsNumberedField(name, u"C2.") ? 2 : 0;
+}
+
+// True when the field only groups others ("C1" of "C1.1"): it is no field of its own to flatten.
+bool GroupsOtherFields(const std::vector<std::u16string>& names, const std::u16string& name) {
+    return std::any_of(names.begin(), names.end(), [&](const std::u16string& other) {
+        return other.size() > name.size() + 1 && other.compare(0, name.size(), name) == 0 &&
+               other[name.size()] == u'.';
+    });
 }
 
 // The hourglass while the pages are merged.
@@ -130,7 +144,9 @@ class LabelPrintRun {
     bool RemoveOldDocument();
     bool OpenTemplate(const std::string& stem);
     std::optional<std::array<int, kMaxListsPerPage>> CountCandidateFields(const std::string& stem);
+    std::optional<std::size_t> CountListPageFields(const std::string& stem, std::u16string_view prefix);
     bool CheckListsFitTemplates();
+    bool CheckListPagesFit();
     bool AddRegionalListsPage();
     bool AddListSummaryPage();
     bool AddLabelPages();
@@ -139,6 +155,7 @@ class LabelPrintRun {
     void FillListFields(int column, const LabelList& list);
     void FillCandidateFields(int column, const LabelList& list);
     void FlattenAllFields();
+    void ReportUnflattenedFields();
     void SetField(const std::string& name, const std::string& cp1252Value);
     void NoteUnencodableLetters();
     void ReportUnencodableLetters();
@@ -157,6 +174,10 @@ class LabelPrintRun {
     // list or page the value belongs to).
     QString fillingPlace_;
     std::map<std::u16string, QString> filledFields_;
+    // The lists of the label page being filled ("lista 3", "liste 1 e 2").
+    QString pagePlace_;
+    // "field (value, place)" for every field that stayed a form field on its label page.
+    std::vector<QString> unflattened_;
     // "letters (value, place)" for every field whose letters the template's fonts could not draw.
     std::vector<QString> unencodable_;
 };
@@ -164,13 +185,14 @@ class LabelPrintRun {
 void LabelPrintRun::Run() {
     engine_.FileListRemove(Ascii16(kFilesToMerge));
     hasFirstPage_ = std::filesystem::exists(TemplatePath(sigla_ + "_1"));
-    if (!RemoveOldDocument() || !CheckListsFitTemplates()) {
+    if (!RemoveOldDocument() || !CheckListPagesFit() || !CheckListsFitTemplates()) {
         return;
     }
     if (!AddRegionalListsPage() || !AddListSummaryPage() || !AddLabelPages()) {
         return;
     }
     if (MergeStage()) {
+        ReportUnflattenedFields();
         ReportUnencodableLetters();
         OfferToOpen();
     }
@@ -220,6 +242,56 @@ std::optional<std::array<int, kMaxListsPerPage>> LabelPrintRun::CountCandidateFi
     }
     return std::array<int, kMaxListsPerPage>{static_cast<int>(names[0].size()),
                                              static_cast<int>(names[1].size())};
+}
+
+// The fields prefix + n of an optional page's template; none when the page is left out (no
+// template, or one that does not open).
+std::optional<std::size_t> LabelPrintRun::CountListPageFields(const std::string& stem,
+                                                              std::u16string_view prefix) {
+    const std::string path = TemplatePath(stem);
+    if (!std::filesystem::exists(path) || engine_.OpenDocumentFile(Path16(path), u"") != 1) {
+        return std::nullopt;
+    }
+    std::set<std::u16string> names;
+    const int count = engine_.CountFormFields();
+    for (int i = 1; i <= count; ++i) {
+        std::u16string name = engine_.FieldFullName(i);
+        if (IsNumberedField(name, prefix)) {
+            names.insert(std::move(name));
+        }
+    }
+    return names.size();
+}
+
+// The regional-lists and summary pages must hold every list: a list left off would be missing
+// without a word.
+bool LabelPrintRun::CheckListPagesFit() {
+    if (!data_.regionalLists.empty()) {
+        const auto room = CountListPageFields(sigla_ + "_LR", u"R1.");
+        if (room && data_.regionalLists.size() > *room) {
+            const LabelList& first = data_.regionalLists[*room];
+            Notice(
+                QString::fromUtf8("La lista regionale n. %1 \"%2\" non trova posto: il modello %3 contiene "
+                                  "al massimo %4 liste regionali. %5")
+                    .arg(first.numero)
+                    .arg(platform::Cp1252ToQString(first.nome), PathText(TemplatePath(sigla_ + "_LR")))
+                    .arg(*room)
+                    .arg(kNothingPrinted));
+            return false;
+        }
+    }
+    const auto room = CountListPageFields(sigla_ + "_LIS", u"L1.");
+    if (room && data_.lists.size() > *room) {
+        const LabelList& first = data_.lists[*room];
+        Notice(QString::fromUtf8("La lista n. %1 \"%2\" non trova posto nel riepilogo: il modello %3 "
+                                 "contiene al massimo %4 liste. %5")
+                   .arg(first.numero)
+                   .arg(platform::Cp1252ToQString(first.nome), PathText(TemplatePath(sigla_ + "_LIS")))
+                   .arg(*room)
+                   .arg(kNothingPrinted));
+        return false;
+    }
+    return true;
 }
 
 // Every list printed must find a field for each of its candidates in the template and column it
@@ -287,6 +359,12 @@ bool LabelPrintRun::AddLabelPages() {
         if (!OpenTemplate(LabelStem(page))) {
             return false;
         }
+        pagePlace_ = QStringLiteral("lista %1").arg(data_.lists[first].numero);
+        if (perPage_ > 1 && first + 1 < count) {
+            pagePlace_ = QStringLiteral("liste %1 e %2")
+                             .arg(data_.lists[first].numero)
+                             .arg(data_.lists[first + 1].numero);
+        }
         for (int column = 1; column <= perPage_ && first + static_cast<std::size_t>(column) - 1 < count;
              ++column) {
             FillListFields(column, data_.lists[first + static_cast<std::size_t>(column) - 1]);
@@ -303,7 +381,7 @@ bool LabelPrintRun::AddLabelPages() {
 
 void LabelPrintRun::FillRegionalListFields() {
     for (std::size_t n = 0; n < data_.regionalLists.size(); ++n) {
-        SetField("R1." + std::to_string(n + 1), data_.regionalLists[n]);
+        SetField("R1." + std::to_string(n + 1), data_.regionalLists[n].nome);
     }
 }
 
@@ -335,10 +413,31 @@ void LabelPrintRun::FillCandidateFields(int column, const LabelList& list) {
 }
 
 // From the last field down, so that a flattened field never moves one still to come. A node
-// that only groups other fields is not flattened and stays.
+// that only groups other fields is not flattened and stays; any other field that stays is noted.
 void LabelPrintRun::FlattenAllFields() {
-    for (int i = engine_.CountFormFields(); i >= 1; --i) {
-        engine_.FlattenFieldToPage(i);
+    const int count = engine_.CountFormFields();
+    std::vector<std::u16string> names;
+    for (int i = 1; i <= count; ++i) {
+        names.push_back(engine_.FieldFullName(i));
+    }
+    std::vector<QString> stayed;
+    for (int i = count; i >= 1; --i) {
+        const std::u16string& name = names[static_cast<std::size_t>(i) - 1];
+        if (engine_.FlattenFieldToPage(i) != 1 && !GroupsOtherFields(names, name)) {
+            const auto filled = filledFields_.find(name);
+            stayed.push_back(QString::fromStdU16String(name) + QStringLiteral(" (") +
+                             (filled != filledFields_.end() ? filled->second : pagePlace_) +
+                             QStringLiteral(")"));
+        }
+    }
+    unflattened_.insert(unflattened_.end(), stayed.rbegin(), stayed.rend());
+}
+
+// The print is kept; the clerk is told which fields are still form fields and where.
+void LabelPrintRun::ReportUnflattenedFields() {
+    if (!unflattened_.empty()) {
+        Notice(kFieldsNotFlattened.arg(
+            QStringList(unflattened_.begin(), unflattened_.end()).join(QStringLiteral("; "))));
     }
 }
 
@@ -477,7 +576,10 @@ LabelData ReadLabelData(Tdm& dm) {
         data.lists.push_back(std::move(list));
     }
     for (dm.ttListaReg.First(); !dm.ttListaReg.Eof(); dm.ttListaReg.Next()) {
-        data.regionalLists.push_back(dm.ttListaReg.FieldByName("NOME").AsString());
+        LabelList regional;
+        regional.numero = dm.ttListaReg.FieldByName("NUMERO").AsInteger();
+        regional.nome = dm.ttListaReg.FieldByName("NOME").AsString();
+        data.regionalLists.push_back(std::move(regional));
     }
     return data;
 }

@@ -2,8 +2,8 @@
 
 // The label print run: the checks before it, the filling of the regional-lists, summary and label
 // templates of the election's context, the merge into "file_completo.pdf" and the offer to open
-// it. It refuses to print a list that does not fit its template and never offers an old or
-// half-made document.
+// it. It refuses to print a list that does not fit its template or page and never offers an old
+// or half-made document.
 
 #include <QString>
 #include <cstdint>
@@ -58,10 +58,11 @@ struct LabelList {
     std::vector<std::string> candidates;
 };
 
-// The election's data as the run prints it.
+// The election's data as the run prints it, each kind in number order (the regional lists with
+// their number and name only).
 struct LabelData {
     std::vector<LabelList> lists;
-    std::vector<std::string> regionalLists;
+    std::vector<LabelList> regionalLists;
 };
 
 // Reads the current election's lists (with their candidates) and regional lists through the data

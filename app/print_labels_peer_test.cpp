@@ -245,5 +245,57 @@ TEST_F(LabelPrintPeerOnePerPage, RefusesAListLongerThanTheTemplate) {
     EXPECT_FALSE(std::filesystem::exists(folder_.Dir() / "tmp1.pdf"));
 }
 
+// The shipped summary and regional-lists pages hold 48 and 24 lists: as many print, one more is
+// refused before anything is printed.
+TEST_F(LabelPrintPeerOnePerPage, SummaryAndRegionalPagesHoldTheirListsAndRefuseOneMore) {
+    if (!HaveTools()) {
+        GTEST_SKIP() << "pdfinfo, pdftotext or qpdf is not installed";
+    }
+    const auto addRegional = [&](int n) {
+        folder_.Sql("insert into LISTAREG (LISTAREG_ID, ELEZIONE_ID, NUMERO, NOME) select " +
+                    std::to_string(n) + ", ELEZIONE_ID, " + std::to_string(n) + ", 'Regionale " +
+                    std::to_string(n) + "' from ELEZIONE;");
+    };
+    for (int n = 1; n <= 24; ++n) {
+        addRegional(n);
+    }
+    InsertLists(48, 1);
+    Print(dialog().Stampadiprova1());
+    ASSERT_EQ(prompter_.Texts().size(), 1U) << prompter_.Texts()[0].toStdString();
+    const auto fields = Fields();
+    EXPECT_EQ(fields.at("R1.24"), std::make_pair(1, std::string("u:Regionale 24")));
+    EXPECT_EQ(fields.at("L1.48"), std::make_pair(2, std::string("u:Lista 48")));
+
+    const QString dir = QString::fromStdString(folder_.Dir().string() + "/");
+    addRegional(25);
+    folder_.Sql(
+        "insert into LISTE (LISTE_ID, ELEZIONE_ID, NOME, NUMERO) select 49000, ELEZIONE_ID, 'Lista 49', 49 "
+        "from ELEZIONE;");
+    for (auto* ds : {&data_.ttListe, &data_.ttListaReg}) {
+        ds->Close();
+        ds->Open();
+    }
+    prompter_.Clear();
+    Print(dialog().Etichette1());
+    EXPECT_EQ(prompter_.Texts(),
+              std::vector<QString>{
+                  QString::fromUtf8("La lista regionale n. 25 \"Regionale 25\" non trova posto: il "
+                                    "modello %1modelli/COM_2016_1_LR.pdf contiene al massimo 24 "
+                                    "liste regionali. Nessuna etichetta è stata stampata.")
+                      .arg(dir)});
+    folder_.Sql("delete from LISTAREG where NUMERO = 25;");
+    data_.ttListaReg.Close();
+    data_.ttListaReg.Open();
+    prompter_.Clear();
+    Print(dialog().Etichette1());
+    EXPECT_EQ(prompter_.Texts(),
+              std::vector<QString>{
+                  QString::fromUtf8("La lista n. 49 \"Lista 49\" non trova posto nel riepilogo: il "
+                                    "modello %1modelli/COM_2016_1_LIS.pdf contiene al massimo 48 "
+                                    "liste. Nessuna etichetta è stata stampata.")
+                      .arg(dir)});
+    EXPECT_FALSE(std::filesystem::exists(Completo()));
+}
+
 }  // namespace
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/data_controls.h"
 #include "app/ddati.h"
 #include "app/fennic_label_engine.h"
 #include "app/lists_fixture.h"
@@ -83,9 +84,15 @@ class LabelPrint : public ElectionFixture {
         }
         return fields;
     }
-    // Runs a print from the dialog's menu entry, answering the question when one is given.
+    // Runs a print from the menu entry of a new dialog over the rows as stored, answering the
+    // question when one is given.
     void Print(bool test, std::optional<bool> answer = true) {
         Reload();
+        TdlgDati dialog(data_);
+        PrintFrom(dialog, test, answer);
+    }
+    // The same from a dialog already open, over its rows as they are.
+    void PrintFrom(TdlgDati& dialog, bool test, std::optional<bool> answer = true) {
         if (answer) {
             prompter_.Answer(*answer);
         }
@@ -96,7 +103,6 @@ class LabelPrint : public ElectionFixture {
                                   return engine;
                               }};
         ScopedLabelPrintOverride seamsOverride(std::move(seams));
-        TdlgDati dialog(data_);
         log_.clear();
         (test ? dialog.Stampadiprova1() : dialog.Etichette1())->trigger();
     }
@@ -166,11 +172,11 @@ TEST_F(LabelPrint, OneListPerPageMergesTheSummaryAndOneLabelPagePerListInOrder) 
     EXPECT_EQ(Completo(), summary + first + second + third);
     EXPECT_FALSE(Exists("tmpListaReg.pdf"));
     EXPECT_EQ(log_, (std::vector<std::string>{
-                        "remove list FilesToMerge", "open COM_2016_1.pdf",  // the fit check
-                        "open COM_2016_1_LIS.pdf", "write tmpListe.pdf", "append tmpListe.pdf",
-                        "open COM_2016_1.pdf", "write tmp1.pdf", "append tmp1.pdf", "open COM_2016_1.pdf",
-                        "write tmp2.pdf", "append tmp2.pdf", "open COM_2016_1.pdf", "write tmp3.pdf",
-                        "append tmp3.pdf", "merge file_completo.pdf"}));
+                        "remove list FilesToMerge", "open COM_2016_1_LIS.pdf",  // the fit checks
+                        "open COM_2016_1.pdf", "open COM_2016_1_LIS.pdf", "write tmpListe.pdf",
+                        "append tmpListe.pdf", "open COM_2016_1.pdf", "write tmp1.pdf", "append tmp1.pdf",
+                        "open COM_2016_1.pdf", "write tmp2.pdf", "append tmp2.pdf", "open COM_2016_1.pdf",
+                        "write tmp3.pdf", "append tmp3.pdf", "merge file_completo.pdf"}));
     ASSERT_EQ(prompter_.Messages().size(), 1U);
     EXPECT_EQ(prompter_.Messages()[0].text, kQuestion);
     EXPECT_EQ(prompter_.Messages()[0].icon, MessageIcon::Warning);
@@ -207,6 +213,72 @@ TEST_F(LabelPrint, FirstPageTemplateRegionalListsAndATestPrint) {
     EXPECT_EQ(shell_.Requests().size(), 1U);
 }
 
+// The rows of a grid, each as "number name".
+std::vector<std::string> GridRows(DatasetGrid& grid) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < grid.Model()->rowCount(); ++r) {
+        rows.push_back((grid.Model()->index(r, 0).data().toString() + QStringLiteral(" ") +
+                        grid.Model()->index(r, 1).data().toString())
+                           .toStdString());
+    }
+    return rows;
+}
+
+// Clicks the grid's row that shows the name.
+void SelectRowNamed(DatasetGrid& grid, const char* name) {
+    for (int r = 0; r < grid.Model()->rowCount(); ++r) {
+        if (grid.Model()->index(r, 1).data().toString() == QString::fromLatin1(name)) {
+            grid.selectRow(r);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no row " << name;
+}
+
+// Rows typed out of order and lists renumbered as after the draw of the list numbers, all through
+// the dialog, then printed from it as they stand: every reader sees them in number order.
+TEST_F(LabelPrint, ReadsWhatTheDialogTypedAndRenumberedInNumberOrder) {
+    Template("COM_2016_1", LabelTemplateFields(1, 2));
+    Template("COM_2016_1_LR", {"R1.1", "R1.2"});
+    TdlgDati dialog(data_);
+    const auto edit = [&](bool isNew, int number, const char* name) {
+        if (!isNew) {
+            SelectRowNamed(*dialog.grid2(), name);
+        }
+        runner_.Then(Fill(number, QString::fromLatin1(name)));
+        (isNew ? dialog.bNuovaLista() : dialog.bModLista())->trigger();
+    };
+    edit(true, 1, "A");
+    edit(true, 2, "B");
+    edit(false, 3, "A");
+    edit(false, 1, "B");
+    edit(false, 2, "A");
+    EXPECT_EQ(GridRows(*dialog.grid2()), (std::vector<std::string>{"1 B", "2 A"}));
+    SelectRowNamed(*dialog.grid2(), "B");
+    for (const auto& [number, name] : {std::pair{2, "Secondo"}, std::pair{1, "Primo"}}) {
+        runner_.Then(Fill(number, QString::fromLatin1(name)));
+        dialog.bNuovoCand()->trigger();
+    }
+    EXPECT_EQ(GridRows(*dialog.grid3()), (std::vector<std::string>{"1 Primo", "2 Secondo"}));
+    runner_.Then([&](QDialog& d) {
+        auto& regional = dynamic_cast<TdlgListaReg&>(d);
+        for (const auto& [number, name] : {std::pair{2, "Regionale B"}, std::pair{1, "Regionale A"}}) {
+            runner_.Then(Fill(number, QString::fromLatin1(name)));
+            regional.bNuova()->trigger();
+        }
+        EXPECT_EQ(GridRows(*regional.grid()), (std::vector<std::string>{"1 Regionale A", "2 Regionale B"}));
+    });
+    dialog.bListeReg()->trigger();
+
+    PrintFrom(dialog, false);
+    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{kQuestion});
+    EXPECT_EQ(Output("tmp1.pdf"),
+              Page("COM_2016_1.pdf", {"NUM1=1", "NOME1=B", "C1.1=Primo", "C1.2=Secondo", "form fields 1"}));
+    EXPECT_EQ(Output("tmp2.pdf"), Page("COM_2016_1.pdf", {"NUM1=2", "NOME1=A", "form fields 1"}));
+    EXPECT_EQ(Output("tmpListaReg.pdf"),
+              Page("COM_2016_1_LR.pdf", {"form R1.1=Regionale A", "form R1.2=Regionale B", "form fields 2"}));
+}
+
 TEST_F(LabelPrintTwoPerPage, TwoListsPerPageWithTheMayorsOnTheSummaryAndAHalfLastPage) {
     Template("COM_2016_2", LabelTemplateFields(2, 2));
     Template("COM_2016_2_LIS", Summary(3));
@@ -240,6 +312,9 @@ TEST_F(LabelPrintTwoPerPage, AFailedStepIsSaidAndLeavesNoDocument) {
     AddList(1, "Prima", {"Anna"});
     AddList(2, "Seconda", {"Bruno", "Carla"});
     AddList(3, "Terza", {"Dario"});
+    AddRegionalList(1, "Regionale A");
+    AddRegionalList(2, "Regionale B");
+    AddRegionalList(3, "Regionale C");
     const std::string dir = folder_.Dir().string() + "/";
     struct Case {
         const char* what;
@@ -283,6 +358,23 @@ TEST_F(LabelPrintTwoPerPage, AFailedStepIsSaidAndLeavesNoDocument) {
              "contiene al massimo 1. Nessuna etichetta è stata stampata.")
              .arg(QString::fromStdString(dir)),
          {}},
+        {"more lists than the summary holds",
+         [&] { Template("COM_2016_2_LIS", Summary(2)); },
+         QString::fromUtf8(
+             "La lista n. 3 \"Terza\" non trova posto nel riepilogo: il modello %1modelli/COM_2016_2_LIS.pdf "
+             "contiene al massimo 2 liste. Nessuna etichetta è stata stampata.")
+             .arg(QString::fromStdString(dir)),
+         {}},
+        {"more regional lists than their page holds",
+         [&] {
+             Template("COM_2016_2_LR", {"R1.1", "R1.2", "R1.02", "R2.3", "R1.x"});
+         },
+         QString::fromUtf8(
+             "La lista regionale n. 3 \"Regionale C\" non trova posto: il modello "
+             "%1modelli/COM_2016_2_LR.pdf contiene al massimo 2 liste regionali. Nessuna etichetta è stata "
+             "stampata.")
+             .arg(QString::fromStdString(dir)),
+         {}},
         {"old document that cannot be replaced",
          [&] {
              std::filesystem::remove(folder_.Dir() / "file_completo.pdf");
@@ -298,6 +390,8 @@ TEST_F(LabelPrintTwoPerPage, AFailedStepIsSaidAndLeavesNoDocument) {
         SCOPED_TRACE(c.what);
         script_ = ScriptedLabelEngine{};
         Template("COM_2016_2", LabelTemplateFields(2, 2));
+        Template("COM_2016_2_LIS", Summary(3));
+        std::filesystem::remove(folder_.Dir() / "modelli" / "COM_2016_2_LR.pdf");
         folder_.WriteFile("file_completo.pdf", "an earlier run's labels");
         c.arrange();
         prompter_.Clear();
@@ -337,11 +431,35 @@ TEST_F(LabelPrint, LettersTheFontsCannotDrawAreNamedAfterThePrintWhichIsKept) {
     EXPECT_EQ(shell_.Requests().size(), 1U);
 }
 
-TEST_F(LabelPrint, LettersAreNotNamedWhenThePrintFailed) {
+// A field the engine could not flatten stays a live field on its label page: the print is kept
+// and the field is named with its list; the nodes that only group fields are not named.
+TEST_F(LabelPrintTwoPerPage, FieldsThatStayFormFieldsAreNamedAfterThePrint) {
+    Template("COM_2016_2", LabelTemplateFields(2, 2));
+    AddList(1, "Prima", {"Anna", "Bea"});
+    AddList(2, "Seconda", {"Carlo"});
+    AddList(3, "Terza", {"Dario"});
+    script_.failFlatten = {"C1.2", "NOME2"};
+    Print(false);
+    EXPECT_EQ(Output("tmp1.pdf"),
+              Page("COM_2016_2.pdf", {"NUM1=1", "NOME1=Prima", "C1.1=Anna", "NUM2=2", "C2.1=Carlo",
+                                      "form C1.2=Bea", "form NOME2=Seconda", "form fields 4"}));
+    EXPECT_EQ(
+        prompter_.Texts(),
+        (std::vector<QString>{
+            QString::fromUtf8("Alcuni campi non hanno potuto essere fissati nella pagina e restano campi "
+                              "modificabili: C1.2 (Bea, lista 1); NOME2 (Seconda, lista 2); C1.2 (lista 3); "
+                              "NOME2 (lista 3)."),
+            kQuestion}));
+    EXPECT_EQ(prompter_.Messages()[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(shell_.Requests().size(), 1U);
+}
+
+TEST_F(LabelPrint, LettersAndFieldsAreNotNamedWhenThePrintFailed) {
     Template("COM_2016_1", LabelTemplateFields(1, 1));
     AddList(1, "No\xEBl", {"Anna"});
     AddList(2, "Seconda", {"Bruno"});
     script_.undrawable = u"\u00EB";
+    script_.failFlatten = {"NOME1"};
     script_.failMerge = true;
     Print(false, std::nullopt);
     ASSERT_EQ(prompter_.Messages().size(), 1U);

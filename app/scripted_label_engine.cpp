@@ -104,7 +104,7 @@ int ScriptedLabelEngine::FlattenFieldToPage(int index) {
     }
     const auto at = selected_->fields.begin() + (index - 1);
     // A node that only groups kids ("C1" of "C1.1") is not a field that can be drawn: it stays.
-    if (at->node) {
+    if (at->node || failFlatten.count(at->name) > 0) {
         return 0;
     }
     if (at->set) {

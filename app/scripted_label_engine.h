@@ -2,8 +2,8 @@
 
 // A PDF engine for the print-run tests. Its "templates" are text files listing one full field
 // name per line; a written page is a text file naming its template and the fields it holds
-// (filled or flattened); a merge joins the listed files. Every call is logged, and opens, writes
-// and merges can be made to fail.
+// (filled or flattened); a merge joins the listed files. Every call is logged, and opens, writes,
+// flattenings and merges can be made to fail.
 
 #include <map>
 #include <set>
@@ -23,6 +23,8 @@ class ScriptedLabelEngine final : public LabelEngine {
     // File names (without folder) whose open, write or merge fails.
     std::set<std::string> failOpen;
     std::set<std::string> failWrite;
+    // Full field names that cannot be flattened: they stay form fields.
+    std::set<std::string> failFlatten;
     bool failMerge = false;
     // Letters the engine's "fonts" cannot draw: a value holding them reports them.
     std::u16string undrawable;

@@ -260,10 +260,31 @@ void BufferedDataset::Post() {
         RunForRow(modifySql_, row, editOriginal_, "modify");
     }
     editOriginal_.clear();
+    MoveCurrentRowToItsPlace();
     SetState(DatasetState::Browse);
     // A new key in the master (an appended row) must reach its details.
     RowChanged();
     Notify(DatasetEvent::DataChanged);
+}
+
+void BufferedDataset::MoveCurrentRowToItsPlace() {
+    if (orderField_.empty() || current_ < 0) {
+        return;
+    }
+    const int column = FieldByName(orderField_).Index();
+    // Nulls sort first, as the database orders them ascending.
+    const auto before = [column](const Row& a, const Row& b) {
+        const Value& x = a.values[static_cast<std::size_t>(column)];
+        const Value& y = b.values[static_cast<std::size_t>(column)];
+        return !y.IsNull() && (x.IsNull() || x.AsInteger() < y.AsInteger());
+    };
+    Row row = std::move(rows_[static_cast<std::size_t>(current_)]);
+    rows_.erase(rows_.begin() + current_);
+    const auto place = std::upper_bound(rows_.begin(), rows_.end(), row, before);
+    current_ = static_cast<int>(place - rows_.begin());
+    rows_.insert(place, std::move(row));
+    bof_ = false;
+    eof_ = false;
 }
 
 void BufferedDataset::Cancel() {

@@ -43,6 +43,11 @@ class BufferedDataset final : public RowSet {
     // On append, the next value of the generator goes into the field at once.
     void SetGenerator(std::string field, std::string generator, int increment = 1);
 
+    // Keeps the rows in the ascending order of an integer field, as the select's "order by" of
+    // that field reads them (nulls first): a posted row moves to its place, after the rows with
+    // the same value, and stays the current row. Empty: rows stay where they were added.
+    void SetOrderField(std::string field) { orderField_ = std::move(field); }
+
     // Makes this dataset the detail of another: the select's parameters take the master's
     // fields of the same name; the rows are read again whenever the master's key values change,
     // and the first row becomes current whenever the master is positioned, also on the row it
@@ -75,6 +80,7 @@ class BufferedDataset final : public RowSet {
     void RunForRow(const std::string& sql, const std::vector<Value>& row, const std::vector<Value>& old,
                    const char* what);
     Value FieldValueByName(const std::vector<Value>& row, const std::string& name);
+    void MoveCurrentRowToItsPlace();
 
     Database* database_;
     Transaction* transaction_;
@@ -87,6 +93,7 @@ class BufferedDataset final : public RowSet {
     std::string generatorField_;
     std::string generator_;
     int generatorIncrement_ = 1;
+    std::string orderField_;
     BufferedDataset* master_ = nullptr;
     std::vector<BufferedDataset*> details_;
     std::vector<Value> masterValuesRead_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -188,6 +189,49 @@ TEST_F(Datasets, EditPostCancelAndDelete) {
     liste_.Close();
     liste_.Open();
     EXPECT_EQ(Names(liste_), (std::vector<std::string>{"Uno", "Due"}));
+}
+
+// Renumbered as after the draw of the list numbers: every post puts the row in its place, and the
+// row stays current; nulls come first.
+TEST_F(Datasets, AnOrderedDatasetKeepsItsOrderAfterEachPost) {
+    liste_.SetOrderField("NUMERO");
+    const auto numbers = [&] {
+        std::string text;
+        const Bookmark here = liste_.GetBookmark();
+        for (liste_.First(); !liste_.Eof(); liste_.Next()) {
+            text +=
+                liste_.FieldByName("NOME").AsString() + "=" + liste_.FieldByName("NUMERO").AsString() + " ";
+        }
+        liste_.GotoBookmark(here);
+        return text;
+    };
+    const auto renumber = [&](const char* name, std::optional<int> number) {
+        ASSERT_TRUE(liste_.Locate({"NOME"}, {Value::String(name)}));
+        liste_.Edit();
+        if (number) {
+            liste_.FieldByName("NUMERO").SetAsInteger(*number);
+        } else {
+            liste_.FieldByName("NUMERO").Clear();
+        }
+        liste_.Post();
+        EXPECT_EQ(liste_.FieldByName("NOME").AsString(), name);
+    };
+    renumber("Uno", 3);
+    EXPECT_EQ(numbers(), "Due=2 Uno=3 ");
+    renumber("Due", 1);
+    renumber("Uno", 2);
+    EXPECT_EQ(numbers(), "Due=1 Uno=2 ");
+    EXPECT_FALSE(liste_.Eof());
+
+    liste_.Append();
+    liste_.FieldByName("NUMERO").SetAsInteger(0);
+    liste_.FieldByName("NOME").SetAsString("Zero");
+    liste_.Post();
+    EXPECT_EQ(liste_.FieldByName("NOME").AsString(), "Zero");
+    EXPECT_EQ(liste_.RecNo(), 0);
+    renumber("Due", std::nullopt);
+    EXPECT_EQ(numbers(), "Due= Zero=0 Uno=2 ");
+    c_.transaction.RollbackRetaining();
 }
 
 TEST_F(Datasets, MovingWhileEditingPostsTheRow) {

@@ -30,6 +30,8 @@ class DbField final : public Field {
         : owner_(&owner), index_(index), info_(std::move(info)) {}
 
     const std::string& Name() const override { return info_.name; }
+    // 0-based position among the dataset's fields.
+    int Index() const { return index_; }
     FieldType Type() const override { return info_.type; }
     int Size() const override { return info_.size; }
     bool IsNull() const override { return GetValue().IsNull(); }
