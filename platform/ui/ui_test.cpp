@@ -125,7 +125,8 @@ TEST(XdgShellOpener, SaysWhetherTheDocumentWasHandedOver) {
         {"a viewer was started", "exit 0\n", true},
         {"no program for the document",
          "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n", false},
-        {"a viewer still showing it, run by the opener itself", "sleep 30\n", true},
+        // Its own output let go, so that the test's runner does not wait for the viewer.
+        {"a viewer still showing it, run by the opener itself", "exec >/dev/null 2>&1\nsleep 3\n", true},
         {"the opener crashed", "kill -9 $$\n", false},
         {"no opener", nullptr, false},
     };
