@@ -404,7 +404,14 @@ void TPDFFont::LoadFromDictionary(TPDFObject* object) {
             const TStandardFontMetrics& row = kStandardFonts[static_cast<std::size_t>(index - 1)];
             first_char_ = kStandardFirst;
             last_char_ = kStandardLast;
-            BuildStandardWidths(static_cast<int>(TLatinEncoding::WinAnsi), widths_, index);
+            // Without /Encoding a Latin standard font keeps its built-in one, the standard
+            // encoding: codes and widths follow it, or accented letters would name other glyphs.
+            const bool builtIn = encoding == nullptr && index <= kLatinFontCount;
+            if (builtIn) {
+                BuildLatinEncoding(static_cast<int>(TLatinEncoding::Standard), nullptr);
+            }
+            const TLatinEncoding column = builtIn ? TLatinEncoding::Standard : TLatinEncoding::WinAnsi;
+            BuildStandardWidths(static_cast<int>(column), widths_, index);
             ascent_ = row.ascent;
             descent_ = row.descent;
             box_left_ = row.left;
@@ -580,12 +587,17 @@ void TPDFFont::ApplyStandardFont(std::string_view name, int index) {
 }
 
 void TPDFFont::BuildSimpleEncoding(std::string_view base_encoding, const TDifferences* differences) {
+    const TLatinEncoding column =
+        base_encoding == "MacRomanEncoding" ? TLatinEncoding::MacRoman : TLatinEncoding::WinAnsi;
+    BuildLatinEncoding(static_cast<int>(column), differences);
+}
+
+void TPDFFont::BuildLatinEncoding(int latinColumn, const TDifferences* differences) {
+    const auto column = static_cast<TLatinEncoding>(latinColumn);
     code_map_ = std::make_unique<TOstrelPDFLibraryCMap>();
     std::array<std::uint16_t, 256> unicode{};
     int low = 256;
     int high = 0;
-    const TLatinEncoding column =
-        base_encoding == "MacRomanEncoding" ? TLatinEncoding::MacRoman : TLatinEncoding::WinAnsi;
     for (const TLatinGlyph& g : kLatinGlyphs) {
         const int code = LatinCode(g, column);
         if (code < 0) {

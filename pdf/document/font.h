@@ -128,6 +128,10 @@ class TPDFFont {
     void SetCompress(bool compress) { compress_ = compress; }
 
   private:
+    // The code map of a column of the Latin glyph table (a TLatinEncoding) with optional
+    // differences.
+    void BuildLatinEncoding(int latinColumn, const TDifferences* differences);
+
     TPDFStructure* pool_ = nullptr;
     bool compress_ = false;
     std::string resource_name_;
