@@ -12,6 +12,7 @@
 #include <string>
 
 #include "pdf/document/document.h"
+#include "pdf/document/font.h"
 #include "pdf/document/form.h"
 #include "testsupport/pdf_builder.h"
 
@@ -115,6 +116,45 @@ TEST(FieldAppearance, SingleLineSizeFollowsTheDefaultAppearance) {
         EXPECT_EQ(FontOperator(content), c.font) << content;
         EXPECT_EQ(content.rfind("/Tx BMC q ", 0), 0U) << content;
         EXPECT_NE(content.find(" Q EMC"), std::string::npos) << content;
+    }
+}
+
+TEST(FieldAppearance, AutomaticSizeFitsTheTextInsideTheBorder) {
+    struct Case {
+        const char* name;
+        const char* border;
+        double width;  // of the border line
+    };
+    const Case cases[] = {
+        {"default border", "", 1},
+        {"wide border", "/BS << /W 3 >> ", 3},
+    };
+    TPDFFont helvetica("Helv");
+    helvetica.ApplyStandardFont("Helvetica", 5);
+    const std::string value = "Partito Democratico";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc =
+            LoadField(std::string("<< /FT /Tx /T (F) /P 4 0 R /DA (/Helv 0 Tf 0 g) /Rect [0 0 100 40] ") +
+                      c.border + ">>");
+        ASSERT_TRUE(doc->Form()->SetValueByName(u"F", std::u16string(value.begin(), value.end())));
+        const std::string content = Normal(FirstField(*doc));
+        std::smatch size;
+        std::smatch start;
+        ASSERT_TRUE(std::regex_search(content, size, std::regex("/Helv ([0-9.]+) Tf"))) << content;
+        ASSERT_TRUE(std::regex_search(content, start, std::regex("1 0 0 1 ([0-9.]+) [0-9.]+ Tm"))) << content;
+        ASSERT_NE(content.find("(" + value + ")Tj"), std::string::npos) << content;
+        double units = 0;
+        for (const char ch : value) {
+            units += helvetica.CharWidth(static_cast<unsigned char>(ch));
+        }
+        const double left = std::stod(start[1].str());
+        const double right = left + units * std::stod(size[1].str()) / 1000;
+        // The text keeps the padding of one border width inside the border on both sides, and
+        // the size is the largest that does.
+        EXPECT_NEAR(left, 2 * c.width, 0.01);
+        EXPECT_LE(right, 100 - 2 * c.width + 0.05) << content;
+        EXPECT_GE(right, 100 - 2 * c.width - 0.5) << content;
     }
 }
 
