@@ -102,7 +102,12 @@ void BuildStandardWidths(int column, TWidthsArray& widths, int index) {
     const auto encoding = static_cast<TLatinEncoding>(column);
     if (index >= 1 && index <= kLatinFontCount) {
         for (std::int32_t code = kStandardFirst; code <= kStandardLast; ++code) {
-            const std::int32_t wanted = (encoding == TLatinEncoding::WinAnsi && code == 160) ? 32 : code;
+            std::int32_t wanted = code;
+            if (encoding == TLatinEncoding::WinAnsi && code == 160) {
+                wanted = 32;
+            } else if (encoding == TLatinEncoding::WinAnsi && code == kWinAnsiSoftHyphen) {
+                wanted = '-';
+            }
             for (const TLatinGlyph& g : kLatinGlyphs) {
                 if (LatinCode(g, encoding) == wanted) {
                     widths[static_cast<std::size_t>(code - kStandardFirst)] =
@@ -607,6 +612,10 @@ void TPDFFont::BuildLatinEncoding(int latinColumn, const TDifferences* differenc
         low = std::min(low, code);
         high = std::max(high, code);
     }
+    if (column == TLatinEncoding::WinAnsi) {
+        // The hyphen's second WinAnsi code, the one the soft hyphen has in the code page.
+        unicode[kWinAnsiSoftHyphen] = 0x00AD;
+    }
     if (differences != nullptr) {
         std::int64_t current = 0;
         for (const TDifferenceItem& item : *differences) {
@@ -626,6 +635,7 @@ void TPDFFont::BuildLatinEncoding(int latinColumn, const TDifferences* differenc
             }
         }
     }
+    code_unicode_ = unicode;
     code_map_->AddCodespaceRange(static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(high), 1);
     for (std::size_t code = 0; code < unicode.size(); ++code) {
         if (unicode[code] != 0) {
@@ -635,6 +645,7 @@ void TPDFFont::BuildLatinEncoding(int latinColumn, const TDifferences* differenc
 }
 
 void TPDFFont::BuildIdentityEncoding() {
+    code_unicode_ = {};
     code_map_ = std::make_unique<TOstrelPDFLibraryCMap>();
     for (std::uint32_t code = 0; code < 256; ++code) {
         code_map_->AddMapping(2, code, std::string(1, static_cast<char>(code)));
