@@ -279,6 +279,7 @@ void TPDFPageTree::SelectPage(std::int32_t n) {
         n = selected_;
     }
     contentLoaded_ = false;
+    resourcesOwned_ = false;
     try {
         TPDFDictionary* page = nullptr;
         const auto cached = cache_.find(n - 1);
@@ -515,11 +516,19 @@ TPDFDictionary* TPDFPageTree::PageResources() {
     }
     if (TPDFDictionary* resources = As<TPDFDictionary>(Resolved(value))) {
         const TPDFIndRef* ref = As<TPDFIndRef>(value);
-        if (ref == nullptr || !IsSharedWithAnotherPage(*ref)) {
+        if (ref == nullptr || resourcesOwned_ || !IsSharedWithAnotherPage(*ref)) {
+            resourcesOwned_ = true;
             return resources;
         }
         // What is added for this page must not appear in the others: the page gets a copy.
-        auto* own = As<TPDFDictionary>(pool_->ParseObject(resources->SaveToString()));
+        TPDFDictionary* own = nullptr;
+        try {
+            own = As<TPDFDictionary>(pool_->ParseObject(resources->SaveToString()));
+        } catch (const std::exception&) {
+            // Nested past the engine's limit: the shared dictionary is used as it is.
+            own = nullptr;
+        }
+        resourcesOwned_ = true;
         if (own != nullptr) {
             page_->RemoveKey("Resources");
             page_->SetValue("Resources", own);

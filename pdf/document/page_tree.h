@@ -160,6 +160,9 @@ class TPDFPageTree {
     std::vector<TPDFStream*> streams_;
     std::int32_t target_ = -1;
     bool contentLoaded_ = false;
+    // Whether the selected page's /Resources is known to be its own (not shared with another
+    // page), so the pages are not searched again for every resource added.
+    bool resourcesOwned_ = false;
     bool pendingFirst_ = false;
     Lookup lookup_;
     double width_ = 0;
