@@ -95,9 +95,9 @@ TFennic::TFennic() : tempFolder_(GetTempFolder()) {
     for (const char* key : {"Producer", "Creator"}) {
         blank->SetInfoValue(key, kBanner);
     }
-    const std::string now = PDFDateNow();
+    const std::u16string now = AsciiToWide(PDFDateNow());
     for (const char* key : {"CreationDate", "ModDate"}) {
-        blank->SetInfoString(key, now);
+        blank->SetInfoValue(key, now);
     }
     documents_.push_back(std::move(blank));
     selected_ = documents_.back().get();
@@ -150,7 +150,7 @@ int TFennic::WriteDocumentFile(std::u16string_view fileName) {
     LastError = kErrorNone;
     selectedFont_ = nullptr;
     try {
-        selected_->SetInfoString("ModDate", PDFDateNow());
+        selected_->SetInfoValue("ModDate", AsciiToWide(PDFDateNow()));
         return selected_->SaveToFile(fileName);
     } catch (...) {
         return 0;

@@ -151,6 +151,7 @@ class TFennic {
     // Flattening steps.
     TPDFIndRef* FieldAppearance(TPDFField& field, std::int32_t regenerate);
     PaintResult DrawFieldAppearance(TPDFField& field, TPDFIndRef* appearance);
+    int WidgetPage(TPDFField& field);
     int FindWidgetPage(TPDFField& field);
     void WrapPageContentOnce();
     void RemoveWidgetReferences(TPDFField& field);

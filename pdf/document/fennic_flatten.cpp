@@ -140,7 +140,8 @@ int TFennic::FlattenFieldWithOptions(std::int32_t index, std::int32_t regenerate
             widgets.push_back(field.get());
         } else {
             for (int i = 1; i <= field->KidCount(); ++i) {
-                if (auto kid = field->Kid(i)) {
+                // A kid that is no dictionary (a dangling reference, a number) has nothing to paint.
+                if (auto kid = field->Kid(i); kid != nullptr && kid->Dictionary() != nullptr) {
                     widgets.push_back(kid.get());
                     kids.push_back(std::move(kid));
                 }
@@ -178,23 +179,19 @@ int TFennic::FlattenFieldWithOptions(std::int32_t index, std::int32_t regenerate
 // normal appearance otherwise, rebuilt from the value first when asked and a builder is there.
 TPDFIndRef* TFennic::FieldAppearance(TPDFField& field, std::int32_t regenerate) {
     const int kind = field.RawKind();
-    TPDFForm* form = selected_->Form();
-    if (regenerate != 0 && form != nullptr && form->OnBuildAppearance &&
-        (kind == TPDFField::kText || kind == TPDFField::kPushButton || kind == TPDFField::kChoice)) {
-        form->OnBuildAppearance(field);
-    }
-    TPDFDictionary* ap = DictOf(field.Dictionary()->GetValue("AP"));
-    if (ap == nullptr) {
-        return nullptr;
-    }
-    TPDFObject* normal = ap->GetValue("N");
+    TPDFIndRef* ref = nullptr;
     if (kind == TPDFField::kCheckBox || kind == TPDFField::kRadioGroup) {
-        if (TPDFDictionary* states = DictOf(normal)) {
-            auto* state = Cast<TPDFName>(Resolved(field.Dictionary()->GetValue("AS")), TPDFObject::kTagName);
-            normal = state != nullptr ? states->GetValue(state->GetValue()) : nullptr;
+        // The state appearance is always drawn anew from the widget's own entries.
+        ref = field.StateAppearance();
+    } else {
+        TPDFForm* form = selected_->Form();
+        if (regenerate != 0 && form != nullptr && form->OnBuildAppearance &&
+            (kind == TPDFField::kText || kind == TPDFField::kPushButton || kind == TPDFField::kChoice)) {
+            form->OnBuildAppearance(field);
         }
+        TPDFDictionary* ap = DictOf(field.Dictionary()->GetValue("AP"));
+        ref = ap != nullptr ? Cast<TPDFIndRef>(ap->GetValue("N"), TPDFObject::kTagIndRef) : nullptr;
     }
-    auto* ref = Cast<TPDFIndRef>(normal, TPDFObject::kTagIndRef);
     return ref != nullptr && Cast<TPDFStream>(ref->Resolve(), TPDFObject::kTagStream) != nullptr ? ref
                                                                                                  : nullptr;
 }
@@ -205,10 +202,7 @@ TFennic::PaintResult TFennic::DrawFieldAppearance(TPDFField& field, TPDFIndRef* 
     if (IsHidden(field) || !(field.Width() > 0) || !(field.Height() > 0)) {
         return PaintResult::kNothing;
     }
-    int page = field.PageNumber();
-    if (page <= 0) {
-        page = FindWidgetPage(field);
-    }
+    const int page = WidgetPage(field);
     if (page <= 0) {
         return PaintResult::kFailed;
     }
@@ -235,6 +229,18 @@ TFennic::PaintResult TFennic::DrawFieldAppearance(TPDFField& field, TPDFIndRef* 
     tree.AddXObjectResource(captured.resource_name, *appearance);
     tree.Painter().DrawCapturedPage(captured, field.Left(), field.Top(), field.Width(), field.Height());
     return PaintResult::kPainted;
+}
+
+// The page /P names when that object is a page of the tree, else the page found by looking.
+int TFennic::WidgetPage(TPDFField& field) {
+    const int named = field.PageNumber();
+    const TPDFIndRef* pageRef = field.PageRef();
+    const std::vector<TPDFIndRef*>& pages = selected_->PageReferences();
+    if (named > 0 && pageRef != nullptr && static_cast<std::size_t>(named) <= pages.size() &&
+        SameRef(pages[static_cast<std::size_t>(named) - 1], pageRef->RefNumber(), pageRef->RefGeneration())) {
+        return named;
+    }
+    return FindWidgetPage(field);
 }
 
 // The page whose /Annots holds the widget's own reference; its /P is set to it. 0 when none.
@@ -293,8 +299,7 @@ int TFennic::FindFieldPage(std::int32_t index) {
         if (!field || field->Dictionary() == nullptr) {
             return 0;
         }
-        const int known = field->PageNumber();
-        return known > 0 ? known : FindWidgetPage(*field.get());
+        return WidgetPage(*field.get());
     } catch (...) {
         return 0;
     }
@@ -333,7 +338,7 @@ int TFennic::MoveFieldWidget(std::int32_t index, std::int32_t page) {
 }
 
 // Takes the references of the field and of its kids out of the /Annots of the pages they sit on:
-// the page its /P names, else the page found by looking.
+// the page of the tree its /P names, else the page found by looking.
 void TFennic::RemoveWidgetReferences(TPDFField& field) {
     TPDFPageTree& tree = selected_->PageTree();
     const auto removeFrom = [&](TPDFField& widget) {
@@ -341,10 +346,8 @@ void TFennic::RemoveWidgetReferences(TPDFField& field) {
         if (own == nullptr) {
             return;
         }
-        if (widget.PageRef() == nullptr) {
-            FindWidgetPage(widget);
-        }
-        if (TPDFIndRef* pageRef = widget.PageRef()) {
+        TPDFIndRef* pageRef = WidgetPage(widget) > 0 ? widget.PageRef() : nullptr;
+        if (pageRef != nullptr) {
             tree.RemoveWidgetFromPage(*own, nullptr, pageRef);
         }
     };

@@ -332,6 +332,66 @@ std::string ResourceNames(const fs::path& pdf) {
         .output;
 }
 
+// A two-page file whose field V (value "VALORE") has its widget in page `widgetPage`'s
+// /Annots; `pageEntries` go into both page dictionaries and `widgetEntries` into the widget.
+std::string TwoPageForm(int widgetPage, const std::string& pageEntries, const std::string& widgetEntries) {
+    const std::string annots = " /Annots [5 0 R]";
+    return testsupport::ClassicPdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] " + pageEntries +
+                (widgetPage == 1 ? annots : "") + " >>"},
+        {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] " + pageEntries +
+                (widgetPage == 2 ? annots : "") + " >>"},
+        {5, "<< /FT /Tx /T (V) /V (VALORE) /Subtype /Widget /Rect [50 100 250 140] " + widgetEntries +
+                " /AP << /N 6 0 R >> >>"},
+        {6, fennic_test::StreamObject(
+                "/Subtype /Form /BBox [0 0 200 40] /Resources << /Font << /Helv 7 0 R >> >>",
+                "BT /Helv 12 Tf 2 10 Td (VALORE) Tj ET")},
+        {7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+        {8, "[9 0 R]"},
+        {9, fennic_test::StreamObject("", "BT /Helv 12 Tf 50 250 Td (PAGINA) Tj ET")},
+        {10, "<< /Font << /Helv 7 0 R >> >>"},
+        {11, "<< /Type /Page /MediaBox [0 0 300 300] >>"},
+    });
+}
+
+// Flattened files read back by a peer: the value shows on the page that lists its widget and on
+// no other page.
+TEST(FennicPeerTest, FlattenedValuesShowOnTheirOwnPageOnly) {
+    if (!HavePeers()) {
+        GTEST_SKIP() << "qpdf, jq, pdftoppm, pdftotext or pdfinfo is not installed";
+    }
+    struct Case {
+        const char* name;
+        std::string file;
+        int page;
+    };
+    const std::vector<Case> cases = {
+        {"pages sharing a content array and resources",
+         TwoPageForm(1, "/Contents 8 0 R /Resources 10 0 R", "/P 3 0 R"), 1},
+        {"widget whose page is outside the tree", TwoPageForm(2, "", "/P 11 0 R"), 2},
+        {"widget whose page does not exist", TwoPageForm(2, "", "/P 99 0 R"), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedTempDir dir;
+        testsupport::WriteFileBytes(dir.path() / "in.pdf", c.file);
+        TFennic api;
+        ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
+        ASSERT_EQ(api.FlattenFieldWithOptions(1, 0), 1);
+        ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
+        const auto check = testsupport::RunCommand("qpdf --check " + Q(dir.path() / "out.pdf") + " 2>&1");
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+        for (int page = 1; page <= 2; ++page) {
+            const std::string n = std::to_string(page);
+            const auto text = testsupport::RunCommand("pdftotext -f " + n + " -l " + n + " " +
+                                                      Q(dir.path() / "out.pdf") + " - 2>&1");
+            EXPECT_EQ(text.output.find("VALORE") != std::string::npos, page == c.page) << page << text.output;
+        }
+    }
+}
+
 TEST(FennicPeerTest, MergedFilesAddUpAndKeepTheirFields) {
     if (!HavePeers()) {
         GTEST_SKIP() << "qpdf, jq, pdftoppm, pdftotext or pdfinfo is not installed";

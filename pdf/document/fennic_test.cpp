@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "pdf/document/fennic_test_support.h"
+#include "pdf/document/xmp.h"
+#include "pdf/file/base/utf.h"
 #include "pdf/file/base/wide_file.h"
 #include "platform/fonts/installed_fonts.h"
 #include "testsupport/pdf_builder.h"
@@ -44,6 +46,10 @@ TEST(FennicTest, NamedFileListsIgnoreCaseAndKeepPaths) {
     EXPECT_EQ(api.FileListAppend(u"FilesToMerge", u"/cartella/tmp1.pdf"), 1);
     EXPECT_EQ(api.FileListAppend(u"filestomerge", u"/cartella/Forlì €.pdf"), 1);
     EXPECT_EQ(api.FileListSize(u"FILESTOMERGE"), 2);
+    // Accented letters fold as well.
+    EXPECT_EQ(api.FileListAppend(u"Citt\u00E0", u"/cartella/a.pdf"), 1);
+    EXPECT_EQ(api.FileListAppend(u"CITT\u00C0", u"/cartella/b.pdf"), 1);
+    EXPECT_EQ(api.FileListSize(u"citt\u00C0"), 2);
     EXPECT_EQ(api.FileListSize(u"Other"), 0);
     EXPECT_EQ(api.FileListEntry(u"FilesToMerge", 1), u"/cartella/tmp1.pdf");
     EXPECT_EQ(api.FileListEntry(u"FilesToMerge", 2), u"/cartella/Forlì €.pdf");
@@ -53,6 +59,56 @@ TEST(FennicTest, NamedFileListsIgnoreCaseAndKeepPaths) {
     EXPECT_EQ(api.FileListRemove(u"filesToMerge"), 1);
     EXPECT_EQ(api.FileListSize(u"FilesToMerge"), 0);
     EXPECT_EQ(api.FileListRemove(u"FilesToMerge"), 0);
+}
+
+// The text of the packet's element `name` ("xmp:ModifyDate"); "<none>" when it is not there.
+std::string PacketElement(const std::string& packet, const std::string& name) {
+    std::smatch m;
+    if (std::regex_search(packet, m, std::regex("<" + name + ">([^<]*)</" + name + ">")) ||
+        std::regex_search(packet, m, std::regex("<" + name + "/>()"))) {
+        return m[1].str();
+    }
+    return "<none>";
+}
+
+TEST(FennicTest, SavingBringsThePacketDatesUpToDate) {
+    testsupport::ScopedTempDir dir;
+    const std::string packet =
+        "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+        "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"><xmp:ModifyDate>2016-11-23T10:15:30Z</xmp:ModifyDate>"
+        "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+    testsupport::WriteFileBytes(dir.path() / "template.pdf",
+                                testsupport::ClassicPdf({
+                                    {1, "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>"},
+                                    {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                    {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"},
+                                    {4, StreamObject("/Type /Metadata /Subtype /XML", packet)},
+                                }));
+    // A filled template and a new blank document.
+    for (const bool blank : {false, true}) {
+        SCOPED_TRACE(blank ? "blank" : "template");
+        TFennic api;
+        if (!blank) {
+            ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "template.pdf"), u""), 1);
+        }
+        const auto out = dir.path() / (blank ? "blank.pdf" : "filled.pdf");
+        ASSERT_EQ(api.WriteDocumentFile(Wide(out)), 1);
+        TPDFDocument saved;
+        ASSERT_EQ(saved.LoadFromBytes(testsupport::ReadFileBytes(out), u""), TPDFDocument::kLoaded);
+        // The packet's date of each Info date, as the packet writes it.
+        const auto packetDate = [&](const char* key) {
+            const auto* date = static_cast<TPDFString*>(saved.InfoDictionary()->GetValue(key, true));
+            return date != nullptr
+                       ? WideToUTF8(TOstrelPDFLibraryXMP::ConvertDate(UTF8ToWide(date->GetValue())))
+                       : std::string("<no Info date>");
+        };
+        const std::string written = saved.ReadMetadataStream();
+        EXPECT_EQ(PacketElement(written, "xmp:ModifyDate"), packetDate("ModDate")) << written;
+        if (blank) {
+            EXPECT_EQ(PacketElement(written, "xmp:CreateDate"), packetDate("CreationDate")) << written;
+        }
+    }
 }
 
 TEST(FennicTest, OpenReportsMissingUnreadableEncryptedAndLockedFiles) {
@@ -231,8 +287,8 @@ TEST(FennicTest, OutputsNeverReplaceAPipeOrAFolder) {
 
 // Page 1 holds text field A (appearance box at 0 0, value "one") and hidden field H; page 2 holds
 // field B, whose /P is missing and whose appearance box starts at 10 10. Page 1's content leaves a
-// fill colour and line width set.
-std::string FlattenFixture() {
+// fill colour and line width set. H's annotation flags are `hiddenFlags`.
+std::string FlattenFixture(const std::string& hiddenFlags = "2") {
     return testsupport::ClassicPdf({
         {1,
          "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R 7 0 R] /NeedAppearances false >> "
@@ -243,9 +299,9 @@ std::string FlattenFixture() {
         {5,
          "<< /FT /Tx /T (A) /V (one) /Type /Annot /Subtype /Widget /Rect [50 700 250 740] /P 3 0 R "
          "/AP << /N 8 0 R >> >>"},
-        {6,
-         "<< /FT /Tx /T (H) /V (hidden) /Type /Annot /Subtype /Widget /F 2 /Rect [50 600 250 640] /P 3 0 R "
-         "/AP << /N 9 0 R >> >>"},
+        {6, "<< /FT /Tx /T (H) /V (hidden) /Type /Annot /Subtype /Widget /F " + hiddenFlags +
+                " /Rect [50 600 250 640] /P 3 0 R "
+                "/AP << /N 9 0 R >> >>"},
         {7,
          "<< /FT /Tx /T (B) /V (two) /Type /Annot /Subtype /Widget /Rect [100 100 300 140] /AP << /N 11 0 R "
          ">> >>"},
@@ -332,10 +388,10 @@ TEST(FennicFlattenTest, TheAppearanceMatrixIsApplied) {
 }
 
 // Check box C has two widgets without /P, on pages 1 and 2; text field L has a value but no
-// widget on any page.
-std::string KidsFixture() {
+// widget on any page. `fields` is the form's /Fields array.
+std::string KidsFixture(const std::string& fields = "[5 0 R 8 0 R]") {
     return testsupport::ClassicPdf({
-        {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 8 0 R] >> >>"},
+        {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields " + fields + " >> >>"},
         {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
         {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R] >>"},
         {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [7 0 R] >>"},
@@ -378,6 +434,18 @@ TEST(FennicFlattenTest, KidWidgetsArePaintedOnTheirOwnPagesAndUnplaceableFieldsS
             static_cast<TPDFArray*>(saved.PageTree().PageDictionary(page)->GetValue("Annots", true));
         EXPECT_EQ(annots->Count(), 0) << page;
     }
+}
+
+TEST(FennicFlattenTest, KidsOfTheLastFieldAreReachedByTheirAddress) {
+    testsupport::ScopedTempDir dir;
+    testsupport::WriteFileBytes(dir.path() / "in.pdf", KidsFixture("[8 0 R 5 0 R]"));
+    TFennic api;
+    ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
+    ASSERT_EQ(api.CountFormFields(), 2);
+    EXPECT_EQ(api.FindFieldPage(kKid | (2 << 8) | 1), 1);
+    EXPECT_EQ(api.FindFieldPage(kKid | (2 << 8) | 2), 2);
+    EXPECT_EQ(api.FindFieldPage(kKid | (2 << 8) | 3), 0);
+    EXPECT_EQ(api.FindFieldPage(kKid | (3 << 8) | 1), 0);
 }
 
 TEST(FennicFlattenTest, MoveAndDeleteOperateOnTheWidget) {
@@ -452,6 +520,153 @@ TEST(FennicFlattenTest, AValueWithoutAppearanceIsNotFlattenedAway) {
         EXPECT_EQ(api.FlattenFieldWithOptions(i, 0), 0) << i;
     }
     EXPECT_EQ(api.CountFormFields(), count);
+}
+
+TEST(FennicFlattenTest, KidsThatAreNoDictionariesAreSkipped) {
+    // A choice field whose only kid is a dangling reference; a radio group whose only kid is 42.
+    for (const char* name : {"flatten-choice-kid-missing.pdf", "flatten-radio-kid-not-dict.pdf"}) {
+        SCOPED_TRACE(name);
+        const auto path = testsupport::RepositoryPath(std::string("pdf/document/testdata/") + name);
+        if (!std::filesystem::exists(path)) {
+            GTEST_SKIP() << testsupport::MissingTestDataMessage(path);
+        }
+        testsupport::ScopedTempDir dir;
+        TFennic api;
+        ASSERT_EQ(api.OpenDocumentFile(Wide(path), u""), 1);
+        ASSERT_EQ(api.CountFormFields(), 1);
+        // Nothing to paint and no value to lose: the field goes, and the page gets no drawing.
+        EXPECT_EQ(api.FlattenFieldToPage(1), 1);
+        EXPECT_EQ(api.CountFormFields(), 0);
+        ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
+        EXPECT_EQ(PageContent(dir.path() / "out.pdf", 1).find(" Do"), std::string::npos);
+    }
+}
+
+TEST(FennicFlattenTest, NoViewWidgetsAreNotPainted) {
+    testsupport::ScopedTempDir dir;
+    // Field H is NoView instead of Hidden.
+    testsupport::WriteFileBytes(dir.path() / "in.pdf", FlattenFixture("32"));
+    TFennic api;
+    ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
+    ASSERT_EQ(api.FlattenFieldWithOptions(2, 0), 1);
+    EXPECT_EQ(api.CountFormFields(), 2);
+    ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
+    EXPECT_EQ(PageContent(dir.path() / "out.pdf", 1).find(" Do"), std::string::npos)
+        << PageContent(dir.path() / "out.pdf", 1);
+}
+
+// The widget of text field W sits in page 2's /Annots; its /P is `pageEntry`.
+std::string MisplacedWidgetFixture(const std::string& pageEntry) {
+    return testsupport::ClassicPdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"},
+        {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R] >>"},
+        {5, "<< /FT /Tx /T (W) /V (w) /Subtype /Widget /Rect [10 10 110 30] /P " + pageEntry +
+                " /AP << /N 6 0 R >> >>"},
+        {6, StreamObject("/Subtype /Form /BBox [0 0 100 20]", "BT (w) Tj ET")},
+        {7, "<< /Type /Page /MediaBox [0 0 612 792] >>"},
+    });
+}
+
+TEST(FennicFlattenTest, AWidgetWhosePageIsOutsideTheTreeIsPaintedWhereItIsListed) {
+    // A page object that no /Kids holds, and an object that does not exist.
+    for (const char* page : {"7 0 R", "99 0 R"}) {
+        SCOPED_TRACE(page);
+        testsupport::ScopedTempDir dir;
+        testsupport::WriteFileBytes(dir.path() / "in.pdf", MisplacedWidgetFixture(page));
+        TFennic api;
+        ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
+        EXPECT_EQ(api.FindFieldPage(1), 2);
+        ASSERT_EQ(api.FlattenFieldWithOptions(1, 0), 1);
+        ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
+        EXPECT_EQ(PageContent(dir.path() / "out.pdf", 1).find(" Do"), std::string::npos);
+        const std::string page2 = PageContent(dir.path() / "out.pdf", 2);
+        EXPECT_NE(page2.find("q\n10 0 0 10 10 10 cm\n"), std::string::npos) << page2;
+        TPDFDocument saved;
+        ASSERT_EQ(saved.LoadFromBytes(testsupport::ReadFileBytes(dir.path() / "out.pdf"), u""),
+                  TPDFDocument::kLoaded);
+        auto* annots = static_cast<TPDFArray*>(saved.PageTree().PageDictionary(2)->GetValue("Annots", true));
+        ASSERT_NE(annots, nullptr);
+        EXPECT_EQ(annots->Count(), 0);
+    }
+}
+
+TEST(FennicFlattenTest, PagesSharingOneContentArrayKeepTheirOwnDrawing) {
+    testsupport::ScopedTempDir dir;
+    testsupport::WriteFileBytes(
+        dir.path() / "in.pdf",
+        testsupport::ClassicPdf({
+            {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>"},
+            {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+            {3,
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 10 0 R /Resources 12 0 R "
+             "/Annots [5 0 R] >>"},
+            {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 10 0 R /Resources 12 0 R >>"},
+            {5,
+             "<< /FT /Tx /T (S) /V (s) /Subtype /Widget /Rect [10 10 110 30] /P 3 0 R /AP << /N 6 0 R >> >>"},
+            {6, StreamObject("/Subtype /Form /BBox [0 0 100 20]", "BT (s) Tj ET")},
+            {10, "[11 0 R]"},
+            {11, StreamObject("", "0 0 1 rg")},
+            {12, "<< /ProcSet [/PDF] >>"},
+        }));
+    TFennic api;
+    ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
+    ASSERT_EQ(api.FlattenFieldWithOptions(1, 0), 1);
+    ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
+    EXPECT_NE(PageContent(dir.path() / "out.pdf", 1).find(" Do"), std::string::npos);
+    EXPECT_EQ(PageContent(dir.path() / "out.pdf", 2), "0 0 1 rg\n");
+    TPDFDocument saved;
+    ASSERT_EQ(saved.LoadFromBytes(testsupport::ReadFileBytes(dir.path() / "out.pdf"), u""),
+              TPDFDocument::kLoaded);
+    auto* resources =
+        static_cast<TPDFDictionary*>(saved.PageTree().PageDictionary(2)->GetValue("Resources", true));
+    ASSERT_NE(resources, nullptr);
+    EXPECT_EQ(resources->GetValue("XObject", true), nullptr);
+    EXPECT_NE(resources->GetValue("ProcSet", true), nullptr);
+}
+
+TEST(FennicFlattenTest, RadioKidsArePaintedFromTheirRebuiltStateAppearance) {
+    // The file's state streams are empty: what is painted is the state appearance built anew.
+    testsupport::ScopedTempDir dir;
+    testsupport::WriteFileBytes(
+        dir.path() / "in.pdf",
+        testsupport::ClassicPdf({
+            {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>"},
+            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+            {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R 7 0 R] >>"},
+            {5, "<< /FT /Btn /Ff 32768 /T (R) /V /On /Kids [6 0 R 7 0 R] >>"},
+            {6,
+             "<< /Parent 5 0 R /Subtype /Widget /Rect [10 10 30 30] /P 3 0 R /AS /On "
+             "/AP << /N << /On 9 0 R /Off 10 0 R >> >> >>"},
+            {7,
+             "<< /Parent 5 0 R /Subtype /Widget /Rect [40 10 60 30] /P 3 0 R /AS /Off "
+             "/AP << /N << /On 9 0 R /Off 10 0 R >> >> >>"},
+            {9, StreamObject("/Subtype /Form /BBox [0 0 20 20]", "")},
+            {10, StreamObject("/Subtype /Form /BBox [0 0 20 20]", "")},
+        }));
+    TFennic api;
+    ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
+    ASSERT_EQ(api.FlattenFieldWithOptions(1, 0), 1);
+    ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
+    const std::string page1 = PageContent(dir.path() / "out.pdf", 1);
+    std::smatch name;
+    ASSERT_TRUE(std::regex_search(page1, name,
+                                  std::regex("10 10 cm\n0.1 0 0 0.1 0 0 cm\n/(FennicField[0-9a-f]{8}) Do")))
+        << page1;
+    TPDFDocument saved;
+    ASSERT_EQ(saved.LoadFromBytes(testsupport::ReadFileBytes(dir.path() / "out.pdf"), u""),
+              TPDFDocument::kLoaded);
+    auto* resources =
+        static_cast<TPDFDictionary*>(saved.PageTree().PageDictionary(1)->GetValue("Resources", true));
+    auto* xobjects = static_cast<TPDFDictionary*>(resources->GetValue("XObject", true));
+    auto* appearance = static_cast<TPDFStream*>(xobjects->GetValue(name[1].str(), true));
+    ASSERT_NE(appearance, nullptr);
+    std::string data;
+    ASSERT_TRUE(appearance->GetDecodedData(data));
+    // The radio's dot: a filled curve.
+    EXPECT_NE(data.find(" c\nf\n"), std::string::npos) << data;
+    EXPECT_NE(page1.find("40 10 cm\n"), std::string::npos) << page1;
 }
 
 // ---- the label print's road ----

@@ -102,7 +102,12 @@ void BuildStandardWidths(int column, TWidthsArray& widths, int index) {
     const auto encoding = static_cast<TLatinEncoding>(column);
     if (index >= 1 && index <= kLatinFontCount) {
         for (std::int32_t code = kStandardFirst; code <= kStandardLast; ++code) {
-            const std::int32_t wanted = (encoding == TLatinEncoding::WinAnsi && code == 160) ? 32 : code;
+            std::int32_t wanted = code;
+            if (encoding == TLatinEncoding::WinAnsi && code == 160) {
+                wanted = 32;
+            } else if (encoding == TLatinEncoding::WinAnsi && code == kWinAnsiSoftHyphen) {
+                wanted = '-';
+            }
             for (const TLatinGlyph& g : kLatinGlyphs) {
                 if (LatinCode(g, encoding) == wanted) {
                     widths[static_cast<std::size_t>(code - kStandardFirst)] =
@@ -404,7 +409,14 @@ void TPDFFont::LoadFromDictionary(TPDFObject* object) {
             const TStandardFontMetrics& row = kStandardFonts[static_cast<std::size_t>(index - 1)];
             first_char_ = kStandardFirst;
             last_char_ = kStandardLast;
-            BuildStandardWidths(static_cast<int>(TLatinEncoding::WinAnsi), widths_, index);
+            // Without /Encoding a Latin standard font keeps its built-in one, the standard
+            // encoding: codes and widths follow it, or accented letters would name other glyphs.
+            const bool builtIn = encoding == nullptr && index <= kLatinFontCount;
+            if (builtIn) {
+                BuildLatinEncoding(static_cast<int>(TLatinEncoding::Standard), nullptr);
+            }
+            const TLatinEncoding column = builtIn ? TLatinEncoding::Standard : TLatinEncoding::WinAnsi;
+            BuildStandardWidths(static_cast<int>(column), widths_, index);
             ascent_ = row.ascent;
             descent_ = row.descent;
             box_left_ = row.left;
@@ -580,12 +592,17 @@ void TPDFFont::ApplyStandardFont(std::string_view name, int index) {
 }
 
 void TPDFFont::BuildSimpleEncoding(std::string_view base_encoding, const TDifferences* differences) {
+    const TLatinEncoding column =
+        base_encoding == "MacRomanEncoding" ? TLatinEncoding::MacRoman : TLatinEncoding::WinAnsi;
+    BuildLatinEncoding(static_cast<int>(column), differences);
+}
+
+void TPDFFont::BuildLatinEncoding(int latinColumn, const TDifferences* differences) {
+    const auto column = static_cast<TLatinEncoding>(latinColumn);
     code_map_ = std::make_unique<TOstrelPDFLibraryCMap>();
     std::array<std::uint16_t, 256> unicode{};
     int low = 256;
     int high = 0;
-    const TLatinEncoding column =
-        base_encoding == "MacRomanEncoding" ? TLatinEncoding::MacRoman : TLatinEncoding::WinAnsi;
     for (const TLatinGlyph& g : kLatinGlyphs) {
         const int code = LatinCode(g, column);
         if (code < 0) {
@@ -594,6 +611,10 @@ void TPDFFont::BuildSimpleEncoding(std::string_view base_encoding, const TDiffer
         unicode[static_cast<std::size_t>(code)] = g.unicode;
         low = std::min(low, code);
         high = std::max(high, code);
+    }
+    if (column == TLatinEncoding::WinAnsi) {
+        // The hyphen's second WinAnsi code, the one the soft hyphen has in the code page.
+        unicode[kWinAnsiSoftHyphen] = 0x00AD;
     }
     if (differences != nullptr) {
         std::int64_t current = 0;
@@ -614,6 +635,7 @@ void TPDFFont::BuildSimpleEncoding(std::string_view base_encoding, const TDiffer
             }
         }
     }
+    code_unicode_ = unicode;
     code_map_->AddCodespaceRange(static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(high), 1);
     for (std::size_t code = 0; code < unicode.size(); ++code) {
         if (unicode[code] != 0) {
@@ -623,6 +645,7 @@ void TPDFFont::BuildSimpleEncoding(std::string_view base_encoding, const TDiffer
 }
 
 void TPDFFont::BuildIdentityEncoding() {
+    code_unicode_ = {};
     code_map_ = std::make_unique<TOstrelPDFLibraryCMap>();
     for (std::uint32_t code = 0; code < 256; ++code) {
         code_map_->AddMapping(2, code, std::string(1, static_cast<char>(code)));

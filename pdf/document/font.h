@@ -2,6 +2,7 @@
 // A font resource as the painter sees it: the code map that turns UTF-16 text into the
 // codes the font expects, and the widths and metrics that measure and place text.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,8 +58,11 @@ TDifferences DifferencesFromArray(const TPDFArray* differences);
 // "Registry-Ordering-Supplement" of a CIDSystemInfo dictionary (missing parts empty).
 std::string RegistryText(const TPDFDictionary* system_info);
 
+// WinAnsi's second code of the hyphen, the soft hyphen's code in Windows-1252.
+inline constexpr std::size_t kWinAnsiSoftHyphen = 173;
+
 // Width array for codes 24..255 of standard font index 1..14 from the given code column
-// (WinAnsi looks code 160 up as the space). Other indices give zeros.
+// (WinAnsi looks code 160 up as the space and code 173 as the hyphen). Other indices give zeros.
 void BuildStandardWidths(int column, TWidthsArray& widths, int index);
 // Width array for codes 32..254 of Symbol (13) or ZapfDingbats (14).
 void BuildSymbolicWidths(TWidthsArray& widths, int index);
@@ -96,6 +100,10 @@ class TPDFFont {
     [[nodiscard]] const std::string& SystemFamily() const { return system_family_; }
     [[nodiscard]] bool Substituted() const { return substituted_; }
 
+    // The Unicode value of the glyph a one-byte code names in the font's Latin encoding (with
+    // its differences); 0 when the code names none or the encoding is not such a one.
+    [[nodiscard]] std::uint16_t CodeUnicode(std::uint8_t code) const { return code_unicode_[code]; }
+
     // The byte codes of text through the code map.
     [[nodiscard]] std::string EncodeText(std::u16string_view text) const;
     // Width of a UTF-16 unit (or CID) in 1/1000 em.
@@ -128,6 +136,10 @@ class TPDFFont {
     void SetCompress(bool compress) { compress_ = compress; }
 
   private:
+    // The code map of a column of the Latin glyph table (a TLatinEncoding) with optional
+    // differences.
+    void BuildLatinEncoding(int latinColumn, const TDifferences* differences);
+
     TPDFStructure* pool_ = nullptr;
     bool compress_ = false;
     std::string resource_name_;
@@ -148,6 +160,7 @@ class TPDFFont {
     // Mutable: the first query sorts it.
     std::unique_ptr<TFennicWidthLookup> width_lookup_;
     std::string registry_;
+    std::array<std::uint16_t, 256> code_unicode_{};
     std::string system_family_;
     bool substituted_ = false;
 };

@@ -140,6 +140,7 @@ TEST(StandardFont, HelveticaWidthsMetricsAndCodeMap) {
     EXPECT_EQ(font.LastChar(), 255);
     EXPECT_EQ(font.CharWidth(u'A'), 667);
     EXPECT_EQ(font.CharWidth(0xA0), 278);
+    EXPECT_EQ(font.CharWidth(0xAD), 333);  // the soft hyphen is drawn as the hyphen
     EXPECT_EQ(font.CharWidth(0x20AC), 556);
     EXPECT_EQ(font.CharWidth(0x4E2D), 0);  // not in the font
     EXPECT_EQ(font.Ascent(), 718);
@@ -148,7 +149,7 @@ TEST(StandardFont, HelveticaWidthsMetricsAndCodeMap) {
     EXPECT_EQ(font.BoxBottom(), -225);
     EXPECT_EQ(font.BoxRight(), 1000);
     EXPECT_EQ(font.BoxTop(), 931);
-    EXPECT_EQ(font.EncodeText(u"A\u20AC\u00E8\u4E2D"), std::string("A\x80\xE8 ", 4));
+    EXPECT_EQ(font.EncodeText(u"A\u20AC\u00E8\u4E2D\u00AD"), std::string("A\x80\xE8 \xAD", 5));
 }
 
 TEST(StandardFont, SymbolAndZapfDingbats) {

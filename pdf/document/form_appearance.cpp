@@ -108,6 +108,15 @@ char16_t BaseLetter(char16_t c) {
         "OoOoRrRrRrSsSsSs"
         "SsTtTtTtUuUuUuUu"
         "UuUuWwYyYZzZzZzs";
+    // Latin-1 letters, for fonts whose encoding lacks them (the standard encoding); a blank
+    // marks a character without a plain base letter.
+    static constexpr std::string_view kLatin1 =
+        "AAAAAA CEEEEIIII NOOOOO OUUUUY  "
+        "aaaaaa ceeeeiiii nooooo ouuuuy y";
+    if (c >= 0xC0 && c < 0x100) {
+        const char base = kLatin1[c - 0xC0];
+        return base != ' ' ? static_cast<char16_t>(base) : char16_t{0};
+    }
     if (c >= 0x100 && c < 0x180) {
         return static_cast<char16_t>(kExtendedA[c - 0x100]);
     }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "pdf/document/document.h"
+#include "pdf/document/font.h"
 #include "pdf/document/form.h"
 #include "testsupport/pdf_builder.h"
 
@@ -115,6 +116,45 @@ TEST(FieldAppearance, SingleLineSizeFollowsTheDefaultAppearance) {
         EXPECT_EQ(FontOperator(content), c.font) << content;
         EXPECT_EQ(content.rfind("/Tx BMC q ", 0), 0U) << content;
         EXPECT_NE(content.find(" Q EMC"), std::string::npos) << content;
+    }
+}
+
+TEST(FieldAppearance, AutomaticSizeFitsTheTextInsideTheBorder) {
+    struct Case {
+        const char* name;
+        const char* border;
+        double width;  // of the border line
+    };
+    const Case cases[] = {
+        {"default border", "", 1},
+        {"wide border", "/BS << /W 3 >> ", 3},
+    };
+    TPDFFont helvetica("Helv");
+    helvetica.ApplyStandardFont("Helvetica", 5);
+    const std::string value = "Partito Democratico";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc =
+            LoadField(std::string("<< /FT /Tx /T (F) /P 4 0 R /DA (/Helv 0 Tf 0 g) /Rect [0 0 100 40] ") +
+                      c.border + ">>");
+        ASSERT_TRUE(doc->Form()->SetValueByName(u"F", std::u16string(value.begin(), value.end())));
+        const std::string content = Normal(FirstField(*doc));
+        std::smatch size;
+        std::smatch start;
+        ASSERT_TRUE(std::regex_search(content, size, std::regex("/Helv ([0-9.]+) Tf"))) << content;
+        ASSERT_TRUE(std::regex_search(content, start, std::regex("1 0 0 1 ([0-9.]+) [0-9.]+ Tm"))) << content;
+        ASSERT_NE(content.find("(" + value + ")Tj"), std::string::npos) << content;
+        double units = 0;
+        for (const char ch : value) {
+            units += helvetica.CharWidth(static_cast<unsigned char>(ch));
+        }
+        const double left = std::stod(start[1].str());
+        const double right = left + units * std::stod(size[1].str()) / 1000;
+        // The text keeps the padding of one border width inside the border on both sides, and
+        // the size is the largest that does.
+        EXPECT_NEAR(left, 2 * c.width, 0.01);
+        EXPECT_LE(right, 100 - 2 * c.width + 0.05) << content;
+        EXPECT_GE(right, 100 - 2 * c.width - 0.5) << content;
     }
 }
 
@@ -299,6 +339,21 @@ TEST(FieldAppearance, LettersOutsideTheFontEncodingAreReportedNeverQuestionMarks
         const auto report = doc->Form()->UnencodableLetters();
         EXPECT_EQ(report.size(), std::u16string_view(c.missing).empty() ? 0U : 1U);
     }
+}
+
+TEST(FieldAppearance, AStandardFontWithoutEncodingDrawsThroughTheStandardEncoding) {
+    // Helvetica without /Encoding puts other glyphs at the WinAnsi codes of accented letters.
+    auto doc =
+        LoadField(std::string(kTextField) + "/DA (/HeNo 10 Tf 0 g) >>", "",
+                  {{2, "<< /Fields [10 0 R] /NeedAppearances false /DR << /Font << /HeNo 30 0 R >> >> >>"},
+                   {30, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}});
+    TPDFField& field = FirstField(*doc);
+    ASSERT_TRUE(doc->Form()->SetValueByName(u"F", u"Citt\u00E0 \u00E8 \u00E9 \u20AC 'x'"));
+    const std::string content = StreamText(field.NormalAppearance(false));
+    // The straight quote sits at code 169 there; the accented letters and the euro sign are not
+    // in that encoding at all.
+    EXPECT_NE(content.find("(Citta e e  \xA9x\xA9)Tj"), std::string::npos) << content;
+    EXPECT_EQ(field.UnencodableLetters(), u"\u00E0\u00E8\u00E9\u20AC");
 }
 
 TEST(FieldAppearance, CheckBoxStatesKeepTheirNamesOrGetNewOnes) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <unordered_set>
+#include <vector>
 
 namespace pdf {
 namespace {
@@ -36,6 +37,24 @@ bool BoxSize(TPDFObject* box, double& width, double& height) {
     width = std::fabs(v[2] - v[0]);
     height = std::fabs(v[3] - v[1]);
     return std::isfinite(width) && std::isfinite(height);
+}
+
+// A direct array holding a reference to each item of `shared`; nil when an item is not a
+// reference (such an array cannot be copied without putting one object in two containers).
+TPDFArray* CopyOfReferences(TPDFStructure& pool, const TPDFArray& shared) {
+    std::vector<TPDFIndRef*> refs;
+    for (int i = 0; i < shared.Count(); ++i) {
+        TPDFIndRef* ref = As<TPDFIndRef>(shared.GetItem(i));
+        if (ref == nullptr) {
+            return nullptr;
+        }
+        refs.push_back(ref);
+    }
+    TPDFArray* copy = pool.NewArray();
+    for (TPDFIndRef* ref : refs) {
+        copy->Add(pool.NewIndRef(ref->RefNumber(), ref->RefGeneration()));
+    }
+    return copy;
 }
 
 }  // namespace
@@ -260,6 +279,7 @@ void TPDFPageTree::SelectPage(std::int32_t n) {
         n = selected_;
     }
     contentLoaded_ = false;
+    resourcesOwned_ = false;
     try {
         TPDFDictionary* page = nullptr;
         const auto cached = cache_.find(n - 1);
@@ -316,6 +336,12 @@ void TPDFPageTree::PrepareContent() {
         array = As<TPDFArray>(ref->Resolve());
         if (array == nullptr) {
             startArray(pool_->NewIndRef(ref->RefNumber(), ref->RefGeneration()));
+        } else if (TPDFArray* own = CopyOfReferences(*pool_, *array)) {
+            // An array object may be shared by several pages: what is appended for this page
+            // goes into an array of its own.
+            array = own;
+            page_->RemoveKey("Contents");
+            page_->SetValue("Contents", array);
         }
     } else if (contents != nullptr) {
         array = As<TPDFArray>(contents);
@@ -489,12 +515,43 @@ TPDFDictionary* TPDFPageTree::PageResources() {
         return fresh;
     }
     if (TPDFDictionary* resources = As<TPDFDictionary>(Resolved(value))) {
+        const TPDFIndRef* ref = As<TPDFIndRef>(value);
+        if (ref == nullptr || resourcesOwned_ || !IsSharedWithAnotherPage(*ref)) {
+            resourcesOwned_ = true;
+            return resources;
+        }
+        // What is added for this page must not appear in the others: the page gets a copy.
+        TPDFDictionary* own = nullptr;
+        try {
+            own = As<TPDFDictionary>(pool_->ParseObject(resources->SaveToString()));
+        } catch (const std::exception&) {
+            // Nested past the engine's limit: the shared dictionary is used as it is.
+            own = nullptr;
+        }
+        resourcesOwned_ = true;
+        if (own != nullptr) {
+            page_->RemoveKey("Resources");
+            page_->SetValue("Resources", own);
+            return own;
+        }
         return resources;
     }
     TPDFDictionary* fresh = pool_->NewDictionary();
     page_->RemoveKey("Resources");
     page_->SetValue("Resources", fresh);
     return fresh;
+}
+
+bool TPDFPageTree::IsSharedWithAnotherPage(const TPDFIndRef& resources) {
+    for (TPDFIndRef* ref : PageReferences()) {
+        const TPDFDictionary* page = As<TPDFDictionary>(ref->Resolve());
+        if (page != nullptr && page != page_ &&
+            IsReferenceTo(page->GetValue("Resources", false), resources.RefNumber(),
+                          resources.RefGeneration())) {
+            return true;
+        }
+    }
+    return false;
 }
 
 TPDFDictionary* TPDFPageTree::SubResources(std::string_view key) {

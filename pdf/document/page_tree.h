@@ -101,7 +101,8 @@ class TPDFPageTree {
     bool ContentLoaded();
 
     // The selected page's /Resources, inherited from the nearest ancestor that has one, or a new
-    // empty dictionary stored in the page. Nil without a selected page.
+    // empty dictionary stored in the page; a dictionary object that another page names as its
+    // own /Resources is first copied into the page. Nil without a selected page.
     TPDFDictionary* PageResources();
     void AddFontResource(const TPDFFont& font);
     void AddXObjectResource(std::string_view name, const TPDFIndRef& reference);
@@ -136,6 +137,8 @@ class TPDFPageTree {
     // Carries out the selection of page 1 that creating the tree left pending.
     void Settle();
     void PrepareContent();
+    // Whether a page other than the selected one has `resources` as its /Resources.
+    bool IsSharedWithAnotherPage(const TPDFIndRef& resources);
     TPDFStream* NewContentStream(bool tagged, TPDFIndRef*& ref);
     TPDFIndRef* MakeIndirect(TPDFObject* object);
     TPDFDictionary* NewBlankPage(TPDFDictionary* parent);
@@ -157,6 +160,9 @@ class TPDFPageTree {
     std::vector<TPDFStream*> streams_;
     std::int32_t target_ = -1;
     bool contentLoaded_ = false;
+    // Whether the selected page's /Resources is known to be its own (not shared with another
+    // page), so the pages are not searched again for every resource added.
+    bool resourcesOwned_ = false;
     bool pendingFirst_ = false;
     Lookup lookup_;
     double width_ = 0;

@@ -176,10 +176,9 @@ bool TPDFFont::AddTrueTypeFont(std::string_view description, bool embed) {
     const platform::FontFaceMetrics& m = face->Metrics();
     TPDFStructure& pool = *pool_;
 
-    // An embedded program is named after the font it is; a font left to the reader keeps the
-    // name the caller gave.
-    const std::string fontName =
-        WithoutBlanks(substituted_ && embed ? installed->Family : d.Name) + StyleSuffix(d);
+    // A font the system put in place of the one asked for is named after itself, embedded or
+    // not: its widths are its own, and a reader must not pair them with the other font.
+    const std::string fontName = WithoutBlanks(substituted_ ? installed->Family : d.Name) + StyleSuffix(d);
     base_font_ = fontName;
     kind_ = embed ? kFontKindEmbeddedTrueType : kFontKindTrueType;
     box_left_ = m.BoxLeft;
@@ -228,7 +227,9 @@ bool TPDFFont::AddTrueTypeFont(std::string_view description, bool embed) {
     widths_.assign(static_cast<std::size_t>(last_char_ - first_char_ + 1), 0);
     for (std::int32_t code = first_char_; code <= last_char_; ++code) {
         const char16_t unicode = m.Symbolic ? static_cast<char16_t>(code) : UnicodeOf(measured, code);
-        const std::int32_t width = face->Advance(unicode);
+        // The width of the glyph the encoding names at the code, which is what a reader draws.
+        const std::uint16_t named = CodeUnicode(static_cast<std::uint8_t>(code));
+        const std::int32_t width = face->Advance(!m.Symbolic && named != 0 ? named : unicode);
         widths_[static_cast<std::size_t>(code - first_char_)] = width;
         const bool byByte = m.Symbolic || (d.HasCodePage && d.CodePage == 0);
         width_lookup_->Add(byByte ? static_cast<std::uint16_t>(code) : unicode, width);

@@ -27,6 +27,16 @@ bool Installed(const std::string& family) {
         GTEST_SKIP() << (family) << " is not installed (fonts-dejavu-core, fonts-liberation)"; \
     }
 
+std::string WithoutBlanks(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c != ' ') {
+            out += c;
+        }
+    }
+    return out;
+}
+
 class TrueTypeFontTest : public ::testing::Test {
   protected:
     TrueTypeFontTest() {
@@ -169,6 +179,12 @@ TEST_F(TrueTypeFontTest, WidthsAndCodesFollowTheCodePage) {
          1250},
         {"DejaVu Sans {1251}", u"\u0416\u0443\u043a", "\xC6\xF3\xEA", 1251},
         {"DejaVu Sans", u"Perch\u00e9 \u20ac", "Perch\xE9 \x80", 1252},
+        // WinAnsi's own code of a letter the code page has elsewhere, and the soft hyphen.
+        {"DejaVu Sans {1257}", u"\u0160\u0161", "\x8A\x9A", 1257},
+        {"DejaVu Sans", u"a\u00ADb",
+         "a\xAD"
+         "b",
+         1252},
     };
     const auto installed = platform::MatchInstalledFont({"DejaVu Sans", false, false, {}});
     const auto face = platform::FontFace::Open(installed->File, installed->Index);
@@ -180,6 +196,11 @@ TEST_F(TrueTypeFontTest, WidthsAndCodesFollowTheCodePage) {
         const TCodePageTable* table = FindCodePage(c.codePage);
         auto* widths = static_cast<TPDFArray*>(font.Dictionary()->GetValue("Widths", false));
         ASSERT_EQ(widths->Count(), 224);
+        // The width written for the code a letter is drawn with is the letter's own.
+        for (const char16_t letter : c.text) {
+            const auto code = static_cast<unsigned char>(font.EncodeText(std::u16string(1, letter)).at(0));
+            EXPECT_EQ(Text(widths->GetItem(code - 32)), std::to_string(face->Advance(letter))) << code;
+        }
         for (int code = 32; code <= 255; ++code) {
             const char16_t unicode = table->Unicode[static_cast<std::size_t>(code)];
             if (unicode != 0) {
@@ -220,28 +241,26 @@ TEST_F(TrueTypeFontTest, ASubstitutedFamilyIsReportedAndEmbeddedUnderItsOwnName)
     }
     EXPECT_TRUE(described.Substituted());
     EXPECT_FALSE(described.SystemFamily().empty());
-    EXPECT_EQ(Text(described.Dictionary()->GetValue("BaseFont", false)), "/NoSuchFamilyAnywhere,Bold");
+    const std::string own = WithoutBlanks(described.SystemFamily());
+    EXPECT_EQ(Text(described.Dictionary()->GetValue("BaseFont", false)), "/" + own + ",Bold");
 
     TPDFFont embedded(pool, "F2");
     ASSERT_TRUE(embedded.AddTrueTypeFont("No Such Family Anywhere [Bold]", true));
-    std::string own;
-    for (const char c : embedded.SystemFamily()) {
-        if (c != ' ') {
-            own += c;
-        }
-    }
     EXPECT_EQ(Text(embedded.Dictionary()->GetValue("BaseFont", false)), "/" + own + ",Bold");
     EXPECT_EQ(embedded.BaseFont(), own + ",Bold");
 
-    // Arial is commonly served by a metric-compatible family: the name the caller gave stays.
+    // Arial is named Arial only when it is Arial that is installed; a family the system serves
+    // in its place (metric-compatible or not) is named after itself, embedded or not.
     TPDFFont arial(pool, "F3");
     ASSERT_TRUE(arial.AddTrueTypeFont("Arial [Bold]", false));
-    EXPECT_EQ(Text(arial.Dictionary()->GetValue("BaseFont", false)), "/Arial,Bold");
-    EXPECT_EQ(Text(Descriptor(arial)->GetValue("FontName", false)), "/Arial,Bold");
+    const std::string arialName = arial.Substituted() ? WithoutBlanks(arial.SystemFamily()) : "Arial";
+    EXPECT_EQ(Text(arial.Dictionary()->GetValue("BaseFont", false)), "/" + arialName + ",Bold");
+    EXPECT_EQ(Text(Descriptor(arial)->GetValue("FontName", false)), "/" + arialName + ",Bold");
 
     TPDFFont times(pool, "F4");
     ASSERT_TRUE(times.AddTrueTypeFont("Times New Roman {1250}", false));
-    EXPECT_EQ(Text(times.Dictionary()->GetValue("BaseFont", false)), "/TimesNewRoman");
+    const std::string timesName = times.Substituted() ? WithoutBlanks(times.SystemFamily()) : "TimesNewRoman";
+    EXPECT_EQ(Text(times.Dictionary()->GetValue("BaseFont", false)), "/" + timesName);
     EXPECT_EQ(Text(static_cast<TPDFDictionary*>(times.Dictionary()->GetValue("Encoding", false))
                        ->GetValue("Differences", false)),
               CodePageDifferences(1250));

@@ -1,5 +1,6 @@
 #include "pdf/document/xmp.h"
 
+#include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -58,6 +59,119 @@ bool FirstText(xmlNodePtr from, const std::vector<std::pair<std::string_view, st
         }
     }
     return false;
+}
+
+// Text the entities of a packet may expand to in all; real packets hold a few words of entity
+// text, so more is only a packet built to grow (it is then kept as stored).
+constexpr std::size_t kMaxEntityText = 1024U * 1024U;
+// Entities nested deeper than this inside one another are not expanded either.
+constexpr int kMaxEntityDepth = 32;
+
+// Appends the text the nodes of `list` stand for, expanding internal entities they refer to;
+// external entities give nothing (they are never fetched). False past the limits.
+bool AppendEntityText(const xmlNode* list, std::string& out, int depth) {
+    if (depth > kMaxEntityDepth) {
+        return false;
+    }
+    for (const xmlNode* node = list; node != nullptr; node = node->next) {
+        if ((node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) &&
+            node->content != nullptr) {
+            out += reinterpret_cast<const char*>(node->content);
+        } else if (node->type == XML_ELEMENT_NODE) {
+            if (!AppendEntityText(node->children, out, depth + 1)) {
+                return false;
+            }
+        } else if (node->type == XML_ENTITY_REF_NODE) {
+            const xmlEntity* entity = xmlGetDocEntity(node->doc, node->name);
+            if (entity != nullptr && entity->etype == XML_INTERNAL_GENERAL_ENTITY &&
+                !AppendEntityText(entity->children, out, depth + 1)) {
+                return false;
+            }
+        }
+        if (out.size() > kMaxEntityText) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every entity reference below `node`, in elements and in attribute values.
+void CollectEntityReferences(xmlNodePtr node, std::vector<xmlNodePtr>& found) {
+    std::vector<xmlNodePtr> pending{node};
+    while (!pending.empty()) {
+        xmlNodePtr current = pending.back();
+        pending.pop_back();
+        for (xmlNodePtr child = current->children; child != nullptr; child = child->next) {
+            if (child->type == XML_ENTITY_REF_NODE) {
+                found.push_back(child);
+            } else if (child->type == XML_ELEMENT_NODE || child->type == XML_ATTRIBUTE_NODE) {
+                pending.push_back(child);
+            }
+        }
+        if (current->type == XML_ELEMENT_NODE) {
+            for (xmlAttrPtr attribute = current->properties; attribute != nullptr;
+                 attribute = attribute->next) {
+                pending.push_back(reinterpret_cast<xmlNodePtr>(attribute));
+            }
+        }
+    }
+}
+
+// Replaces each entity reference by the text it stands for and drops the document type
+// declaration, so the packet is well-formed without it. False when an expansion passes the limits.
+bool ExpandEntities(xmlDocPtr doc) {
+    std::vector<xmlNodePtr> references;
+    for (xmlNodePtr child = doc->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE) {
+            CollectEntityReferences(child, references);
+        }
+    }
+    std::size_t total = 0;
+    for (xmlNodePtr reference : references) {
+        std::string text;
+        const xmlEntity* entity = xmlGetDocEntity(doc, reference->name);
+        if (entity != nullptr && entity->etype == XML_INTERNAL_GENERAL_ENTITY &&
+            !AppendEntityText(entity->children, text, 1)) {
+            return false;
+        }
+        total += text.size();
+        if (total > kMaxEntityText) {
+            return false;
+        }
+        xmlNodePtr replacement = xmlNewDocTextLen(doc, X(text), static_cast<int>(text.size()));
+        xmlReplaceNode(reference, replacement);
+        xmlFreeNode(reference);
+    }
+    if (xmlDtdPtr dtd = doc->intSubset) {
+        xmlUnlinkNode(reinterpret_cast<xmlNodePtr>(dtd));
+        xmlFreeDtd(dtd);
+    }
+    return true;
+}
+
+// The value without the characters XML 1.0 forbids: control characters other than tab, line
+// feed and carriage return, U+FFFE, U+FFFF and surrogate code points.
+std::string XmlCharactersOnly(std::string_view utf8) {
+    std::string kept;
+    kept.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            continue;
+        }
+        if (i + 2 < utf8.size()) {
+            const auto second = static_cast<unsigned char>(utf8[i + 1]);
+            const auto third = static_cast<unsigned char>(utf8[i + 2]);
+            const bool surrogate = c == 0xED && second >= 0xA0 && second <= 0xBF;
+            const bool nonCharacter = c == 0xEF && second == 0xBF && (third == 0xBE || third == 0xBF);
+            if (surrogate || nonCharacter) {
+                i += 2;
+                continue;
+            }
+        }
+        kept.push_back(static_cast<char>(c));
+    }
+    return kept;
 }
 
 std::u16string Copy(std::u16string_view text, std::size_t position, std::size_t count) {
@@ -135,7 +249,8 @@ bool TOstrelPDFLibraryXMP::LoadFromText(std::string_view utf8) {
     if (utf8.empty() || tree_->doc == nullptr) {
         return !unreadable_;
     }
-    // No network, no entity substitution, no external DTD: the packet is data from the file.
+    // No network, no external DTD: the packet is data from the file. Internal entities are
+    // expanded here once the packet is read, external ones never fetched.
     constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS;
     xmlDocPtr parsed =
         utf8.size() > kMaxPacketBytes
@@ -143,7 +258,8 @@ bool TOstrelPDFLibraryXMP::LoadFromText(std::string_view utf8) {
             : xmlReadMemory(utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr, kOptions);
     Tree& t = *tree_;
     t.Reset(parsed);
-    if (parsed == nullptr) {
+    if (parsed == nullptr || !ExpandEntities(parsed)) {
+        t.Reset(nullptr);
         unreadable_ = true;
         return false;
     }
@@ -227,7 +343,7 @@ void TOstrelPDFLibraryXMP::SetProperty(std::string_view prefix, std::string_view
     }
     xmlNsPtr ns = xmlSearchNsByHref(t.doc, description, X(uriText));
     xmlNsPtr rdfNs = t.RdfNamespace();
-    const std::string valueText(value);
+    const std::string valueText = XmlCharactersOnly(value);
     std::string_view container;
     if (uri == kNamespaceDc && name == "creator") {
         container = "Seq";

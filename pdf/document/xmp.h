@@ -1,8 +1,9 @@
 #pragma once
 // The document's XMP metadata packet: an XML tree (libxml2) holding the document-information
 // values in the namespaces the XMP standard gives them, read from and written to the packet
-// text with its fixed padding. Never reaches the network and never expands entities or loads a
-// DTD; a packet that is not well-formed XML is left as it was and is not written back.
+// text with its fixed padding. Never reaches the network, loads a DTD or fetches an external
+// entity; internal entities are expanded so the packet is written without its DTD. A packet that
+// is not well-formed XML is left as it was and is not written back.
 
 #include <memory>
 #include <string>

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "pdf/document/document.h"
@@ -132,24 +133,70 @@ TEST(Xmp, PacketThatIsNotXmlIsSavedUnchanged) {
     EXPECT_NE(saved.data.find("/Title (Prova)"), std::string::npos);
 }
 
-TEST(Xmp, EntitiesAreNeitherExpandedNorFetched) {
+// Whether xmllint reads `text` as well-formed XML; nullopt when xmllint is not installed.
+std::optional<bool> WellFormed(const std::string& text) {
+    if (!HavePeerTool("xmllint")) {
+        return std::nullopt;
+    }
+    const testsupport::ScopedTempDir dir("selvanto-xmp");
+    const std::string file = (dir.path() / "packet.xml").string();
+    std::ofstream(file, std::ios::binary) << text;
+    return RunCommand("xmllint --noout --nonet " + ShellQuote(file) + " 2>&1").exitCode == 0;
+}
+
+TEST(Xmp, InternalEntitiesAreExpandedAndExternalOnesNeverFetched) {
     const testsupport::ScopedTempDir dir("selvanto-xmp");
     const std::string secret = (dir.path() / "segreto.txt").string();
     std::ofstream(secret) << "SEGRETO";
     const std::string source = "<?xml version=\"1.0\"?><!DOCTYPE x:xmpmeta [<!ENTITY e SYSTEM \"file://" +
                                secret +
-                               "\"><!ENTITY r \"RIPETUTO\">]>"
+                               "\"><!ENTITY r \"RIPETUTO\"><!ENTITY rr \"&r;-&r;\">]>"
+                               "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
                                "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
                                "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
-                               "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>&e;&r;</dc:format>"
-                               "</rdf:Description></rdf:RDF></x:xmpmeta>";
+                               "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>&e;&rr;</dc:format>"
+                               "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
     TOstrelPDFLibraryXMP xmp;
     ASSERT_TRUE(xmp.LoadFromText(source));
     xmp.SetKeywords(u"liste");
     const std::string text = xmp.SaveToText();
     EXPECT_EQ(text.find("SEGRETO"), std::string::npos) << text;
-    EXPECT_EQ(text.find(">RIPETUTO<"), std::string::npos) << text;
+    EXPECT_EQ(text.find('&'), std::string::npos) << text;
+    EXPECT_NE(text.find("<dc:format>RIPETUTO-RIPETUTO</dc:format>"), std::string::npos) << text;
     EXPECT_NE(text.find("<pdf:Keywords>liste</pdf:Keywords>"), std::string::npos) << text;
+    EXPECT_NE(WellFormed(text), std::optional<bool>(false)) << text;
+}
+
+TEST(Xmp, EntitiesThatGrowPastTheLimitKeepTheStoredPacket) {
+    // 60 KB of entity text used a hundred times: 6 MB once expanded.
+    std::string uses;
+    for (int i = 0; i < 100; ++i) {
+        uses += "&big;";
+    }
+    const std::string source = "<!DOCTYPE x:xmpmeta [<!ENTITY big \"" + std::string(60000, 'x') +
+                               "\">]><x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                               "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                               "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>" +
+                               uses + "</dc:format></rdf:Description></rdf:RDF></x:xmpmeta>";
+    TPDFDocument document;
+    document.NewDocument();
+    document.WriteMetadataStream(source);
+    document.SetInfoValue("Title", u"Prova");
+    StringStream saved;
+    ASSERT_TRUE(document.WriteWholeDocument(saved));
+    EXPECT_EQ(document.ReadMetadataStream(), source);
+}
+
+TEST(Xmp, CharactersXmlForbidsAreLeftOut) {
+    TOstrelPDFLibraryXMP xmp;
+    xmp.SetTitle(u"Liste\u0001 \u0008e\tcandidati");
+    xmp.SetPdfProperty("Keywords",
+                       "a\x1F\xEF\xBF\xBF"
+                       "b");
+    const std::string text = xmp.SaveToText();
+    EXPECT_NE(text.find(">Liste e\tcandidati</rdf:li>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<pdf:Keywords>ab</pdf:Keywords>"), std::string::npos) << text;
+    EXPECT_NE(WellFormed(text), std::optional<bool>(false)) << text;
 }
 
 TEST(Xmp, EncryptedDocumentKeepsItsStoredPacket) {

@@ -16,7 +16,7 @@ namespace pdf {
 
 class TFennicStringList {
   public:
-    // An empty list that compares without regard to (ASCII) case.
+    // An empty list that compares without regard to case.
     TFennicStringList() : TFennicStringList(false) {}
     virtual ~TFennicStringList() = default;
     TFennicStringList(const TFennicStringList&) = default;
@@ -43,7 +43,7 @@ class TFennicStringList {
 
     // The first index whose string compares equal, -1 when none.
     std::int32_t IndexOf(std::string_view text) const;
-    // -1, 0 or 1 by this list's case rule (ASCII folding only, see CompareTextNoCase).
+    // -1, 0 or 1 by this list's case rule (see CompareTextNoCase).
     int CompareStrings(std::string_view a, std::string_view b) const;
     void Exchange(std::int32_t i, std::int32_t j);
     // Ascending by CompareStrings; items that compare equal all stay.

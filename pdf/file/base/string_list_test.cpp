@@ -59,9 +59,9 @@ TEST(TFennicStringList, IndexOfFollowsTheCaseRule) {
     EXPECT_EQ(exact.IndexOf("Type"), 1);
     EXPECT_EQ(exact.IndexOf(""), 3);
     EXPECT_EQ(plain.IndexOf("Typ"), -1);
-    // Only ASCII letters fold: Windows-1252 capitals stay distinct from their small letters.
+    // Every letter of the code page folds: Windows-1252 capitals find their small letters.
     plain.Add("Citt\xC0");
-    EXPECT_EQ(plain.IndexOf("CITT\xE0"), -1);
+    EXPECT_EQ(plain.IndexOf("CITT\xE0"), 4);
     EXPECT_EQ(plain.IndexOf("cItT\xC0"), 4);
 }
 

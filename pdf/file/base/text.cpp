@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text/cp1252.h"
+
 namespace pdf {
 
 namespace {
@@ -37,6 +39,11 @@ int CompareBytes(std::string_view a, std::string_view b, Fold fold) {
         return 0;
     }
     return a.size() < b.size() ? -1 : 1;
+}
+
+// Every letter of the code page, accented ones too ("CITTÀ" and "Città" are one name).
+unsigned char FoldCodePageLower(unsigned char c) {
+    return static_cast<unsigned char>(platform::LowerCp1252(static_cast<char>(c)));
 }
 
 unsigned char SameByte(unsigned char c) {
@@ -137,7 +144,7 @@ int CompareTextCase(std::string_view a, std::string_view b) {
 }
 
 int CompareTextNoCase(std::string_view a, std::string_view b) {
-    return CompareBytes(a, b, FoldAsciiLower);
+    return CompareBytes(a, b, FoldCodePageLower);
 }
 
 std::string CopyToAnsi(std::string_view text) {

@@ -31,8 +31,9 @@ std::string ReplaceInText(std::string_view text, std::string_view oldPart, std::
                           int flags);
 
 // -1, 0 or 1. Where a locale-aware comparison of the user's default locale could be expected,
-// these compare bytes as unsigned values, the second after folding ASCII letters to lower case;
-// so "Type" and "TYPE" are equal without case and sorting is the same on every machine.
+// these compare bytes as unsigned values, the second after folding every letter of the
+// Windows-1252 code page to lower case; so "Type" and "TYPE", "Città" and "CITTÀ" are equal
+// without case and sorting is the same on every machine.
 int CompareTextCase(std::string_view a, std::string_view b);
 int CompareTextNoCase(std::string_view a, std::string_view b);
 

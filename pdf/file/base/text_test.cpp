@@ -67,16 +67,19 @@ TEST(TextRoutines, ReplaceFlags) {
     }
 }
 
-TEST(TextRoutines, ComparisonsFoldAsciiOnly) {
+TEST(TextRoutines, ComparisonsFoldTheCodePage) {
     const struct {
         const char* a;
         const char* b;
         int cased;
         int uncased;
     } cases[] = {
-        {"Type", "Type", 0, 0}, {"Type", "TYPE", 1, 0},   {"a", "b", -1, -1},
-        {"B", "a", -1, 1},      {"ab", "abc", -1, -1},    {"", "", 0, 0},
-        {"\xE0", "a", 1, 1},    {"\xC0", "\xE0", -1, -1}, {"_", "a", -1, -1},
+        {"Type", "Type", 0, 0},  {"Type", "TYPE", 1, 0},
+        {"a", "b", -1, -1},      {"B", "a", -1, 1},
+        {"ab", "abc", -1, -1},   {"", "", 0, 0},
+        {"\xE0", "a", 1, 1},     {"\xC0", "\xE0", -1, 0},
+        {"_", "a", -1, -1},      {"CITT\xC0", "Citt\xE0", -1, 0},
+        {"\x8A", "\x9A", -1, 0}, {"\xD7", "\xF7", -1, -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CompareTextCase(c.a, c.b), c.cased) << c.a << " " << c.b;
