@@ -22,6 +22,7 @@ namespace pdf {
 namespace {
 
 using fennic_test::PageContent;
+using fennic_test::PageXObjectData;
 using fennic_test::StreamObject;
 using fennic_test::TestFile;
 using fennic_test::Wide;
@@ -492,22 +493,13 @@ TEST(FennicFlattenTest, AValueSetIsRebuiltAndFlattened) {
     ASSERT_EQ(api.SetFieldValueByName(u"A", u"Forl\u00EC"), 1);
     ASSERT_EQ(api.FlattenFieldToPage(1), 1);
     ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
-    TPDFDocument saved;
-    ASSERT_EQ(saved.LoadFromBytes(testsupport::ReadFileBytes(dir.path() / "out.pdf"), u""),
-              TPDFDocument::kLoaded);
     // The painted appearance is the one rebuilt from the new value, drawn at the rectangle.
     const std::string page1 = PageContent(dir.path() / "out.pdf", 1);
     std::smatch name;
     ASSERT_TRUE(std::regex_search(
         page1, name, std::regex("q\n10 0 0 10 50 700 cm\n0.1 0 0 0.1 0 0 cm\n/(FennicField[0-9a-f]{8}) Do")))
         << page1;
-    auto* resources =
-        static_cast<TPDFDictionary*>(saved.PageTree().PageDictionary(1)->GetValue("Resources", true));
-    auto* xobjects = static_cast<TPDFDictionary*>(resources->GetValue("XObject", true));
-    auto* appearance = static_cast<TPDFStream*>(xobjects->GetValue(name[1].str(), true));
-    ASSERT_NE(appearance, nullptr);
-    std::string data;
-    ASSERT_TRUE(appearance->GetDecodedData(data));
+    const std::string data = PageXObjectData(dir.path() / "out.pdf", 1, name[1].str());
     EXPECT_NE(data.find("(Forl\354)"), std::string::npos) << data;
 }
 
@@ -654,16 +646,7 @@ TEST(FennicFlattenTest, RadioKidsArePaintedFromTheirRebuiltStateAppearance) {
     ASSERT_TRUE(std::regex_search(page1, name,
                                   std::regex("10 10 cm\n0.1 0 0 0.1 0 0 cm\n/(FennicField[0-9a-f]{8}) Do")))
         << page1;
-    TPDFDocument saved;
-    ASSERT_EQ(saved.LoadFromBytes(testsupport::ReadFileBytes(dir.path() / "out.pdf"), u""),
-              TPDFDocument::kLoaded);
-    auto* resources =
-        static_cast<TPDFDictionary*>(saved.PageTree().PageDictionary(1)->GetValue("Resources", true));
-    auto* xobjects = static_cast<TPDFDictionary*>(resources->GetValue("XObject", true));
-    auto* appearance = static_cast<TPDFStream*>(xobjects->GetValue(name[1].str(), true));
-    ASSERT_NE(appearance, nullptr);
-    std::string data;
-    ASSERT_TRUE(appearance->GetDecodedData(data));
+    const std::string data = PageXObjectData(dir.path() / "out.pdf", 1, name[1].str());
     // The radio's dot: a filled curve.
     EXPECT_NE(data.find(" c\nf\n"), std::string::npos) << data;
     EXPECT_NE(page1.find("40 10 cm\n"), std::string::npos) << page1;

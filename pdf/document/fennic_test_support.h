@@ -68,4 +68,24 @@ inline std::string PageContent(const std::filesystem::path& path, int page) {
     return text;
 }
 
+// The decoded data of the form XObject that page n of a file names in its resources, or a text in
+// angle brackets that says what is missing.
+inline std::string PageXObjectData(const std::filesystem::path& path, int page, const std::string& name) {
+    TPDFDocument document;
+    if (document.LoadFromBytes(testsupport::ReadFileBytes(path), u"") != TPDFDocument::kLoaded) {
+        return "<not loaded>";
+    }
+    TPDFDictionary* pageDict = document.PageTree().PageDictionary(page);
+    auto* resources =
+        pageDict == nullptr ? nullptr : static_cast<TPDFDictionary*>(pageDict->GetValue("Resources", true));
+    auto* xobjects =
+        resources == nullptr ? nullptr : static_cast<TPDFDictionary*>(resources->GetValue("XObject", true));
+    auto* stream = xobjects == nullptr ? nullptr : static_cast<TPDFStream*>(xobjects->GetValue(name, true));
+    std::string data;
+    if (stream == nullptr || !stream->GetDecodedData(data)) {
+        return "<no XObject " + name + ">";
+    }
+    return data;
+}
+
 }  // namespace pdf::fennic_test
