@@ -47,6 +47,15 @@ TEST(ReadEncryptionRecord, ReadsTheSupportedCombinations) {
         {"<< /Filter /Standard /V 4 /R 4 /StrF /StdCF /StmF /StdCF /CF << /StdCF << /CFM /V2 /Length 16 >> "
          ">> >>",
          1, 16, 4, 0, 0, true},
+        // An RC4 crypt filter without /Length takes the file's /Length, else 128 bits.
+        {"<< /Filter /Standard /V 4 /R 4 /Length 128 /StrF /StdCF /StmF /StdCF /CF << /StdCF << /CFM /V2 >> "
+         ">> >>",
+         1, 128, 4, 0, 0, true},
+        {"<< /Filter /Standard /V 4 /R 4 /Length 96 /StrF /StdCF /StmF /StdCF /CF << /StdCF << /CFM /V2 >> "
+         ">> >>",
+         1, 96, 4, 0, 0, true},
+        {"<< /Filter /Standard /V 4 /R 4 /StrF /StdCF /StmF /StdCF /CF << /StdCF << /CFM /V2 >> >> >>", 1,
+         128, 4, 0, 0, true},
         {"<< /Filter /Standard /V 5 /R 6 /StrF /StdCF /StmF /StdCF /CF << /StdCF << /CFM /AESV3 /Length 256 "
          ">> >> "
          "/EncryptMetadata false >>",
