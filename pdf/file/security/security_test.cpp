@@ -204,6 +204,42 @@ TEST(TSmartPDFCrypt, StreamAndStringRules) {
     }
 }
 
+// A signature's /Contents stays as written, both ways; its other strings and every other
+// dictionary's /Contents are encrypted.
+TEST(TSmartPDFCrypt, SignatureContentsAreNeverEncrypted) {
+    TSmartPDFEncryption record;
+    record.Revision = 4;
+    record.KeyLength = 128;
+    record.CipherKind = kCipherAES;
+    TSmartPDFCrypt crypt(record, "", kEncryptionActive);
+    const std::string key(16, '\x42');
+    const struct {
+        const char* dictionary;
+        bool contentsEncrypted;
+    } cases[] = {
+        {"<< /Type /Sig /Contents <3082> /Reason (r) >>", false},
+        {"<< /Type /DocTimeStamp /Contents <3082> /Reason (r) >>", false},
+        {"<< /ByteRange [ 0 1 2 3 ] /Contents <3082> /Reason (r) >>", false},
+        {"<< /Type /Annot /Contents <3082> /Reason (r) >>", true},
+        {"<< /Contents <3082> /Reason (r) >>", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dictionary);
+        TPDFStructure pool;
+        auto* dictionary = static_cast<TPDFDictionary*>(pool.ParseObject(c.dictionary));
+        // Inside an array, as a field's /V or a /Reference list holds it.
+        TPDFArray* holder = pool.NewArrayOf({dictionary});
+        crypt.EncryptObject(key, holder);
+        const auto* contents = As<TPDFString>(dictionary->GetValue("Contents"));
+        ASSERT_NE(contents, nullptr);
+        EXPECT_EQ(contents->GetValue() != "\x30\x82", c.contentsEncrypted);
+        EXPECT_NE(As<TPDFString>(dictionary->GetValue("Reason"))->GetValue(), "r");
+        crypt.DecryptObject(key, holder);
+        EXPECT_EQ(contents->GetValue(), "\x30\x82");
+        EXPECT_EQ(As<TPDFString>(dictionary->GetValue("Reason"))->GetValue(), "r");
+    }
+}
+
 TEST(TSmartPDFCrypt, AESStringWithBadPaddingBecomesEmpty) {
     TSmartPDFEncryption record;
     record.Revision = 4;
