@@ -8,6 +8,7 @@
 #include "pdf/file/smart/smart_info.h"
 #include "pdf/file/smart/test_fixtures.h"
 #include "testsupport/pdf_builder.h"
+#include "testsupport/test_data.h"
 
 namespace pdf {
 namespace {
@@ -190,6 +191,28 @@ TEST(TSmartPDFReader, ObjectStreamHeaderDecides) {
     EXPECT_EQ(TextOf(reader.GetObject(3, nullptr)), "(three)");
     EXPECT_EQ(TextOf(reader.GetObject(4, nullptr)), "(four)");
     EXPECT_EQ(reader.GetObject(5, nullptr), nullptr);
+}
+
+// A member is read from its offset to wherever its parse ends: the next member may follow
+// without white space, or even start inside it.
+TEST(TSmartPDFReader, ObjectStreamMembersAreReadFromTheirOffsets) {
+    const std::string objstm = "3 0 4 4 12345678";
+    const std::string file =
+        XRefStreamPdf({{1, "<< /Type /Catalog >>"},
+                       {2, "<< /Type /ObjStm /N 2 /First 8 /Length " + std::to_string(objstm.size()) +
+                               " >>\nstream\n" + objstm + "\nendstream"}},
+                      {{3, {2, 0}}, {4, {2, 1}}}, 9, "/Root 1 0 R");
+    TSmartPDFReader reader(file);
+    ASSERT_EQ(reader.Status(), kSmartReady);
+    EXPECT_EQ(TextOf(reader.GetObject(3, nullptr)), "12345678");
+    EXPECT_EQ(TextOf(reader.GetObject(4, nullptr)), "5678");
+
+    const std::string corpus =
+        testsupport::ReadFileBytes(testsupport::PdfCorpusPath("no-space-compressed-object.pdf"));
+    TSmartPDFReader real(corpus);
+    ASSERT_EQ(real.Status(), kSmartReady);
+    EXPECT_EQ(TextOf(real.GetObject(7, nullptr)), "12345678");
+    EXPECT_EQ(TextOf(real.GetObject(8, nullptr)), "5678");
 }
 
 TEST(TSmartPDFReader, ObjectStreamCyclesEndCleanly) {
