@@ -230,17 +230,23 @@ TEST(DocumentSaveTest, DamagedSourcesSaveReadably) {
         const char* file;
         std::vector<std::string> present;
         std::vector<std::string> absent;
+        int pages;  // as qpdf counts them in the saved file
     } cases[] = {
         {"bad-prev-two-generations.pdf",
          {"\n1 0 obj\n<<\n/Type /Catalog\n/Pages 2 1 R\n>>\nendobj\n",
           "\n2 1 obj\n<<\n/Type /Pages\n/Kids [ 3 1 R ]\n/Count 1\n>>\nendobj\n", "\n3 1 obj\n",
           "/Root 1 0 R\n"},
-         {"1 1 obj", "2 0 obj", "3 0 obj"}},
-        {"int64-max-number.pdf", {"/Big 9223372036854775807\n", "/Odd 9007199254740993\n"}, {}},
-        {"no-size-no-pages.pdf", {"trailer\n<<\n/Root 1 0 R\n/Size 3\n>>\n"}, {}},
-        {"encrypt-not-dict.pdf", {"trailer\n<<\n/Size 5\n/Root 1 0 R\n>>\n"}, {"/Encrypt"}},
-        {"dangling-encrypt-ref.pdf", {"trailer\n<<\n/Size 5\n/Root 1 0 R\n>>\n"}, {"/Encrypt"}},
-        {"long-version-header.pdf", {"%PDF-1.7\n"}, {"429497296"}},
+         {"1 1 obj", "2 0 obj", "3 0 obj"},
+         1},
+        {"int64-max-number.pdf", {"/Big 9223372036854775807\n", "/Odd 9007199254740993\n"}, {}, 1},
+        {"no-size-no-pages.pdf", {"trailer\n<<\n/Root 1 0 R\n/Size 3\n>>\n"}, {}, 0},
+        {"encrypt-not-dict.pdf", {"trailer\n<<\n/Size 5\n/Root 1 0 R\n>>\n"}, {"/Encrypt"}, 1},
+        {"dangling-encrypt-ref.pdf", {"trailer\n<<\n/Size 5\n/Root 1 0 R\n>>\n"}, {"/Encrypt"}, 1},
+        {"long-version-header.pdf", {"%PDF-1.7\n"}, {"429497296"}, 1},
+        {"objstm-huge-offset.pdf", {"\n5 0 obj\nnull\nendobj\n"}, {"/ObjStm"}, 1},
+        // Written encrypted again, with the keys the empty password gives.
+        {"r3-leading-junk.pdf", {"/Encrypt 6 0 R"}, {"JUNK"}, 1},
+        {"r4-rc4-cf-no-length.pdf", {"/Encrypt 6 0 R"}, {}, 1},
     };
     const bool checkWithQpdf = HavePeerTool("qpdf");
     TempDir dir;
@@ -276,6 +282,8 @@ TEST(DocumentSaveTest, DamagedSourcesSaveReadably) {
             ASSERT_TRUE(testsupport::WriteFileBytes(output, out.data));
             const auto check = RunCommand("qpdf --check " + ShellQuote(output.string()));
             EXPECT_EQ(check.exitCode, 0) << check.output;
+            EXPECT_EQ(RunCommand("qpdf --show-npages " + ShellQuote(output.string())).output,
+                      std::to_string(c.pages) + "\n");
         }
     }
 }
