@@ -309,9 +309,6 @@ class TPDFDocument {
     TPDFObjectStream* ObjectStreamOf(std::int32_t containerNumber);
     void ResetContent();
     void MakePageTree(TPDFDictionary* pagesRoot);
-    // The objects a save writes, in list order, each number once; `generations` gets the
-    // generation each is written with (see GenerationToWrite in the save).
-    std::vector<TPDFIndObj*> ObjectsToWrite(std::unordered_map<TPDFIndObj*, std::int32_t>& generations);
     // The lowest object number from 1 up that no indexed object uses.
     std::int32_t LowestFreeNumber() const;
 

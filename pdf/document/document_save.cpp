@@ -172,35 +172,42 @@ class GenerationSwap {
     std::int32_t own_;
 };
 
-}  // namespace
+// One object of the saved file and the generation it is written with.
+struct WrittenObject {
+    TPDFIndObj* object = nullptr;
+    std::int32_t generation = 0;
+};
 
-std::vector<TPDFIndObj*> TPDFDocument::ObjectsToWrite(
-    std::unordered_map<TPDFIndObj*, std::int32_t>& generations) {
+// The objects a save writes, in list order, each number once.
+std::vector<WrittenObject> ObjectsToWrite(TPDFDocument& document) {
     std::unordered_set<std::int32_t> containers;
-    for (const auto& object : objects_) {
+    for (const auto& object : document.Objects()) {
         if (object->StreamNumber > 0) {
             containers.insert(object->StreamNumber);
         }
     }
-    std::vector<TPDFIndObj*> written;
+    std::vector<WrittenObject> written;
     ReferenceGenerations counts;
-    CountReferences(trailer_, counts, 0);
-    for (const auto& object : objects_) {
+    CountReferences(document.Trailer(), counts, 0);
+    for (const auto& object : document.Objects()) {
         // Number 0 is the head of the free list, never an object: one a damaged source numbered
         // 0 cannot be referred to and would overwrite the table's first line. A number held
         // twice (a scanned file with updates) is written once, as the object it resolves to.
         if (object->Number <= 0 || containers.count(object->Number) != 0 ||
-            FindObject(object->Number) != object.get() || IsCrossReferenceStream(object->GetObject())) {
+            document.FindObject(object->Number) != object.get() ||
+            IsCrossReferenceStream(object->GetObject())) {
             continue;
         }
-        written.push_back(object.get());
+        written.push_back({object.get(), 0});
         CountReferences(object->GetObject(), counts, 0);
     }
-    for (TPDFIndObj* object : written) {
-        generations[object] = GenerationToWrite(*object, counts);
+    for (WrittenObject& item : written) {
+        item.generation = GenerationToWrite(*item.object, counts);
     }
     return written;
 }
+
+}  // namespace
 
 bool TPDFDocument::WriteWholeDocument(TStream& stream) {
     SelectedPageKeeper keeper(*pageTree_);
@@ -229,9 +236,9 @@ bool TPDFDocument::WriteWholeDocument(TStream& stream) {
         std::vector<XRefEntry> entries(static_cast<std::size_t>(highest) + 1);
         entries[0].Generation = 65535;
 
-        std::unordered_map<TPDFIndObj*, std::int32_t> generations;
-        for (TPDFIndObj* object : ObjectsToWrite(generations)) {
-            const GenerationSwap swap(*object, generations[object]);
+        for (const WrittenObject& item : ObjectsToWrite(*this)) {
+            TPDFIndObj* object = item.object;
+            const GenerationSwap swap(*object, item.generation);
             const std::string text = decryptor_->SavedText(*object);
             XRefEntry& entry = entries[static_cast<std::size_t>(object->Number)];
             entry.Offset = CheckedOffset(stream.GetPosition());
