@@ -72,8 +72,9 @@ TSmartPDFReader::TSmartPDFReader(std::string_view file) : file_(file) {
             firstTrailer_ = trailers_.front();
         }
     }
-    // The same trailer that the encryption is reported from: the newest one with /Encrypt.
-    encrypted_ = FindTrailerValue("Encrypt") != nullptr;
+    // The same trailer that the encryption is reported from: the newest one with /Encrypt. Only
+    // an encryption dictionary encrypts (the document layer's rule too).
+    encrypted_ = GetTrailerDict("Encrypt") != nullptr;
 }
 
 bool TSmartPDFReader::ReadHeader() {
@@ -178,7 +179,7 @@ void TSmartPDFReader::UseDamagedFileScan() {
     // Objects inside object streams have no header of their own: the streams' headers say
     // which numbers they hold. An encrypted file's streams are read only once a password opened
     // it, so its compressed objects stay unknown.
-    if (trailers_.empty() || FindTrailerValue("Encrypt") != nullptr) {
+    if (trailers_.empty() || GetTrailerDict("Encrypt") != nullptr) {
         return;
     }
     for (const auto& [number, offset] : scanned_) {

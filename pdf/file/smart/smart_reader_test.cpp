@@ -117,6 +117,26 @@ TEST(TSmartPDFReader, EncryptionComesFromTheNewestTrailerWithIt) {
 }
 
 // Stream data by /Length when it is right, by "endstream" when it is not; never with "endstream".
+// Only an encryption dictionary encrypts: an /Encrypt that leads to no object, or to something
+// else, leaves the file plain for the reader and its summary alike.
+TEST(TSmartPDFReader, EncryptThatLeadsToNoDictionaryEncryptsNothing) {
+    for (const char* encrypt : {"/Encrypt 9 0 R", "/Encrypt 2 0 R", "/Encrypt 8"}) {
+        SCOPED_TRACE(encrypt);
+        const std::string file = ClassicPdf({{1, "<< /Type /Catalog >>"}, {2, "(not a dictionary)"}},
+                                            std::string("/Root 1 0 R ") + encrypt);
+        TSmartPDFReader reader(file);
+        ASSERT_EQ(reader.Status(), kSmartReady);
+        EXPECT_FALSE(reader.IsEncrypted());
+        TSmartPDFInfo info(reader, false, u"");
+        EXPECT_EQ(info.GetSecurityInfo(0), "0");
+    }
+    const std::string hostile =
+        testsupport::ReadFileBytes(testsupport::TestDataPath("hostile/dangling-encrypt-ref.pdf"));
+    TSmartPDFReader reader(hostile);
+    ASSERT_EQ(reader.Status(), kSmartReady);
+    EXPECT_FALSE(reader.IsEncrypted());
+}
+
 TEST(TSmartPDFReader, StreamDataEnds) {
     const std::string data110(110, 'd');
     struct Case {
