@@ -190,12 +190,14 @@ void TPDFIndObj::LoadObject() {
                 }
             }
         }
-    } else {
-        const std::string text = Owner.GetObjectText(*this);
-        std::size_t after = 0;
-        if (ReadObjectHeader(text, 0, text.size(), Number, Generation, after)) {
+    } else if (Compressed) {
+        // A member is parsed from its offset to wherever the parse ends: the next member may
+        // follow without white space, or even start inside it, so no offset bounds it.
+        std::string_view data;
+        std::size_t begin = 0;
+        if (Owner.LocateCompressedObject(*this, data, begin)) {
             std::int64_t consumed = 0;
-            parsed = pool.ParseObjectAt(text, consumed, static_cast<std::int64_t>(after) + 1);
+            parsed = pool.ParseObjectAt(data, consumed, static_cast<std::int64_t>(begin) + 1);
         }
     }
     if (parsed == nullptr) {
@@ -376,13 +378,15 @@ TPDFLoadResult TPDFDocument::LoadFromBytes(std::string bytes, std::u16string_vie
         Clear();
         fileText_ = std::move(bytes);
         TPDFLoadResult r = ParseLoadedData(password);
-        if (r == kNotPdf) {
+        if (r != kLoaded) {
             // Junk in front of the header (a mail header, a print spooler's preamble): offsets
-            // count from the header, so cut the junk once and read again.
+            // count from the header, so cut the junk once and read again. Read through the
+            // junk, an encrypted file's objects may not be found and its password not check.
             const std::size_t p = fileText_.find("%PDF-");
             if (p != std::string::npos && p > 0) {
                 fileText_.erase(0, p);
-                r = ParseLoadedData(password);
+                const TPDFLoadResult cut = ParseLoadedData(password);
+                r = cut == kLoaded || r == kNotPdf ? cut : r;
             }
         }
         if (r != kLoaded) {
@@ -400,10 +404,14 @@ TPDFLoadResult TPDFDocument::ParseLoadedData(std::u16string_view password) {
     if (!ReadHeader() || !ReadCrossReference()) {
         return kNotPdf;
     }
-    const TPDFObject* encrypt = trailer_->GetValue("Encrypt", false);
-    if (encrypt != nullptr &&
-        (encrypt->Tag() == TPDFObject::kTagDictionary || encrypt->Tag() == TPDFObject::kTagIndRef)) {
-        if (!decryptor_->Open(*this, password)) {
+    if (trailer_->GetValue("Encrypt", false) != nullptr) {
+        // Only an encryption dictionary encrypts (the file layer's rule too). Anything else
+        // under /Encrypt (a number, a reference that leads nowhere) encrypts nothing, and kept
+        // it would make the saved file unreadable.
+        if (As<TPDFDictionary>(trailer_->GetValue("Encrypt", true)) == nullptr) {
+            trailer_->DeleteKey("Encrypt");
+            *encryption_ = TPDFEncryption{};
+        } else if (!decryptor_->Open(*this, password)) {
             return kPasswordFailed;
         }
     }
@@ -693,12 +701,25 @@ std::string TPDFDocument::GetObjectText(const TPDFIndObj& object) {
         return fileText_.substr(static_cast<std::size_t>(object.Offset),
                                 static_cast<std::size_t>(std::max<std::int64_t>(object.Length, 0)));
     }
-    std::string text = ObjectPrefix(object.Number, object.Generation) + "null\rendobj";
+    std::string_view data;
+    std::size_t begin = 0;
+    if (!LocateCompressedObject(object, data, begin)) {
+        return ObjectPrefix(object.Number, object.Generation) + "null\rendobj";
+    }
+    TPDFStructure scratch;
+    std::int64_t consumed = 0;
+    scratch.ParseObjectAt(data, consumed, static_cast<std::int64_t>(begin) + 1);
+    return ObjectPrefix(object.Number, object.Generation) +
+           std::string(data.substr(begin, static_cast<std::size_t>(std::max<std::int64_t>(consumed, 0))));
+}
+
+bool TPDFDocument::LocateCompressedObject(const TPDFIndObj& object, std::string_view& data,
+                                          std::size_t& begin) {
     TPDFObjectStream* stream = ObjectStreamOf(object.StreamNumber);
     if (stream == nullptr || stream->Header == nullptr || stream->First <= 0 || stream->Count <= 0 ||
         object.StreamIndex < 0 ||
         static_cast<std::int64_t>(stream->Header->Count()) < 2 * static_cast<std::int64_t>(stream->Count)) {
-        return text;
+        return false;
     }
     std::int32_t index = object.StreamIndex;
     const TPDFNumeric* named =
@@ -708,30 +729,23 @@ std::string TPDFDocument::GetObjectText(const TPDFIndObj& object) {
         // stream's own header still tells where the object lies.
         const auto it = stream->IndexOfNumber().find(object.Number);
         if (it == stream->IndexOfNumber().end()) {
-            return text;
+            return false;
         }
         index = it->second;
     }
-    const int at = 2 * index;
-    const TPDFNumeric* start = As<TPDFNumeric>(stream->Header->GetItem(at + 1));
+    const TPDFNumeric* start = As<TPDFNumeric>(stream->Header->GetItem(2 * index + 1));
     if (start == nullptr) {
-        return text;
+        return false;
     }
+    // An offset outside the data (a header may say 9.3E18) is never added to /First.
     const auto size = static_cast<std::int64_t>(stream->Data.size());
     const std::int64_t from = RoundToInt64(start->GetValue());
-    std::int64_t to = size - stream->First;
-    if (index < stream->Count - 1) {
-        if (const TPDFNumeric* next = As<TPDFNumeric>(stream->Header->GetItem(at + 3))) {
-            to = RoundToInt64(next->GetValue());
-        }
+    if (from < 0 || stream->First > size || from > size - stream->First) {
+        return false;
     }
-    const std::int64_t begin = stream->First + from;  // no overflow: both fit 32 bits
-    if (from < 0 || to < from || begin > size) {
-        return text;
-    }
-    const std::int64_t count = std::min(to - from, size - begin);
-    return ObjectPrefix(object.Number, object.Generation) +
-           stream->Data.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(count));
+    data = stream->Data;
+    begin = static_cast<std::size_t>(stream->First + from);
+    return true;
 }
 
 TPDFDictionary* TPDFDocument::RootDictionary() {

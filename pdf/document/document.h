@@ -34,7 +34,7 @@ class TOstrelPDFLibraryXMP;
 class TPDFDecryptor {
   public:
     virtual ~TPDFDecryptor() = default;
-    // Called once per load when the trailer's /Encrypt is a dictionary or an indirect reference:
+    // Called once per load when the trailer's /Encrypt is a dictionary or leads to one:
     // tries the empty password and then `password`. True when one matched; the decryptor may then
     // change the document (drop the encryption of a file without /ID).
     virtual bool Open(TPDFDocument& document, std::u16string_view password);
@@ -221,8 +221,11 @@ class TPDFDocument {
 
     TPDFIndObj* FindObject(std::int32_t number) const;
     // The object's source text: for a file object its bytes, for one inside an object stream
-    // "number generation obj" CR followed by its bytes there.
+    // "number generation obj" CR followed by the bytes its parse reads there.
     std::string GetObjectText(const TPDFIndObj& object);
+    // The decoded data of the object stream that holds `object` and the 0-based position where
+    // the object starts in it; false when the stream or its header cannot place it.
+    bool LocateCompressedObject(const TPDFIndObj& object, std::string_view& data, std::size_t& begin);
 
     // The catalog; a new empty one is made indirect and set as /Root when there is none.
     TPDFDictionary* RootDictionary();

@@ -66,6 +66,74 @@ TEST(DocumentEncryptionTest, DictionariesThatNoPasswordOpen) {
     }
 }
 
+// Whether some object holds `text`: in a stream's decoded data or in the object's own text.
+bool HoldsText(TPDFDocument& document, const std::string& text) {
+    for (const auto& object : document.Objects()) {
+        const TPDFObject* parsed = object->GetObject();
+        std::string data;
+        if (const auto* stream = As<TPDFStream>(parsed);
+            stream != nullptr && stream->GetDecodedData(data) && data.find(text) != std::string::npos) {
+            return true;
+        }
+        if (parsed != nullptr && parsed->SaveToString().find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Files that other readers open with the empty password open here and read as plain text: an
+// /Encrypt that leads to no object encrypts nothing, junk before the header does not hide the
+// encryption, and an RC4 crypt filter without a /Length of its own takes the file's /Length.
+TEST(DocumentEncryptionTest, FilesThatOpenWithTheEmptyPassword) {
+    const struct {
+        const char* file;
+        TPDFEncryptionState state;
+        const char* text;
+    } cases[] = {
+        {"hostile/dangling-encrypt-ref.pdf", TPDFEncryptionState::None, "/MediaBox [ 0 0 200 200 ]"},
+        {"hostile/r3-leading-junk.pdf", TPDFEncryptionState::Accepted, "(Original page 1) Tj"},
+        {"pdf/leading-junk.pdf", TPDFEncryptionState::Accepted,
+         "(Isosicle 1.1.2 -> 12: /XYZ null null null)"},
+        {"hostile/r4-rc4-cf-no-length.pdf", TPDFEncryptionState::Accepted, "(Original page 1) Tj"},
+        {"pdf/metadata-crypt-filter.pdf", TPDFEncryptionState::Accepted,
+         "(Isosicle 1.1.2 -> 12: /XYZ null null null)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TPDFDocument document;
+        const TPDFLoadResult result =
+            document.LoadFromBytes(ReadFileBytes(testsupport::TestDataPath(c.file)), u"");
+        EXPECT_EQ(result, TPDFDocument::kLoaded);
+        if (result != TPDFDocument::kLoaded) {
+            continue;
+        }
+        EXPECT_EQ(document.EncryptionState(), c.state);
+        EXPECT_TRUE(HoldsText(document, c.text));
+    }
+}
+
+// A signature's /Contents is never encrypted: it is read as the file holds it and written back so.
+TEST(DocumentEncryptionTest, SignatureContentsStayAsWritten) {
+    const std::string file = ReadFileBytes(testsupport::PdfCorpusPath("minimal-signed-restricted.pdf"));
+    const std::string hex = "<30821caf06092a864886f70d010702";
+    ASSERT_NE(file.find("/Contents" + hex), std::string::npos);
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromBytes(file, u""), TPDFDocument::kLoaded);
+    ASSERT_EQ(document.EncryptionState(), TPDFEncryptionState::Accepted);
+    TPDFIndObj* signature = document.FindObject(72);
+    ASSERT_NE(signature, nullptr);
+    const auto* dictionary = As<TPDFDictionary>(signature->GetObject());
+    ASSERT_NE(dictionary, nullptr);
+    const auto* contents = As<TPDFString>(dictionary->GetValue("Contents"));
+    ASSERT_NE(contents, nullptr);
+    EXPECT_EQ(contents->GetValue().substr(0, 4), std::string("\x30\x82\x1c\xaf", 4));
+    // The save encrypts the object again, the signature's contents excepted.
+    const std::string saved = document.Decryptor().SavedText(*signature);
+    EXPECT_NE(saved.find("/Contents <30821CAF06092A864886F70D010702"), std::string::npos);
+    EXPECT_EQ(contents->GetValue().substr(0, 4), std::string("\x30\x82\x1c\xaf", 4));
+}
+
 TEST(DocumentEncryptionTest, StateKeysAndCiphersOfAnOpenedFile) {
     struct Case {
         const char* file;

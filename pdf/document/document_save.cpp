@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -30,6 +33,17 @@ constexpr std::int32_t kMaxGeneration = 65535;
 
 std::int32_t WrittenGeneration(std::int32_t generation) {
     return std::clamp<std::int32_t>(generation, 0, kMaxGeneration);
+}
+
+// The version written when the source's header holds none that readers know ("429497296.0"):
+// the last of the 1.x line, which every reader opens and which allows every feature of 1.x.
+constexpr std::string_view kFallbackVersion = "1.7";
+
+// "1.0" to "1.9" and "2.0" to "2.9" are what readers look for after "%PDF-".
+std::string HeaderVersion(const std::string& version) {
+    const bool known = version.size() == 3 && (version[0] == '1' || version[0] == '2') && version[1] == '.' &&
+                       version[2] >= '0' && version[2] <= '9';
+    return known ? version : std::string(kFallbackVersion);
 }
 
 }  // namespace
@@ -94,6 +108,105 @@ bool IsCrossReferenceStream(const TPDFObject* object) {
     return dictionary != nullptr && dictionary->GetTypeName() == "XRef";
 }
 
+// How often each generation is used by the references to each object number.
+using ReferenceGenerations = std::unordered_map<std::int32_t, std::map<std::int32_t, std::int32_t>>;
+
+void CountReferences(const TPDFObject* object, ReferenceGenerations& counts, int depth) {
+    if (object == nullptr || depth > kMaxNestingDepth) {
+        return;
+    }
+    switch (object->Tag()) {
+        case TPDFObject::kTagIndRef: {
+            const auto* ref = static_cast<const TPDFIndRef*>(object);
+            ++counts[ref->RefNumber()][ref->RefGeneration()];
+            break;
+        }
+        case TPDFObject::kTagStream:
+            CountReferences(static_cast<const TPDFStream*>(object)->GetDictionary(), counts, depth + 1);
+            break;
+        case TPDFObject::kTagDictionary: {
+            const auto* dictionary = static_cast<const TPDFDictionary*>(object);
+            for (int i = 0; i < dictionary->Count(); ++i) {
+                CountReferences(dictionary->GetEntry(i).value, counts, depth + 1);
+            }
+            break;
+        }
+        case TPDFObject::kTagArray: {
+            const auto* array = static_cast<const TPDFArray*>(object);
+            for (int i = 0; i < array->Count(); ++i) {
+                CountReferences(array->GetItem(i), counts, depth + 1);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// The generation an object is written with: its own while some reference uses it (or none refers
+// to it), otherwise the one most references use, so that they lead to it in the saved file.
+std::int32_t GenerationToWrite(const TPDFIndObj& object, const ReferenceGenerations& counts) {
+    const auto found = counts.find(object.Number);
+    if (found == counts.end() || found->second.count(object.Generation) != 0) {
+        return object.Generation;
+    }
+    const auto most = std::max_element(found->second.begin(), found->second.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most->first;
+}
+
+// Gives an object another generation while its text is taken (the object key of an encrypted
+// save depends on it) and its own generation back afterwards: the object still reads from the
+// source under the generation the source gave it.
+class GenerationSwap {
+  public:
+    GenerationSwap(TPDFIndObj& object, std::int32_t generation) : object_(object), own_(object.Generation) {
+        object_.Generation = generation;
+    }
+    ~GenerationSwap() { object_.Generation = own_; }
+    GenerationSwap(const GenerationSwap&) = delete;
+    GenerationSwap& operator=(const GenerationSwap&) = delete;
+
+  private:
+    TPDFIndObj& object_;
+    std::int32_t own_;
+};
+
+// One object of the saved file and the generation it is written with.
+struct WrittenObject {
+    TPDFIndObj* object = nullptr;
+    std::int32_t generation = 0;
+};
+
+// The objects a save writes, in list order, each number once.
+std::vector<WrittenObject> ObjectsToWrite(TPDFDocument& document) {
+    std::unordered_set<std::int32_t> containers;
+    for (const auto& object : document.Objects()) {
+        if (object->StreamNumber > 0) {
+            containers.insert(object->StreamNumber);
+        }
+    }
+    std::vector<WrittenObject> written;
+    ReferenceGenerations counts;
+    CountReferences(document.Trailer(), counts, 0);
+    for (const auto& object : document.Objects()) {
+        // Number 0 is the head of the free list, never an object: one a damaged source numbered
+        // 0 cannot be referred to and would overwrite the table's first line. A number held
+        // twice (a scanned file with updates) is written once, as the object it resolves to.
+        if (object->Number <= 0 || containers.count(object->Number) != 0 ||
+            document.FindObject(object->Number) != object.get() ||
+            IsCrossReferenceStream(object->GetObject())) {
+            continue;
+        }
+        written.push_back({object.get(), 0});
+        CountReferences(object->GetObject(), counts, 0);
+    }
+    for (WrittenObject& item : written) {
+        item.generation = GenerationToWrite(*item.object, counts);
+    }
+    return written;
+}
+
 }  // namespace
 
 bool TPDFDocument::WriteWholeDocument(TStream& stream) {
@@ -107,17 +220,13 @@ bool TPDFDocument::WriteWholeDocument(TStream& stream) {
             form_->WriteBackXFA();
         }
 
-        std::string header = "%PDF-" + version_ + "\n";
+        std::string header = "%PDF-" + HeaderVersion(version_) + "\n";
         header += "%\xE2\xE3\xCF\xD3\n";
         stream.WriteBuffer(header);
 
         std::int32_t highest = 0;
-        std::unordered_set<std::int32_t> containers;
         for (const auto& object : objects_) {
             highest = std::max(highest, object->Number);
-            if (object->StreamNumber > 0) {
-                containers.insert(object->StreamNumber);
-            }
         }
         // One table covers every number up to the highest; a number a hostile file made huge
         // would ask for gigabytes of table, so numbers past the format's own limit end the save.
@@ -127,13 +236,9 @@ bool TPDFDocument::WriteWholeDocument(TStream& stream) {
         std::vector<XRefEntry> entries(static_cast<std::size_t>(highest) + 1);
         entries[0].Generation = 65535;
 
-        for (const auto& object : objects_) {
-            // Number 0 is the head of the free list, never an object: one a damaged source
-            // numbered 0 cannot be referred to and would overwrite the table's first line.
-            if (object->Number <= 0 || containers.count(object->Number) != 0 ||
-                IsCrossReferenceStream(object->GetObject())) {
-                continue;
-            }
+        for (const WrittenObject& item : ObjectsToWrite(*this)) {
+            TPDFIndObj* object = item.object;
+            const GenerationSwap swap(*object, item.generation);
             const std::string text = decryptor_->SavedText(*object);
             XRefEntry& entry = entries[static_cast<std::size_t>(object->Number)];
             entry.Offset = CheckedOffset(stream.GetPosition());
@@ -154,6 +259,8 @@ bool TPDFDocument::WriteWholeDocument(TStream& stream) {
         stream.WriteBuffer(table);
 
         trailer_->DeleteKey("XRefStm");
+        // Readers size their tables by /Size: it always covers the table written.
+        trailer_->SetValue("Size", pool_->NewNumeric(static_cast<double>(entries.size())));
         std::string tail = "trailer\n";
         trailer_->SaveTo(tail, 0);
         tail += "\nstartxref\n" + std::to_string(tablePosition) + "\n%%EOF\n";

@@ -222,6 +222,72 @@ std::u16string Wide(const std::filesystem::path& path) {
     return path.u16string();
 }
 
+// Damaged sources load and save into files that readers open: each number written once with the
+// generation its references use, exact integers, a /Size, no /Encrypt that encrypts nothing and a
+// header version readers know.
+TEST(DocumentSaveTest, DamagedSourcesSaveReadably) {
+    const struct {
+        const char* file;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+        int pages;  // as qpdf counts them in the saved file
+    } cases[] = {
+        {"bad-prev-two-generations.pdf",
+         {"\n1 0 obj\n<<\n/Type /Catalog\n/Pages 2 1 R\n>>\nendobj\n",
+          "\n2 1 obj\n<<\n/Type /Pages\n/Kids [ 3 1 R ]\n/Count 1\n>>\nendobj\n", "\n3 1 obj\n",
+          "/Root 1 0 R\n"},
+         {"1 1 obj", "2 0 obj", "3 0 obj"},
+         1},
+        {"int64-max-number.pdf", {"/Big 9223372036854775807\n", "/Odd 9007199254740993\n"}, {}, 1},
+        {"no-size-no-pages.pdf", {"trailer\n<<\n/Root 1 0 R\n/Size 3\n>>\n"}, {}, 0},
+        {"encrypt-not-dict.pdf", {"trailer\n<<\n/Size 5\n/Root 1 0 R\n>>\n"}, {"/Encrypt"}, 1},
+        {"dangling-encrypt-ref.pdf", {"trailer\n<<\n/Size 5\n/Root 1 0 R\n>>\n"}, {"/Encrypt"}, 1},
+        {"long-version-header.pdf", {"%PDF-1.7\n"}, {"429497296"}, 1},
+        {"objstm-huge-offset.pdf", {"\n5 0 obj\nnull\nendobj\n"}, {"/ObjStm"}, 1},
+        // Written encrypted again, with the keys the empty password gives.
+        {"r3-leading-junk.pdf", {"/Encrypt 6 0 R"}, {"JUNK"}, 1},
+        {"r4-rc4-cf-no-length.pdf", {"/Encrypt 6 0 R"}, {}, 1},
+    };
+    const bool checkWithQpdf = HavePeerTool("qpdf");
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::filesystem::path input = testsupport::TestDataPath(std::string("hostile/") + c.file);
+        TPDFDocument document;
+        MemoryStream out;
+        if (document.LoadFromBytes(ReadFileBytes(input), u"") != TPDFDocument::kLoaded ||
+            !document.WriteWholeDocument(out)) {
+            ADD_FAILURE() << "not loaded and saved";
+            continue;
+        }
+        for (const std::string& text : c.present) {
+            EXPECT_NE(out.data.find(text), std::string::npos) << text;
+        }
+        for (const std::string& text : c.absent) {
+            EXPECT_EQ(out.data.find(text), std::string::npos) << text;
+        }
+        // The table lists each written object at its own header.
+        const Table table = ReadTable(out.data);
+        for (std::size_t n = 1; n < table.lines.size(); ++n) {
+            const std::string& line = table.lines[n];
+            if (line.substr(17) == "n \n") {
+                const auto offset = static_cast<std::size_t>(std::stoll(line.substr(0, 10)));
+                const std::string header =
+                    std::to_string(n) + ' ' + std::to_string(std::stoi(line.substr(11, 5))) + " obj\n";
+                EXPECT_EQ(out.data.compare(offset, header.size(), header), 0) << header;
+            }
+        }
+        if (checkWithQpdf) {
+            const std::filesystem::path output = dir.path / c.file;
+            ASSERT_TRUE(testsupport::WriteFileBytes(output, out.data));
+            const auto check = RunCommand("qpdf --check " + ShellQuote(output.string()));
+            EXPECT_EQ(check.exitCode, 0) << check.output;
+            EXPECT_EQ(RunCommand("qpdf --show-npages " + ShellQuote(output.string())).output,
+                      std::to_string(c.pages) + "\n");
+        }
+    }
+}
+
 TEST(DocumentSaveTest, SaveToFileReplacesTheFileOnlyWhenComplete) {
     TempDir dir;
     const std::filesystem::path source = dir.path / "source.pdf";

@@ -324,7 +324,7 @@ TEST(DocumentLoadTest, ObjectStreams) {
     EXPECT_EQ(PageNumbers(document), (std::vector<std::int32_t>{3, 4}));
     EXPECT_EQ(TagOf(document, 4), TPDFObject::kTagDictionary);
     EXPECT_TRUE(document.FindObject(3)->Compressed);
-    EXPECT_EQ(document.GetObjectText(*document.FindObject(3)), "3 0 obj\r<< /Type /Page /Parent 2 0 R >>\n");
+    EXPECT_EQ(document.GetObjectText(*document.FindObject(3)), "3 0 obj\r<< /Type /Page /Parent 2 0 R >>");
     // The trailer is the cross-reference stream's dictionary without its stream keys.
     EXPECT_EQ(document.Trailer()->IndexOfKey("W"), -1);
     EXPECT_NE(document.Trailer()->IndexOfKey("Root"), -1);
@@ -534,6 +534,30 @@ TEST(DocumentLoadTest, DecryptorSeam) {
     document.FindObject(3)->GetObject();
     document.FindObject(3)->GetObject();
     EXPECT_EQ(seen->decrypted, afterLoad + 1);
+}
+
+// A member of an object stream is read from its offset up to its own end, also when the next
+// member follows without white space; an offset beyond the stream's data gives a null object.
+TEST(DocumentLoadTest, ObjectStreamMembersAreReadFromTheirOffsets) {
+    const struct {
+        const char* file;
+        std::int32_t number;
+        std::string text;
+    } cases[] = {
+        {"pdf/no-space-compressed-object.pdf", 7, "12345678"},
+        {"pdf/no-space-compressed-object.pdf", 8, "5678"},
+        {"hostile/objstm-huge-offset.pdf", 5, "null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.number));
+        TPDFDocument document;
+        ASSERT_EQ(document.LoadFromBytes(testsupport::ReadFileBytes(testsupport::TestDataPath(c.file)), u""),
+                  TPDFDocument::kLoaded);
+        TPDFIndObj* object = document.FindObject(c.number);
+        ASSERT_NE(object, nullptr);
+        ASSERT_NE(object->GetObject(), nullptr);
+        EXPECT_EQ(object->GetObject()->SaveToString(), c.text);
+    }
 }
 
 TEST(DocumentLoadTest, LoadFromFileStream) {

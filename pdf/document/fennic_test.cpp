@@ -137,6 +137,19 @@ TEST(FennicTest, OpenReportsMissingUnreadableEncryptedAndLockedFiles) {
     EXPECT_EQ(api.DocumentCount(), 2);
 }
 
+// Files that qpdf reads with the empty password open: an /Encrypt that leads to no object,
+// junk before an encrypted file's header, an RC4 crypt filter without a /Length of its own.
+TEST(FennicTest, OpensDamagedFilesOtherReadersOpen) {
+    for (const char* name : {"dangling-encrypt-ref.pdf", "r3-leading-junk.pdf", "r4-rc4-cf-no-length.pdf"}) {
+        SCOPED_TRACE(name);
+        TFennic api;
+        EXPECT_EQ(api.OpenDocumentFile(Wide(testsupport::TestDataPath(std::string("hostile/") + name)), u""),
+                  1);
+        EXPECT_EQ(api.LastError, 0);
+        EXPECT_EQ(api.PageCount(), 1);
+    }
+}
+
 TEST(FennicTest, HandlesOfTheWrongKindChangeNothing) {
     TFennic api;
     const std::int32_t blank = api.HandleOf(&api.SelectedDocument());

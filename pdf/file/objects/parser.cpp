@@ -8,6 +8,7 @@
 #include "pdf/file/base/numbers.h"
 #include "pdf/file/base/pdf_syntax.h"
 #include "pdf/file/objects/objects.h"
+#include "pdf/file/objects/serialiser.h"
 
 namespace pdf {
 
@@ -343,9 +344,13 @@ class Parser {
         pos = afterFirst;
         TPDFNumeric* number = pool_.NewNumeric(value);
         // A real keeps the digits it was written with, so that a save changes no number the
-        // engine did not set; integers and exponent forms are written from the value.
-        if (first.hasPoint && !first.hasExponent && std::isfinite(value) &&
-            first.text.find_first_of("0123456789") != std::string::npos) {
+        // engine did not set; so does a 64-bit integer with more digits than the value's text
+        // keeps exactly. Other integers and exponent forms are written from the value.
+        const bool real = first.hasPoint && !first.hasExponent && std::isfinite(value) &&
+                          first.text.find_first_of("0123456789") != std::string::npos;
+        const bool longInteger = !first.hasPoint && !first.hasExponent && value != 0 &&
+                                 first.text.find_first_not_of("+-") + kExactValueDigits < first.text.size();
+        if (real || longInteger) {
             number->SetSourceText(first.text);
         }
         return Clean(number);

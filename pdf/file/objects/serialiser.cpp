@@ -128,8 +128,9 @@ void TPDFBoolean::SaveTo(std::string& out, int /*depth*/) const {
 void TPDFNumeric::SaveTo(std::string& out, int /*depth*/) const {
     std::string text = FloatToPDFText(value_, Owner().NumberDecimals());
     // A number read from a file that the fixed decimals would change keeps the digits it was
-    // written with.
-    if (!sourceText_.empty() && PDFStrToFloat(text) != value_) {
+    // written with; a long integer's digits are its exact value, which a double cannot hold.
+    const bool integer = sourceText_.find('.') == std::string::npos;
+    if (!sourceText_.empty() && (integer || PDFStrToFloat(text) != value_)) {
         out += sourceText_;
         return;
     }

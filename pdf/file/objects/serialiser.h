@@ -9,6 +9,10 @@
 
 namespace pdf {
 
+// How many significant digits FloatToPDFText keeps: every integer of up to this many digits is
+// written exactly, longer ones only when read from a file (their digits are kept).
+inline constexpr int kExactValueDigits = 15;
+
 // `value` with at most `decimals` decimals, "." as the point, no exponent, trailing zeros and
 // a bare point removed; "0" for anything that rounds to zero. Rounding is half to even on the
 // decimal form of the value at 15 significant digits, so 0.00015 gives "0.0002" although the

@@ -52,6 +52,39 @@ TEST(FloatToPDFText, RoundsHalfToEvenOnTheDecimalForm) {
     }
 }
 
+// Numbers read from a file are written back with their value: reals with their own digits,
+// integers exactly over the whole 64-bit range, where a double holds only 53 bits. A number set
+// anew is written from its new value.
+TEST(NumericText, ReadNumbersAreWrittenBackExactly) {
+    const struct {
+        const char* read;
+        const char* written;
+    } cases[] = {
+        {"9223372036854775807", "9223372036854775807"},
+        {"-9223372036854775808", "-9223372036854775808"},
+        {"9007199254740993", "9007199254740993"},
+        {"1000000000000000001", "1000000000000000001"},
+        {"123456789012345", "123456789012345"},
+        {"42", "42"},
+        {"0.666667", "0.666667"},
+        {"99999999999999999999", "0"},  // beyond 64 bits: read as 0, as every malformed number
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.read);
+        TPDFStructure pool;
+        TPDFObject* object = pool.ParseObject(c.read);
+        ASSERT_EQ(object->Tag(), TPDFObject::kTagNumeric);
+        EXPECT_EQ(object->SaveToString(), c.written);
+        EXPECT_EQ(pool.ParseObject("[" + std::string(c.read) + "]")->SaveToString(),
+                  "[ " + std::string(c.written) + " ]");
+    }
+    TPDFStructure pool;
+    auto* number = As<TPDFNumeric>(pool.ParseObject("9007199254740993"));
+    ASSERT_NE(number, nullptr);
+    number->SetValue(5);
+    EXPECT_EQ(number->SaveToString(), "5");
+}
+
 TEST(FloatToPDFText, PaddedAndZeroPaddedForms) {
     EXPECT_EQ(FloatToPaddedText(1.5, 6, 4), "0001.5");
     EXPECT_EQ(FloatToPaddedText(-1.5, 6, 4), "-001.5");

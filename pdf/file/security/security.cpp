@@ -70,6 +70,10 @@ std::int32_t PermissionsOf(const TPDFDictionary& dict) {
     return RoundToInt32(p);
 }
 
+// The key length of a /V 4 RC4 crypt filter that states none, neither in the filter nor in the
+// encryption dictionary: what the crypt filters of ISO 32000 are made for.
+constexpr std::int32_t kCryptFilterKeyBits = 128;
+
 // The standard crypt filter of /V 4 and 5: /StrF and /StmF both /StdCF, found in /CF.
 const TPDFDictionary* StandardCryptFilter(const TPDFDictionary& dict) {
     if (NameOf(dict.GetValue("StrF")) != "StdCF" || NameOf(dict.GetValue("StmF")) != "StdCF") {
@@ -77,6 +81,14 @@ const TPDFDictionary* StandardCryptFilter(const TPDFDictionary& dict) {
     }
     const TPDFDictionary* filters = As<TPDFDictionary>(dict.GetValue("CF"));
     return filters == nullptr ? nullptr : As<TPDFDictionary>(filters->GetValue("StdCF"));
+}
+
+// A signature dictionary, whose /Contents is never encrypted (ISO 32000-1 7.6.1): the signature
+// covers the file's bytes, so it cannot be inside what it signs. Typed /Sig or /DocTimeStamp, or
+// untyped with the /ByteRange only signatures carry.
+bool IsSignatureDictionary(const TPDFDictionary& dict) {
+    const std::string type = dict.GetTypeName();
+    return type == "Sig" || type == "DocTimeStamp" || (type.empty() && dict.GetValue("ByteRange") != nullptr);
 }
 
 std::uint8_t PermsByte(std::uint32_t flags, int bit) {
@@ -122,8 +134,12 @@ std::uint8_t ReadEncryptionRecord(const TPDFDictionary* encrypt, TSmartPDFEncryp
                     record.KeyLength = HasInteger(*filter, "Length") ? IntegerOf(*filter, "Length") : 128;
                     record.MetadataEncrypted = metadataEncrypted;
                 } else if (method == "V2") {
+                    // Without a /Length of its own the crypt filter takes the file's, and 128
+                    // bits when that is missing too, as other readers do.
                     storeCommon();
-                    record.KeyLength = HasInteger(*filter, "Length") ? IntegerOf(*filter, "Length") : 40;
+                    record.KeyLength = HasInteger(*filter, "Length") ? IntegerOf(*filter, "Length")
+                                       : HasInteger(dict, "Length")  ? length
+                                                                     : kCryptFilterKeyBits;
                     record.MetadataEncrypted = metadataEncrypted;
                 }
             }
@@ -463,8 +479,13 @@ void TSmartPDFCrypt::CryptObject(std::string_view key, TPDFObject* object, bool 
     switch (object->Tag()) {
         case TPDFObject::kTagDictionary: {
             const auto* dict = static_cast<TPDFDictionary*>(object);
+            const bool signature = IsSignatureDictionary(*dict);
             for (int i = 0; i < dict->Count(); ++i) {
-                CryptObject(key, dict->GetEntry(i).value, encrypt, depth + 1, damaged);
+                const TPDFDictionary::Entry entry = dict->GetEntry(i);
+                if (signature && entry.key != nullptr && entry.key->GetValue() == "Contents") {
+                    continue;
+                }
+                CryptObject(key, entry.value, encrypt, depth + 1, damaged);
             }
             break;
         }

@@ -47,6 +47,15 @@ TEST(ReadEncryptionRecord, ReadsTheSupportedCombinations) {
         {"<< /Filter /Standard /V 4 /R 4 /StrF /StdCF /StmF /StdCF /CF << /StdCF << /CFM /V2 /Length 16 >> "
          ">> >>",
          1, 16, 4, 0, 0, true},
+        // An RC4 crypt filter without /Length takes the file's /Length, else 128 bits.
+        {"<< /Filter /Standard /V 4 /R 4 /Length 128 /StrF /StdCF /StmF /StdCF /CF << /StdCF << /CFM /V2 >> "
+         ">> >>",
+         1, 128, 4, 0, 0, true},
+        {"<< /Filter /Standard /V 4 /R 4 /Length 96 /StrF /StdCF /StmF /StdCF /CF << /StdCF << /CFM /V2 >> "
+         ">> >>",
+         1, 96, 4, 0, 0, true},
+        {"<< /Filter /Standard /V 4 /R 4 /StrF /StdCF /StmF /StdCF /CF << /StdCF << /CFM /V2 >> >> >>", 1,
+         128, 4, 0, 0, true},
         {"<< /Filter /Standard /V 5 /R 6 /StrF /StdCF /StmF /StdCF /CF << /StdCF << /CFM /AESV3 /Length 256 "
          ">> >> "
          "/EncryptMetadata false >>",
@@ -192,6 +201,42 @@ TEST(TSmartPDFCrypt, StreamAndStringRules) {
             crypt.DecryptObject(key, strings);
             EXPECT_EQ(strings->SaveToString(), before);
         }
+    }
+}
+
+// A signature's /Contents stays as written, both ways; its other strings and every other
+// dictionary's /Contents are encrypted.
+TEST(TSmartPDFCrypt, SignatureContentsAreNeverEncrypted) {
+    TSmartPDFEncryption record;
+    record.Revision = 4;
+    record.KeyLength = 128;
+    record.CipherKind = kCipherAES;
+    TSmartPDFCrypt crypt(record, "", kEncryptionActive);
+    const std::string key(16, '\x42');
+    const struct {
+        const char* dictionary;
+        bool contentsEncrypted;
+    } cases[] = {
+        {"<< /Type /Sig /Contents <3082> /Reason (r) >>", false},
+        {"<< /Type /DocTimeStamp /Contents <3082> /Reason (r) >>", false},
+        {"<< /ByteRange [ 0 1 2 3 ] /Contents <3082> /Reason (r) >>", false},
+        {"<< /Type /Annot /Contents <3082> /Reason (r) >>", true},
+        {"<< /Contents <3082> /Reason (r) >>", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dictionary);
+        TPDFStructure pool;
+        auto* dictionary = static_cast<TPDFDictionary*>(pool.ParseObject(c.dictionary));
+        // Inside an array, as a field's /V or a /Reference list holds it.
+        TPDFArray* holder = pool.NewArrayOf({dictionary});
+        crypt.EncryptObject(key, holder);
+        const auto* contents = As<TPDFString>(dictionary->GetValue("Contents"));
+        ASSERT_NE(contents, nullptr);
+        EXPECT_EQ(contents->GetValue() != "\x30\x82", c.contentsEncrypted);
+        EXPECT_NE(As<TPDFString>(dictionary->GetValue("Reason"))->GetValue(), "r");
+        crypt.DecryptObject(key, holder);
+        EXPECT_EQ(contents->GetValue(), "\x30\x82");
+        EXPECT_EQ(As<TPDFString>(dictionary->GetValue("Reason"))->GetValue(), "r");
     }
 }
 

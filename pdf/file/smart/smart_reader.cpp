@@ -72,8 +72,9 @@ TSmartPDFReader::TSmartPDFReader(std::string_view file) : file_(file) {
             firstTrailer_ = trailers_.front();
         }
     }
-    // The same trailer that the encryption is reported from: the newest one with /Encrypt.
-    encrypted_ = FindTrailerValue("Encrypt") != nullptr;
+    // The same trailer that the encryption is reported from: the newest one with /Encrypt. Only
+    // an encryption dictionary encrypts (the document layer's rule too).
+    encrypted_ = GetTrailerDict("Encrypt") != nullptr;
 }
 
 bool TSmartPDFReader::ReadHeader() {
@@ -179,7 +180,7 @@ void TSmartPDFReader::UseDamagedFileScan() {
     // Objects inside object streams have no header of their own: the streams' headers say
     // which numbers they hold. An encrypted file's streams are read only once a password opened
     // it, so its compressed objects stay unknown.
-    if (trailers_.empty() || FindTrailerValue("Encrypt") != nullptr) {
+    if (trailers_.empty() || GetTrailerDict("Encrypt") != nullptr) {
         return;
     }
     for (const auto& [number, header] : scanned_) {
@@ -460,6 +461,19 @@ TPDFObject* TSmartPDFReader::ParseObjectByNumber(std::int32_t number, TPDFStruct
     } leave{inProgress_, number};
     TPDFStructure& target = pool != nullptr ? *pool : pool_;
     try {
+        // A member of an object stream is parsed where it lies, never copied out first.
+        const Entry* entry = GetEntry(number);
+        if (entry != nullptr && entry->Kind == XRefEntryKind::Compressed) {
+            std::string_view data;
+            std::int64_t begin = 0;
+            if (entry->Offset <= 0 || entry->Offset > kMaxPDFObjectNumber ||
+                !LocateInStream(static_cast<std::int32_t>(entry->Offset), number, entry->Generation, data,
+                                begin)) {
+                return nullptr;
+            }
+            std::int64_t consumed = 0;
+            return target.ParseObjectAt(data, consumed, begin + 1);
+        }
         std::string text;
         GetObjectText(number, text);
         if (text.empty()) {
@@ -557,13 +571,25 @@ const TSmartPDFReader::ObjectStream* TSmartPDFReader::LoadObjectStream(std::int3
 void TSmartPDFReader::GetObjectFromStream(std::int32_t streamNumber, std::int32_t objectNumber,
                                           std::string& text, std::int32_t index) {
     text.clear();
-    const ObjectStream* loaded = LoadObjectStream(streamNumber);
-    if (loaded == nullptr || loaded->header.empty()) {
+    std::string_view data;
+    std::int64_t begin = 0;
+    if (!LocateInStream(streamNumber, objectNumber, index, data, begin)) {
         return;
     }
-    const std::string& data = loaded->stream->GetRawData();
+    TPDFStructure scratch;
+    std::int64_t consumed = 0;
+    scratch.ParseObjectAt(data, consumed, begin + 1);
+    text = data.substr(static_cast<std::size_t>(begin),
+                       static_cast<std::size_t>(std::max<std::int64_t>(consumed, 0)));
+}
+
+bool TSmartPDFReader::LocateInStream(std::int32_t streamNumber, std::int32_t objectNumber, std::int32_t index,
+                                     std::string_view& data, std::int64_t& begin) {
+    const ObjectStream* loaded = LoadObjectStream(streamNumber);
+    if (loaded == nullptr || loaded->header.empty()) {
+        return false;
+    }
     const auto n = static_cast<std::int64_t>(loaded->header.size() / 2);
-    const std::int64_t first = loaded->stream->GetDictionary()->GetInteger("First", 0);
     if (index < 0 || index >= n || loaded->header[static_cast<std::size_t>(2 * index)] != objectNumber) {
         // The entry's index disagrees with the stream's header: the header's own pairs say
         // where the object with this number lies.
@@ -575,26 +601,21 @@ void TSmartPDFReader::GetObjectFromStream(std::int32_t streamNumber, std::int32_
             }
         }
         if (index < 0) {
-            return;
+            return false;
         }
     }
+    data = loaded->stream->GetRawData();
     const auto size = static_cast<std::int64_t>(data.size());
+    const std::int64_t first = loaded->stream->GetDictionary()->GetInteger("First", 0);
     // Offsets count from /First; one outside the stream's data makes its object unreadable, and
-    // is never added to /First (a header may say 9.3E18).
-    const auto inData = [&](std::int64_t offset) { return offset >= 0 && offset <= size - first; };
+    // is never added to /First (a header may say 9.3E18). No other offset bounds the member: the
+    // next may follow without white space, or even start inside it.
     const std::int64_t offset = loaded->header[static_cast<std::size_t>(2 * index + 1)];
-    if (first < 0 || first > size || !inData(offset)) {
-        return;
+    if (first < 0 || first > size || offset < 0 || offset > size - first) {
+        return false;
     }
-    const std::int64_t begin = first + offset;
-    std::int64_t end = size;
-    if (index < n - 1) {
-        const std::int64_t nextOffset = loaded->header[static_cast<std::size_t>(2 * index + 3)];
-        // A next offset that is unusable or out of order bounds nothing: the object's parse
-        // takes only the object anyway.
-        end = inData(nextOffset) && nextOffset >= offset ? first + nextOffset : size;
-    }
-    text = data.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+    begin = first + offset;
+    return true;
 }
 
 TPDFObject* TSmartPDFReader::FindTrailerValue(std::string_view key) const {

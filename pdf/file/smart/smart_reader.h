@@ -128,6 +128,10 @@ class TSmartPDFReader {
     TPDFObject* FindTrailerValue(std::string_view key) const;
     bool HasPrevThatIsNoNumber() const;
     const ObjectStream* LoadObjectStream(std::int32_t streamNumber);
+    // The decoded data of the object stream and the 0-based position where the member with the
+    // number starts; false when the stream's header cannot place it.
+    bool LocateInStream(std::int32_t streamNumber, std::int32_t objectNumber, std::int32_t index,
+                        std::string_view& data, std::int64_t& begin);
 
     std::string_view file_;
     std::string version_;

@@ -118,6 +118,26 @@ TEST(TSmartPDFReader, EncryptionComesFromTheNewestTrailerWithIt) {
 }
 
 // Stream data by /Length when it is right, by "endstream" when it is not; never with "endstream".
+// Only an encryption dictionary encrypts: an /Encrypt that leads to no object, or to something
+// else, leaves the file plain for the reader and its summary alike.
+TEST(TSmartPDFReader, EncryptThatLeadsToNoDictionaryEncryptsNothing) {
+    for (const char* encrypt : {"/Encrypt 9 0 R", "/Encrypt 2 0 R", "/Encrypt 8"}) {
+        SCOPED_TRACE(encrypt);
+        const std::string file = ClassicPdf({{1, "<< /Type /Catalog >>"}, {2, "(not a dictionary)"}},
+                                            std::string("/Root 1 0 R ") + encrypt);
+        TSmartPDFReader reader(file);
+        ASSERT_EQ(reader.Status(), kSmartReady);
+        EXPECT_FALSE(reader.IsEncrypted());
+        TSmartPDFInfo info(reader, false, u"");
+        EXPECT_EQ(info.GetSecurityInfo(0), "0");
+    }
+    const std::string hostile =
+        testsupport::ReadFileBytes(testsupport::TestDataPath("hostile/dangling-encrypt-ref.pdf"));
+    TSmartPDFReader reader(hostile);
+    ASSERT_EQ(reader.Status(), kSmartReady);
+    EXPECT_FALSE(reader.IsEncrypted());
+}
+
 TEST(TSmartPDFReader, StreamDataEnds) {
     const std::string data110(110, 'd');
     struct Case {
@@ -192,6 +212,28 @@ TEST(TSmartPDFReader, ObjectStreamHeaderDecides) {
     EXPECT_EQ(TextOf(reader.GetObject(3, nullptr)), "(three)");
     EXPECT_EQ(TextOf(reader.GetObject(4, nullptr)), "(four)");
     EXPECT_EQ(reader.GetObject(5, nullptr), nullptr);
+}
+
+// A member is read from its offset to wherever its parse ends: the next member may follow
+// without white space, or even start inside it.
+TEST(TSmartPDFReader, ObjectStreamMembersAreReadFromTheirOffsets) {
+    const std::string objstm = "3 0 4 4 12345678";
+    const std::string file =
+        XRefStreamPdf({{1, "<< /Type /Catalog >>"},
+                       {2, "<< /Type /ObjStm /N 2 /First 8 /Length " + std::to_string(objstm.size()) +
+                               " >>\nstream\n" + objstm + "\nendstream"}},
+                      {{3, {2, 0}}, {4, {2, 1}}}, 9, "/Root 1 0 R");
+    TSmartPDFReader reader(file);
+    ASSERT_EQ(reader.Status(), kSmartReady);
+    EXPECT_EQ(TextOf(reader.GetObject(3, nullptr)), "12345678");
+    EXPECT_EQ(TextOf(reader.GetObject(4, nullptr)), "5678");
+
+    const std::string corpus =
+        testsupport::ReadFileBytes(testsupport::PdfCorpusPath("no-space-compressed-object.pdf"));
+    TSmartPDFReader real(corpus);
+    ASSERT_EQ(real.Status(), kSmartReady);
+    EXPECT_EQ(TextOf(real.GetObject(7, nullptr)), "12345678");
+    EXPECT_EQ(TextOf(real.GetObject(8, nullptr)), "5678");
 }
 
 TEST(TSmartPDFReader, ObjectStreamCyclesEndCleanly) {
