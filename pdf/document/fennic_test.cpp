@@ -531,10 +531,7 @@ TEST(FennicFlattenTest, KidsThatAreNoDictionariesAreSkipped) {
     // A choice field whose only kid is a dangling reference; a radio group whose only kid is 42.
     for (const char* name : {"flatten-choice-kid-missing.pdf", "flatten-radio-kid-not-dict.pdf"}) {
         SCOPED_TRACE(name);
-        const auto path = testsupport::RepositoryPath(std::string("pdf/document/testdata/") + name);
-        if (!std::filesystem::exists(path)) {
-            GTEST_SKIP() << testsupport::MissingTestDataMessage(path);
-        }
+        const auto path = TestFile(std::string("hostile/") + name);
         testsupport::ScopedTempDir dir;
         TFennic api;
         ASSERT_EQ(api.OpenDocumentFile(Wide(path), u""), 1);
