@@ -415,7 +415,10 @@ void TPDFFont::LoadFromDictionary(TPDFObject* object) {
             if (builtIn) {
                 BuildLatinEncoding(static_cast<int>(TLatinEncoding::Standard), nullptr);
             }
-            const TLatinEncoding column = builtIn ? TLatinEncoding::Standard : TLatinEncoding::WinAnsi;
+            const auto* encodingName = As<TPDFName>(encoding);
+            const bool standard =
+                builtIn || (encodingName != nullptr && encodingName->GetValue() == "StandardEncoding");
+            const TLatinEncoding column = standard ? TLatinEncoding::Standard : TLatinEncoding::WinAnsi;
             BuildStandardWidths(static_cast<int>(column), widths_, index);
             ascent_ = row.ascent;
             descent_ = row.descent;
@@ -592,8 +595,12 @@ void TPDFFont::ApplyStandardFont(std::string_view name, int index) {
 }
 
 void TPDFFont::BuildSimpleEncoding(std::string_view base_encoding, const TDifferences* differences) {
-    const TLatinEncoding column =
-        base_encoding == "MacRomanEncoding" ? TLatinEncoding::MacRoman : TLatinEncoding::WinAnsi;
+    TLatinEncoding column = TLatinEncoding::WinAnsi;
+    if (base_encoding == "MacRomanEncoding") {
+        column = TLatinEncoding::MacRoman;
+    } else if (base_encoding == "StandardEncoding") {
+        column = TLatinEncoding::Standard;
+    }
     BuildLatinEncoding(static_cast<int>(column), differences);
 }
 

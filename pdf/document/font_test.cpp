@@ -177,8 +177,10 @@ TEST(SimpleEncoding, DifferencesBaseEncodingsAndIdentity) {
 
     font.BuildSimpleEncoding("MacRomanEncoding", nullptr);
     EXPECT_EQ(font.EncodeText(u"\u00C4\u2020"), "\x80\xA0");
-    font.BuildSimpleEncoding("StandardEncoding", nullptr);  // read as WinAnsi
-    EXPECT_EQ(font.EncodeText(u"\u00C4"), "\xC4");
+    // The standard encoding has AE at 225 and no A with dieresis at all.
+    font.BuildSimpleEncoding("StandardEncoding", nullptr);
+    EXPECT_EQ(font.EncodeText(u"\u00C6"), "\xE1");
+    EXPECT_NE(font.EncodeText(u"\u00C4"), "\xC4");
 
     // Codes outside one byte, unknown and numeric glyph names stay harmless.
     TDifferences odd{std::int64_t{-5}, std::string("A"),      std::int64_t{255},

@@ -342,18 +342,24 @@ TEST(FieldAppearance, LettersOutsideTheFontEncodingAreReportedNeverQuestionMarks
 }
 
 TEST(FieldAppearance, AStandardFontWithoutEncodingDrawsThroughTheStandardEncoding) {
-    // Helvetica without /Encoding puts other glyphs at the WinAnsi codes of accented letters.
-    auto doc =
-        LoadField(std::string(kTextField) + "/DA (/HeNo 10 Tf 0 g) >>", "",
-                  {{2, "<< /Fields [10 0 R] /NeedAppearances false /DR << /Font << /HeNo 30 0 R >> >> >>"},
-                   {30, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}});
-    TPDFField& field = FirstField(*doc);
-    ASSERT_TRUE(doc->Form()->SetValueByName(u"F", u"Citt\u00E0 \u00E8 \u00E9 \u20AC 'x'"));
-    const std::string content = StreamText(field.NormalAppearance(false));
-    // The straight quote sits at code 169 there; the accented letters and the euro sign are not
-    // in that encoding at all.
-    EXPECT_NE(content.find("(Citta e e  \xA9x\xA9)Tj"), std::string::npos) << content;
-    EXPECT_EQ(field.UnencodableLetters(), u"\u00E0\u00E8\u00E9\u20AC");
+    // Helvetica without /Encoding, or naming its built-in one, puts other glyphs at the WinAnsi
+    // codes of accented letters.
+    for (const char* font :
+         {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /StandardEncoding >>"}) {
+        SCOPED_TRACE(font);
+        auto doc = LoadField(
+            std::string(kTextField) + "/DA (/HeNo 10 Tf 0 g) >>", "",
+            {{2, "<< /Fields [10 0 R] /NeedAppearances false /DR << /Font << /HeNo 30 0 R >> >> >>"},
+             {30, font}});
+        TPDFField& field = FirstField(*doc);
+        ASSERT_TRUE(doc->Form()->SetValueByName(u"F", u"Citt\u00E0 \u00E8 \u00E9 \u20AC 'x'"));
+        const std::string content = StreamText(field.NormalAppearance(false));
+        // The straight quote sits at code 169 there; the accented letters and the euro sign are not
+        // in that encoding at all.
+        EXPECT_NE(content.find("(Citta e e  \xA9x\xA9)Tj"), std::string::npos) << content;
+        EXPECT_EQ(field.UnencodableLetters(), u"\u00E0\u00E8\u00E9\u20AC");
+    }
 }
 
 TEST(FieldAppearance, CheckBoxStatesKeepTheirNamesOrGetNewOnes) {
