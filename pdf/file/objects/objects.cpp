@@ -620,7 +620,7 @@ void TPDFStructure::AddOwned(std::unique_ptr<TPDFObject> object) {
     if (SpareSlots() < 100) {
         GrowTo(Count() + 1000);
     }
-    slotOf_[object.get()] = slots_.size();
+    object->slot_ = static_cast<std::uint32_t>(slots_.size());
     slots_.push_back(std::move(object));
 }
 
@@ -634,7 +634,7 @@ void TPDFStructure::CompactSlots() {
     std::size_t kept = 0;
     for (auto& slot : slots_) {
         if (slot != nullptr) {
-            slotOf_[slot.get()] = kept;
+            slot->slot_ = static_cast<std::uint32_t>(kept);
             slots_[kept++] = std::move(slot);
         }
     }
@@ -748,9 +748,8 @@ void TPDFStructure::DeleteObject(TPDFObject* object) {
     if (object == nullptr) {
         return;
     }
-    // Objects of other pools, or already freed, are not found and are left be.
-    const auto found = slotOf_.find(object);
-    if (found == slotOf_.end()) {
+    // Objects of other pools, or already freed, are left be.
+    if (object->owner_ != this || object->freed_) {
         return;
     }
     if (object->Tag() == TPDFObject::kTagName && static_cast<const TPDFName*>(object)->IsShared()) {
@@ -762,9 +761,8 @@ void TPDFStructure::DeleteObject(TPDFObject* object) {
         return;
     }
     object->ReleaseChildren();
-    const std::size_t slot = found->second;
-    slotOf_.erase(found);
-    slots_[slot].reset();
+    object->freed_ = true;
+    freed_.push_back(std::move(slots_[object->slot_]));
     ++freedSlots_;
     // Gaps are closed once they make up half the list, so a run of frees costs linear time.
     if (freedSlots_ > kMinFreedSlotsToCompact && 2 * freedSlots_ > slots_.size()) {
@@ -774,9 +772,10 @@ void TPDFStructure::DeleteObject(TPDFObject* object) {
 
 void TPDFStructure::Reset() {
     keyNames_.clear();
-    slotOf_.clear();
     slots_.clear();
     slots_.shrink_to_fit();
+    freed_.clear();
+    freed_.shrink_to_fit();
     freedSlots_ = 0;
     capacity_ = 0;
     numberDecimals_ = 4;

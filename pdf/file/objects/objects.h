@@ -116,10 +116,15 @@ class TPDFObject {
 
     TPDFStructure* owner_;
     std::uint32_t holders_ = 0;  // how many container slots hold it
-    bool indirect_ = false;
     std::int32_t number_ = 0;
     std::int32_t generation_ = 0;
+    // Where the pool keeps it, so that giving it back needs no search.
+    std::uint32_t slot_ = 0;
+    bool indirect_ = false;
     bool changed_ = false;
+    // Given back and freed by the pool, which keeps the object's memory until Reset: a pointer
+    // given back a second time finds this set and nothing happens.
+    bool freed_ = false;
     char tag_;
 };
 
@@ -463,12 +468,11 @@ class TPDFStructure {
     void CompactSlots();
 
     // In slot order; a freed object leaves an empty slot until the next compaction, so that
-    // freeing costs constant time.
+    // freeing costs constant time. Each object knows its own slot.
     std::vector<std::unique_ptr<TPDFObject>> slots_;
     std::size_t freedSlots_ = 0;
-    // The slot of every pooled object, found without reading the object: a pointer given back a
-    // second time may point at freed memory.
-    std::unordered_map<const TPDFObject*, std::size_t> slotOf_;
+    // Objects given back, kept until Reset so that giving one back again stays harmless.
+    std::vector<std::unique_ptr<TPDFObject>> freed_;
     // The shared key name of each common key handed out by GetKeyName.
     std::unordered_map<std::string, TPDFName*> keyNames_;
     std::size_t capacity_ = 0;

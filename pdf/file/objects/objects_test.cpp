@@ -277,6 +277,34 @@ TEST_F(PoolTest, HoldingFollowsEveryContainerChange) {
     EXPECT_EQ(pool.FindName("n4999"), nullptr);
 }
 
+// Each object knows its own slot: after the gaps are closed, a survivor given back frees itself
+// and no neighbour, and an object freed before the gaps were closed stays harmless when given
+// back again, even though another object now sits in its old slot.
+TEST_F(PoolTest, SlotsFollowTheirObjectsThroughCompaction) {
+    TPDFName* early = pool.NewName("early");
+    std::vector<TPDFName*> names;
+    for (int i = 0; i < 3000; ++i) {
+        names.push_back(pool.NewName("m" + std::to_string(i)));
+    }
+    pool.DeleteObject(early);
+    for (int i = 0; i < 2000; ++i) {
+        pool.DeleteObject(names[static_cast<std::size_t>(i)]);
+    }
+    ASSERT_EQ(pool.Count(), 1000u);
+    pool.DeleteObject(early);
+    EXPECT_EQ(pool.Count(), 1000u);
+    EXPECT_EQ(pool.FindName("m2000"), names[2000]);
+
+    pool.DeleteObject(names[2500]);
+    EXPECT_EQ(pool.Count(), 999u);
+    EXPECT_EQ(pool.FindName("m2500"), nullptr);
+    EXPECT_EQ(pool.FindName("m2499"), names[2499]);
+    EXPECT_EQ(pool.FindName("m2501"), names[2501]);
+    pool.DeleteObject(names[2999]);
+    EXPECT_EQ(pool.FindName("m2999"), nullptr);
+    EXPECT_EQ(pool.Count(), 998u);
+}
+
 TEST_F(PoolTest, StreamDictionaryIsNotFreedWhileAStreamUsesIt) {
     TPDFDictionary* shared = pool.NewDictionary();
     TPDFStream* first = pool.NewStreamFrom("a", shared);
