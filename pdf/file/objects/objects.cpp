@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "pdf/file/objects/text_string.h"
 
@@ -592,11 +593,60 @@ namespace {
 constexpr std::size_t kMinFreedSlotsToCompact = 1024;
 }  // namespace
 
+// What stays in a freed object's place in the arena: an object of the same pool that says it
+// was freed, and owns nothing.
+class TPDFFreedObject final : public TPDFObject {
+  public:
+    explicit TPDFFreedObject(TPDFStructure& owner) : TPDFObject(owner, kTagNone) { freed_ = true; }
+    void SaveTo(std::string& /*out*/, int /*depth*/) const override {}
+};
+
+namespace {
+// The size of the object class that carries `tag`.
+std::size_t SizeOfKind(char tag) {
+    switch (tag) {
+        case TPDFObject::kTagName:
+            return sizeof(TPDFName);
+        case TPDFObject::kTagDictionary:
+            return sizeof(TPDFDictionary);
+        case TPDFObject::kTagNull:
+            return sizeof(TPDFNull);
+        case TPDFObject::kTagBoolean:
+            return sizeof(TPDFBoolean);
+        case TPDFObject::kTagNumeric:
+            return sizeof(TPDFNumeric);
+        case TPDFObject::kTagString:
+            return sizeof(TPDFString);
+        case TPDFObject::kTagArray:
+            return sizeof(TPDFArray);
+        case TPDFObject::kTagStream:
+            return sizeof(TPDFStream);
+        case TPDFObject::kTagIndRef:
+            return sizeof(TPDFIndRef);
+        default:
+            return sizeof(TPDFFreedObject);
+    }
+}
+}  // namespace
+
 TPDFStructure::TPDFStructure() {
     Reset();
 }
 
-TPDFStructure::~TPDFStructure() = default;
+TPDFStructure::~TPDFStructure() {
+    FreeAll();
+}
+
+void TPDFStructure::FreeAll() {
+    for (TPDFObject* object : slots_) {
+        if (object != nullptr) {
+            object->~TPDFObject();
+        }
+    }
+    // The freed objects' markers own nothing; their memory goes with the arena.
+    slots_.clear();
+    arena_.Clear();
+}
 
 bool TPDFStructure::IsCommonKey(std::string_view key) {
     std::string bracketed;
@@ -616,12 +666,12 @@ void TPDFStructure::GrowTo(std::size_t capacity) {
     }
 }
 
-void TPDFStructure::AddOwned(std::unique_ptr<TPDFObject> object) {
+void TPDFStructure::AddObject(TPDFObject* object) {
     if (SpareSlots() < 100) {
         GrowTo(Count() + 1000);
     }
     object->slot_ = static_cast<std::uint32_t>(slots_.size());
-    slots_.push_back(std::move(object));
+    slots_.push_back(object);
 }
 
 void TPDFStructure::Reserve(std::size_t n) {
@@ -632,10 +682,10 @@ void TPDFStructure::Reserve(std::size_t n) {
 
 void TPDFStructure::CompactSlots() {
     std::size_t kept = 0;
-    for (auto& slot : slots_) {
-        if (slot != nullptr) {
-            slot->slot_ = static_cast<std::uint32_t>(kept);
-            slots_[kept++] = std::move(slot);
+    for (TPDFObject* object : slots_) {
+        if (object != nullptr) {
+            object->slot_ = static_cast<std::uint32_t>(kept);
+            slots_[kept++] = object;
         }
     }
     slots_.resize(kept);
@@ -716,10 +766,10 @@ TPDFObject* TPDFStructure::ParseObject(std::string_view text) {
 }
 
 TPDFName* TPDFStructure::FindName(std::string_view value) const {
-    for (const auto& slot : slots_) {
-        if (slot != nullptr && slot->Tag() == TPDFObject::kTagName &&
-            static_cast<const TPDFName&>(*slot).GetValue() == value) {
-            return static_cast<TPDFName*>(slot.get());
+    for (TPDFObject* object : slots_) {
+        if (object != nullptr && object->Tag() == TPDFObject::kTagName &&
+            static_cast<const TPDFName*>(object)->GetValue() == value) {
+            return static_cast<TPDFName*>(object);
         }
     }
     return nullptr;
@@ -748,6 +798,8 @@ void TPDFStructure::DeleteObject(TPDFObject* object) {
     if (object == nullptr) {
         return;
     }
+    // An object freed before is a marker now (see FreeObject).
+    object = std::launder(object);
     // Objects of other pools, or already freed, are left be.
     if (object->owner_ != this || object->freed_) {
         return;
@@ -761,21 +813,28 @@ void TPDFStructure::DeleteObject(TPDFObject* object) {
         return;
     }
     object->ReleaseChildren();
-    object->freed_ = true;
-    freed_.push_back(std::move(slots_[object->slot_]));
+    slots_[object->slot_] = nullptr;
     ++freedSlots_;
+    FreeObject(object);
     // Gaps are closed once they make up half the list, so a run of frees costs linear time.
     if (freedSlots_ > kMinFreedSlotsToCompact && 2 * freedSlots_ > slots_.size()) {
         CompactSlots();
     }
 }
 
+void TPDFStructure::FreeObject(TPDFObject* object) {
+    // The most derived object's memory: the arena handed it out for that object.
+    auto* memory = static_cast<std::byte*>(dynamic_cast<void*>(object));
+    const std::size_t size = SizeOfKind(object->Tag());
+    object->~TPDFObject();
+    new (memory) TPDFFreedObject(*this);
+    ObjectArena::Retire(memory + sizeof(TPDFFreedObject), size - sizeof(TPDFFreedObject));
+}
+
 void TPDFStructure::Reset() {
     keyNames_.clear();
-    slots_.clear();
+    FreeAll();
     slots_.shrink_to_fit();
-    freed_.clear();
-    freed_.shrink_to_fit();
     freedSlots_ = 0;
     capacity_ = 0;
     numberDecimals_ = 4;

@@ -15,9 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/file/objects/object_arena.h"
+
 namespace pdf {
 
 class TPDFStructure;
+class TPDFFreedObject;
 class TPDFIndRef;
 namespace detail {
 class DictionaryBuilder;
@@ -113,6 +116,7 @@ class TPDFObject {
     friend class TPDFArray;
     friend class TPDFStream;
     friend class TPDFStructure;
+    friend class TPDFFreedObject;
 
     TPDFStructure* owner_;
     std::uint32_t holders_ = 0;  // how many container slots hold it
@@ -405,13 +409,6 @@ class TPDFStructure {
     ResolveEvent OnResolve;
     MakeIndirectEvent OnMakeIndirect;
 
-    // Registers a newly made object; the pool owns it from now on.
-    template <class T>
-    T* AddObject(std::unique_ptr<T> object) {
-        T* raw = object.get();
-        AddOwned(std::unique_ptr<TPDFObject>(std::move(object)));
-        return raw;
-    }
     void Reserve(std::size_t n);
     std::size_t Count() const { return slots_.size() - freedSlots_; }
     // Free slots by the pool's growth rule: once fewer than 100 remain, 1000 are added.
@@ -457,22 +454,34 @@ class TPDFStructure {
     static bool IsCommonKey(std::string_view key);
 
   private:
-    void AddOwned(std::unique_ptr<TPDFObject> object);
+    // Registers a newly made object in the next slot.
+    void AddObject(TPDFObject* object);
+    // Every object is built in the pool's arena: a load's many small objects cost no allocation
+    // each, and all of them go at once.
     template <class T, class... Args>
     T* Make(Args&&... args) {
-        return AddObject(std::make_unique<T>(*this, std::forward<Args>(args)...));
+        static_assert(alignof(T) <= ObjectArena::kAlignment);
+        T* object = new (arena_.Allocate(sizeof(T))) T(*this, std::forward<Args>(args)...);
+        AddObject(object);
+        return object;
     }
+    // Destroys every pooled object and gives their memory back.
+    void FreeAll();
+    // Destroys a given-back object and leaves a marker in its place.
+    void FreeObject(TPDFObject* object);
 
     void GrowTo(std::size_t capacity);
     // Closes the gaps that freed objects left, keeping the slot order.
     void CompactSlots();
 
+    // The memory of every object made since the last Reset. A freed object is destroyed at
+    // once, and a marker that says so takes its place until Reset, so that giving it back again
+    // stays harmless.
+    ObjectArena arena_;
     // In slot order; a freed object leaves an empty slot until the next compaction, so that
     // freeing costs constant time. Each object knows its own slot.
-    std::vector<std::unique_ptr<TPDFObject>> slots_;
+    std::vector<TPDFObject*> slots_;
     std::size_t freedSlots_ = 0;
-    // Objects given back, kept until Reset so that giving one back again stays harmless.
-    std::vector<std::unique_ptr<TPDFObject>> freed_;
     // The shared key name of each common key handed out by GetKeyName.
     std::unordered_map<std::string, TPDFName*> keyNames_;
     std::size_t capacity_ = 0;
