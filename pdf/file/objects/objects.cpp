@@ -780,7 +780,7 @@ TPDFName* TPDFStructure::GetKeyName(std::string_view key) {
     // value (/Type /Page). The map finds them in constant time.
     const bool common = IsCommonKey(key);
     if (common) {
-        const auto found = keyNames_.find(std::string(key));
+        const auto found = keyNames_.find(key);
         if (found != keyNames_.end()) {
             return found->second;
         }
@@ -792,6 +792,28 @@ TPDFName* TPDFStructure::GetKeyName(std::string_view key) {
         keyNames_.emplace(std::string(key), name);
     }
     return name;
+}
+
+TPDFName* TPDFStructure::ParsedKeyName(std::string_view key) {
+    const auto found = parsedKeys_.find(key);
+    if (found != parsedKeys_.end()) {
+        return found->second;
+    }
+    TPDFName* name = NewName(std::string(key));
+    name->SetChanged(false);
+    name->parsedKey_ = true;
+    parsedKeys_.emplace(std::string(key), name);
+    return name;
+}
+
+void TPDFStructure::ForgetParsedKey(const TPDFName* name) {
+    const auto found = parsedKeys_.find(name->GetValue());
+    if (found != parsedKeys_.end() && found->second == name) {
+        parsedKeys_.erase(found);
+        return;
+    }
+    // Its value was set after it was parsed: found by the object instead.
+    std::erase_if(parsedKeys_, [name](const auto& entry) { return entry.second == name; });
 }
 
 void TPDFStructure::DeleteObject(TPDFObject* object) {
@@ -826,6 +848,9 @@ void TPDFStructure::FreeObject(TPDFObject* object) {
     // The most derived object's memory: the arena handed it out for that object.
     auto* memory = static_cast<std::byte*>(dynamic_cast<void*>(object));
     const std::size_t size = SizeOfKind(object->Tag());
+    if (object->Tag() == TPDFObject::kTagName && static_cast<const TPDFName*>(object)->parsedKey_) {
+        ForgetParsedKey(static_cast<const TPDFName*>(object));
+    }
     object->~TPDFObject();
     new (memory) TPDFFreedObject(*this);
     ObjectArena::Retire(memory + sizeof(TPDFFreedObject), size - sizeof(TPDFFreedObject));
@@ -833,6 +858,7 @@ void TPDFStructure::FreeObject(TPDFObject* object) {
 
 void TPDFStructure::Reset() {
     keyNames_.clear();
+    parsedKeys_.clear();
     FreeAll();
     slots_.shrink_to_fit();
     freedSlots_ = 0;

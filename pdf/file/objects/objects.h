@@ -151,6 +151,8 @@ class TPDFName final : public TPDFObject {
     // Made by GetKeyName for sharing as a dictionary key; only such names are handed out
     // again, so a shared key is never also some dictionary's or array's value.
     bool keyName_ = false;
+    // Made by ParsedKeyName: the key of every parsed dictionary that has this key.
+    bool parsedKey_ = false;
 };
 
 class TPDFNull final : public TPDFObject {
@@ -440,6 +442,10 @@ class TPDFStructure {
     // The name object to use as a dictionary key; keys of the common list are shared by every
     // dictionary of the pool and are never freed before Reset.
     TPDFName* GetKeyName(std::string_view key);
+    // The key name the parser gives a dictionary it reads: one name object per key, shared by
+    // every dictionary the pool parses, a name of the parser's own (not marked shared, never
+    // one that GetKeyName hands out); freed like any name once nothing holds it.
+    TPDFName* ParsedKeyName(std::string_view key);
     void DeleteObject(TPDFObject* object);
     void Reset();
 
@@ -469,6 +475,8 @@ class TPDFStructure {
     void FreeAll();
     // Destroys a given-back object and leaves a marker in its place.
     void FreeObject(TPDFObject* object);
+    // Drops a freed parsed key name from parsedKeys_.
+    void ForgetParsedKey(const TPDFName* name);
 
     void GrowTo(std::size_t capacity);
     // Closes the gaps that freed objects left, keeping the slot order.
@@ -482,8 +490,16 @@ class TPDFStructure {
     // freeing costs constant time. Each object knows its own slot.
     std::vector<TPDFObject*> slots_;
     std::size_t freedSlots_ = 0;
+    // Looks names up by their text without making a string of it.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    using NameMap = std::unordered_map<std::string, TPDFName*, NameHash, std::equal_to<>>;
     // The shared key name of each common key handed out by GetKeyName.
-    std::unordered_map<std::string, TPDFName*> keyNames_;
+    NameMap keyNames_;
+    // The parser's key names (see ParsedKeyName).
+    NameMap parsedKeys_;
     std::size_t capacity_ = 0;
     bool dictionaryLineBreaks_ = true;
     int numberDecimals_ = 4;

@@ -127,6 +127,42 @@ TEST_F(PoolTest, SharedKeyIsNeverAValueObject) {
     EXPECT_EQ(pool.FindName("Page"), page->GetEntry(0).value);
 }
 
+// The dictionaries a pool parses share one key name per key, which stays the parser's own:
+// not marked shared, never handed out by GetKeyName, renamed one dictionary at a time, and
+// forgotten once freed, so that the next parse makes a new one.
+TEST_F(PoolTest, ParsedDictionariesShareTheirKeyNames) {
+    TPDFDictionary* first = ParseDict("<</Type /Page /Rotate 90>>");
+    TPDFDictionary* second = ParseDict("<</Rotate 0 /Type /Pages>>");
+    TPDFName* type = first->GetEntry(0).key;
+    EXPECT_EQ(second->GetEntry(1).key, type);
+    EXPECT_EQ(second->GetEntry(0).key, first->GetEntry(1).key);
+    EXPECT_FALSE(type->IsShared());
+    EXPECT_FALSE(type->IsChanged());
+    EXPECT_NE(pool.GetKeyName("Type"), type);
+    EXPECT_NE(first->GetEntry(0).value, ParseDict("<</Page 1>>")->GetEntry(0).key);
+
+    first->RenameKey("Type", "Kind");
+    EXPECT_EQ(first->SaveToString(), "<<\n/Kind /Page\n/Rotate 90\n>>\n");
+    EXPECT_EQ(second->SaveToString(), "<<\n/Rotate 0\n/Type /Pages\n>>\n");
+
+    // Freed once nothing holds it; a later parse gets a name of its own.
+    TPDFDictionary* only = ParseDict("<</Unique 1>>");
+    TPDFName* unique = only->GetEntry(0).key;
+    only->RemoveKey("Unique");
+    const std::size_t before = pool.Count();
+    pool.DeleteObject(unique);
+    EXPECT_EQ(pool.Count(), before - 1);
+    EXPECT_EQ(ParseDict("<</Unique 2>>")->SaveToString(), "<<\n/Unique 2\n>>\n");
+
+    // One whose text was set after parsing is forgotten as well.
+    TPDFDictionary* renamed = ParseDict("<</Old 1>>");
+    TPDFName* old = renamed->GetEntry(0).key;
+    old->SetValue("New");
+    renamed->ClearEntries();
+    pool.DeleteObject(old);
+    EXPECT_EQ(ParseDict("<</New 3 /Old 4>>")->SaveToString(), "<<\n/New 3\n/Old 4\n>>\n");
+}
+
 TEST_F(PoolTest, DictionaryEntryOperations) {
     TPDFDictionary* d = ParseDict("<</A 1 /B 2.6 /C (x) /R 9 0 R>>");
     EXPECT_FALSE(d->IsChanged());
