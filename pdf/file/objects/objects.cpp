@@ -86,6 +86,10 @@ TPDFName::TPDFName(TPDFStructure& owner, std::string value)
     : TPDFObject(owner, kTagName), value_(std::move(value)) {}
 
 void TPDFName::SetValue(std::string value) {
+    // The dictionaries that hold a parsed key change with it; later parses get a new name.
+    if (parsedKey_) {
+        Owner().ForgetParsedKey(this);
+    }
     value_ = std::move(value);
     MarkChanged();
 }
@@ -806,14 +810,12 @@ TPDFName* TPDFStructure::ParsedKeyName(std::string_view key) {
     return name;
 }
 
-void TPDFStructure::ForgetParsedKey(const TPDFName* name) {
+void TPDFStructure::ForgetParsedKey(TPDFName* name) {
     const auto found = parsedKeys_.find(name->GetValue());
     if (found != parsedKeys_.end() && found->second == name) {
         parsedKeys_.erase(found);
-        return;
     }
-    // Its value was set after it was parsed: found by the object instead.
-    std::erase_if(parsedKeys_, [name](const auto& entry) { return entry.second == name; });
+    name->parsedKey_ = false;
 }
 
 void TPDFStructure::DeleteObject(TPDFObject* object) {
@@ -849,7 +851,7 @@ void TPDFStructure::FreeObject(TPDFObject* object) {
     auto* memory = static_cast<std::byte*>(dynamic_cast<void*>(object));
     const std::size_t size = SizeOfKind(object->Tag());
     if (object->Tag() == TPDFObject::kTagName && static_cast<const TPDFName*>(object)->parsedKey_) {
-        ForgetParsedKey(static_cast<const TPDFName*>(object));
+        ForgetParsedKey(static_cast<TPDFName*>(object));
     }
     object->~TPDFObject();
     new (memory) TPDFFreedObject(*this);

@@ -151,7 +151,7 @@ class TPDFName final : public TPDFObject {
     // Made by GetKeyName for sharing as a dictionary key; only such names are handed out
     // again, so a shared key is never also some dictionary's or array's value.
     bool keyName_ = false;
-    // Made by ParsedKeyName: the key of every parsed dictionary that has this key.
+    // Made by ParsedKeyName and still the one it hands out for this key.
     bool parsedKey_ = false;
 };
 
@@ -444,7 +444,8 @@ class TPDFStructure {
     TPDFName* GetKeyName(std::string_view key);
     // The key name the parser gives a dictionary it reads: one name object per key, shared by
     // every dictionary the pool parses, a name of the parser's own (not marked shared, never
-    // one that GetKeyName hands out); freed like any name once nothing holds it.
+    // one that GetKeyName hands out); freed like any name once nothing holds it. Once its text
+    // is set, the dictionaries holding it change with it and later parses get a new name.
     TPDFName* ParsedKeyName(std::string_view key);
     void DeleteObject(TPDFObject* object);
     void Reset();
@@ -460,6 +461,7 @@ class TPDFStructure {
     static bool IsCommonKey(std::string_view key);
 
   private:
+    friend class TPDFName;
     // Registers a newly made object in the next slot.
     void AddObject(TPDFObject* object);
     // Every object is built in the pool's arena: a load's many small objects cost no allocation
@@ -475,8 +477,8 @@ class TPDFStructure {
     void FreeAll();
     // Destroys a given-back object and leaves a marker in its place.
     void FreeObject(TPDFObject* object);
-    // Drops a freed parsed key name from parsedKeys_.
-    void ForgetParsedKey(const TPDFName* name);
+    // Drops a parsed key name from parsedKeys_ (it is freed, or its text changes).
+    void ForgetParsedKey(TPDFName* name);
 
     void GrowTo(std::size_t capacity);
     // Closes the gaps that freed objects left, keeping the slot order.

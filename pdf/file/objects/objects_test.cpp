@@ -154,13 +154,18 @@ TEST_F(PoolTest, ParsedDictionariesShareTheirKeyNames) {
     EXPECT_EQ(pool.Count(), before - 1);
     EXPECT_EQ(ParseDict("<</Unique 2>>")->SaveToString(), "<<\n/Unique 2\n>>\n");
 
-    // One whose text was set after parsing is forgotten as well.
+    // One whose text is set changes in the dictionaries that hold it, and later parses get a
+    // name of their own again.
     TPDFDictionary* renamed = ParseDict("<</Old 1>>");
+    TPDFDictionary* alsoOld = ParseDict("<</Old 2>>");
     TPDFName* old = renamed->GetEntry(0).key;
     old->SetValue("New");
+    EXPECT_EQ(alsoOld->SaveToString(), "<<\n/New 2\n>>\n");
+    EXPECT_EQ(ParseDict("<</Old 3>>")->SaveToString(), "<<\n/Old 3\n>>\n");
     renamed->ClearEntries();
+    alsoOld->ClearEntries();
     pool.DeleteObject(old);
-    EXPECT_EQ(ParseDict("<</New 3 /Old 4>>")->SaveToString(), "<<\n/New 3\n/Old 4\n>>\n");
+    EXPECT_EQ(ParseDict("<</New 4 /Old 5>>")->SaveToString(), "<<\n/New 4\n/Old 5\n>>\n");
 }
 
 TEST_F(PoolTest, DictionaryEntryOperations) {
