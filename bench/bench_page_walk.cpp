@@ -200,7 +200,7 @@ const bool kRegistered = [] {
             ->Iterations(pages >= 100000 ? 3 : 5)
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("PageWalk/GrowthTable", PrintTable)->Iterations(1);
+    benchmark::RegisterBenchmark("PageWalk/Table", PrintTable)->Iterations(1);
     return true;
 }();
 
