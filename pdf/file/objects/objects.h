@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -122,12 +123,13 @@ class TPDFObject {
     std::uint32_t holders_ = 0;  // how many container slots hold it
     std::int32_t number_ = 0;
     std::int32_t generation_ = 0;
-    // Where the pool keeps it, so that giving it back needs no search.
+    // Where the pool keeps it, so that giving it back needs no search. 32 bits: a pool never
+    // holds 2^32 objects, each of which takes 40 bytes or more.
     std::uint32_t slot_ = 0;
     bool indirect_ = false;
     bool changed_ = false;
-    // Given back and freed by the pool, which keeps the object's memory until Reset: a pointer
-    // given back a second time finds this set and nothing happens.
+    // Set only in the marker the pool leaves in a freed object's place until Reset: a pointer
+    // given back a second time finds it set and nothing happens.
     bool freed_ = false;
     char tag_;
 };
