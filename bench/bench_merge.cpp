@@ -1,6 +1,7 @@
 // The merge of listed files, the label print's last step, against pdfunite, qpdf and mutool on
 // the same inputs in the same run: 1,000 one-page files and 1,000 copies of a 17-field form, and
-// the growth from 100 to 1,000 to 10,000 files. Every tool runs as a program of its own, so its
+// the growth from 100 to 1,000 to 10,000 files (printed as a table at the end); and the
+// two-file merge of two 20,000-page files against pdfunite. Every tool runs as a program of its own, so its
 // wall time and peak memory (the child's maximum resident set) are measured the same way.
 // Counters: peak_MB, us_per_file. "Ours/..." against "Reference/..." (pdfunite) gives the ratio.
 #include <benchmark/benchmark.h>
@@ -10,12 +11,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/bench_inputs.h"
 #include "testsupport/peer_tool.h"
 #include "testsupport/scoped_temp_dir.h"
 #include "testsupport/test_data.h"
@@ -68,6 +71,16 @@ const fs::path& WorkFolder() {
     return folder.path();
 }
 
+// A file of 20,000 copies of one page, made with qpdf from a block of 1,000: qpdf takes its page
+// list as one argument, which the system caps at 128 KB.
+void MakePagesFile(const fs::path& target) {
+    const fs::path block = WorkFolder() / "block1000.pdf";
+    RunProgram({"qpdf", "--empty", "--pages", testsupport::PdfCorpusPath("minimal.pdf").string(),
+                selvanto_bench::RepeatRange("1-z", 1000), "--", block.string()});
+    RunProgram({"qpdf", "--empty", "--pages", block.string(), selvanto_bench::RepeatRange("1-z", 20), "--",
+                target.string()});
+}
+
 // `count` copies of a source file, made once per kind and count.
 const std::vector<std::string>& Inputs(const std::string& kind, int count) {
     static std::map<std::string, std::vector<std::string>> made;
@@ -79,6 +92,11 @@ const std::vector<std::string>& Inputs(const std::string& kind, int count) {
     fs::path source;
     if (kind == "form") {
         source = testsupport::PdfCorpusPath("sample-form.pdf");
+    } else if (kind == "pages20000") {
+        source = WorkFolder() / "pages20000.pdf";
+        if (!fs::exists(source)) {
+            MakePagesFile(source);
+        }
     } else {
         source = WorkFolder() / "one-page.pdf";
         if (!fs::exists(source)) {
@@ -97,7 +115,7 @@ const std::vector<std::string>& Inputs(const std::string& kind, int count) {
     return made[key] = files;
 }
 
-enum class Tool { kOurs, kPdfunite, kQpdf, kMutool };
+enum class Tool { kOurs, kOursTwoFiles, kPdfunite, kQpdf, kMutool };
 
 std::vector<std::string> Command(Tool tool, const std::vector<std::string>& inputs,
                                  const std::string& output) {
@@ -105,6 +123,10 @@ std::vector<std::string> Command(Tool tool, const std::vector<std::string>& inpu
     switch (tool) {
         case Tool::kOurs:
             arguments = {FENNIC_MERGE_PATH, output};
+            arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+            break;
+        case Tool::kOursTwoFiles:
+            arguments = {FENNIC_MERGE_PATH, "--two", output};
             arguments.insert(arguments.end(), inputs.begin(), inputs.end());
             break;
         case Tool::kPdfunite:
@@ -126,12 +148,20 @@ std::vector<std::string> Command(Tool tool, const std::vector<std::string>& inpu
     return arguments;
 }
 
+// Our list merge's (time per file in us, peak MB) by (kind, file count), for the growth table.
+std::map<std::pair<std::string, int>, std::pair<double, double>>& GrowthRows() {
+    static std::map<std::pair<std::string, int>, std::pair<double, double>> rows;
+    return rows;
+}
+
 void MergeCase(benchmark::State& state, Tool tool, const std::string& kind, int count) {
     static const std::map<Tool, std::string> kPrograms = {{Tool::kOurs, FENNIC_MERGE_PATH},
+                                                          {Tool::kOursTwoFiles, FENNIC_MERGE_PATH},
                                                           {Tool::kPdfunite, "pdfunite"},
                                                           {Tool::kQpdf, "qpdf"},
                                                           {Tool::kMutool, "mutool"}};
-    if (tool != Tool::kOurs && !testsupport::HavePeerTool(kPrograms.at(tool))) {
+    if (tool != Tool::kOurs && tool != Tool::kOursTwoFiles &&
+        !testsupport::HavePeerTool(kPrograms.at(tool))) {
         state.SkipWithError((kPrograms.at(tool) + " is not installed").c_str());
         return;
     }
@@ -154,8 +184,26 @@ void MergeCase(benchmark::State& state, Tool tool, const std::string& kind, int 
         peak = std::max(peak, run.peakMegabytes);
     }
     state.counters["peak_MB"] = peak;
-    state.counters["us_per_file"] =
-        total / static_cast<double>(state.iterations()) / static_cast<double>(count) * 1e6;
+    const double perFile = total / static_cast<double>(state.iterations()) / static_cast<double>(count) * 1e6;
+    state.counters["us_per_file"] = perFile;
+    if (tool == Tool::kOurs) {
+        GrowthRows()[{kind, count}] = {perFile, peak};
+    }
+}
+
+// Prints the time per file and the peak memory of every growth case that ran.
+void PrintGrowthTable(benchmark::State& state) {
+    for (auto _ : state) {
+    }
+    if (GrowthRows().empty()) {
+        state.SkipWithError("no merge ran");
+        return;
+    }
+    std::printf("\n%-8s %8s %12s %10s\n", "kind", "files", "us per file", "peak MB");
+    for (const auto& [key, row] : GrowthRows()) {
+        std::printf("%-8s %8d %12.1f %10.1f\n", key.first.c_str(), key.second, row.first, row.second);
+    }
+    std::printf("(ours; the time per file should stay flat as the files grow)\n");
 }
 
 void Register(const std::string& name, Tool tool, const std::string& kind, int count, int iterations) {
@@ -179,6 +227,10 @@ const bool kRegistered = [] {
         Register("Growth/OursOnePage" + std::to_string(count), Tool::kOurs, "page", count, 1);
         Register("Growth/OursForm" + std::to_string(count), Tool::kOurs, "form", count, 1);
     }
+    benchmark::RegisterBenchmark("Growth/Table", PrintGrowthTable)->Iterations(1);
+    // The two-file merge of two 20,000-page files.
+    Register("Ours/MergeTwo20000PageFiles", Tool::kOursTwoFiles, "pages20000", 2, 3);
+    Register("Reference/MergeTwo20000PageFiles", Tool::kPdfunite, "pages20000", 2, 3);
     return true;
 }();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "pdf/file/objects/text_string.h"
 
@@ -85,6 +86,10 @@ TPDFName::TPDFName(TPDFStructure& owner, std::string value)
     : TPDFObject(owner, kTagName), value_(std::move(value)) {}
 
 void TPDFName::SetValue(std::string value) {
+    // The dictionaries that hold a parsed key change with it; later parses get a new name.
+    if (parsedKey_) {
+        Owner().ForgetParsedKey(this);
+    }
     value_ = std::move(value);
     MarkChanged();
 }
@@ -592,11 +597,60 @@ namespace {
 constexpr std::size_t kMinFreedSlotsToCompact = 1024;
 }  // namespace
 
+// What stays in a freed object's place in the arena: an object of the same pool that says it
+// was freed, and owns nothing.
+class TPDFFreedObject final : public TPDFObject {
+  public:
+    explicit TPDFFreedObject(TPDFStructure& owner) : TPDFObject(owner, kTagNone) { freed_ = true; }
+    void SaveTo(std::string& /*out*/, int /*depth*/) const override {}
+};
+
+namespace {
+// The size of the object class that carries `tag`.
+std::size_t SizeOfKind(char tag) {
+    switch (tag) {
+        case TPDFObject::kTagName:
+            return sizeof(TPDFName);
+        case TPDFObject::kTagDictionary:
+            return sizeof(TPDFDictionary);
+        case TPDFObject::kTagNull:
+            return sizeof(TPDFNull);
+        case TPDFObject::kTagBoolean:
+            return sizeof(TPDFBoolean);
+        case TPDFObject::kTagNumeric:
+            return sizeof(TPDFNumeric);
+        case TPDFObject::kTagString:
+            return sizeof(TPDFString);
+        case TPDFObject::kTagArray:
+            return sizeof(TPDFArray);
+        case TPDFObject::kTagStream:
+            return sizeof(TPDFStream);
+        case TPDFObject::kTagIndRef:
+            return sizeof(TPDFIndRef);
+        default:
+            return sizeof(TPDFFreedObject);
+    }
+}
+}  // namespace
+
 TPDFStructure::TPDFStructure() {
     Reset();
 }
 
-TPDFStructure::~TPDFStructure() = default;
+TPDFStructure::~TPDFStructure() {
+    FreeAll();
+}
+
+void TPDFStructure::FreeAll() {
+    for (TPDFObject* object : slots_) {
+        if (object != nullptr) {
+            object->~TPDFObject();
+        }
+    }
+    // The freed objects' markers own nothing; their memory goes with the arena.
+    slots_.clear();
+    arena_.Clear();
+}
 
 bool TPDFStructure::IsCommonKey(std::string_view key) {
     std::string bracketed;
@@ -616,12 +670,12 @@ void TPDFStructure::GrowTo(std::size_t capacity) {
     }
 }
 
-void TPDFStructure::AddOwned(std::unique_ptr<TPDFObject> object) {
+void TPDFStructure::AddObject(TPDFObject* object) {
     if (SpareSlots() < 100) {
         GrowTo(Count() + 1000);
     }
-    slotOf_[object.get()] = slots_.size();
-    slots_.push_back(std::move(object));
+    object->slot_ = static_cast<std::uint32_t>(slots_.size());
+    slots_.push_back(object);
 }
 
 void TPDFStructure::Reserve(std::size_t n) {
@@ -632,10 +686,10 @@ void TPDFStructure::Reserve(std::size_t n) {
 
 void TPDFStructure::CompactSlots() {
     std::size_t kept = 0;
-    for (auto& slot : slots_) {
-        if (slot != nullptr) {
-            slotOf_[slot.get()] = kept;
-            slots_[kept++] = std::move(slot);
+    for (TPDFObject* object : slots_) {
+        if (object != nullptr) {
+            object->slot_ = static_cast<std::uint32_t>(kept);
+            slots_[kept++] = object;
         }
     }
     slots_.resize(kept);
@@ -716,10 +770,10 @@ TPDFObject* TPDFStructure::ParseObject(std::string_view text) {
 }
 
 TPDFName* TPDFStructure::FindName(std::string_view value) const {
-    for (const auto& slot : slots_) {
-        if (slot != nullptr && slot->Tag() == TPDFObject::kTagName &&
-            static_cast<const TPDFName&>(*slot).GetValue() == value) {
-            return static_cast<TPDFName*>(slot.get());
+    for (TPDFObject* object : slots_) {
+        if (object != nullptr && object->Tag() == TPDFObject::kTagName &&
+            static_cast<const TPDFName*>(object)->GetValue() == value) {
+            return static_cast<TPDFName*>(object);
         }
     }
     return nullptr;
@@ -730,7 +784,7 @@ TPDFName* TPDFStructure::GetKeyName(std::string_view key) {
     // value (/Type /Page). The map finds them in constant time.
     const bool common = IsCommonKey(key);
     if (common) {
-        const auto found = keyNames_.find(std::string(key));
+        const auto found = keyNames_.find(key);
         if (found != keyNames_.end()) {
             return found->second;
         }
@@ -744,13 +798,34 @@ TPDFName* TPDFStructure::GetKeyName(std::string_view key) {
     return name;
 }
 
+TPDFName* TPDFStructure::ParsedKeyName(std::string_view key) {
+    const auto found = parsedKeys_.find(key);
+    if (found != parsedKeys_.end()) {
+        return found->second;
+    }
+    TPDFName* name = NewName(std::string(key));
+    name->SetChanged(false);
+    name->parsedKey_ = true;
+    parsedKeys_.emplace(std::string(key), name);
+    return name;
+}
+
+void TPDFStructure::ForgetParsedKey(TPDFName* name) {
+    const auto found = parsedKeys_.find(name->GetValue());
+    if (found != parsedKeys_.end() && found->second == name) {
+        parsedKeys_.erase(found);
+    }
+    name->parsedKey_ = false;
+}
+
 void TPDFStructure::DeleteObject(TPDFObject* object) {
     if (object == nullptr) {
         return;
     }
-    // Objects of other pools, or already freed, are not found and are left be.
-    const auto found = slotOf_.find(object);
-    if (found == slotOf_.end()) {
+    // An object freed before is a marker now (see FreeObject).
+    object = std::launder(object);
+    // Objects of other pools, or already freed, are left be.
+    if (object->owner_ != this || object->freed_) {
         return;
     }
     if (object->Tag() == TPDFObject::kTagName && static_cast<const TPDFName*>(object)->IsShared()) {
@@ -762,20 +837,31 @@ void TPDFStructure::DeleteObject(TPDFObject* object) {
         return;
     }
     object->ReleaseChildren();
-    const std::size_t slot = found->second;
-    slotOf_.erase(found);
-    slots_[slot].reset();
+    slots_[object->slot_] = nullptr;
     ++freedSlots_;
+    FreeObject(object);
     // Gaps are closed once they make up half the list, so a run of frees costs linear time.
     if (freedSlots_ > kMinFreedSlotsToCompact && 2 * freedSlots_ > slots_.size()) {
         CompactSlots();
     }
 }
 
+void TPDFStructure::FreeObject(TPDFObject* object) {
+    // The most derived object's memory: the arena handed it out for that object.
+    auto* memory = static_cast<std::byte*>(dynamic_cast<void*>(object));
+    const std::size_t size = SizeOfKind(object->Tag());
+    if (object->Tag() == TPDFObject::kTagName && static_cast<const TPDFName*>(object)->parsedKey_) {
+        ForgetParsedKey(static_cast<TPDFName*>(object));
+    }
+    object->~TPDFObject();
+    new (memory) TPDFFreedObject(*this);
+    ObjectArena::Retire(memory + sizeof(TPDFFreedObject), size - sizeof(TPDFFreedObject));
+}
+
 void TPDFStructure::Reset() {
     keyNames_.clear();
-    slotOf_.clear();
-    slots_.clear();
+    parsedKeys_.clear();
+    FreeAll();
     slots_.shrink_to_fit();
     freedSlots_ = 0;
     capacity_ = 0;

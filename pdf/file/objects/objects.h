@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,9 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/file/objects/object_arena.h"
+
 namespace pdf {
 
 class TPDFStructure;
+class TPDFFreedObject;
 class TPDFIndRef;
 namespace detail {
 class DictionaryBuilder;
@@ -113,13 +117,20 @@ class TPDFObject {
     friend class TPDFArray;
     friend class TPDFStream;
     friend class TPDFStructure;
+    friend class TPDFFreedObject;
 
     TPDFStructure* owner_;
     std::uint32_t holders_ = 0;  // how many container slots hold it
-    bool indirect_ = false;
     std::int32_t number_ = 0;
     std::int32_t generation_ = 0;
+    // Where the pool keeps it, so that giving it back needs no search. 32 bits: a pool never
+    // holds 2^32 objects, each of which takes 40 bytes or more.
+    std::uint32_t slot_ = 0;
+    bool indirect_ = false;
     bool changed_ = false;
+    // Set only in the marker the pool leaves in a freed object's place until Reset: a pointer
+    // given back a second time finds it set and nothing happens.
+    bool freed_ = false;
     char tag_;
 };
 
@@ -142,6 +153,8 @@ class TPDFName final : public TPDFObject {
     // Made by GetKeyName for sharing as a dictionary key; only such names are handed out
     // again, so a shared key is never also some dictionary's or array's value.
     bool keyName_ = false;
+    // Made by ParsedKeyName and still the one it hands out for this key.
+    bool parsedKey_ = false;
 };
 
 class TPDFNull final : public TPDFObject {
@@ -400,13 +413,6 @@ class TPDFStructure {
     ResolveEvent OnResolve;
     MakeIndirectEvent OnMakeIndirect;
 
-    // Registers a newly made object; the pool owns it from now on.
-    template <class T>
-    T* AddObject(std::unique_ptr<T> object) {
-        T* raw = object.get();
-        AddOwned(std::unique_ptr<TPDFObject>(std::move(object)));
-        return raw;
-    }
     void Reserve(std::size_t n);
     std::size_t Count() const { return slots_.size() - freedSlots_; }
     // Free slots by the pool's growth rule: once fewer than 100 remain, 1000 are added.
@@ -438,6 +444,11 @@ class TPDFStructure {
     // The name object to use as a dictionary key; keys of the common list are shared by every
     // dictionary of the pool and are never freed before Reset.
     TPDFName* GetKeyName(std::string_view key);
+    // The key name the parser gives a dictionary it reads: one name object per key, shared by
+    // every dictionary the pool parses, a name of the parser's own (not marked shared, never
+    // one that GetKeyName hands out); freed like any name once nothing holds it. Once its text
+    // is set, the dictionaries holding it change with it and later parses get a new name.
+    TPDFName* ParsedKeyName(std::string_view key);
     void DeleteObject(TPDFObject* object);
     void Reset();
 
@@ -452,25 +463,47 @@ class TPDFStructure {
     static bool IsCommonKey(std::string_view key);
 
   private:
-    void AddOwned(std::unique_ptr<TPDFObject> object);
+    friend class TPDFName;
+    // Registers a newly made object in the next slot.
+    void AddObject(TPDFObject* object);
+    // Every object is built in the pool's arena: a load's many small objects cost no allocation
+    // each, and all of them go at once.
     template <class T, class... Args>
     T* Make(Args&&... args) {
-        return AddObject(std::make_unique<T>(*this, std::forward<Args>(args)...));
+        static_assert(alignof(T) <= ObjectArena::kAlignment);
+        T* object = new (arena_.Allocate(sizeof(T))) T(*this, std::forward<Args>(args)...);
+        AddObject(object);
+        return object;
     }
+    // Destroys every pooled object and gives their memory back.
+    void FreeAll();
+    // Destroys a given-back object and leaves a marker in its place.
+    void FreeObject(TPDFObject* object);
+    // Drops a parsed key name from parsedKeys_ (it is freed, or its text changes).
+    void ForgetParsedKey(TPDFName* name);
 
     void GrowTo(std::size_t capacity);
     // Closes the gaps that freed objects left, keeping the slot order.
     void CompactSlots();
 
+    // The memory of every object made since the last Reset. A freed object is destroyed at
+    // once, and a marker that says so takes its place until Reset, so that giving it back again
+    // stays harmless.
+    ObjectArena arena_;
     // In slot order; a freed object leaves an empty slot until the next compaction, so that
-    // freeing costs constant time.
-    std::vector<std::unique_ptr<TPDFObject>> slots_;
+    // freeing costs constant time. Each object knows its own slot.
+    std::vector<TPDFObject*> slots_;
     std::size_t freedSlots_ = 0;
-    // The slot of every pooled object, found without reading the object: a pointer given back a
-    // second time may point at freed memory.
-    std::unordered_map<const TPDFObject*, std::size_t> slotOf_;
+    // Looks names up by their text without making a string of it.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    using NameMap = std::unordered_map<std::string, TPDFName*, NameHash, std::equal_to<>>;
     // The shared key name of each common key handed out by GetKeyName.
-    std::unordered_map<std::string, TPDFName*> keyNames_;
+    NameMap keyNames_;
+    // The parser's key names (see ParsedKeyName).
+    NameMap parsedKeys_;
     std::size_t capacity_ = 0;
     bool dictionaryLineBreaks_ = true;
     int numberDecimals_ = 4;

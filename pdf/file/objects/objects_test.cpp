@@ -127,6 +127,47 @@ TEST_F(PoolTest, SharedKeyIsNeverAValueObject) {
     EXPECT_EQ(pool.FindName("Page"), page->GetEntry(0).value);
 }
 
+// The dictionaries a pool parses share one key name per key, which stays the parser's own:
+// not marked shared, never handed out by GetKeyName, renamed one dictionary at a time, and
+// forgotten once freed, so that the next parse makes a new one.
+TEST_F(PoolTest, ParsedDictionariesShareTheirKeyNames) {
+    TPDFDictionary* first = ParseDict("<</Type /Page /Rotate 90>>");
+    TPDFDictionary* second = ParseDict("<</Rotate 0 /Type /Pages>>");
+    TPDFName* type = first->GetEntry(0).key;
+    EXPECT_EQ(second->GetEntry(1).key, type);
+    EXPECT_EQ(second->GetEntry(0).key, first->GetEntry(1).key);
+    EXPECT_FALSE(type->IsShared());
+    EXPECT_FALSE(type->IsChanged());
+    EXPECT_NE(pool.GetKeyName("Type"), type);
+    EXPECT_NE(first->GetEntry(0).value, ParseDict("<</Page 1>>")->GetEntry(0).key);
+
+    first->RenameKey("Type", "Kind");
+    EXPECT_EQ(first->SaveToString(), "<<\n/Kind /Page\n/Rotate 90\n>>\n");
+    EXPECT_EQ(second->SaveToString(), "<<\n/Rotate 0\n/Type /Pages\n>>\n");
+
+    // Freed once nothing holds it; a later parse gets a name of its own.
+    TPDFDictionary* only = ParseDict("<</Unique 1>>");
+    TPDFName* unique = only->GetEntry(0).key;
+    only->RemoveKey("Unique");
+    const std::size_t before = pool.Count();
+    pool.DeleteObject(unique);
+    EXPECT_EQ(pool.Count(), before - 1);
+    EXPECT_EQ(ParseDict("<</Unique 2>>")->SaveToString(), "<<\n/Unique 2\n>>\n");
+
+    // One whose text is set changes in the dictionaries that hold it, and later parses get a
+    // name of their own again.
+    TPDFDictionary* renamed = ParseDict("<</Old 1>>");
+    TPDFDictionary* alsoOld = ParseDict("<</Old 2>>");
+    TPDFName* old = renamed->GetEntry(0).key;
+    old->SetValue("New");
+    EXPECT_EQ(alsoOld->SaveToString(), "<<\n/New 2\n>>\n");
+    EXPECT_EQ(ParseDict("<</Old 3>>")->SaveToString(), "<<\n/Old 3\n>>\n");
+    renamed->ClearEntries();
+    alsoOld->ClearEntries();
+    pool.DeleteObject(old);
+    EXPECT_EQ(ParseDict("<</New 4 /Old 5>>")->SaveToString(), "<<\n/New 4\n/Old 5\n>>\n");
+}
+
 TEST_F(PoolTest, DictionaryEntryOperations) {
     TPDFDictionary* d = ParseDict("<</A 1 /B 2.6 /C (x) /R 9 0 R>>");
     EXPECT_FALSE(d->IsChanged());
@@ -275,6 +316,34 @@ TEST_F(PoolTest, HoldingFollowsEveryContainerChange) {
     }
     EXPECT_EQ(pool.Count(), held - 2);
     EXPECT_EQ(pool.FindName("n4999"), nullptr);
+}
+
+// Each object knows its own slot: after the gaps are closed, a survivor given back frees itself
+// and no neighbour, and an object freed before the gaps were closed stays harmless when given
+// back again, even though another object now sits in its old slot.
+TEST_F(PoolTest, SlotsFollowTheirObjectsThroughCompaction) {
+    TPDFName* early = pool.NewName("early");
+    std::vector<TPDFName*> names;
+    for (int i = 0; i < 3000; ++i) {
+        names.push_back(pool.NewName("m" + std::to_string(i)));
+    }
+    pool.DeleteObject(early);
+    for (int i = 0; i < 2000; ++i) {
+        pool.DeleteObject(names[static_cast<std::size_t>(i)]);
+    }
+    ASSERT_EQ(pool.Count(), 1000u);
+    pool.DeleteObject(early);
+    EXPECT_EQ(pool.Count(), 1000u);
+    EXPECT_EQ(pool.FindName("m2000"), names[2000]);
+
+    pool.DeleteObject(names[2500]);
+    EXPECT_EQ(pool.Count(), 999u);
+    EXPECT_EQ(pool.FindName("m2500"), nullptr);
+    EXPECT_EQ(pool.FindName("m2499"), names[2499]);
+    EXPECT_EQ(pool.FindName("m2501"), names[2501]);
+    pool.DeleteObject(names[2999]);
+    EXPECT_EQ(pool.FindName("m2999"), nullptr);
+    EXPECT_EQ(pool.Count(), 998u);
 }
 
 TEST_F(PoolTest, StreamDictionaryIsNotFreedWhileAStreamUsesIt) {

@@ -173,7 +173,7 @@ class Parser {
         int skipped = 0;
         for (;;) {
             Skip();
-            TPDFObject* key = ParseToken(depth + 1);
+            TPDFObject* key = ParseKey(depth + 1);
             if (key == nullptr || key->Tag() != TPDFObject::kTagName) {
                 if (AtDictionaryEnd() || ++skipped > kMaxSkippedTokens ||
                     (key == nullptr && !SkipUnknownToken())) {
@@ -466,7 +466,16 @@ class Parser {
         return Clean(pool_.NewString(std::move(bytes), TPDFString::kHexadecimal));
     }
 
-    TPDFObject* ParseName() {
+    // Where a dictionary's key is expected: a name becomes the pool's shared key name; anything
+    // else is read as usual (and then passed over).
+    TPDFObject* ParseKey(int depth) {
+        if (pos < size_ && At(pos) == '/') {
+            return ParseName(true);
+        }
+        return ParseToken(depth);
+    }
+
+    TPDFObject* ParseName(bool asKey = false) {
         std::int64_t p = pos + 1;
         while (p <= size_ && !IsPDFWhitespace(At(p)) && !IsPDFDelimiter(At(p))) {
             ++p;
@@ -486,6 +495,9 @@ class Parser {
                 }
             }
             value.push_back(raw[i]);
+        }
+        if (asKey) {
+            return pool_.ParsedKeyName(value);
         }
         return Clean(pool_.NewName(std::move(value)));
     }
