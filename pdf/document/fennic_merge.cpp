@@ -232,7 +232,9 @@ int TFennic::MergeListInOnePass(const std::vector<std::u16string>& paths, std::u
     };
     TListMergeResult result;
     const int written = WriteBeside(output, [&](TFennicWideFileStream& out) {
-        result = MergeFilesInOnePass(paths.size(), load, out, progress);
+        TBufferedWriteStream buffered(out);
+        result = MergeFilesInOnePass(paths.size(), load, buffered, progress);
+        buffered.Flush();
         return result.stop == TListMergeStop::kNone;
     });
     switch (result.stop) {

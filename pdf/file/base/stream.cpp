@@ -21,4 +21,64 @@ void TStream::WriteBuffer(const void* buffer, std::int64_t count) {
     }
 }
 
+namespace {
+// Large enough that a merge's output goes out in a few thousand system calls, small enough to
+// cost nothing beside the documents it writes.
+constexpr std::size_t kWriteBehind = 256 * 1024;
+}  // namespace
+
+TBufferedWriteStream::~TBufferedWriteStream() {
+    try {
+        Flush();
+    } catch (const EStreamError&) {
+        // Nothing to tell from a destructor: a caller that cares has flushed already.
+    }
+}
+
+void TBufferedWriteStream::Flush() {
+    if (held_.empty()) {
+        return;
+    }
+    const auto count = static_cast<std::int64_t>(held_.size());
+    const std::int64_t moved = target_.Write(held_.data(), count);
+    held_.clear();
+    if (moved != count) {
+        throw EWriteError("Stream write error");
+    }
+}
+
+std::int64_t TBufferedWriteStream::Read(void* buffer, std::int64_t count) {
+    Flush();
+    return target_.Read(buffer, count);
+}
+
+std::int64_t TBufferedWriteStream::Write(const void* buffer, std::int64_t count) {
+    if (count <= 0) {
+        return 0;
+    }
+    held_.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
+    if (held_.size() >= kWriteBehind) {
+        try {
+            Flush();
+        } catch (const EWriteError&) {
+            return 0;
+        }
+    }
+    return count;
+}
+
+std::int64_t TBufferedWriteStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    if (offset == 0 && origin == TSeekOrigin::soCurrent) {
+        const std::int64_t position = target_.Seek(0, TSeekOrigin::soCurrent);
+        return position < 0 ? position : position + static_cast<std::int64_t>(held_.size());
+    }
+    Flush();
+    return target_.Seek(offset, origin);
+}
+
+void TBufferedWriteStream::SetSize(std::int64_t size) {
+    Flush();
+    target_.SetSize(size);
+}
+
 }  // namespace pdf

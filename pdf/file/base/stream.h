@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace pdf {
@@ -57,6 +58,30 @@ class TStream {
     TStream() = default;
     TStream(const TStream&) = default;
     TStream& operator=(const TStream&) = default;
+};
+
+// Gathers small writes into large ones on the way to another stream: a writer of many short
+// pieces (a merge writes one object at a time) costs one system call per buffer, not per piece.
+// Any move other than asking the position, and every read, writes what is held first; so does
+// Flush, which throws EWriteError when the target takes less. It refuses nothing else.
+class TBufferedWriteStream final : public TStream {
+  public:
+    explicit TBufferedWriteStream(TStream& target) : target_(target) {}
+    // Writes what is held; a failure here is lost, so callers Flush before they trust the target.
+    ~TBufferedWriteStream() override;
+    TBufferedWriteStream(const TBufferedWriteStream&) = delete;
+    TBufferedWriteStream& operator=(const TBufferedWriteStream&) = delete;
+
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    void SetSize(std::int64_t size) override;
+
+    void Flush();
+
+  private:
+    TStream& target_;
+    std::string held_;
 };
 
 }  // namespace pdf
