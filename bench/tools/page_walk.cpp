@@ -1,12 +1,10 @@
 // Opens a PDF file and walks every page, as a program of its own so that the benchmark measures
 // its whole run and its memory the same way as the peer driver's. Usage: page_walk FILE.
 // Prints one line: pages, seconds for open and walk, seconds for the teardown, peak resident KB.
-#include <chrono>
 #include <cstdio>
-#include <memory>
-#include <string>
+#include <optional>
 
-#include "bench/tools/peak_memory.h"
+#include "bench/tools/walk_report.h"
 #include "pdf/document/document.h"
 #include "pdf/file/base/utf.h"
 #include "pdf/file/base/wide_file.h"
@@ -16,20 +14,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
         return 2;
     }
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    auto stream = pdf::OpenWideFileStream(pdf::UTF8ToWide(argv[1]), 0);
-    auto document = std::make_unique<pdf::TPDFDocument>();
-    if (document->LoadFromStream(*stream, u"") != pdf::TPDFDocument::kLoaded) {
-        std::fprintf(stderr, "the file did not load\n");
-        return 1;
-    }
-    const std::size_t pages = document->PageReferences().size();
-    const auto walked = Clock::now();
-    document.reset();
-    const auto freed = Clock::now();
-    std::printf("%zu %.6f %.6f %ld\n", pages, std::chrono::duration<double>(walked - start).count(),
-                std::chrono::duration<double>(freed - walked).count(),
-                selvanto_bench::PeakResidentKilobytes());
-    return 0;
+    return selvanto_bench::RunAndReportWalk<pdf::TPDFDocument>(
+        [&](pdf::TPDFDocument& document) -> std::optional<std::size_t> {
+            auto stream = pdf::OpenWideFileStream(pdf::UTF8ToWide(argv[1]), 0);
+            if (document.LoadFromStream(*stream, u"") != pdf::TPDFDocument::kLoaded) {
+                std::fprintf(stderr, "the file did not load\n");
+                return std::nullopt;
+            }
+            return document.PageReferences().size();
+        });
 }
