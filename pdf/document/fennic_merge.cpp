@@ -67,7 +67,11 @@ int WriteBeside(std::u16string_view target, Write write) {
     bool done = false;
     try {
         TFennicWideFileStream stream(temporary, fmOpenReadWrite | fmShareExclusive);
-        done = write(stream) && SyncToDisk(stream);
+        // Writers go one object at a time: gathered, their pieces cost a system call per buffer.
+        TBufferedWriteStream buffered(stream);
+        done = write(buffered);
+        buffered.Flush();
+        done = done && SyncToDisk(stream);
     } catch (const std::exception&) {
         done = false;
     }
@@ -137,7 +141,7 @@ bool TFennic::CopyFileChecked(std::u16string_view source, std::u16string_view ta
         }
         TFennicWideFileStream in(source, kReadDenyWrite);
         const std::int64_t size = in.GetSize();
-        return WriteBeside(target, [&](TFennicWideFileStream& out) {
+        return WriteBeside(target, [&](TStream& out) {
                    std::string chunk;
                    in.Seek(0, TSeekOrigin::soBeginning);
                    for (std::int64_t done = 0; done < size;) {
@@ -197,7 +201,7 @@ int TFennic::MergeTwoFiles(std::u16string_view first, std::u16string_view second
             }
         }
         int merged = 0;
-        const int written = WriteBeside(output, [&](TFennicWideFileStream& out) {
+        const int written = WriteBeside(output, [&](TStream& out) {
             merged = MergeTwoStreams(*one, *two, out);
             return merged == 1;
         });
@@ -231,10 +235,8 @@ int TFennic::MergeListInOnePass(const std::vector<std::u16string>& paths, std::u
         }
     };
     TListMergeResult result;
-    const int written = WriteBeside(output, [&](TFennicWideFileStream& out) {
-        TBufferedWriteStream buffered(out);
-        result = MergeFilesInOnePass(paths.size(), load, buffered, progress);
-        buffered.Flush();
+    const int written = WriteBeside(output, [&](TStream& out) {
+        result = MergeFilesInOnePass(paths.size(), load, out, progress);
         return result.stop == TListMergeStop::kNone;
     });
     switch (result.stop) {

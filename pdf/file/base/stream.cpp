@@ -43,12 +43,17 @@ void TBufferedWriteStream::Flush() {
     const std::int64_t moved = target_.Write(held_.data(), count);
     held_.clear();
     if (moved != count) {
+        targetPosition_ = kPositionUnknown;
         throw EWriteError("Stream write error");
+    }
+    if (targetPosition_ != kPositionUnknown) {
+        targetPosition_ += moved;
     }
 }
 
 std::int64_t TBufferedWriteStream::Read(void* buffer, std::int64_t count) {
     Flush();
+    targetPosition_ = kPositionUnknown;
     return target_.Read(buffer, count);
 }
 
@@ -69,15 +74,24 @@ std::int64_t TBufferedWriteStream::Write(const void* buffer, std::int64_t count)
 
 std::int64_t TBufferedWriteStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     if (offset == 0 && origin == TSeekOrigin::soCurrent) {
-        const std::int64_t position = target_.Seek(0, TSeekOrigin::soCurrent);
-        return position < 0 ? position : position + static_cast<std::int64_t>(held_.size());
+        if (targetPosition_ == kPositionUnknown) {
+            const std::int64_t asked = target_.Seek(0, TSeekOrigin::soCurrent);
+            if (asked < 0) {
+                return asked;
+            }
+            targetPosition_ = asked;
+        }
+        return targetPosition_ + static_cast<std::int64_t>(held_.size());
     }
     Flush();
-    return target_.Seek(offset, origin);
+    const std::int64_t position = target_.Seek(offset, origin);
+    targetPosition_ = position < 0 ? kPositionUnknown : position;
+    return position;
 }
 
 void TBufferedWriteStream::SetSize(std::int64_t size) {
     Flush();
+    targetPosition_ = kPositionUnknown;
     target_.SetSize(size);
 }
 

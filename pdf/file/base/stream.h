@@ -80,8 +80,12 @@ class TBufferedWriteStream final : public TStream {
     void Flush();
 
   private:
+    // The target's position is asked once and then followed, not asked again per object.
+    static constexpr std::int64_t kPositionUnknown = -2;
+
     TStream& target_;
     std::string held_;
+    std::int64_t targetPosition_ = kPositionUnknown;
 };
 
 }  // namespace pdf
