@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/data_controls.h"
 #include "app/datamodule.h"
@@ -36,15 +37,8 @@ std::string FilterTerm(const char* column, const QString& text) {
 
 // The same municipality name once both are folded as the filter folds them ("forlì" is "FORLÌ").
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (platform::UpperCp1252(a[i]) != platform::UpperCp1252(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return platform::UpperCp1252(x) == platform::UpperCp1252(y); });
 }
 
 QLineEdit* FilterEdit(QWidget* parent, const char* name) {
@@ -136,10 +130,7 @@ void TdlgComuni::SelectNameAsTyped() {
     if (filterComune_->text().trimmed().isEmpty() || !comuni.Active()) {
         return;
     }
-    int column = 0;
-    while (column < comuni.FieldCount() && comuni.FieldAt(column).Name() != "COMUNE") {
-        ++column;
-    }
+    const int column = comuni.FieldByName("COMUNE").Index();
     const std::string typed = platform::QStringToCp1252(filterComune_->text());
     for (int row = 0; row < comuni.RecordCount(); ++row) {
         if (SameNameIgnoringCase(comuni.CellValue(row, column).AsString(), typed)) {

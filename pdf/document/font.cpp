@@ -95,6 +95,18 @@ const TStandardFontMetrics* StandardRow(int index) {
     return &kStandardFonts[static_cast<std::size_t>(index - 1)];
 }
 
+// The Latin column a simple font's base encoding name selects: WinAnsi for any name it does not
+// know, as a one-byte font needs some encoding.
+TLatinEncoding LatinColumnOf(std::string_view base_encoding) {
+    if (base_encoding == "MacRomanEncoding") {
+        return TLatinEncoding::MacRoman;
+    }
+    if (base_encoding == "StandardEncoding") {
+        return TLatinEncoding::Standard;
+    }
+    return TLatinEncoding::WinAnsi;
+}
+
 }  // namespace
 
 void BuildStandardWidths(int column, TWidthsArray& widths, int index) {
@@ -415,9 +427,11 @@ void TPDFFont::LoadFromDictionary(TPDFObject* object) {
             if (builtIn) {
                 BuildLatinEncoding(static_cast<int>(TLatinEncoding::Standard), nullptr);
             }
+            // Widths follow the standard encoding where the codes do; WinAnsi's otherwise.
             const auto* encodingName = As<TPDFName>(encoding);
             const bool standard =
-                builtIn || (encodingName != nullptr && encodingName->GetValue() == "StandardEncoding");
+                builtIn || (encodingName != nullptr &&
+                            LatinColumnOf(encodingName->GetValue()) == TLatinEncoding::Standard);
             const TLatinEncoding column = standard ? TLatinEncoding::Standard : TLatinEncoding::WinAnsi;
             BuildStandardWidths(static_cast<int>(column), widths_, index);
             ascent_ = row.ascent;
@@ -595,13 +609,7 @@ void TPDFFont::ApplyStandardFont(std::string_view name, int index) {
 }
 
 void TPDFFont::BuildSimpleEncoding(std::string_view base_encoding, const TDifferences* differences) {
-    TLatinEncoding column = TLatinEncoding::WinAnsi;
-    if (base_encoding == "MacRomanEncoding") {
-        column = TLatinEncoding::MacRoman;
-    } else if (base_encoding == "StandardEncoding") {
-        column = TLatinEncoding::Standard;
-    }
-    BuildLatinEncoding(static_cast<int>(column), differences);
+    BuildLatinEncoding(static_cast<int>(LatinColumnOf(base_encoding)), differences);
 }
 
 void TPDFFont::BuildLatinEncoding(int latinColumn, const TDifferences* differences) {

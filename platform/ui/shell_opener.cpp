@@ -68,8 +68,8 @@ void CloseInherited(int keep) {
     ::close_range(static_cast<unsigned>(keep) + 1, kLast, 0);
 }
 
+// Runs in the watcher's child: it holds nothing but the verdict pipe, which closes on exec.
 [[noreturn]] void RunOpener(const Launch& launch) {
-    CloseInherited(-1);
     if (!launch.directory.isEmpty() && ::chdir(launch.directory.constData()) != 0) {
         ::_exit(127);
     }
