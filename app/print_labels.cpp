@@ -144,6 +144,7 @@ class LabelPrintRun {
     bool RemoveOldDocument();
     bool OpenTemplate(const std::string& stem);
     std::optional<std::array<int, kMaxListsPerPage>> CountCandidateFields(const std::string& stem);
+    bool OpenOptionalTemplate(const std::string& stem);
     std::optional<std::size_t> CountListPageFields(const std::string& stem, std::u16string_view prefix);
     bool CheckListsFitTemplates();
     bool CheckListPagesFit();
@@ -244,12 +245,17 @@ std::optional<std::array<int, kMaxListsPerPage>> LabelPrintRun::CountCandidateFi
                                              static_cast<int>(names[1].size())};
 }
 
-// The fields prefix + n of an optional page's template; none when the page is left out (no
-// template, or one that does not open).
+// An optional page's template, opened; false when the page is left out (no template, or one
+// that does not open).
+bool LabelPrintRun::OpenOptionalTemplate(const std::string& stem) {
+    const std::string path = TemplatePath(stem);
+    return std::filesystem::exists(path) && engine_.OpenDocumentFile(Path16(path), u"") == 1;
+}
+
+// The fields prefix + n of an optional page's template; none when the page is left out.
 std::optional<std::size_t> LabelPrintRun::CountListPageFields(const std::string& stem,
                                                               std::u16string_view prefix) {
-    const std::string path = TemplatePath(stem);
-    if (!std::filesystem::exists(path) || engine_.OpenDocumentFile(Path16(path), u"") != 1) {
+    if (!OpenOptionalTemplate(stem)) {
         return std::nullopt;
     }
     std::set<std::u16string> names;
@@ -330,9 +336,7 @@ bool LabelPrintRun::CheckListsFitTemplates() {
 // Left out without a word when the template is missing or does not open, or there is nothing
 // to show: the labels do not need it.
 bool LabelPrintRun::AddRegionalListsPage() {
-    const std::string path = TemplatePath(sigla_ + "_LR");
-    if (data_.regionalLists.empty() || !std::filesystem::exists(path) ||
-        engine_.OpenDocumentFile(Path16(path), u"") != 1) {
+    if (data_.regionalLists.empty() || !OpenOptionalTemplate(sigla_ + "_LR")) {
         return true;
     }
     fillingPlace_ = QStringLiteral("liste regionali");
@@ -342,8 +346,7 @@ bool LabelPrintRun::AddRegionalListsPage() {
 }
 
 bool LabelPrintRun::AddListSummaryPage() {
-    const std::string path = TemplatePath(sigla_ + "_LIS");
-    if (!std::filesystem::exists(path) || engine_.OpenDocumentFile(Path16(path), u"") != 1) {
+    if (!OpenOptionalTemplate(sigla_ + "_LIS")) {
         return true;
     }
     fillingPlace_ = QStringLiteral("riepilogo liste");
