@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "app/datamodule.h"
 #include "app/ddati.h"
@@ -24,6 +25,13 @@ namespace {
 
 QString Unchanged(const QString& why) {
     return QString::fromUtf8("Importazione annullata: %1\nLe liste non sono state modificate.").arg(why);
+}
+
+// No list with a name, a mayor or a candidate: every worksheet is empty where the import reads it.
+bool HoldsNoList(const std::vector<import::ImportedList>& lists) {
+    return std::all_of(lists.begin(), lists.end(), [](const import::ImportedList& list) {
+        return list.nome.empty() && !list.sindaco && list.candidati.empty();
+    });
 }
 
 }  // namespace
@@ -53,7 +61,7 @@ void TdlgDati::DaExcel1Click() {
         MessageIcon::Warning);
     static platform::ui::DialogFilePicker dialogPicker;
     platform::ui::FilePicker& picker = filePicker_ != nullptr ? *filePicker_ : dialogPicker;
-    // FreeXL reads the .xls (BIFF) workbooks only: the filter says so rather than failing later.
+    // Only .xls (BIFF8) workbooks are read: the filter says so rather than failing later.
     const std::optional<QString> file =
         picker.OpenFile(this, QString(), QStringLiteral("File Excel 97-2003 (*.xls)"), QDir::homePath());
     if (file) {
@@ -85,6 +93,13 @@ bool TdlgDati::ImportExcel(const std::string& /*type*/, const std::string& fileN
             return false;
         case import::WorkbookReadStatus::Read:
             break;
+    }
+    if (HoldsNoList(book.liste)) {
+        dm_->prompter().Notice(Unchanged(QString::fromUtf8("il file \"%1\" non contiene nessuna lista: le "
+                                                           "celle A1, A2 e A3 di ogni foglio sono vuote.")
+                                             .arg(shownName)),
+                               MessageIcon::Warning);
+        return false;
     }
     for (const int list : book.nullCandidateLists) {
         dm_->prompter().Notice(QStringLiteral("Errore: Candidato nullo nella lista ") + QString::number(list),

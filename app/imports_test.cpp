@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTableWidget>
+#include <filesystem>
 #include <fstream>
 
 #include "app/data_controls.h"
@@ -16,6 +17,7 @@
 #include "testsupport/local_http_server.h"
 #include "testsupport/peer_tool.h"
 #include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
 
 namespace app {
 namespace {
@@ -31,11 +33,13 @@ const QString kNotServed = QString::fromUtf8(
     "Servizio non ancora disponibile. Si prega di verificarne la disponibilità nei prossimi giorni.");
 const QString kXmlDone = QStringLiteral("Operazione di importazione completata con successo.");
 
-// One cell of a worksheet source: text, a number, a formula (OpenFormula, "[.A3]+1"), or empty.
+// One cell of a worksheet source: text, a number, a formula (OpenFormula, "[.A3]+1"), empty, or
+// a text cell holding no text (as pasting the values of formulas giving "" leaves).
 struct C {
-    enum Kind { Empty, Text, Number, Formula } kind = Empty;
+    enum Kind { Empty, Text, Number, Formula, EmptyText } kind = Empty;
     std::string value;
     static C T(std::string s) { return {Text, std::move(s)}; }
+    static C E() { return {EmptyText, {}}; }
     static C N(std::string s) { return {Number, std::move(s)}; }
     static C F(std::string s) { return {Formula, std::move(s)}; }
 };
@@ -74,6 +78,9 @@ std::string Fods(const std::vector<Sheet>& sheets) {
             for (const C& c : row) {
                 if (c.kind == C::Empty) {
                     x += "<table:table-cell/>";
+                } else if (c.kind == C::EmptyText) {
+                    x +=
+                        "<table:table-cell office:value-type=\"string\"><text:p></text:p></table:table-cell>";
                 } else if (c.kind == C::Formula) {
                     x += "<table:table-cell table:formula=\"of:=" + Escape(c.value) + "\"/>";
                 } else if (c.kind == C::Number) {
@@ -124,6 +131,13 @@ class Imports : public ElectionFixture {
         ASSERT_EQ(r.exitCode, 0) << r.errors;
     }
     std::string Path(const std::string& name) const { return (temp_.path() / name).string(); }
+    QString Unreadable(const std::string& name) const {
+        return QString::fromUtf8(
+                   "Importazione annullata: il file \"%1\" non è una cartella di lavoro Excel 97-2003 (.xls) "
+                   "leggibile. Una cartella .xlsx va prima salvata in formato .xls.\nLe liste non sono state "
+                   "modificate.")
+            .arg(QString::fromStdString(Path(name)));
+    }
     std::string WriteXml(const std::string& name, const std::string& text) const {
         std::ofstream(temp_.path() / name, std::ios::binary) << text;
         return Path(name);
@@ -229,6 +243,95 @@ TEST_F(Imports, FormulaCellsOfAWorkbookAreReadByTheirValues) {
     EXPECT_EQ(Candidates(), expected);
 }
 
+// The example workbook shipped beside the program (doc/specxls/esempio_liste.fods).
+std::vector<Sheet> ExampleSheets() {
+    return {Sheet{"Lista 1",
+                  {Row{C::T("LISTA CIVICA PER IL PAESE")}, Row{C::T("MARIO ROSSI")},
+                   Row{C::N("1"), C::T("BIANCHI LUCIA")}, Row{C::N("2"), C::T("VERDI NICCOL\xC3\x92")},
+                   Row{C::N("3"), C::T("ESPOSITO ANNA")}}},
+            Sheet{"Lista 2",
+                  {Row{C::T("INSIEME PER FORL\xC3\x8C")}, Row{C::T("GIULIA CONTI")},
+                   Row{C::N("1"), C::T("RICCI PAOLO")}, Row{C::N("2"), C::T("MARINO SARA")}}}};
+}
+
+// A cell that shows nothing (`blank`) in each column the import reads: the list name, the mayor,
+// a candidate's name, and the candidate number that ends the worksheet; and in a column it never
+// reads.
+std::vector<Sheet> BlankInReadColumns(const C& blank) {
+    return {Sheet{"Uno",
+                  {Row{C::T("PRIMA")}, Row{blank, C{}, C{}, blank}, Row{C::N("1"), C::T("ROSSI")},
+                   Row{C::N("2"), blank}, Row{blank, C::T("DOPO LA FINE")}, Row{C::N("9"), C::T("OLTRE")}}},
+            Sheet{"Due", {Row{blank}, Row{C::T("SINDACO")}, Row{C::N("1"), C::T("VERDI")}}}};
+}
+
+// Cells of empty text, typed or pasted as the values of formulas giving "", and formulas giving
+// "": each reads as an empty cell, wherever it stands.
+TEST_F(Imports, CellsThatShowNothingReadAsEmptyCells) {
+    SKIP_WITHOUT_PEER_TOOL("soffice");
+    SetUpElection();
+    std::vector<Sheet> example = ExampleSheets();
+    example[0].rows[1].insert(example[0].rows[1].end(), {C{}, C{}, C::E()});
+    MakeWorkbooks({Book{"esempio", example}, Book{"testo", BlankInReadColumns(C::E())},
+                   Book{"formule", BlankInReadColumns(C::F("\"\""))}});
+    const QString before = QString::fromUtf8(
+        "Prima di procedere con questa operazione, assicurarsi che il file excel di cui si dispone sia "
+        "conforme alla specifica.");
+    const std::vector<std::string> exampleLists = {"1|LISTA CIVICA PER IL PAESE|MARIO ROSSI",
+                                                   "2|INSIEME PER FORL\xCC|GIULIA CONTI"};
+    const std::vector<std::string> exampleCandidates = {"1|1|BIANCHI LUCIA", "1|2|VERDI NICCOL\xD2",
+                                                        "1|3|ESPOSITO ANNA", "2|1|RICCI PAOLO",
+                                                        "2|2|MARINO SARA"};
+    const std::vector<std::string> blankLists = {"1|PRIMA|<null>", "2||SINDACO"};
+    const std::vector<std::string> blankCandidates = {"1|1|ROSSI", "1|2|", "2|1|VERDI"};
+    const QString nullCandidate = QStringLiteral("Errore: Candidato nullo nella lista 1");
+    struct Case {
+        std::string file;
+        std::vector<QString> texts;
+        std::vector<std::string> lists;
+        std::vector<std::string> candidates;
+    };
+    const Case cases[] = {
+        {"esempio.xls", {before, kReplace, kDone}, exampleLists, exampleCandidates},
+        {"testo.xls", {before, kReplace, nullCandidate, kDone}, blankLists, blankCandidates},
+        {"formule.xls", {before, kReplace, nullCandidate, kDone}, blankLists, blankCandidates},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        StoreOldList();
+        prompter_.Clear();
+        prompter_.Answer(true);
+        picker_.Choose(QString::fromStdString(Path(c.file)));
+        dialog().DaExcel1Click();
+        EXPECT_EQ(prompter_.Texts(), c.texts);
+        EXPECT_EQ(ListsWithMayor(), c.lists);
+        EXPECT_EQ(Candidates(), c.candidates);
+        folder_.Sql("delete from CANDIDATI; delete from LISTE;");
+    }
+}
+
+// Texts longer than one record holds go on in further records, some of them one byte per letter
+// and some (those with a euro sign) two: every name is read whole.
+TEST_F(Imports, AWorkbookWhoseTextsFillManyRecordsIsReadWhole) {
+    SKIP_WITHOUT_PEER_TOOL("soffice");
+    SetUpElection();
+    std::vector<Row> rows = {Row{C::T("LUNGA")}, Row{}};
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 150; ++n) {
+        const std::string tail(90 + n % 40, static_cast<char>('A' + n % 26));
+        const std::string name =
+            "CANDIDATO " + std::to_string(n) + (n % 3 == 0 ? " \xE2\x82\xAC " : " ") + tail;
+        rows.push_back(Row{C::N(std::to_string(n)), C::T(name)});
+        expected.push_back("1|" + std::to_string(n) + "|CANDIDATO " + std::to_string(n) +
+                           (n % 3 == 0 ? " \x80 " : " ") + tail);
+    }
+    MakeWorkbooks({Book{"lunga", {Sheet{"Uno", rows}}}});
+    ASSERT_GT(std::filesystem::file_size(temp_.path() / "lunga.xls"), 3u * 8224);
+    prompter_.Answer(true);
+    EXPECT_TRUE(dialog().ImportExcel("COM", Path("lunga.xls")));
+    EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kDone}));
+    EXPECT_EQ(Candidates(), expected);
+}
+
 TEST_F(Imports, AWorkbookThatCannotBeImportedLeavesTheListsAsTheyWere) {
     SKIP_WITHOUT_PEER_TOOL("soffice");
     SetUpElection();
@@ -248,8 +351,22 @@ TEST_F(Imports, AWorkbookThatCannotBeImportedLeavesTheListsAsTheyWere) {
               {Sheet{"Uno",
                      {Row{C::T("A")}, Row{}, Row{C::N("1"), C::T("X")}, Row{C::F("[.A3]/0"), C::T("Y")}}}}},
          Book{"nome", {Sheet{"Uno", {Row{C::T("A")}, Row{}, Row{C::N("1"), C::F("NA()")}}}}},
-         Book{"parola", {Sheet{"Uno", {Row{C::T("A")}, Row{}, Row{C::F("\"se\" & \"tte\""), C::T("X")}}}}}});
+         Book{"parola", {Sheet{"Uno", {Row{C::T("A")}, Row{}, Row{C::F("\"se\" & \"tte\""), C::T("X")}}}}},
+         Book{"vuoto",
+              {Sheet{"Vuoto", {}},
+               Sheet{"Quasi", {Row{C::E()}, Row{C::F("\"\"")}, Row{C::E(), C::T("SENZA NUMERO")}}}}},
+         Book{"esempio", ExampleSheets()}});
     std::ofstream(temp_.path() / "testo.xls") << "not a workbook";
+    // The example cut in half, and the example whose Workbook stream is overwritten after its
+    // first record while the compound file around it stays whole.
+    const std::string example = testsupport::ReadFileBytes(temp_.path() / "esempio.xls");
+    ASSERT_TRUE(
+        testsupport::WriteFileBytes(temp_.path() / "tronco.xls", example.substr(0, example.size() / 2)));
+    std::string overwritten = example;
+    const std::size_t globals = overwritten.find(std::string("\x09\x08\x10\x00\x00\x06\x05\x00", 8));
+    ASSERT_NE(globals, std::string::npos);
+    overwritten.replace(globals + 20, 1500, 1500, 'A');
+    ASSERT_TRUE(testsupport::WriteFileBytes(temp_.path() / "rovinato.xls", overwritten));
     StoreOldList();
     struct Case {
         std::string file;
@@ -276,11 +393,13 @@ TEST_F(Imports, AWorkbookThatCannotBeImportedLeavesTheListsAsTheyWere) {
         {"parola.xls", QString::fromUtf8("Importazione annullata: Foglio \"Uno\", cella A3: il numero del "
                                          "candidato \"sette\" non è un numero intero.\nLe liste non sono "
                                          "state modificate.")},
-        {"testo.xls",
-         QString::fromUtf8("Importazione annullata: il file \"%1\" non è una cartella di lavoro Excel "
-                           "97-2003 (.xls) leggibile. Una cartella .xlsx va prima salvata in formato "
-                           ".xls.\nLe liste non sono state modificate.")
-             .arg(QString::fromStdString(Path("testo.xls")))},
+        {"testo.xls", Unreadable("testo.xls")},
+        {"tronco.xls", Unreadable("tronco.xls")},
+        {"rovinato.xls", Unreadable("rovinato.xls")},
+        {"vuoto.xls",
+         QString::fromUtf8("Importazione annullata: il file \"%1\" non contiene nessuna lista: le celle A1, "
+                           "A2 e A3 di ogni foglio sono vuote.\nLe liste non sono state modificate.")
+             .arg(QString::fromStdString(Path("vuoto.xls")))},
         {"manca.xls", QString::fromUtf8("Il file \"%1\" non è stato trovato.")
                           .arg(QString::fromStdString(Path("manca.xls")))},
     };

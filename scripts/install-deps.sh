@@ -8,7 +8,7 @@ packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format ccache
     libgtest-dev libgmock-dev libbenchmark-dev
     # libraries the program links
-    zlib1g-dev libssl-dev qt6-base-dev libfreexl-dev libgsf-1-dev libxml2-dev libcurl4-openssl-dev
+    zlib1g-dev libssl-dev qt6-base-dev libgsf-1-dev libxml2-dev libcurl4-openssl-dev
     libfontconfig-dev fontconfig libfreetype-dev fonts-urw-base35 fonts-dejavu-core fonts-liberation
     xdg-utils tzdata locales
     # Qt's own texts in Italian (qtbase_it: standard buttons, the file dialog)

@@ -1,10 +1,10 @@
 #pragma once
 
-// Reading of the workbook of lists and candidates (.xls, BIFF) with FreeXL, with no database:
-// worksheet i is list i; A1 its name, A2 its mayor candidate; from row 3 the candidates, number
-// in column A and name in column B, up to the first empty cell in column A. A formula cell reads
-// as its computed value (workbook_formulas.h). Office Open XML workbooks (.xlsx) are not read:
-// they must be saved as .xls first.
+// Reading of the workbook of lists and candidates (.xls, BIFF8: workbook_cells.h), with no
+// database: worksheet i is list i; A1 its name, A2 its mayor candidate; from row 3 the candidates,
+// number in column A and name in column B, up to the first empty cell in column A. A formula cell
+// reads as its computed value, and a cell showing nothing (an empty text) as an empty cell. Office
+// Open XML workbooks (.xlsx) are not read: they must be saved as .xls first.
 
 #include <string>
 #include <vector>
@@ -16,7 +16,7 @@ namespace app::import {
 enum class WorkbookReadStatus {
     Read,
     NotFound,    // no file by that name
-    Unreadable,  // not a workbook FreeXL reads (an .xlsx, a damaged or protected file)
+    Unreadable,  // not a BIFF8 workbook that reads whole (an .xlsx, a damaged or protected file)
     Invalid,     // a number that does not convert, a text that cannot be stored
 };
 
