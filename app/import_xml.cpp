@@ -131,6 +131,15 @@ TdlgDati::XmlImportEnd TdlgDati::ImportXmlDocument(const std::string& type, cons
     if (area == nullptr) {
         return XmlImportEnd::Failed;
     }
+    if (area->liste.empty()) {
+        dm_->prompter().Notice(
+            QString::fromUtf8(
+                "Importazione annullata: l'area \"%1\" del documento non contiene nessuna lista.\nLe "
+                "liste non sono state modificate.")
+                .arg(platform::Cp1252ToQString(area->descrizione)),
+            MessageIcon::Warning);
+        return XmlImportEnd::Failed;
+    }
     const std::int64_t election = dm_->ttElezione.FieldByName("ELEZIONE_ID").AsInteger();
     const std::optional<std::string> failure = ReplaceAllOrNothing(*dm_, [&] {
         if (document.listeRegionali) {

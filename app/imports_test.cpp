@@ -531,8 +531,8 @@ TEST_F(Imports, AnXmlDocumentThatCannotBeImportedChangesNothing) {
         std::string name;
         std::string text;
         bool result;
-        QString message;  // after the replacement question; empty: none
-        bool areaDialog = false;
+        QString message;        // after the replacement question; empty: none
+        Script area = nullptr;  // what the area dialog is answered with, when it opens
     };
     const std::string bad =
         "<r><TipoElezione>REG</TipoElezione><ListaRegionale><Lista><NumeroLista>1</NumeroLista>"
@@ -547,7 +547,17 @@ TEST_F(Imports, AnXmlDocumentThatCannotBeImportedChangesNothing) {
          QString::fromUtf8(
              "Importazione annullata: L'elemento NumeroLista di Lista n. 1 di AreaGeografica n. 1 non "
              "è un numero intero: \"uno\".\nLe liste non sono state modificate.")},
-        {"annullata", EuropeanDocument("REG"), false, QString(), true},
+        {"annullata", EuropeanDocument("REG"), false, QString(),
+         [](QDialog& d) { dynamic_cast<TdlgSceltaArea&>(d).btnAnnulla()->click(); }},
+        {"senzaliste",
+         "<r><TipoElezione>REG</TipoElezione><ListaRegionale><Lista><NumeroLista>1</NumeroLista><NomeLista>A"
+         "</NomeLista></Lista></ListaRegionale><AreaGeografica><CodiceArea>1</CodiceArea><DescrizioneArea>D"
+         "</DescrizioneArea></AreaGeografica></r>",
+         false,
+         QString::fromUtf8(
+             "Importazione annullata: l'area \"D\" del documento non contiene nessuna lista.\nLe "
+             "liste non sono state modificate."),
+         ChooseArea(0)},
         {"entita",
          "<!DOCTYPE r [<!ENTITY x \"ESPANSO\">]><r><TipoElezione>REG</TipoElezione><AreaGeografica>"
          "<CodiceArea>1</CodiceArea><DescrizioneArea>D</DescrizioneArea><Lista><NumeroLista>1</NumeroLista>"
@@ -562,8 +572,8 @@ TEST_F(Imports, AnXmlDocumentThatCannotBeImportedChangesNothing) {
         SCOPED_TRACE(c.name);
         prompter_.Clear();
         prompter_.Answer(true);
-        if (c.areaDialog) {
-            runner_.Then([](QDialog& d) { dynamic_cast<TdlgSceltaArea&>(d).btnAnnulla()->click(); });
+        if (c.area) {
+            runner_.Then(c.area);
         }
         EXPECT_EQ(dialog().ImportXml("REG", WriteXml(c.name + ".xml", c.text), ""), c.result);
         const std::vector<QString> texts = prompter_.Texts();
