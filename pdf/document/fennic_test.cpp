@@ -595,37 +595,60 @@ TEST(FennicFlattenTest, AWidgetWhosePageIsOutsideTheTreeIsPaintedWhereItIsListed
 }
 
 TEST(FennicFlattenTest, PagesSharingOneContentArrayKeepTheirOwnDrawing) {
-    testsupport::ScopedTempDir dir;
-    testsupport::WriteFileBytes(
-        dir.path() / "in.pdf",
-        testsupport::ClassicPdf({
-            {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>"},
-            {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
-            {3,
-             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 10 0 R /Resources 12 0 R "
-             "/Annots [5 0 R] >>"},
-            {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 10 0 R /Resources 12 0 R >>"},
-            {5,
-             "<< /FT /Tx /T (S) /V (s) /Subtype /Widget /Rect [10 10 110 30] /P 3 0 R /AP << /N 6 0 R >> >>"},
-            {6, StreamObject("/Subtype /Form /BBox [0 0 100 20]", "BT (s) Tj ET")},
-            {10, "[11 0 R]"},
-            {11, StreamObject("", "0 0 1 rg")},
-            {12, "<< /ProcSet [/PDF] >>"},
-        }));
-    TFennic api;
-    ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
-    ASSERT_EQ(api.FlattenFieldWithOptions(1, 0), 1);
-    ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
-    EXPECT_NE(PageContent(dir.path() / "out.pdf", 1).find(" Do"), std::string::npos);
-    EXPECT_EQ(PageContent(dir.path() / "out.pdf", 2), "0 0 1 rg\n");
-    TPDFDocument saved;
-    ASSERT_EQ(saved.LoadFromBytes(testsupport::ReadFileBytes(dir.path() / "out.pdf"), u""),
-              TPDFDocument::kLoaded);
-    auto* resources =
-        static_cast<TPDFDictionary*>(saved.PageTree().PageDictionary(2)->GetValue("Resources", true));
-    ASSERT_NE(resources, nullptr);
-    EXPECT_EQ(resources->GetValue("XObject", true), nullptr);
-    EXPECT_NE(resources->GetValue("ProcSet", true), nullptr);
+    struct Case {
+        const char* name;
+        std::string contents;       // the array object both pages name as /Contents
+        std::string pageResources;  // in both page dictionaries
+        std::string nodeResources;  // in the /Pages node
+    };
+    const std::vector<Case> cases = {
+        {"array of references, shared resources", "[11 0 R]", "/Resources 12 0 R", ""},
+        {"array holding a null, shared resources", "[11 0 R null]", "/Resources 12 0 R", ""},
+        {"array holding a number and a null, resources inherited from the node", "[11 0 R 0 null]", "",
+         "/Resources 12 0 R"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedTempDir dir;
+        testsupport::WriteFileBytes(
+            dir.path() / "in.pdf",
+            testsupport::ClassicPdf({
+                {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>"},
+                {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 " + c.nodeResources + " >>"},
+                {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 10 0 R " +
+                        c.pageResources + " /Annots [5 0 R] >>"},
+                {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 10 0 R " +
+                        c.pageResources + " >>"},
+                {5,
+                 "<< /FT /Tx /T (S) /V (s) /Subtype /Widget /Rect [10 10 110 30] /P 3 0 R /AP << /N 6 0 R >> "
+                 ">>"},
+                {6, StreamObject("/Subtype /Form /BBox [0 0 100 20]", "BT (s) Tj ET")},
+                {10, c.contents},
+                {11, StreamObject("", "0 0 1 rg")},
+                {12, "<< /ProcSet [/PDF] >>"},
+            }));
+        TFennic api;
+        ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
+        ASSERT_EQ(api.FlattenFieldWithOptions(1, 0), 1);
+        ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
+        EXPECT_NE(PageContent(dir.path() / "out.pdf", 1).find(" Do"), std::string::npos);
+        EXPECT_EQ(PageContent(dir.path() / "out.pdf", 2), "0 0 1 rg\n");
+        TPDFDocument saved;
+        ASSERT_EQ(saved.LoadFromBytes(testsupport::ReadFileBytes(dir.path() / "out.pdf"), u""),
+                  TPDFDocument::kLoaded);
+        // The shared array itself is left as the file had it.
+        TPDFStructure pool;
+        EXPECT_EQ(saved.PageTree().PageDictionary(2)->GetValue("Contents", true)->SaveToString(),
+                  pool.ParseObject(c.contents)->SaveToString());
+        if (c.pageResources.empty()) {
+            continue;
+        }
+        auto* resources =
+            static_cast<TPDFDictionary*>(saved.PageTree().PageDictionary(2)->GetValue("Resources", true));
+        ASSERT_NE(resources, nullptr);
+        EXPECT_EQ(resources->GetValue("XObject", true), nullptr);
+        EXPECT_NE(resources->GetValue("ProcSet", true), nullptr);
+    }
 }
 
 TEST(FennicFlattenTest, RadioKidsArePaintedFromTheirRebuiltStateAppearance) {
