@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "testsupport/pdf_builder.h"
 #include "testsupport/peer_tool.h"
 #include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
 
 namespace pdf {
 namespace {
@@ -400,6 +402,53 @@ TEST(FennicPeerTest, FlattenedValuesShowOnTheirOwnPageOnly) {
             EXPECT_EQ(text.output.find("VALORE") != std::string::npos, page == c.page) << page << text.output;
         }
     }
+}
+
+// The label print's file made from a shipped template, which has an Info dictionary and no
+// metadata packet: the packet peers read in it says what the template's Info says (as qpdf
+// reads it), and holds no empty date.
+TEST(FennicPeerTest, TheLabelPrintFileCarriesTheTemplatesInfoInItsPacket) {
+    if (!HavePeers() || !testsupport::HavePeerTool("xmllint")) {
+        GTEST_SKIP() << "qpdf, jq, pdftoppm, pdftotext, pdfinfo or xmllint is not installed";
+    }
+    const fs::path model = testsupport::RepositoryPath("app/modelli/COM_2016_1.pdf");
+    SKIP_WITHOUT_TEST_DATA(model);
+    const std::vector<std::string> info =
+        Lines(testsupport::RunCommand(
+                  "qpdf --json=2 --json-key=qpdf " + Q(model) +
+                  " | jq -r '.qpdf[1] as $o | $o[\"obj:\" + $o.trailer.value[\"/Info\"]].value "
+                  "| .[\"/Creator\"], .[\"/Producer\"], .[\"/CreationDate\"] | sub(\"^u:\"; \"\")'")
+                  .output);
+    ASSERT_EQ(info.size(), 3U);
+    std::smatch date;
+    ASSERT_TRUE(std::regex_match(info[2], date, std::regex(R"(D:(\d{4})(\d\d)(\d\d)(\d\d)(\d\d)(\d\d)Z'?)")))
+        << info[2];
+    const std::string createDate = date[1].str() + "-" + date[2].str() + "-" + date[3].str() + "T" +
+                                   date[4].str() + ":" + date[5].str() + ":" + date[6].str() + "Z";
+    testsupport::ScopedTempDir dir;
+    TFennic api;
+    for (int page = 1; page <= 2; ++page) {
+        ASSERT_EQ(api.OpenDocumentFile(Wide(model), u""), 1);
+        for (int i = api.CountFormFields(); i >= 1; --i) {
+            api.FlattenFieldToPage(i);
+        }
+        const fs::path written = dir.path() / ("tmp" + std::to_string(page) + ".pdf");
+        ASSERT_EQ(api.WriteDocumentFile(Wide(written)), 1);
+        api.FileListAppend(u"FilesToMerge", Wide(written));
+    }
+    const fs::path output = dir.path() / "file_completo.pdf";
+    ASSERT_EQ(api.MergeListedFiles(u"FilesToMerge", Wide(output)), 2);
+    const std::string packet = testsupport::RunCommand("pdfinfo -meta " + Q(output)).output;
+    for (const std::string& element : {"<xmp:CreatorTool>" + info[0] + "</xmp:CreatorTool>",
+                                       "<pdf:Producer>" + info[1] + "</pdf:Producer>",
+                                       "<xmp:CreateDate>" + createDate + "</xmp:CreateDate>"}) {
+        EXPECT_NE(packet.find(element), std::string::npos) << element << "\n" << packet;
+    }
+    EXPECT_FALSE(std::regex_search(packet, std::regex("Date */>|Date></"))) << packet;
+    testsupport::WriteFileBytes(dir.path() / "packet.xml", packet);
+    const auto lint =
+        testsupport::RunCommand("xmllint --noout --nonet " + Q(dir.path() / "packet.xml") + " 2>&1");
+    EXPECT_EQ(lint.exitCode, 0) << lint.output;
 }
 
 TEST(FennicPeerTest, MergedFilesAddUpAndKeepTheirFields) {

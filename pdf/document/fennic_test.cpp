@@ -16,6 +16,7 @@
 #include "pdf/file/base/wide_file.h"
 #include "platform/fonts/installed_fonts.h"
 #include "testsupport/pdf_builder.h"
+#include "testsupport/peer_tool.h"
 #include "testsupport/scoped_temp_dir.h"
 
 namespace pdf {
@@ -108,6 +109,82 @@ TEST(FennicTest, SavingBringsThePacketDatesUpToDate) {
         EXPECT_EQ(PacketElement(written, "xmp:ModifyDate"), packetDate("ModDate")) << written;
         if (blank) {
             EXPECT_EQ(PacketElement(written, "xmp:CreateDate"), packetDate("CreationDate")) << written;
+        }
+    }
+}
+
+// The text of the single rdf:li of the packet's element `name` ("dc:title"); "<none>" when the
+// element is not there.
+std::string PacketListItem(const std::string& packet, const std::string& name) {
+    std::smatch m;
+    if (std::regex_search(
+            packet, m,
+            std::regex("<" + name + ">\\s*<rdf:(?:Alt|Seq|Bag)>\\s*<rdf:li[^>]*>([^<]*)</rdf:li>"))) {
+        return m[1].str();
+    }
+    return std::regex_search(packet, std::regex("<" + name + "[ >/]")) ? "<not one item>" : "<none>";
+}
+
+// A document with an Info dictionary and no packet gets a packet that says what the Info says.
+TEST(FennicTest, APacketMadeForADocumentWithoutOneSaysWhatItsInfoSays) {
+    struct Case {
+        const char* name;
+        std::string info;
+        // title, creator, description, Keywords, CreatorTool, Producer, CreateDate
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"every mirrored key",
+         "<< /Title (Liste e candidati) /Author <FEFF0046006F0072006C00EC> /Subject (Elezioni comunali) "
+         "/Keywords (liste; candidati) /Creator (Writer) /Producer (LibreOffice 7.4) "
+         "/CreationDate (D:20161123101530+01'00') /ModDate (D:20161124090000Z) >>",
+         {"Liste e candidati", "Forl\xC3\xAC", "Elezioni comunali", "liste; candidati", "Writer",
+          "LibreOffice 7.4", "2016-11-23T10:15:30+01:00"}},
+        {"what the shipped templates hold",
+         "<< /CreationDate (D:20261213005427Z') /Creator <feff005700720069007400650072> "
+         "/Producer <feff004c0069006200720065004f0066006600690063006500200037002e0034> >>",
+         {"", "", "", "", "Writer", "LibreOffice 7.4", "2026-12-13T00:54:27Z"}},
+        {"no dates", "<< /Title (Solo titolo) >>", {"Solo titolo", "", "", "", "", "", "<none>"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedTempDir dir;
+        testsupport::WriteFileBytes(dir.path() / "template.pdf",
+                                    testsupport::ClassicPdf(
+                                        {
+                                            {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                            {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"},
+                                            {4, c.info},
+                                        },
+                                        "/Root 1 0 R /Info 4 0 R"));
+        TFennic api;
+        ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "template.pdf"), u""), 1);
+        const auto out = dir.path() / "filled.pdf";
+        ASSERT_EQ(api.WriteDocumentFile(Wide(out)), 1);
+        TPDFDocument saved;
+        ASSERT_EQ(saved.LoadFromBytes(testsupport::ReadFileBytes(out), u""), TPDFDocument::kLoaded);
+        const std::string packet = saved.ReadMetadataStream();
+        const std::vector<std::string> found = {
+            PacketListItem(packet, "dc:title"),       PacketListItem(packet, "dc:creator"),
+            PacketListItem(packet, "dc:description"), PacketElement(packet, "pdf:Keywords"),
+            PacketElement(packet, "xmp:CreatorTool"), PacketElement(packet, "pdf:Producer"),
+            PacketElement(packet, "xmp:CreateDate"),
+        };
+        EXPECT_EQ(found, c.expected) << packet;
+        // The save's own ModDate, and no date element without a date.
+        const auto* modDate = static_cast<TPDFString*>(saved.InfoDictionary()->GetValue("ModDate", true));
+        ASSERT_NE(modDate, nullptr);
+        EXPECT_EQ(PacketElement(packet, "xmp:ModifyDate"),
+                  WideToUTF8(TOstrelPDFLibraryXMP::ConvertDate(UTF8ToWide(modDate->GetValue()))));
+        EXPECT_EQ(packet.find("Date/>"), std::string::npos) << packet;
+        EXPECT_EQ(packet.find("Date></"), std::string::npos) << packet;
+        if (testsupport::HavePeerTool("xmllint")) {
+            testsupport::WriteFileBytes(dir.path() / "packet.xml", packet);
+            const auto lint = testsupport::RunCommand(
+                "xmllint --noout --nonet " + testsupport::ShellQuote((dir.path() / "packet.xml").string()) +
+                " 2>&1");
+            EXPECT_EQ(lint.exitCode, 0) << lint.output;
         }
     }
 }
