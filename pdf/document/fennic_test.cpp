@@ -15,6 +15,7 @@
 #include "pdf/file/base/utf.h"
 #include "pdf/file/base/wide_file.h"
 #include "platform/fonts/installed_fonts.h"
+#include "testsupport/output_links.h"
 #include "testsupport/pdf_builder.h"
 #include "testsupport/peer_tool.h"
 #include "testsupport/scoped_temp_dir.h"
@@ -372,6 +373,47 @@ TEST(FennicTest, OutputsNeverReplaceAPipeOrAFolder) {
     EXPECT_TRUE(std::filesystem::is_empty(folder));
     // Nothing was left beside them.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
+// Each writer of the API given an output name that is a symbolic link: the link stays, and the
+// file it names (made when the link dangles) gets the output.
+TEST(FennicTest, OutputsThroughASymbolicLinkReachTheFileItNames) {
+    enum class Writer { kWriteDocumentFile, kMergeTwoFiles, kMergeListedFiles };
+    const std::u16string sample = Wide(TestFile("sample-form.pdf"));
+    testsupport::ScopedTempDir dir;
+    for (const Writer writer :
+         {Writer::kWriteDocumentFile, Writer::kMergeTwoFiles, Writer::kMergeListedFiles}) {
+        const auto folder = dir / std::to_string(static_cast<int>(writer));
+        for (const testsupport::OutputLink& output : testsupport::MakeOutputLinks(folder)) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(writer)) + ", " + output.kind);
+            TFennic api;
+            int pages = 0;
+            switch (writer) {
+                case Writer::kWriteDocumentFile:
+                    ASSERT_EQ(api.OpenDocumentFile(sample, u""), 1);
+                    EXPECT_EQ(api.WriteDocumentFile(Wide(output.link)), 1);
+                    pages = 1;
+                    break;
+                case Writer::kMergeTwoFiles:
+                    EXPECT_EQ(api.MergeTwoFiles(sample, sample, Wide(output.link)), 1);
+                    pages = 2;
+                    break;
+                case Writer::kMergeListedFiles:
+                    api.FileListAppend(u"FilesToMerge", sample);
+                    api.FileListAppend(u"FilesToMerge", sample);
+                    api.FileListAppend(u"FilesToMerge", sample);
+                    EXPECT_EQ(api.MergeListedFiles(u"FilesToMerge", Wide(output.link)), 3);
+                    pages = 3;
+                    break;
+            }
+            EXPECT_EQ(api.LastError, 0);
+            TPDFDocument written;
+            ASSERT_EQ(written.LoadFromBytes(testsupport::ReadFileBytes(output.file), u""),
+                      TPDFDocument::kLoaded);
+            EXPECT_EQ(written.PageCount(), pages);
+            testsupport::ExpectLinkKeptAndNothingLeft(output);
+        }
+    }
 }
 
 // ---- flattening ----
