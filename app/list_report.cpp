@@ -11,6 +11,7 @@
 #include "app/datamodule.h"
 #include "app/open_document.h"
 #include "platform/core/random.h"
+#include "platform/core/replace_file.h"
 #include "platform/text/cp1252_qt.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/shell_opener.h"
@@ -27,11 +28,14 @@ constexpr int kShellNoAssociation = 31;
 constexpr int kShowNormal = 1;
 
 // Keeps the earlier result under a second name while a run replaces it, and puts it back when
-// the run ended without a result of its own.
+// the run ended without a result of its own. A result name that is a symbolic link stands for
+// the file it points to, which the run replaces.
 class EarlierResult {
   public:
-    explicit EarlierResult(std::string target) : target_(std::move(target)) {
+    explicit EarlierResult(const std::string& target) {
         std::error_code ec;
+        const std::filesystem::path file = platform::OutputFileOf(target, ec);
+        target_ = file.empty() ? target : file.string();
         if (!std::filesystem::exists(target_, ec)) {
             return;
         }

@@ -237,23 +237,39 @@ TEST_F(ListReport, AFailedRunIsShownAndKeepsTheEarlierResult) {
         {"unknown scan", "{\\rtf1 \\\\SCAN(Q)\\\\\\\\ENDSCAN\\\\}",
          "Impossibile creare il report: Scan Alias not found: Q"},
     };
-    folder_.WriteFile("liste_candidati.rtf", "{\\rtf1 earlier}");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        prompter_.Clear();
-        std::filesystem::remove(folder_.Dir() / "report.rtf");
-        if (c.templateText != nullptr) {
-            folder_.WriteFile("report.rtf", c.templateText);
+    // The result itself, or a link to the file in another folder that holds it.
+    for (const bool linked : {false, true}) {
+        std::filesystem::remove(Result());
+        if (linked) {
+            std::filesystem::create_directory(folder_.Dir() / "archivio");
+            folder_.WriteFile("archivio/liste.rtf", "{\\rtf1 earlier}");
+            std::filesystem::create_symlink("archivio/liste.rtf", Result());
+        } else {
+            folder_.WriteFile("liste_candidati.rtf", "{\\rtf1 earlier}");
         }
-        PrintLists();
-        ASSERT_EQ(prompter_.Texts().size(), 1U);
-        EXPECT_TRUE(prompter_.Texts()[0].startsWith(QString::fromUtf8(c.message)))
-            << prompter_.Texts()[0].toStdString();
-        EXPECT_GT(prompter_.Texts()[0].size(), QString::fromUtf8("Impossibile creare il report: ").size());
-        EXPECT_EQ(testsupport::ReadFileBytes(Result()), "{\\rtf1 earlier}");
-        EXPECT_TRUE(shell_.Requests().empty());
-        for (const std::string& name : FolderFiles()) {
-            EXPECT_TRUE(name == "liste_candidati.rtf" || name == "report.rtf") << name;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (linked ? ", linked result" : ""));
+            prompter_.Clear();
+            std::filesystem::remove(folder_.Dir() / "report.rtf");
+            if (c.templateText != nullptr) {
+                folder_.WriteFile("report.rtf", c.templateText);
+            }
+            PrintLists();
+            ASSERT_EQ(prompter_.Texts().size(), 1U);
+            EXPECT_TRUE(prompter_.Texts()[0].startsWith(QString::fromUtf8(c.message)))
+                << prompter_.Texts()[0].toStdString();
+            EXPECT_GT(prompter_.Texts()[0].size(),
+                      QString::fromUtf8("Impossibile creare il report: ").size());
+            EXPECT_EQ(testsupport::ReadFileBytes(Result()), "{\\rtf1 earlier}");
+            EXPECT_EQ(std::filesystem::is_symlink(Result()), linked);
+            EXPECT_TRUE(shell_.Requests().empty());
+            for (const std::string& name : FolderFiles()) {
+                EXPECT_TRUE(name == "liste_candidati.rtf" || name == "report.rtf") << name;
+            }
+            if (linked) {
+                EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Dir() / "archivio"), {}),
+                          1);
+            }
         }
     }
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/core/random.h"
+#include "platform/core/replace_file.h"
 #include "platform/dataset/dataset.h"
 #include "rtfreport/ovrrtf.h"
 #include "rtfreport/rtfstream.h"
@@ -166,37 +166,49 @@ void TTovrRTF::InsertRTFFragment(std::string_view fragment, bool keep_last_par) 
 
 namespace {
 
-// A new name beside `target` for the result while it is written; renamed over the target only
-// once complete, so a failed run never leaves a partial document under the target's name.
-std::string PartialName(const std::string& target) {
-    return target + ".part" + std::to_string(platform::CurrentRandom().Below(1000000000U));
+[[noreturn]] void ThrowCannotCreate(const std::string& target, const std::string& reason) {
+    throw EIOError("Cannot create file \"" + target + "\". " + reason);
 }
 
-void RemoveQuietly(const std::string& path) {
+// The file the result goes to: OutFile, or the file at the end of its symbolic links. Only a
+// missing file or a regular file is replaced: a folder, a device or a pipe of that name is
+// refused and left as it is.
+std::filesystem::path ReplaceableOutput(const std::string& target) {
+    std::error_code ec;
+    const std::filesystem::path file = platform::OutputFileOf(target, ec);
+    if (file.empty()) {
+        ThrowCannotCreate(target, ec.message());
+    }
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    if (status.type() == std::filesystem::file_type::not_found || std::filesystem::is_regular_file(status)) {
+        return file;
+    }
+    ThrowCannotCreate(target, std::filesystem::is_directory(status) ? std::strerror(EISDIR)
+                              : ec                                  ? ec.message()
+                                                                    : std::string("Not a regular file"));
+}
+
+void RemoveQuietly(const std::filesystem::path& path) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
 }
 
-// Only a missing target or a regular file (a link judged by what it points to) is replaced: a
-// folder, a device or a pipe of that name is refused and left as it is.
-void RequireReplaceableTarget(const std::string& target) {
+// A new file beside the result's file, written while the run assembles; renamed over the target
+// only once complete, so a failed run never leaves a partial document under the target's name.
+std::string NewPartialFile(const std::string& target) {
     std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(target, ec);
-    if (status.type() == std::filesystem::file_type::not_found || std::filesystem::is_regular_file(status)) {
-        return;
+    const std::filesystem::path partial = platform::NewFileBeside(target, ec);
+    if (partial.empty()) {
+        ThrowCannotCreate(target, ec.message());
     }
-    const std::string reason = std::filesystem::is_directory(status) ? std::strerror(EISDIR)
-                               : ec                                  ? ec.message()
-                                                                     : std::string("Not a regular file");
-    throw EIOError("Cannot create file \"" + target + "\". " + reason);
+    return partial.string();
 }
 
-// Puts the finished result in place of the target in one step.
+// Puts the finished result in place of the target's file in one step.
 void RenameOver(const std::string& partial, const std::string& target) {
     std::error_code ec;
-    std::filesystem::rename(partial, target, ec);
-    if (ec) {
-        throw EIOError("Cannot create file \"" + target + "\". " + ec.message());
+    if (!platform::ReplaceFileWith(partial, target, ec)) {
+        ThrowCannotCreate(target, ec.message());
     }
 }
 
@@ -221,8 +233,7 @@ void TTovrRTF::ProcessTemplate() {
             throw EBadRtfFormat("Template is not RTF file.");
         }
         if (!StreamMode()) {
-            RequireReplaceableTarget(target);
-            RemoveQuietly(target);
+            RemoveQuietly(ReplaceableOutput(target));
         }
         CreateCodeStream();
         WriteStartItem();
@@ -232,7 +243,7 @@ void TTovrRTF::ProcessTemplate() {
         UseBody();
         ExecuteTemplate();
         if (!StreamMode()) {
-            partial = PartialName(target);
+            partial = NewPartialFile(target);
             SetOutputPath(partial);
         }
         AssembleOutput();

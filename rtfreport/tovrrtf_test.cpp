@@ -10,6 +10,7 @@
 
 #include "platform/dataset/memory_dataset.h"
 #include "rtfreport/ovrrtf.h"
+#include "testsupport/output_links.h"
 #include "testsupport/scoped_temp_dir.h"
 #include "testsupport/test_data.h"
 
@@ -371,6 +372,21 @@ TEST(ReportComponent, FailedRunLeavesNoPartialResult) {
                               std::filesystem::directory_iterator()) == 1);
 }
 
+// An OutFile that is a symbolic link: the link stays and the file it names (made when the link
+// dangles) gets the result.
+TEST(ReportComponent, AnOutFileThatIsALinkWritesTheFileItNames) {
+    FileRun f;
+    WriteFile(f.in, "{\\rtf1 \\\\SCAN(A)\\\\\\\\A.NAME\\\\\\\\ENDSCAN\\\\}");
+    for (const testsupport::OutputLink& output : testsupport::MakeOutputLinks(f.temp.path() / "links")) {
+        SCOPED_TRACE(output.kind);
+        f.r.SetOutFile(output.link.string());
+        f.r.RunToFile({&f.lists});
+        EXPECT_TRUE(f.r.RunSucceeded) << f.r.LastErrorMessage;
+        EXPECT_EQ(Plain(ReadFileBytes(output.file)), "{\\rtf1 abc}");
+        testsupport::ExpectLinkKeptAndNothingLeft(output);
+    }
+}
+
 // A result that cannot be written is refused under the name the caller gave, whatever stands
 // in the way; nothing in the way is removed and nothing half-written stays behind.
 TEST(ReportComponent, AnOutFileThatCannotBeWrittenIsNamedAsGiven) {
@@ -427,7 +443,7 @@ TEST(ReportComponent, AnOutFileThatCannotBeWrittenIsNamedAsGiven) {
                                                                : std::filesystem::file_type::directory);
         }
         for (const auto& entry : std::filesystem::directory_iterator(f.temp.path())) {
-            EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
         }
     }
 }

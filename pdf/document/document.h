@@ -184,7 +184,8 @@ class TPDFDocument {
     // Stores the text uncompressed as the catalog's /Metadata stream (not for an encrypted
     // document) and rebuilds the metadata packet from it.
     void WriteMetadataStream(std::string_view text);
-    // The metadata packet, made by the first SetInfoValue; nil before.
+    // The metadata packet, made by the first SetInfoValue (from the stored packet, or from the
+    // Info dictionary when the document has none); nil before.
     TOstrelPDFLibraryXMP* Metadata() const { return xmp_.get(); }
     // Builds the interactive form from the catalog's /AcroForm the first time; true when the
     // document has one. A key spelt "Acroform" is accepted and written back as "AcroForm".
@@ -309,6 +310,9 @@ class TPDFDocument {
     TPDFObjectStream* ObjectStreamOf(std::int32_t containerNumber);
     void ResetContent();
     void MakePageTree(TPDFDictionary* pagesRoot);
+    // Makes the metadata packet from the stored one, or from the Info dictionary when the
+    // document has no packet.
+    void MakeMetadataPacket();
     // The lowest object number from 1 up that no indexed object uses.
     std::int32_t LowestFreeNumber() const;
 

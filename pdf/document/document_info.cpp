@@ -78,27 +78,56 @@ TPDFDictionary* TPDFDocument::InfoDictionary() {
     return info;
 }
 
+namespace {
+
+using MirrorSetter = void (TOstrelPDFLibraryXMP::*)(std::u16string_view);
+
+// The Info keys mirrored into the metadata packet, with the packet's setter of each.
+constexpr std::array<std::pair<std::string_view, MirrorSetter>, 8> kMirroredInfoKeys = {{
+    {"Title", &TOstrelPDFLibraryXMP::SetTitle},
+    {"Author", &TOstrelPDFLibraryXMP::SetAuthor},
+    {"Subject", &TOstrelPDFLibraryXMP::SetSubject},
+    {"Keywords", &TOstrelPDFLibraryXMP::SetKeywords},
+    {"Creator", &TOstrelPDFLibraryXMP::SetCreator},
+    {"Producer", &TOstrelPDFLibraryXMP::SetProducer},
+    {"CreationDate", &TOstrelPDFLibraryXMP::SetCreationDate},
+    {"ModDate", &TOstrelPDFLibraryXMP::SetModDate},
+}};
+
+// The key of the packet's own property, which the Info dictionary does not hold.
+constexpr std::string_view kDcSubjectKey = "dc:subject";
+
+}  // namespace
+
+void TPDFDocument::MakeMetadataPacket() {
+    xmp_ = std::make_unique<TOstrelPDFLibraryXMP>();
+    const std::string stored = ReadMetadataStream();
+    if (!stored.empty()) {
+        xmp_->LoadFromText(stored);
+        return;
+    }
+    // A document without a packet gets one that says what its Info dictionary says.
+    const auto* info = As<TPDFDictionary>(trailer_->GetValue("Info", true));
+    if (info == nullptr) {
+        return;
+    }
+    for (const auto& [key, setter] : kMirroredInfoKeys) {
+        if (const auto* text = As<TPDFString>(info->GetValue(key, true))) {
+            (xmp_.get()->*setter)(PDFTextToWide(text->GetValue()));
+        }
+    }
+}
+
 void TPDFDocument::SetInfoValue(std::string_view key, std::u16string_view value) {
     if (xmp_ == nullptr) {
-        xmp_ = std::make_unique<TOstrelPDFLibraryXMP>();
-        xmp_->LoadFromText(ReadMetadataStream());
+        MakeMetadataPacket();
     }
-    if (key != "dc:subject") {
-        SetInfoString(key, WideToPDFText(value, false));
+    if (key == kDcSubjectKey) {
+        xmp_->SetDcSubject(value);
+        return;
     }
-    using Setter = void (TOstrelPDFLibraryXMP::*)(std::u16string_view);
-    static constexpr std::array<std::pair<std::string_view, Setter>, 9> kMirrored = {{
-        {"Title", &TOstrelPDFLibraryXMP::SetTitle},
-        {"Author", &TOstrelPDFLibraryXMP::SetAuthor},
-        {"Subject", &TOstrelPDFLibraryXMP::SetSubject},
-        {"Keywords", &TOstrelPDFLibraryXMP::SetKeywords},
-        {"Creator", &TOstrelPDFLibraryXMP::SetCreator},
-        {"Producer", &TOstrelPDFLibraryXMP::SetProducer},
-        {"CreationDate", &TOstrelPDFLibraryXMP::SetCreationDate},
-        {"ModDate", &TOstrelPDFLibraryXMP::SetModDate},
-        {"dc:subject", &TOstrelPDFLibraryXMP::SetDcSubject},
-    }};
-    for (const auto& [name, setter] : kMirrored) {
+    SetInfoString(key, WideToPDFText(value, false));
+    for (const auto& [name, setter] : kMirroredInfoKeys) {
         if (name == key) {
             (xmp_.get()->*setter)(value);
         }

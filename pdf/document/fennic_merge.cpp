@@ -159,6 +159,8 @@ bool TFennic::CopyFileChecked(std::u16string_view source, std::u16string_view ta
 }
 
 int TFennic::MergeTwoStreams(TStream& first, TStream& second, TStream& output) {
+    // An error of an earlier call never stands beside this call's result.
+    LastError = kErrorNone;
     try {
         const std::string one = ReadWholeStream(first);
         const std::string two = ReadWholeStream(second);
@@ -254,6 +256,9 @@ int TFennic::MergeListInOnePass(const std::vector<std::u16string>& paths, std::u
         case TListMergeStop::kFailed:
             LastError = kErrorOutputNotCreated;
             return result.merged;
+        case TListMergeStop::kOutputFailed:
+            LastError = kErrorOutputNotCreated;
+            return 0;
     }
     if (written != 1) {
         LastError = kErrorOutputNotCreated;

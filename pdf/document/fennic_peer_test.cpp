@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "testsupport/pdf_builder.h"
 #include "testsupport/peer_tool.h"
 #include "testsupport/scoped_temp_dir.h"
+#include "testsupport/test_data.h"
 
 namespace pdf {
 namespace {
@@ -289,17 +291,21 @@ TEST(FennicPeerTest, ItalianValuesSurviveTheFlattening) {
     }
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 // The page count and sizes of a file, as pdfinfo reports them.
 std::vector<std::string> PageSizes(const fs::path& pdf) {
-    const auto info = testsupport::RunCommand("pdfinfo -f 1 -l 100000 " + Q(pdf) +
-                                              " | grep '^Page .* size:' | sed 's/^Page *[0-9]* //'");
-    std::vector<std::string> sizes;
-    std::istringstream lines(info.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        sizes.push_back(line);
-    }
-    return sizes;
+    return Lines(testsupport::RunCommand("pdfinfo -f 1 -l 100000 " + Q(pdf) +
+                                         " | grep '^Page .* size:' | sed 's/^Page *[0-9]* //'")
+                     .output);
 }
 
 std::string PageText(const fs::path& pdf, std::size_t page) {
@@ -312,12 +318,7 @@ std::vector<std::string> FieldNamesAndValues(const fs::path& pdf) {
     const auto tool =
         testsupport::RunCommand("qpdf --json --json-key=acroform " + Q(pdf) +
                                 " | jq -r '.acroform.fields[] | [.fullname, (.value|tostring)] | @tsv'");
-    std::vector<std::string> fields;
-    std::istringstream lines(tool.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        fields.push_back(line);
-    }
+    std::vector<std::string> fields = Lines(tool.output);
     std::sort(fields.begin(), fields.end());
     return fields;
 }
@@ -333,12 +334,14 @@ std::string ResourceNames(const fs::path& pdf) {
 }
 
 // A two-page file whose field V (value "VALORE") has its widget in page `widgetPage`'s
-// /Annots; `pageEntries` go into both page dictionaries and `widgetEntries` into the widget.
-std::string TwoPageForm(int widgetPage, const std::string& pageEntries, const std::string& widgetEntries) {
+// /Annots; `pageEntries` go into both page dictionaries, `widgetEntries` into the widget,
+// `nodeEntries` into the /Pages node, and object 8 is the array `contentArray`.
+std::string TwoPageForm(int widgetPage, const std::string& pageEntries, const std::string& widgetEntries,
+                        const std::string& nodeEntries = "", const std::string& contentArray = "[9 0 R]") {
     const std::string annots = " /Annots [5 0 R]";
     return testsupport::ClassicPdf({
         {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>"},
-        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 " + nodeEntries + " >>"},
         {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] " + pageEntries +
                 (widgetPage == 1 ? annots : "") + " >>"},
         {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] " + pageEntries +
@@ -349,7 +352,7 @@ std::string TwoPageForm(int widgetPage, const std::string& pageEntries, const st
                 "/Subtype /Form /BBox [0 0 200 40] /Resources << /Font << /Helv 7 0 R >> >>",
                 "BT /Helv 12 Tf 2 10 Td (VALORE) Tj ET")},
         {7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
-        {8, "[9 0 R]"},
+        {8, contentArray},
         {9, fennic_test::StreamObject("", "BT /Helv 12 Tf 50 250 Td (PAGINA) Tj ET")},
         {10, "<< /Font << /Helv 7 0 R >> >>"},
         {11, "<< /Type /Page /MediaBox [0 0 300 300] >>"},
@@ -370,6 +373,8 @@ TEST(FennicPeerTest, FlattenedValuesShowOnTheirOwnPageOnly) {
     const std::vector<Case> cases = {
         {"pages sharing a content array and resources",
          TwoPageForm(1, "/Contents 8 0 R /Resources 10 0 R", "/P 3 0 R"), 1},
+        {"pages sharing a content array that holds a null, resources inherited from the node",
+         TwoPageForm(1, "/Contents 8 0 R", "/P 3 0 R", "/Resources 10 0 R", "[9 0 R null]"), 1},
         {"widget whose page is outside the tree", TwoPageForm(2, "", "/P 11 0 R"), 2},
         {"widget whose page does not exist", TwoPageForm(2, "", "/P 99 0 R"), 2},
     };
@@ -381,8 +386,15 @@ TEST(FennicPeerTest, FlattenedValuesShowOnTheirOwnPageOnly) {
         ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
         ASSERT_EQ(api.FlattenFieldWithOptions(1, 0), 1);
         ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
+        // Clean, or with none but the input's own complaints (an array of streams holding a null).
         const auto check = testsupport::RunCommand("qpdf --check " + Q(dir.path() / "out.pdf") + " 2>&1");
-        EXPECT_EQ(check.exitCode, 0) << check.output;
+        const auto input = testsupport::RunCommand("qpdf --check " + Q(dir.path() / "in.pdf") + " 2>&1");
+        EXPECT_TRUE(check.exitCode == 0 || input.exitCode != 0) << check.output;
+        for (const std::string& line : Lines(check.output)) {
+            if (line.rfind("ERROR", 0) == 0 || line.rfind("WARNING", 0) == 0) {
+                EXPECT_NE(input.output.find(line), std::string::npos) << line;
+            }
+        }
         for (int page = 1; page <= 2; ++page) {
             const std::string n = std::to_string(page);
             const auto text = testsupport::RunCommand("pdftotext -f " + n + " -l " + n + " " +
@@ -390,6 +402,53 @@ TEST(FennicPeerTest, FlattenedValuesShowOnTheirOwnPageOnly) {
             EXPECT_EQ(text.output.find("VALORE") != std::string::npos, page == c.page) << page << text.output;
         }
     }
+}
+
+// The label print's file made from a shipped template, which has an Info dictionary and no
+// metadata packet: the packet peers read in it says what the template's Info says (as qpdf
+// reads it), and holds no empty date.
+TEST(FennicPeerTest, TheLabelPrintFileCarriesTheTemplatesInfoInItsPacket) {
+    if (!HavePeers() || !testsupport::HavePeerTool("xmllint")) {
+        GTEST_SKIP() << "qpdf, jq, pdftoppm, pdftotext, pdfinfo or xmllint is not installed";
+    }
+    const fs::path model = testsupport::RepositoryPath("app/modelli/COM_2016_1.pdf");
+    SKIP_WITHOUT_TEST_DATA(model);
+    const std::vector<std::string> info =
+        Lines(testsupport::RunCommand(
+                  "qpdf --json=2 --json-key=qpdf " + Q(model) +
+                  " | jq -r '.qpdf[1] as $o | $o[\"obj:\" + $o.trailer.value[\"/Info\"]].value "
+                  "| .[\"/Creator\"], .[\"/Producer\"], .[\"/CreationDate\"] | sub(\"^u:\"; \"\")'")
+                  .output);
+    ASSERT_EQ(info.size(), 3U);
+    std::smatch date;
+    ASSERT_TRUE(std::regex_match(info[2], date, std::regex(R"(D:(\d{4})(\d\d)(\d\d)(\d\d)(\d\d)(\d\d)Z'?)")))
+        << info[2];
+    const std::string createDate = date[1].str() + "-" + date[2].str() + "-" + date[3].str() + "T" +
+                                   date[4].str() + ":" + date[5].str() + ":" + date[6].str() + "Z";
+    testsupport::ScopedTempDir dir;
+    TFennic api;
+    for (int page = 1; page <= 2; ++page) {
+        ASSERT_EQ(api.OpenDocumentFile(Wide(model), u""), 1);
+        for (int i = api.CountFormFields(); i >= 1; --i) {
+            api.FlattenFieldToPage(i);
+        }
+        const fs::path written = dir.path() / ("tmp" + std::to_string(page) + ".pdf");
+        ASSERT_EQ(api.WriteDocumentFile(Wide(written)), 1);
+        api.FileListAppend(u"FilesToMerge", Wide(written));
+    }
+    const fs::path output = dir.path() / "file_completo.pdf";
+    ASSERT_EQ(api.MergeListedFiles(u"FilesToMerge", Wide(output)), 2);
+    const std::string packet = testsupport::RunCommand("pdfinfo -meta " + Q(output)).output;
+    for (const std::string& element : {"<xmp:CreatorTool>" + info[0] + "</xmp:CreatorTool>",
+                                       "<pdf:Producer>" + info[1] + "</pdf:Producer>",
+                                       "<xmp:CreateDate>" + createDate + "</xmp:CreateDate>"}) {
+        EXPECT_NE(packet.find(element), std::string::npos) << element << "\n" << packet;
+    }
+    EXPECT_FALSE(std::regex_search(packet, std::regex("Date */>|Date></"))) << packet;
+    testsupport::WriteFileBytes(dir.path() / "packet.xml", packet);
+    const auto lint =
+        testsupport::RunCommand("xmllint --noout --nonet " + Q(dir.path() / "packet.xml") + " 2>&1");
+    EXPECT_EQ(lint.exitCode, 0) << lint.output;
 }
 
 TEST(FennicPeerTest, MergedFilesAddUpAndKeepTheirFields) {

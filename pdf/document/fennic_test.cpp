@@ -15,7 +15,9 @@
 #include "pdf/file/base/utf.h"
 #include "pdf/file/base/wide_file.h"
 #include "platform/fonts/installed_fonts.h"
+#include "testsupport/output_links.h"
 #include "testsupport/pdf_builder.h"
+#include "testsupport/peer_tool.h"
 #include "testsupport/scoped_temp_dir.h"
 
 namespace pdf {
@@ -108,6 +110,82 @@ TEST(FennicTest, SavingBringsThePacketDatesUpToDate) {
         EXPECT_EQ(PacketElement(written, "xmp:ModifyDate"), packetDate("ModDate")) << written;
         if (blank) {
             EXPECT_EQ(PacketElement(written, "xmp:CreateDate"), packetDate("CreationDate")) << written;
+        }
+    }
+}
+
+// The text of the single rdf:li of the packet's element `name` ("dc:title"); "<none>" when the
+// element is not there.
+std::string PacketListItem(const std::string& packet, const std::string& name) {
+    std::smatch m;
+    if (std::regex_search(
+            packet, m,
+            std::regex("<" + name + ">\\s*<rdf:(?:Alt|Seq|Bag)>\\s*<rdf:li[^>]*>([^<]*)</rdf:li>"))) {
+        return m[1].str();
+    }
+    return std::regex_search(packet, std::regex("<" + name + "[ >/]")) ? "<not one item>" : "<none>";
+}
+
+// A document with an Info dictionary and no packet gets a packet that says what the Info says.
+TEST(FennicTest, APacketMadeForADocumentWithoutOneSaysWhatItsInfoSays) {
+    struct Case {
+        const char* name;
+        std::string info;
+        // title, creator, description, Keywords, CreatorTool, Producer, CreateDate
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"every mirrored key",
+         "<< /Title (Liste e candidati) /Author <FEFF0046006F0072006C00EC> /Subject (Elezioni comunali) "
+         "/Keywords (liste; candidati) /Creator (Writer) /Producer (LibreOffice 7.4) "
+         "/CreationDate (D:20161123101530+01'00') /ModDate (D:20161124090000Z) >>",
+         {"Liste e candidati", "Forl\xC3\xAC", "Elezioni comunali", "liste; candidati", "Writer",
+          "LibreOffice 7.4", "2016-11-23T10:15:30+01:00"}},
+        {"what the shipped templates hold",
+         "<< /CreationDate (D:20261213005427Z') /Creator <feff005700720069007400650072> "
+         "/Producer <feff004c0069006200720065004f0066006600690063006500200037002e0034> >>",
+         {"", "", "", "", "Writer", "LibreOffice 7.4", "2026-12-13T00:54:27Z"}},
+        {"no dates", "<< /Title (Solo titolo) >>", {"Solo titolo", "", "", "", "", "", "<none>"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedTempDir dir;
+        testsupport::WriteFileBytes(dir.path() / "template.pdf",
+                                    testsupport::ClassicPdf(
+                                        {
+                                            {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                            {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"},
+                                            {4, c.info},
+                                        },
+                                        "/Root 1 0 R /Info 4 0 R"));
+        TFennic api;
+        ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "template.pdf"), u""), 1);
+        const auto out = dir.path() / "filled.pdf";
+        ASSERT_EQ(api.WriteDocumentFile(Wide(out)), 1);
+        TPDFDocument saved;
+        ASSERT_EQ(saved.LoadFromBytes(testsupport::ReadFileBytes(out), u""), TPDFDocument::kLoaded);
+        const std::string packet = saved.ReadMetadataStream();
+        const std::vector<std::string> found = {
+            PacketListItem(packet, "dc:title"),       PacketListItem(packet, "dc:creator"),
+            PacketListItem(packet, "dc:description"), PacketElement(packet, "pdf:Keywords"),
+            PacketElement(packet, "xmp:CreatorTool"), PacketElement(packet, "pdf:Producer"),
+            PacketElement(packet, "xmp:CreateDate"),
+        };
+        EXPECT_EQ(found, c.expected) << packet;
+        // The save's own ModDate, and no date element without a date.
+        const auto* modDate = static_cast<TPDFString*>(saved.InfoDictionary()->GetValue("ModDate", true));
+        ASSERT_NE(modDate, nullptr);
+        EXPECT_EQ(PacketElement(packet, "xmp:ModifyDate"),
+                  WideToUTF8(TOstrelPDFLibraryXMP::ConvertDate(UTF8ToWide(modDate->GetValue()))));
+        EXPECT_EQ(packet.find("Date/>"), std::string::npos) << packet;
+        EXPECT_EQ(packet.find("Date></"), std::string::npos) << packet;
+        if (testsupport::HavePeerTool("xmllint")) {
+            testsupport::WriteFileBytes(dir.path() / "packet.xml", packet);
+            const auto lint = testsupport::RunCommand(
+                "xmllint --noout --nonet " + testsupport::ShellQuote((dir.path() / "packet.xml").string()) +
+                " 2>&1");
+            EXPECT_EQ(lint.exitCode, 0) << lint.output;
         }
     }
 }
@@ -295,6 +373,47 @@ TEST(FennicTest, OutputsNeverReplaceAPipeOrAFolder) {
     EXPECT_TRUE(std::filesystem::is_empty(folder));
     // Nothing was left beside them.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
+// Each writer of the API given an output name that is a symbolic link: the link stays, and the
+// file it names (made when the link dangles) gets the output.
+TEST(FennicTest, OutputsThroughASymbolicLinkReachTheFileItNames) {
+    enum class Writer { kWriteDocumentFile, kMergeTwoFiles, kMergeListedFiles };
+    const std::u16string sample = Wide(TestFile("sample-form.pdf"));
+    testsupport::ScopedTempDir dir;
+    for (const Writer writer :
+         {Writer::kWriteDocumentFile, Writer::kMergeTwoFiles, Writer::kMergeListedFiles}) {
+        const auto folder = dir / std::to_string(static_cast<int>(writer));
+        for (const testsupport::OutputLink& output : testsupport::MakeOutputLinks(folder)) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(writer)) + ", " + output.kind);
+            TFennic api;
+            int pages = 0;
+            switch (writer) {
+                case Writer::kWriteDocumentFile:
+                    ASSERT_EQ(api.OpenDocumentFile(sample, u""), 1);
+                    EXPECT_EQ(api.WriteDocumentFile(Wide(output.link)), 1);
+                    pages = 1;
+                    break;
+                case Writer::kMergeTwoFiles:
+                    EXPECT_EQ(api.MergeTwoFiles(sample, sample, Wide(output.link)), 1);
+                    pages = 2;
+                    break;
+                case Writer::kMergeListedFiles:
+                    api.FileListAppend(u"FilesToMerge", sample);
+                    api.FileListAppend(u"FilesToMerge", sample);
+                    api.FileListAppend(u"FilesToMerge", sample);
+                    EXPECT_EQ(api.MergeListedFiles(u"FilesToMerge", Wide(output.link)), 3);
+                    pages = 3;
+                    break;
+            }
+            EXPECT_EQ(api.LastError, 0);
+            TPDFDocument written;
+            ASSERT_EQ(written.LoadFromBytes(testsupport::ReadFileBytes(output.file), u""),
+                      TPDFDocument::kLoaded);
+            EXPECT_EQ(written.PageCount(), pages);
+            testsupport::ExpectLinkKeptAndNothingLeft(output);
+        }
+    }
 }
 
 // ---- flattening ----
@@ -595,37 +714,60 @@ TEST(FennicFlattenTest, AWidgetWhosePageIsOutsideTheTreeIsPaintedWhereItIsListed
 }
 
 TEST(FennicFlattenTest, PagesSharingOneContentArrayKeepTheirOwnDrawing) {
-    testsupport::ScopedTempDir dir;
-    testsupport::WriteFileBytes(
-        dir.path() / "in.pdf",
-        testsupport::ClassicPdf({
-            {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>"},
-            {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
-            {3,
-             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 10 0 R /Resources 12 0 R "
-             "/Annots [5 0 R] >>"},
-            {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 10 0 R /Resources 12 0 R >>"},
-            {5,
-             "<< /FT /Tx /T (S) /V (s) /Subtype /Widget /Rect [10 10 110 30] /P 3 0 R /AP << /N 6 0 R >> >>"},
-            {6, StreamObject("/Subtype /Form /BBox [0 0 100 20]", "BT (s) Tj ET")},
-            {10, "[11 0 R]"},
-            {11, StreamObject("", "0 0 1 rg")},
-            {12, "<< /ProcSet [/PDF] >>"},
-        }));
-    TFennic api;
-    ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
-    ASSERT_EQ(api.FlattenFieldWithOptions(1, 0), 1);
-    ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
-    EXPECT_NE(PageContent(dir.path() / "out.pdf", 1).find(" Do"), std::string::npos);
-    EXPECT_EQ(PageContent(dir.path() / "out.pdf", 2), "0 0 1 rg\n");
-    TPDFDocument saved;
-    ASSERT_EQ(saved.LoadFromBytes(testsupport::ReadFileBytes(dir.path() / "out.pdf"), u""),
-              TPDFDocument::kLoaded);
-    auto* resources =
-        static_cast<TPDFDictionary*>(saved.PageTree().PageDictionary(2)->GetValue("Resources", true));
-    ASSERT_NE(resources, nullptr);
-    EXPECT_EQ(resources->GetValue("XObject", true), nullptr);
-    EXPECT_NE(resources->GetValue("ProcSet", true), nullptr);
+    struct Case {
+        const char* name;
+        std::string contents;       // the array object both pages name as /Contents
+        std::string pageResources;  // in both page dictionaries
+        std::string nodeResources;  // in the /Pages node
+    };
+    const std::vector<Case> cases = {
+        {"array of references, shared resources", "[11 0 R]", "/Resources 12 0 R", ""},
+        {"array holding a null, shared resources", "[11 0 R null]", "/Resources 12 0 R", ""},
+        {"array holding a number and a null, resources inherited from the node", "[11 0 R 0 null]", "",
+         "/Resources 12 0 R"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedTempDir dir;
+        testsupport::WriteFileBytes(
+            dir.path() / "in.pdf",
+            testsupport::ClassicPdf({
+                {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>"},
+                {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 " + c.nodeResources + " >>"},
+                {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 10 0 R " +
+                        c.pageResources + " /Annots [5 0 R] >>"},
+                {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 10 0 R " +
+                        c.pageResources + " >>"},
+                {5,
+                 "<< /FT /Tx /T (S) /V (s) /Subtype /Widget /Rect [10 10 110 30] /P 3 0 R /AP << /N 6 0 R >> "
+                 ">>"},
+                {6, StreamObject("/Subtype /Form /BBox [0 0 100 20]", "BT (s) Tj ET")},
+                {10, c.contents},
+                {11, StreamObject("", "0 0 1 rg")},
+                {12, "<< /ProcSet [/PDF] >>"},
+            }));
+        TFennic api;
+        ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
+        ASSERT_EQ(api.FlattenFieldWithOptions(1, 0), 1);
+        ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
+        EXPECT_NE(PageContent(dir.path() / "out.pdf", 1).find(" Do"), std::string::npos);
+        EXPECT_EQ(PageContent(dir.path() / "out.pdf", 2), "0 0 1 rg\n");
+        TPDFDocument saved;
+        ASSERT_EQ(saved.LoadFromBytes(testsupport::ReadFileBytes(dir.path() / "out.pdf"), u""),
+                  TPDFDocument::kLoaded);
+        // The shared array itself is left as the file had it.
+        TPDFStructure pool;
+        EXPECT_EQ(saved.PageTree().PageDictionary(2)->GetValue("Contents", true)->SaveToString(),
+                  pool.ParseObject(c.contents)->SaveToString());
+        if (c.pageResources.empty()) {
+            continue;
+        }
+        auto* resources =
+            static_cast<TPDFDictionary*>(saved.PageTree().PageDictionary(2)->GetValue("Resources", true));
+        ASSERT_NE(resources, nullptr);
+        EXPECT_EQ(resources->GetValue("XObject", true), nullptr);
+        EXPECT_NE(resources->GetValue("ProcSet", true), nullptr);
+    }
 }
 
 TEST(FennicFlattenTest, RadioKidsArePaintedFromTheirRebuiltStateAppearance) {

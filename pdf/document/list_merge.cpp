@@ -311,6 +311,10 @@ TListMergeResult MergeFilesInOnePass(std::size_t count, const TListMergeLoader& 
         result.merged = static_cast<int>(count);
     } catch (const StopMerge& stop) {
         stopAt(stop.Stop());
+    } catch (const EWriteError&) {
+        // Nothing of the output stands: no file counts as merged.
+        result.merged = 0;
+        result.stop = TListMergeStop::kOutputFailed;
     } catch (const std::exception&) {
         stopAt(TListMergeStop::kFailed);
     }

@@ -19,12 +19,14 @@ enum class TListMergeStop {
     kInputMissing,     // an input could not be read
     kInputUnreadable,  // no header, or no usable cross-reference data or trailer
     kInputEncrypted,   // an input is encrypted
-    kFailed,           // an input has no catalog or pages root, or writing failed
+    kFailed,           // an input has no catalog or pages root
+    kOutputFailed,     // writing the output failed
 };
 
 struct TListMergeResult {
     // Files merged into the output; on a stop at file k (1-based), 0 when k <= 2, else k - 1,
-    // as merging two at a time would report. The output is complete only when stop is kNone.
+    // as merging two at a time would report; 0 when the output could not be written. The output
+    // is complete only when stop is kNone.
     int merged = 0;
     TListMergeStop stop = TListMergeStop::kNone;
 };

@@ -39,20 +39,18 @@ bool BoxSize(TPDFObject* box, double& width, double& height) {
     return std::isfinite(width) && std::isfinite(height);
 }
 
-// A direct array holding a reference to each item of `shared`; nil when an item is not a
-// reference (such an array cannot be copied without putting one object in two containers).
-TPDFArray* CopyOfReferences(TPDFStructure& pool, const TPDFArray& shared) {
-    std::vector<TPDFIndRef*> refs;
-    for (int i = 0; i < shared.Count(); ++i) {
-        TPDFIndRef* ref = As<TPDFIndRef>(shared.GetItem(i));
-        if (ref == nullptr) {
-            return nullptr;
-        }
-        refs.push_back(ref);
-    }
+// A direct array with the items of `shared`: a new reference for each reference, a copy of
+// every other item as it is (no object may sit in two containers). Throws EPDFError on an item
+// nested past the engine's limit.
+TPDFArray* CopyOfItems(TPDFStructure& pool, const TPDFArray& shared) {
     TPDFArray* copy = pool.NewArray();
-    for (TPDFIndRef* ref : refs) {
-        copy->Add(pool.NewIndRef(ref->RefNumber(), ref->RefGeneration()));
+    for (int i = 0; i < shared.Count(); ++i) {
+        const TPDFObject* item = shared.GetItem(i);
+        if (const TPDFIndRef* ref = As<TPDFIndRef>(item)) {
+            copy->Add(pool.NewIndRef(ref->RefNumber(), ref->RefGeneration()));
+        } else {
+            copy->Add(pool.ParseObject(item->SaveToString()));
+        }
     }
     return copy;
 }
@@ -336,10 +334,10 @@ void TPDFPageTree::PrepareContent() {
         array = As<TPDFArray>(ref->Resolve());
         if (array == nullptr) {
             startArray(pool_->NewIndRef(ref->RefNumber(), ref->RefGeneration()));
-        } else if (TPDFArray* own = CopyOfReferences(*pool_, *array)) {
+        } else {
             // An array object may be shared by several pages: what is appended for this page
             // goes into an array of its own.
-            array = own;
+            array = CopyOfItems(*pool_, *array);
             page_->RemoveKey("Contents");
             page_->SetValue("Contents", array);
         }

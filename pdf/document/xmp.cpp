@@ -320,6 +320,15 @@ std::string TOstrelPDFLibraryXMP::SaveToText() const {
     return out;
 }
 
+namespace {
+
+// An empty date is no XMP date: such a property is left out rather than written empty.
+bool IsDateProperty(std::string_view uri, std::string_view name) {
+    return uri == TOstrelPDFLibraryXMP::kNamespaceXmp && (name == "CreateDate" || name == "ModifyDate");
+}
+
+}  // namespace
+
 void TOstrelPDFLibraryXMP::SetProperty(std::string_view prefix, std::string_view uri, std::string_view name,
                                        std::string_view value) {
     Tree& t = *tree_;
@@ -338,7 +347,7 @@ void TOstrelPDFLibraryXMP::SetProperty(std::string_view prefix, std::string_view
         xmlFreeNode(old);
     }
     const bool subject = uri == kNamespaceDc && name == "subject";
-    if (subject && value.empty()) {
+    if (value.empty() && (subject || IsDateProperty(uri, name))) {
         return;
     }
     xmlNsPtr ns = xmlSearchNsByHref(t.doc, description, X(uriText));
@@ -394,11 +403,17 @@ std::u16string TOstrelPDFLibraryXMP::ConvertDate(std::u16string_view pdfDate) {
     }
     std::u16string out = Copy(pdfDate, 3, 4) + u"-" + Copy(pdfDate, 7, 2) + u"-" + Copy(pdfDate, 9, 2) +
                          u"T" + Copy(pdfDate, 11, 2) + u":" + Copy(pdfDate, 13, 2) + u":" +
-                         Copy(pdfDate, 15, 5) + u":" + Copy(pdfDate, 21, 2);
-    if (out.size() >= 2 && out.compare(out.size() - 2, 2, u"Z:") == 0) {
-        out.pop_back();
+                         Copy(pdfDate, 15, 2);
+    // The zone after the seconds: none, "Z" (with the apostrophes or zeros some writers add
+    // after it, "Z'" or "Z00'00'"), or the sign, hours, "'" and minutes.
+    constexpr std::size_t kZone = 16;
+    if (pdfDate.size() <= kZone) {
+        return out;
     }
-    return out;
+    if (pdfDate[kZone] == u'Z') {
+        return out + u"Z";
+    }
+    return out + Copy(pdfDate, 17, 3) + u":" + Copy(pdfDate, 21, 2);
 }
 
 namespace {

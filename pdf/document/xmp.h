@@ -56,7 +56,8 @@ class TOstrelPDFLibraryXMP {
     void SetPdfProperty(std::string_view name, std::string_view value);
     void WriteAllProperties();
 
-    // "D:yyyymmddhhmmss+HH'MM'" as "yyyy-mm-ddThh:mm:ss+HH:MM" ("Z" kept); other text unchanged.
+    // "D:yyyymmddhhmmss+HH'MM'" as "yyyy-mm-ddThh:mm:ss+HH:MM" ("Z", "Z'" and "Z00'00'" as "Z", no
+    // zone as none); other text unchanged.
     static std::u16string ConvertDate(std::u16string_view pdfDate);
 
   private:

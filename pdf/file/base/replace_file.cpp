@@ -1,76 +1,49 @@
-// The write-beside-and-rename helper every output of the engine goes through; see
-// replace_file.h. It never writes into the target itself.
+// The engine's UTF-16 names for the write-beside-and-rename helper of the platform layer; see
+// replace_file.h. A name that is not exact UTF-16 names no file and is refused.
 #include "pdf/file/base/replace_file.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "pdf/file/base/unique_name.h"
 #include "pdf/file/base/utf.h"
+#include "platform/core/replace_file.h"
 
 namespace pdf {
 namespace {
 
-// How many names a new file beside a target tries before giving up.
-constexpr int kMaxNameAttempts = 16;
-
-std::filesystem::path PathOf(std::u16string_view name) {
-    return std::filesystem::path(std::u16string(name));
-}
-
-// Creates a new file that did not exist before; false when the name is taken or cannot be made.
-bool CreateNewFile(std::u16string_view name) {
-    std::string path;
-    if (!UTF16ToUTF8Exact(name, path) || path.empty()) {
+// False when `name` is empty or not exact UTF-16.
+bool PathOf(std::u16string_view name, std::filesystem::path& path) {
+    std::string utf8;
+    if (!UTF16ToUTF8Exact(name, utf8) || utf8.empty()) {
         return false;
     }
-#ifdef _WIN32
-    FILE* file = _wfopen(std::wstring(name.begin(), name.end()).c_str(), L"wbx");
-#else
-    FILE* file = std::fopen(path.c_str(), "wbx");
-#endif
-    if (file == nullptr) {
-        return false;
-    }
-    return std::fclose(file) == 0;
+    path = std::filesystem::path(utf8);
+    return true;
 }
 
 }  // namespace
 
 std::u16string NewFileBeside(std::u16string_view target) {
-    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-        const std::string unique = NewUniqueName8();
-        std::u16string name =
-            std::u16string(target) + u"." + std::u16string(unique.begin(), unique.end()) + u".tmp";
-        if (CreateNewFile(name)) {
-            return name;
-        }
+    std::filesystem::path path;
+    if (!PathOf(target, path)) {
+        return {};
     }
-    return {};
+    std::error_code error;
+    const std::filesystem::path made = platform::NewFileBeside(path, error);
+    return made.empty() ? std::u16string() : UTF8ToWide(made.string());
 }
 
 bool IsReplaceableTarget(std::u16string_view target) {
+    std::filesystem::path path;
     std::error_code error;
-    const auto existing = std::filesystem::status(PathOf(target), error);
-    if (existing.type() == std::filesystem::file_type::not_found) {
-        return true;
-    }
-    return !error && std::filesystem::is_regular_file(existing);
+    return PathOf(target, path) && platform::IsReplaceableTarget(path, error);
 }
 
 bool ReplaceFileWith(std::u16string_view finished, std::u16string_view target) {
+    std::filesystem::path from;
+    std::filesystem::path to;
     std::error_code error;
-    const auto existing = std::filesystem::status(PathOf(target), error);
-    if (existing.type() != std::filesystem::file_type::not_found) {
-        if (error || !std::filesystem::is_regular_file(existing)) {
-            return false;
-        }
-        std::filesystem::permissions(PathOf(finished), existing.permissions(), error);
-    }
-    error.clear();
-    std::filesystem::rename(PathOf(finished), PathOf(target), error);
-    return !error;
+    return PathOf(finished, from) && PathOf(target, to) && platform::ReplaceFileWith(from, to, error);
 }
 
 }  // namespace pdf
