@@ -51,7 +51,7 @@ class ListsDialog : public ElectionFixture {
     std::vector<std::string> Candidates() const {
         return Rows(
             "select L.NUMERO, C.NUMERO, C.NOME from CANDIDATI C join LISTE L on L.LISTE_ID = C.LISTE_ID "
-            "order by L.NUMERO, C.NUMERO");
+            "order by L.NUMERO, C.NUMERO, C.CANDIDATI_ID");
     }
 
     std::unique_ptr<TdlgDati> dialog_;

@@ -279,6 +279,43 @@ TEST_F(LabelPrint, ReadsWhatTheDialogTypedAndRenumberedInNumberOrder) {
               Page("COM_2016_1_LR.pdf", {"form R1.1=Regionale A", "form R1.2=Regionale B", "form fields 2"}));
 }
 
+// The dialog's own actions on candidates: a new one typed with its number, or the number of one
+// already there changed.
+class CandidatesTyped : public LabelPrint {
+  protected:
+    void SelectList(const char* name) { SelectRowNamed(*dialog_.grid2(), name); }
+    void NewCandidate(int number, const char* name) {
+        runner_.Then(Fill(number, QString::fromLatin1(name)));
+        dialog_.bNuovoCand()->trigger();
+    }
+    void Renumber(const char* name, int number) {
+        SelectRowNamed(*dialog_.grid3(), name);
+        runner_.Then(Fill(number, QString::fromLatin1(name)));
+        dialog_.bModCand()->trigger();
+    }
+    void NewList(int number, const char* name) {
+        runner_.Then(Fill(number, QString::fromLatin1(name)));
+        dialog_.bNuovaLista()->trigger();
+    }
+
+    TdlgDati dialog_{data_};
+};
+
+// Equal candidate numbers stand in the order of their keys: in the grid right after an edit,
+// and as the database returns them when the dialog opens again.
+TEST_F(CandidatesTyped, EqualNumbersStandInOneOrderAfterAnEditAndAfterAReading) {
+    NewList(1, "Prima");
+    NewCandidate(2, "Bruno");
+    NewCandidate(1, "Anna");
+    NewCandidate(3, "Carla");
+    Renumber("Carla", 2);
+    Renumber("Anna", 2);
+    const std::vector<std::string> keyOrder{"2 Bruno", "2 Anna", "2 Carla"};
+    EXPECT_EQ(GridRows(*dialog_.grid3()), keyOrder);
+    TdlgDati again(data_);
+    EXPECT_EQ(GridRows(*again.grid3()), keyOrder);
+}
+
 TEST_F(LabelPrintTwoPerPage, TwoListsPerPageWithTheMayorsOnTheSummaryAndAHalfLastPage) {
     Template("COM_2016_2", LabelTemplateFields(2, 2));
     Template("COM_2016_2_LIS", Summary(3));
