@@ -316,6 +316,78 @@ TEST_F(CandidatesTyped, EqualNumbersStandInOneOrderAfterAnEditAndAfterAReading) 
     EXPECT_EQ(GridRows(*again.grid3()), keyOrder);
 }
 
+// Candidate numbers typed out of order, repeated, beyond the list's size or changed afterwards:
+// the print is refused naming the list and the candidate where the order breaks, and the earlier
+// document stays as it was; once corrected in the dialog, the labels follow the numbers.
+TEST_F(CandidatesTyped, CandidatesOutOfSequenceAreRefusedNamingListAndNumber) {
+    Template("COM_2016_1", LabelTemplateFields(1, 4));
+    struct Case {
+        const char* list;
+        std::function<void()> type;
+        const char* refusal;  // UTF-8
+        std::function<void()> correct;
+    };
+    const std::vector<Case> cases{
+        {"Prima",
+         [&] {
+             NewCandidate(2, "Bruno");
+             NewCandidate(1, "Anna");
+             NewCandidate(3, "Carla");
+             NewCandidate(3, "Dario");
+         },
+         "Numerazione candidati non regolare nella lista n. 1 \"Prima\": il candidato \"Dario\" ha il "
+         "numero 3 dove è atteso il numero 4. Nessuna etichetta è stata stampata.",
+         [&] { Renumber("Dario", 4); }},
+        {"Seconda",
+         [&] {
+             NewCandidate(1, "Elsa");
+             NewCandidate(2, "Franco");
+             NewCandidate(30, "Gino");
+         },
+         "Numerazione candidati non regolare nella lista n. 2 \"Seconda\": il candidato \"Gino\" ha il "
+         "numero 30 dove è atteso il numero 3. Nessuna etichetta è stata stampata.",
+         [&] { Renumber("Gino", 3); }},
+        {"Terza",
+         [&] {
+             NewCandidate(1, "Ivo");
+             NewCandidate(2, "Luca");
+             NewCandidate(3, "Mara");
+             Renumber("Luca", 3);
+         },
+         "Numerazione candidati non regolare nella lista n. 3 \"Terza\": il candidato \"Luca\" ha il "
+         "numero 3 dove è atteso il numero 2. Nessuna etichetta è stata stampata.",
+         [&] { Renumber("Mara", 2); }},
+        {"Quarta", [&] { NewCandidate(2, "Nina"); },
+         "Numerazione candidati non regolare nella lista n. 4 \"Quarta\": il candidato \"Nina\" ha il "
+         "numero 2 dove è atteso il numero 1. Nessuna etichetta è stata stampata.",
+         [&] { Renumber("Nina", 1); }},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        NewList(++number, c.list);
+        SelectList(c.list);
+        c.type();
+        folder_.WriteFile("file_completo.pdf", "an earlier run's labels");
+        prompter_.Clear();
+        PrintFrom(dialog_, false, std::nullopt);
+        EXPECT_EQ(prompter_.Texts(), std::vector<QString>{QString::fromUtf8(c.refusal)});
+        EXPECT_EQ(prompter_.Messages()[0].icon, MessageIcon::Warning);
+        EXPECT_EQ(enginesMade_, 0);
+        EXPECT_EQ(Completo(), "an earlier run's labels");
+        SelectList(c.list);
+        c.correct();
+    }
+    prompter_.Clear();
+    PrintFrom(dialog_, false);
+    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{kQuestion});
+    EXPECT_EQ(Output("tmp1.pdf"), Page("COM_2016_1.pdf", {"NUM1=1", "NOME1=Prima", "C1.1=Anna", "C1.2=Bruno",
+                                                          "C1.3=Carla", "C1.4=Dario", "form fields 1"}));
+    EXPECT_EQ(Output("tmp3.pdf"), Page("COM_2016_1.pdf", {"NUM1=3", "NOME1=Terza", "C1.1=Ivo", "C1.2=Mara",
+                                                          "C1.3=Luca", "form fields 1"}));
+    EXPECT_EQ(Completo(), Output("tmp1.pdf") + Output("tmp2.pdf") + Output("tmp3.pdf") + Output("tmp4.pdf"));
+}
+
 TEST_F(LabelPrintTwoPerPage, TwoListsPerPageWithTheMayorsOnTheSummaryAndAHalfLastPage) {
     Template("COM_2016_2", LabelTemplateFields(2, 2));
     Template("COM_2016_2_LIS", Summary(3));
@@ -341,9 +413,10 @@ TEST_F(LabelPrintTwoPerPage, TwoListsPerPageWithTheMayorsOnTheSummaryAndAHalfLas
     EXPECT_EQ(Completo(), Output("tmpListe.pdf") + Output("tmp1.pdf"));
 }
 
-// What a run that fails leaves: a message naming the step and the file, no merged document (not
-// even one an earlier run left), no question.
-TEST_F(LabelPrintTwoPerPage, AFailedStepIsSaidAndLeavesNoDocument) {
+// What a run that fails leaves: a message naming the step and the file, no question, and no
+// merged document once a page was written (not even one an earlier run left). A print refused
+// by a check before that leaves the earlier document as it was.
+TEST_F(LabelPrintTwoPerPage, AFailedStepIsSaidAndARefusalKeepsTheEarlierDocument) {
     Template("COM_2016_2", LabelTemplateFields(2, 2));
     Template("COM_2016_2_LIS", Summary(3));
     AddList(1, "Prima", {"Anna"});
@@ -358,6 +431,7 @@ TEST_F(LabelPrintTwoPerPage, AFailedStepIsSaidAndLeavesNoDocument) {
         std::function<void()> arrange;
         QString message;
         std::vector<std::string> writes;
+        bool refused;  // by a check before anything is written: the earlier document stays
     };
     const std::vector<Case> cases{
         {"page write",
@@ -366,42 +440,48 @@ TEST_F(LabelPrintTwoPerPage, AFailedStepIsSaidAndLeavesNoDocument) {
              "Il file %1tmp2.pdf non può essere scritto. Si è verificato un errore. Il file non è "
              "stato creato.")
              .arg(QString::fromStdString(dir)),
-         {"write tmpListe.pdf", "write tmp1.pdf", "write tmp2.pdf"}},
+         {"write tmpListe.pdf", "write tmp1.pdf", "write tmp2.pdf"},
+         false},
         {"summary write",
          [&] { script_.failWrite = {"tmpListe.pdf"}; },
          QString::fromUtf8(
              "Il file %1tmpListe.pdf non può essere scritto. Si è verificato un errore. Il file non "
              "è stato creato.")
              .arg(QString::fromStdString(dir)),
-         {"write tmpListe.pdf"}},
+         {"write tmpListe.pdf"},
+         false},
         {"merge",
          [&] { script_.failMerge = true; },
          QString::fromUtf8(
              "Le pagine non possono essere unite nel file %1file_completo.pdf (errore 410). Si è "
              "verificato un errore. Il file non è stato creato.")
              .arg(QString::fromStdString(dir)),
-         {"write tmpListe.pdf", "write tmp1.pdf", "write tmp2.pdf"}},
+         {"write tmpListe.pdf", "write tmp1.pdf", "write tmp2.pdf"},
+         false},
         {"template that does not open",
          [&] { script_.failOpen = {"COM_2016_2.pdf"}; },
          QString::fromUtf8(
              "Il modello delle etichette %1modelli/COM_2016_2.pdf non può essere aperto. Nessuna "
              "etichetta è stata stampata.")
              .arg(QString::fromStdString(dir)),
-         {}},
+         {},
+         true},
         {"too many candidates",
          [&] { Template("COM_2016_2", LabelTemplateFields(2, 1)); },
          QString::fromUtf8(
              "La lista n. 2 \"Seconda\" ha 2 candidati, ma il modello %1modelli/COM_2016_2.pdf ne "
              "contiene al massimo 1. Nessuna etichetta è stata stampata.")
              .arg(QString::fromStdString(dir)),
-         {}},
+         {},
+         true},
         {"more lists than the summary holds",
          [&] { Template("COM_2016_2_LIS", Summary(2)); },
          QString::fromUtf8(
              "La lista n. 3 \"Terza\" non trova posto nel riepilogo: il modello %1modelli/COM_2016_2_LIS.pdf "
              "contiene al massimo 2 liste. Nessuna etichetta è stata stampata.")
              .arg(QString::fromStdString(dir)),
-         {}},
+         {},
+         true},
         {"more regional lists than their page holds",
          [&] {
              Template("COM_2016_2_LR", {"R1.1", "R1.2", "R1.02", "R2.3", "R1.x"});
@@ -411,7 +491,8 @@ TEST_F(LabelPrintTwoPerPage, AFailedStepIsSaidAndLeavesNoDocument) {
              "%1modelli/COM_2016_2_LR.pdf contiene al massimo 2 liste regionali. Nessuna etichetta è stata "
              "stampata.")
              .arg(QString::fromStdString(dir)),
-         {}},
+         {},
+         true},
         {"old document that cannot be replaced",
          [&] {
              std::filesystem::remove(folder_.Dir() / "file_completo.pdf");
@@ -421,7 +502,8 @@ TEST_F(LabelPrintTwoPerPage, AFailedStepIsSaidAndLeavesNoDocument) {
              "Il file %1file_completo.pdf non può essere sostituito: chiuderlo se è aperto in un "
              "altro programma e riprovare. Nessuna etichetta è stata stampata.")
              .arg(QString::fromStdString(dir)),
-         {}},
+         {},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -441,7 +523,11 @@ TEST_F(LabelPrintTwoPerPage, AFailedStepIsSaidAndLeavesNoDocument) {
             }
         }
         EXPECT_EQ(writes, c.writes);
-        EXPECT_FALSE(std::filesystem::is_regular_file(folder_.Dir() / "file_completo.pdf"));
+        if (c.refused) {
+            EXPECT_EQ(Completo(), "an earlier run's labels");
+        } else {
+            EXPECT_FALSE(std::filesystem::is_regular_file(folder_.Dir() / "file_completo.pdf"));
+        }
         EXPECT_TRUE(shell_.Requests().empty());
         std::filesystem::remove_all(folder_.Dir() / "file_completo.pdf");
     }
