@@ -630,6 +630,10 @@ void RunLabelPrint(const LabelPrintPlace& place, LabelEngine& engine, const Labe
 }
 
 void TdlgDati::PrintLabels(bool test) {
+    // The print shows what the database holds now, committed by any desk.
+    if (!ReadElectionDataAgain(kNothingPrinted)) {
+        return;
+    }
     if (dm_->ttListe.IsEmpty()) {
         dm_->prompter().Notice(kNoData, MessageIcon::Information);
         return;

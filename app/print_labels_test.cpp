@@ -1,6 +1,7 @@
 #include "app/print_labels.h"
 
 #include <QAction>
+#include <QMenu>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -386,6 +387,73 @@ TEST_F(CandidatesTyped, CandidatesOutOfSequenceAreRefusedNamingListAndNumber) {
     EXPECT_EQ(Output("tmp3.pdf"), Page("COM_2016_1.pdf", {"NUM1=3", "NOME1=Terza", "C1.1=Ivo", "C1.2=Mara",
                                                           "C1.3=Luca", "form fields 1"}));
     EXPECT_EQ(Completo(), Output("tmp1.pdf") + Output("tmp2.pdf") + Output("tmp3.pdf") + Output("tmp4.pdf"));
+}
+
+// Two desks on one database: the other desk is a program instance in a process of its own.
+class TwoDesks : public CandidatesTyped {
+  protected:
+    // The other desk renames a list ("2") or a candidate of it ("2.1") in its lists dialog.
+    void OtherDeskRenames(const std::string& place, const std::string& name) {
+        platform::db::testing::LockPeer desk(INSTANCE_PEER, folder_.Dir().string(), "rename",
+                                             place + "=" + name);
+        ASSERT_EQ(desk.ReadLine(), "RENAMED");
+        EXPECT_EQ(desk.Wait(), 0);
+        EXPECT_EQ(desk.ReadLine(), "CLOSED");
+    }
+    // The print menu's "Liste " entry: the list report.
+    void PrintLists() {
+        for (QAction* a : dialog_.mnuStampa()->actions()) {
+            if (a->text() == QStringLiteral("Liste ")) {
+                a->trigger();
+                return;
+            }
+        }
+        FAIL() << "no \"Liste \" entry in the print menu";
+    }
+};
+
+// What the other desk committed is what this desk's lists dialog shows when it opens again, what
+// its label print prints and what its list report lists, with no reading in between.
+TEST_F(TwoDesks, WhatTheOtherDeskStoredReachesTheDialogThePrintAndTheReport) {
+    Template("COM_2016_1", LabelTemplateFields(1, 2));
+    std::filesystem::copy_file(testsupport::RepositoryPath("app/program/report.rtf"),
+                               folder_.Dir() / "report.rtf");
+    data_.SetShellOpener(&shell_);
+    NewList(1, "Aurora");
+    NewCandidate(1, "Anna");
+    NewCandidate(2, "Bruno");
+    NewList(2, "Boreale");
+    NewCandidate(1, "Carla");
+    SelectList("Aurora");
+
+    OtherDeskRenames("1", "Aurora Nuova");
+    OtherDeskRenames("1.2", "Bruna");
+    {
+        TdlgDati again(data_);
+        EXPECT_EQ(GridRows(*again.grid2()), (std::vector<std::string>{"1 Aurora Nuova", "2 Boreale"}));
+        EXPECT_EQ(GridRows(*again.grid3()), (std::vector<std::string>{"1 Anna", "2 Bruna"}));
+    }
+
+    OtherDeskRenames("2", "Boreale Nuova");
+    OtherDeskRenames("1.1", "Annalisa");
+    PrintFrom(dialog_, false);
+    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{kQuestion});
+    EXPECT_EQ(Output("tmp1.pdf"), Page("COM_2016_1.pdf", {"NUM1=1", "NOME1=Aurora Nuova", "C1.1=Annalisa",
+                                                          "C1.2=Bruna", "form fields 1"}));
+    EXPECT_EQ(Output("tmp2.pdf"),
+              Page("COM_2016_1.pdf", {"NUM1=2", "NOME1=Boreale Nuova", "C1.1=Carla", "form fields 1"}));
+
+    SelectList("Aurora Nuova");
+    OtherDeskRenames("1", "Aurora Ultima");
+    OtherDeskRenames("1.2", "Bice");
+    PrintLists();
+    const std::string report = Output("liste_candidati.rtf");
+    for (const char* name : {"Aurora Ultima", "Annalisa", "Bice", "Boreale Nuova", "Carla"}) {
+        EXPECT_NE(report.find(name), std::string::npos) << name;
+    }
+    for (const char* name : {"Aurora Nuova", "Bruna"}) {
+        EXPECT_EQ(report.find(name), std::string::npos) << name;
+    }
 }
 
 TEST_F(LabelPrintTwoPerPage, TwoListsPerPageWithTheMayorsOnTheSummaryAndAHalfLastPage) {
