@@ -205,6 +205,22 @@ TEST_F(ListsDialog, AddsChangesRenumbersAndDeletesLists) {
     EXPECT_EQ(d.grid2()->Model()->rowCount(), 2);
 }
 
+// Reading the election's rows again (a dialog that opens, a print or a report that starts) leaves
+// a row being edited as it is, with what was typed.
+TEST_F(ListsDialog, ReadingAgainKeepsARowBeingEdited) {
+    AddList(QStringLiteral("Prima"));
+    AddCandidate(QStringLiteral("Anna"));
+    for (auto* ds : {&data_.ttCandidati, &data_.ttListe}) {
+        SCOPED_TRACE(ds->Name());
+        ds->Edit();
+        ds->FieldByName("NOME").SetAsString("Nuovo nome");
+        data_.RereadElectionData();
+        EXPECT_EQ(ds->State(), platform::db::DatasetState::Edit);
+        EXPECT_EQ(ds->FieldByName("NOME").AsString(), "Nuovo nome");
+        ds->Cancel();
+    }
+}
+
 TEST_F(ListsDialog, KeepsTheCandidatesOfEachList) {
     TdlgDati& d = dialog();
     d.bNuovoCandClick();  // no list yet
