@@ -127,27 +127,30 @@ Tdm::Tdm(std::filesystem::path programDir, platform::ui::Prompter& prompter) : p
     ttElezione.SetRefreshSQL(ttElezione.SelectSQL() + "\nwhere ELEZIONE_ID = :ELEZIONE_ID");
     ttElezione.SetGenerator("ELEZIONE_ID", "GEN_ELEZIONE_ID");
 
-    ttListe.SetSelectSQL("select * from LISTE\nwhere (ELEZIONE_ID = :ELEZIONE_ID)\norder by NUMERO");
+    ttListe.SetSelectSQL(
+        "select * from LISTE\nwhere (ELEZIONE_ID = :ELEZIONE_ID)\norder by NUMERO, LISTE_ID");
     SetTableStatements(ttListe, "LISTE", "LISTE_ID",
                        {"LISTE_ID", "ELEZIONE_ID", "NOME", "TIPO", "NUMERO", "SINDACO"});
     ttListe.SetGenerator("LISTE_ID", "GEN_LISTE_ID");
     // The grids, the numbering check and the print read the lists in number order, after an
-    // edit too.
-    ttListe.SetOrderField("NUMERO");
+    // edit too; rows of equal number stand in key order, as every read returns them.
+    ttListe.SetOrderFields({"NUMERO", "LISTE_ID"});
     ttListe.SetMaster(&ttElezione);
 
-    ttCandidati.SetSelectSQL("select * from CANDIDATI\nwhere (LISTE_ID = :LISTE_ID)\norder by NUMERO");
+    ttCandidati.SetSelectSQL(
+        "select * from CANDIDATI\nwhere (LISTE_ID = :LISTE_ID)\norder by NUMERO, CANDIDATI_ID");
     SetTableStatements(ttCandidati, "CANDIDATI", "CANDIDATI_ID",
                        {"CANDIDATI_ID", "LISTE_ID", "NUMERO", "NOME"});
     ttCandidati.SetGenerator("CANDIDATI_ID", "GEN_CANDIDATI_ID");
-    ttCandidati.SetOrderField("NUMERO");
+    ttCandidati.SetOrderFields({"NUMERO", "CANDIDATI_ID"});
     ttCandidati.SetMaster(&ttListe);
 
-    ttListaReg.SetSelectSQL("select * from LISTAREG\nwhere ELEZIONE_ID = :ELEZIONE_ID\norder by NUMERO");
+    ttListaReg.SetSelectSQL(
+        "select * from LISTAREG\nwhere ELEZIONE_ID = :ELEZIONE_ID\norder by NUMERO, LISTAREG_ID");
     SetTableStatements(ttListaReg, "LISTAREG", "LISTAREG_ID",
                        {"LISTAREG_ID", "ELEZIONE_ID", "NUMERO", "NOME"});
     ttListaReg.SetGenerator("LISTAREG_ID", "GEN_LISTAREG_ID");
-    ttListaReg.SetOrderField("NUMERO");
+    ttListaReg.SetOrderFields({"NUMERO", "LISTAREG_ID"});
     ttListaReg.SetMaster(&ttElezione);
 
     // NUMCOL is not written: the program never changes a context's lists per page.

@@ -122,6 +122,10 @@ class Tdm {
     // Opens the lists-and-candidates dialog of that election, offering the set-up when there is
     // none.
     void OpenElectionData(const std::string& type, int year);
+    // Reads the current election's lists, the current list's candidates and the regional lists
+    // again, so that they show what the database holds now, committed by any desk; the current
+    // rows stay current while they exist. Rows being edited are left as they are, unread.
+    void RereadElectionData();
     // True when the current row may not be edited: another connection holds it (or it is gone).
     // Otherwise the row is now held by this connection until the next commit or rollback.
     bool TestRowLock(platform::db::BufferedDataset& dataset);

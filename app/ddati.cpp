@@ -217,7 +217,24 @@ void TdlgDati::BuildLayout() {
 }
 
 void TdlgDati::FormCreate() {
+    // The grids show the rows as stored now, also what another desk changed since the last look.
+    ReadElectionDataAgain(QString());
     SetupForType(dm_->ttElezione.FieldByName("TIPO").AsString());
+}
+
+bool TdlgDati::ReadElectionDataAgain(const QString& consequence) {
+    try {
+        dm_->RereadElectionData();
+        return true;
+    } catch (const std::exception& e) {
+        QString text = QStringLiteral("Le liste non possono essere rilette dal database: ") +
+                       platform::Cp1252ToQString(e.what());
+        if (!consequence.isEmpty()) {
+            text += QStringLiteral(". ") + consequence;
+        }
+        dm_->prompter().Notice(text, MessageIcon::Warning);
+        return false;
+    }
 }
 
 void TdlgDati::SetupForType(const std::string& type) {

@@ -126,6 +126,10 @@ void DropEdit(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string
     Drop(dm, dataset, keyField, FailureKind::Other);
 }
 
+void ReadAgain(platform::db::BufferedDataset& dataset, const std::string& keyField) {
+    Reopen(dataset, CurrentKey(dataset, keyField), keyField);
+}
+
 namespace {
 
 // Writes and commits one unit of work; when either fails, tells the user why and drops it.

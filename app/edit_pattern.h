@@ -47,6 +47,9 @@ EditEnd ConfirmNumberedEdit(Tdm& dm, platform::db::BufferedDataset& dataset, con
 // Ends an edit the user cancelled: cancels the row, rolls back (retaining) and reads the dataset
 // again, staying on the same row while it exists.
 void DropEdit(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& keyField);
+// Reads the dataset again, so that it shows what the database holds now (committed by any
+// connection), staying on the same row while it exists.
+void ReadAgain(platform::db::BufferedDataset& dataset, const std::string& keyField);
 // Asks the question and, on OK, deletes the current row and commits at once. False when the
 // user declined, or the deletion failed (the user has been told why).
 bool DeleteCurrentRow(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& keyField,

@@ -108,6 +108,34 @@ void Tdm::ConfigureElection(const std::string& type, int year) {
     }
 }
 
+namespace {
+
+bool BeingEdited(const platform::db::BufferedDataset& dataset) {
+    return dataset.State() == platform::db::DatasetState::Edit ||
+           dataset.State() == platform::db::DatasetState::Insert;
+}
+
+}  // namespace
+
+void Tdm::RereadElectionData() {
+    // Reading the lists again reads their candidates again too: both wait for an edit of either.
+    if (ttListe.Active() && !BeingEdited(ttListe) && !BeingEdited(ttCandidati)) {
+        const Value candidate = ttCandidati.Active() && !ttCandidati.IsEmpty()
+                                    ? ttCandidati.FieldByName("CANDIDATI_ID").GetValue()
+                                    : Value();
+        ReadAgain(ttListe, "LISTE_ID");
+        if (ttCandidati.Active()) {
+            ReadAgain(ttCandidati, "CANDIDATI_ID");
+            if (!candidate.IsNull()) {
+                ttCandidati.Locate({"CANDIDATI_ID"}, {candidate});
+            }
+        }
+    }
+    if (ttListaReg.Active() && !BeingEdited(ttListaReg)) {
+        ReadAgain(ttListaReg, "LISTAREG_ID");
+    }
+}
+
 void Tdm::OpenElectionData(const std::string& type, int year) {
     if (ttElezione.Locate({"ANNO", "TIPO"}, {Value::Integer(year), Value::String(type)})) {
         TdlgDati dialog(*this);

@@ -67,21 +67,6 @@ class EarlierResult {
     std::string kept_;
 };
 
-// Reads the lists again, so that the report has them in number order (a list added since the
-// lists were read stands where it was added), and comes back to the list that was current.
-void ReselectLists(platform::db::BufferedDataset& lists) {
-    if (!lists.Active()) {
-        return;
-    }
-    const bool hadRow = !lists.IsEmpty();
-    const std::int64_t current = hadRow ? lists.FieldByName("LISTE_ID").AsInteger() : 0;
-    lists.Close();
-    lists.Open();
-    if (hadRow) {
-        lists.Locate({"LISTE_ID"}, {platform::db::Value::Integer(current)});
-    }
-}
-
 }  // namespace
 
 void Tdm::SetUpReport() {
@@ -116,7 +101,8 @@ void Tdm::RunListReport() {
         RTF1.AddStringVariable("CONTESTO", context);
         RTF1.SetInFile(ProgramDir() + "report.rtf");
         RTF1.SetOutFile(ProgramDir() + "liste_candidati.rtf");
-        ReselectLists(ttListe);
+        // What the database holds now, committed by any desk, in number order.
+        RereadElectionData();
         EarlierResult earlier(RTF1.OutFile());
         RTF1.RunAndOpen({&ttListe, &ttCandidati}, kShowNormal);
     } catch (const std::exception& e) {

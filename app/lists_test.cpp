@@ -51,7 +51,7 @@ class ListsDialog : public ElectionFixture {
     std::vector<std::string> Candidates() const {
         return Rows(
             "select L.NUMERO, C.NUMERO, C.NOME from CANDIDATI C join LISTE L on L.LISTE_ID = C.LISTE_ID "
-            "order by L.NUMERO, C.NUMERO");
+            "order by L.NUMERO, C.NUMERO, C.CANDIDATI_ID");
     }
 
     std::unique_ptr<TdlgDati> dialog_;
@@ -203,6 +203,22 @@ TEST_F(ListsDialog, AddsChangesRenumbersAndDeletesLists) {
                                                        QStringLiteral("Si vuole eliminare la lista ?")}));
     EXPECT_EQ(Lists(), (std::vector<std::string>{"1|Lista Citt\xE0", "2|Seconda"}));
     EXPECT_EQ(d.grid2()->Model()->rowCount(), 2);
+}
+
+// Reading the election's rows again (a dialog that opens, a print or a report that starts) leaves
+// a row being edited as it is, with what was typed.
+TEST_F(ListsDialog, ReadingAgainKeepsARowBeingEdited) {
+    AddList(QStringLiteral("Prima"));
+    AddCandidate(QStringLiteral("Anna"));
+    for (auto* ds : {&data_.ttCandidati, &data_.ttListe}) {
+        SCOPED_TRACE(ds->Name());
+        ds->Edit();
+        ds->FieldByName("NOME").SetAsString("Nuovo nome");
+        data_.RereadElectionData();
+        EXPECT_EQ(ds->State(), platform::db::DatasetState::Edit);
+        EXPECT_EQ(ds->FieldByName("NOME").AsString(), "Nuovo nome");
+        ds->Cancel();
+    }
 }
 
 TEST_F(ListsDialog, KeepsTheCandidatesOfEachList) {

@@ -186,7 +186,8 @@ class LabelPrintRun {
 void LabelPrintRun::Run() {
     engine_.FileListRemove(Ascii16(kFilesToMerge));
     hasFirstPage_ = std::filesystem::exists(TemplatePath(sigla_ + "_1"));
-    if (!RemoveOldDocument() || !CheckListPagesFit() || !CheckListsFitTemplates()) {
+    // A refused print leaves the earlier document as it was: every check comes first.
+    if (!CheckListPagesFit() || !CheckListsFitTemplates() || !RemoveOldDocument()) {
         return;
     }
     if (!AddRegionalListsPage() || !AddListSummaryPage() || !AddLabelPages()) {
@@ -539,6 +540,26 @@ void PrintWithEngine(Tdm& dm, const std::string& sigla, int listsPerPage, bool t
 
 }  // namespace
 
+namespace {
+
+// The refusal of the current list, whose current candidate stands where the number expected
+// should.
+QString CandidateNumberingRefusal(Tdm& dm, std::int64_t expected) {
+    const platform::db::DbField& numero = dm.ttCandidati.FieldByName("NUMERO");
+    const QString found = numero.IsNull() ? QStringLiteral("non ha numero")
+                                          : QStringLiteral("ha il numero %1").arg(numero.AsInteger());
+    return QString::fromUtf8(
+               "Numerazione candidati non regolare nella lista n. %1 \"%2\": il candidato "
+               "\"%3\" %4 dove è atteso il numero %5. %6")
+        .arg(dm.ttListe.FieldByName("NUMERO").AsInteger())
+        .arg(platform::Cp1252ToQString(dm.ttListe.FieldByName("NOME").AsString()),
+             platform::Cp1252ToQString(dm.ttCandidati.FieldByName("NOME").AsString()), found)
+        .arg(expected)
+        .arg(kNothingPrinted);
+}
+
+}  // namespace
+
 LabelPrintSeams& CurrentLabelPrintSeams() {
     return Seams();
 }
@@ -552,6 +573,22 @@ ScopedLabelPrintOverride::ScopedLabelPrintOverride(LabelPrintSeams seams) : prev
 
 ScopedLabelPrintOverride::~ScopedLabelPrintOverride() {
     Seams() = std::move(previous_);
+}
+
+bool CheckCandidateNumbering(Tdm& dm) {
+    platform::db::BufferedDataset& lists = dm.ttListe;
+    platform::db::BufferedDataset& candidates = dm.ttCandidati;
+    for (lists.First(); !lists.Eof(); lists.Next()) {
+        std::int64_t expected = 1;
+        for (candidates.First(); !candidates.Eof(); candidates.Next(), ++expected) {
+            const platform::db::DbField& numero = candidates.FieldByName("NUMERO");
+            if (numero.IsNull() || numero.AsInteger() != expected) {
+                dm.prompter().Notice(CandidateNumberingRefusal(dm, expected), MessageIcon::Warning);
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool CheckListNumbering(Tdm& dm) {
@@ -593,11 +630,15 @@ void RunLabelPrint(const LabelPrintPlace& place, LabelEngine& engine, const Labe
 }
 
 void TdlgDati::PrintLabels(bool test) {
+    // The print shows what the database holds now, committed by any desk.
+    if (!ReadElectionDataAgain(kNothingPrinted)) {
+        return;
+    }
     if (dm_->ttListe.IsEmpty()) {
         dm_->prompter().Notice(kNoData, MessageIcon::Information);
         return;
     }
-    if (!CheckListNumbering(*dm_)) {
+    if (!CheckListNumbering(*dm_) || !CheckCandidateNumbering(*dm_)) {
         return;
     }
     std::string sigla;

@@ -46,6 +46,10 @@ class ScopedLabelPrintOverride {
 // The current election's lists must be numbered 1, 2, 3, ... in NUMERO order; says so when not.
 bool CheckListNumbering(Tdm& dm);
 
+// Each list's candidates must be numbered 1, 2, 3, ... in NUMERO order, as the labels number
+// them by their place; says which list and candidate break the order when not.
+bool CheckCandidateNumbering(Tdm& dm);
+
 // The files of a run, in the program folder.
 inline constexpr const char* kMergedLabelsFile = "file_completo.pdf";
 inline constexpr const char* kFilesToMerge = "FilesToMerge";

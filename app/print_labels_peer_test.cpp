@@ -266,6 +266,7 @@ TEST_F(LabelPrintPeerOnePerPage, SummaryAndRegionalPagesHoldTheirListsAndRefuseO
     EXPECT_EQ(fields.at("R1.24"), std::make_pair(1, std::string("u:Regionale 24")));
     EXPECT_EQ(fields.at("L1.48"), std::make_pair(2, std::string("u:Lista 48")));
 
+    const std::string earlier = testsupport::ReadFileBytes(Completo());
     const QString dir = QString::fromStdString(folder_.Dir().string() + "/");
     addRegional(25);
     folder_.Sql(
@@ -294,7 +295,8 @@ TEST_F(LabelPrintPeerOnePerPage, SummaryAndRegionalPagesHoldTheirListsAndRefuseO
                                     "modello %1modelli/COM_2016_1_LIS.pdf contiene al massimo 48 "
                                     "liste. Nessuna etichetta è stata stampata.")
                       .arg(dir)});
-    EXPECT_FALSE(std::filesystem::exists(Completo()));
+    // Refused before anything was written: the earlier document stays as it was.
+    EXPECT_TRUE(testsupport::ReadFileBytes(Completo()) == earlier) << "the earlier document changed";
 }
 
 }  // namespace

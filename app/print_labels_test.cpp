@@ -1,6 +1,7 @@
 #include "app/print_labels.h"
 
 #include <QAction>
+#include <QMenu>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -279,6 +280,182 @@ TEST_F(LabelPrint, ReadsWhatTheDialogTypedAndRenumberedInNumberOrder) {
               Page("COM_2016_1_LR.pdf", {"form R1.1=Regionale A", "form R1.2=Regionale B", "form fields 2"}));
 }
 
+// The dialog's own actions on candidates: a new one typed with its number, or the number of one
+// already there changed.
+class CandidatesTyped : public LabelPrint {
+  protected:
+    void SelectList(const char* name) { SelectRowNamed(*dialog_.grid2(), name); }
+    void NewCandidate(int number, const char* name) {
+        runner_.Then(Fill(number, QString::fromLatin1(name)));
+        dialog_.bNuovoCand()->trigger();
+    }
+    void Renumber(const char* name, int number) {
+        SelectRowNamed(*dialog_.grid3(), name);
+        runner_.Then(Fill(number, QString::fromLatin1(name)));
+        dialog_.bModCand()->trigger();
+    }
+    void NewList(int number, const char* name) {
+        runner_.Then(Fill(number, QString::fromLatin1(name)));
+        dialog_.bNuovaLista()->trigger();
+    }
+
+    TdlgDati dialog_{data_};
+};
+
+// Equal candidate numbers stand in the order of their keys: in the grid right after an edit,
+// and as the database returns them when the dialog opens again.
+TEST_F(CandidatesTyped, EqualNumbersStandInOneOrderAfterAnEditAndAfterAReading) {
+    NewList(1, "Prima");
+    NewCandidate(2, "Bruno");
+    NewCandidate(1, "Anna");
+    NewCandidate(3, "Carla");
+    Renumber("Carla", 2);
+    Renumber("Anna", 2);
+    const std::vector<std::string> keyOrder{"2 Bruno", "2 Anna", "2 Carla"};
+    EXPECT_EQ(GridRows(*dialog_.grid3()), keyOrder);
+    TdlgDati again(data_);
+    EXPECT_EQ(GridRows(*again.grid3()), keyOrder);
+}
+
+// Candidate numbers typed out of order, repeated, beyond the list's size or changed afterwards:
+// the print is refused naming the list and the candidate where the order breaks, and the earlier
+// document stays as it was; once corrected in the dialog, the labels follow the numbers.
+TEST_F(CandidatesTyped, CandidatesOutOfSequenceAreRefusedNamingListAndNumber) {
+    Template("COM_2016_1", LabelTemplateFields(1, 4));
+    struct Case {
+        const char* list;
+        std::function<void()> type;
+        const char* refusal;  // UTF-8
+        std::function<void()> correct;
+    };
+    const std::vector<Case> cases{
+        {"Prima",
+         [&] {
+             NewCandidate(2, "Bruno");
+             NewCandidate(1, "Anna");
+             NewCandidate(3, "Carla");
+             NewCandidate(3, "Dario");
+         },
+         "Numerazione candidati non regolare nella lista n. 1 \"Prima\": il candidato \"Dario\" ha il "
+         "numero 3 dove è atteso il numero 4. Nessuna etichetta è stata stampata.",
+         [&] { Renumber("Dario", 4); }},
+        {"Seconda",
+         [&] {
+             NewCandidate(1, "Elsa");
+             NewCandidate(2, "Franco");
+             NewCandidate(30, "Gino");
+         },
+         "Numerazione candidati non regolare nella lista n. 2 \"Seconda\": il candidato \"Gino\" ha il "
+         "numero 30 dove è atteso il numero 3. Nessuna etichetta è stata stampata.",
+         [&] { Renumber("Gino", 3); }},
+        {"Terza",
+         [&] {
+             NewCandidate(1, "Ivo");
+             NewCandidate(2, "Luca");
+             NewCandidate(3, "Mara");
+             Renumber("Luca", 3);
+         },
+         "Numerazione candidati non regolare nella lista n. 3 \"Terza\": il candidato \"Luca\" ha il "
+         "numero 3 dove è atteso il numero 2. Nessuna etichetta è stata stampata.",
+         [&] { Renumber("Mara", 2); }},
+        {"Quarta", [&] { NewCandidate(2, "Nina"); },
+         "Numerazione candidati non regolare nella lista n. 4 \"Quarta\": il candidato \"Nina\" ha il "
+         "numero 2 dove è atteso il numero 1. Nessuna etichetta è stata stampata.",
+         [&] { Renumber("Nina", 1); }},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        NewList(++number, c.list);
+        SelectList(c.list);
+        c.type();
+        folder_.WriteFile("file_completo.pdf", "an earlier run's labels");
+        prompter_.Clear();
+        PrintFrom(dialog_, false, std::nullopt);
+        EXPECT_EQ(prompter_.Texts(), std::vector<QString>{QString::fromUtf8(c.refusal)});
+        EXPECT_EQ(prompter_.Messages()[0].icon, MessageIcon::Warning);
+        EXPECT_EQ(enginesMade_, 0);
+        EXPECT_EQ(Completo(), "an earlier run's labels");
+        SelectList(c.list);
+        c.correct();
+    }
+    prompter_.Clear();
+    PrintFrom(dialog_, false);
+    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{kQuestion});
+    EXPECT_EQ(Output("tmp1.pdf"), Page("COM_2016_1.pdf", {"NUM1=1", "NOME1=Prima", "C1.1=Anna", "C1.2=Bruno",
+                                                          "C1.3=Carla", "C1.4=Dario", "form fields 1"}));
+    EXPECT_EQ(Output("tmp3.pdf"), Page("COM_2016_1.pdf", {"NUM1=3", "NOME1=Terza", "C1.1=Ivo", "C1.2=Mara",
+                                                          "C1.3=Luca", "form fields 1"}));
+    EXPECT_EQ(Completo(), Output("tmp1.pdf") + Output("tmp2.pdf") + Output("tmp3.pdf") + Output("tmp4.pdf"));
+}
+
+// Two desks on one database: the other desk is a program instance in a process of its own.
+class TwoDesks : public CandidatesTyped {
+  protected:
+    // The other desk renames a list ("2") or a candidate of it ("2.1") in its lists dialog.
+    void OtherDeskRenames(const std::string& place, const std::string& name) {
+        platform::db::testing::LockPeer desk(INSTANCE_PEER, folder_.Dir().string(), "rename",
+                                             place + "=" + name);
+        ASSERT_EQ(desk.ReadLine(), "RENAMED");
+        EXPECT_EQ(desk.Wait(), 0);
+        EXPECT_EQ(desk.ReadLine(), "CLOSED");
+    }
+    // The print menu's "Liste " entry: the list report.
+    void PrintLists() {
+        for (QAction* a : dialog_.mnuStampa()->actions()) {
+            if (a->text() == QStringLiteral("Liste ")) {
+                a->trigger();
+                return;
+            }
+        }
+        FAIL() << "no \"Liste \" entry in the print menu";
+    }
+};
+
+// What the other desk committed is what this desk's lists dialog shows when it opens again, what
+// its label print prints and what its list report lists, with no reading in between.
+TEST_F(TwoDesks, WhatTheOtherDeskStoredReachesTheDialogThePrintAndTheReport) {
+    Template("COM_2016_1", LabelTemplateFields(1, 2));
+    std::filesystem::copy_file(testsupport::RepositoryPath("app/program/report.rtf"),
+                               folder_.Dir() / "report.rtf");
+    data_.SetShellOpener(&shell_);
+    NewList(1, "Aurora");
+    NewCandidate(1, "Anna");
+    NewCandidate(2, "Bruno");
+    NewList(2, "Boreale");
+    NewCandidate(1, "Carla");
+    SelectList("Aurora");
+
+    OtherDeskRenames("1", "Aurora Nuova");
+    OtherDeskRenames("1.2", "Bruna");
+    {
+        TdlgDati again(data_);
+        EXPECT_EQ(GridRows(*again.grid2()), (std::vector<std::string>{"1 Aurora Nuova", "2 Boreale"}));
+        EXPECT_EQ(GridRows(*again.grid3()), (std::vector<std::string>{"1 Anna", "2 Bruna"}));
+    }
+
+    OtherDeskRenames("2", "Boreale Nuova");
+    OtherDeskRenames("1.1", "Annalisa");
+    PrintFrom(dialog_, false);
+    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{kQuestion});
+    EXPECT_EQ(Output("tmp1.pdf"), Page("COM_2016_1.pdf", {"NUM1=1", "NOME1=Aurora Nuova", "C1.1=Annalisa",
+                                                          "C1.2=Bruna", "form fields 1"}));
+    EXPECT_EQ(Output("tmp2.pdf"),
+              Page("COM_2016_1.pdf", {"NUM1=2", "NOME1=Boreale Nuova", "C1.1=Carla", "form fields 1"}));
+
+    SelectList("Aurora Nuova");
+    OtherDeskRenames("1", "Aurora Ultima");
+    OtherDeskRenames("1.2", "Bice");
+    PrintLists();
+    const std::string report = Output("liste_candidati.rtf");
+    for (const char* name : {"Aurora Ultima", "Annalisa", "Bice", "Boreale Nuova", "Carla"}) {
+        EXPECT_NE(report.find(name), std::string::npos) << name;
+    }
+    for (const char* name : {"Aurora Nuova", "Bruna"}) {
+        EXPECT_EQ(report.find(name), std::string::npos) << name;
+    }
+}
+
 TEST_F(LabelPrintTwoPerPage, TwoListsPerPageWithTheMayorsOnTheSummaryAndAHalfLastPage) {
     Template("COM_2016_2", LabelTemplateFields(2, 2));
     Template("COM_2016_2_LIS", Summary(3));
@@ -304,9 +481,10 @@ TEST_F(LabelPrintTwoPerPage, TwoListsPerPageWithTheMayorsOnTheSummaryAndAHalfLas
     EXPECT_EQ(Completo(), Output("tmpListe.pdf") + Output("tmp1.pdf"));
 }
 
-// What a run that fails leaves: a message naming the step and the file, no merged document (not
-// even one an earlier run left), no question.
-TEST_F(LabelPrintTwoPerPage, AFailedStepIsSaidAndLeavesNoDocument) {
+// What a run that fails leaves: a message naming the step and the file, no question, and no
+// merged document once a page was written (not even one an earlier run left). A print refused
+// by a check before that leaves the earlier document as it was.
+TEST_F(LabelPrintTwoPerPage, AFailedStepIsSaidAndARefusalKeepsTheEarlierDocument) {
     Template("COM_2016_2", LabelTemplateFields(2, 2));
     Template("COM_2016_2_LIS", Summary(3));
     AddList(1, "Prima", {"Anna"});
@@ -321,6 +499,7 @@ TEST_F(LabelPrintTwoPerPage, AFailedStepIsSaidAndLeavesNoDocument) {
         std::function<void()> arrange;
         QString message;
         std::vector<std::string> writes;
+        bool refused;  // by a check before anything is written: the earlier document stays
     };
     const std::vector<Case> cases{
         {"page write",
@@ -329,42 +508,48 @@ TEST_F(LabelPrintTwoPerPage, AFailedStepIsSaidAndLeavesNoDocument) {
              "Il file %1tmp2.pdf non può essere scritto. Si è verificato un errore. Il file non è "
              "stato creato.")
              .arg(QString::fromStdString(dir)),
-         {"write tmpListe.pdf", "write tmp1.pdf", "write tmp2.pdf"}},
+         {"write tmpListe.pdf", "write tmp1.pdf", "write tmp2.pdf"},
+         false},
         {"summary write",
          [&] { script_.failWrite = {"tmpListe.pdf"}; },
          QString::fromUtf8(
              "Il file %1tmpListe.pdf non può essere scritto. Si è verificato un errore. Il file non "
              "è stato creato.")
              .arg(QString::fromStdString(dir)),
-         {"write tmpListe.pdf"}},
+         {"write tmpListe.pdf"},
+         false},
         {"merge",
          [&] { script_.failMerge = true; },
          QString::fromUtf8(
              "Le pagine non possono essere unite nel file %1file_completo.pdf (errore 410). Si è "
              "verificato un errore. Il file non è stato creato.")
              .arg(QString::fromStdString(dir)),
-         {"write tmpListe.pdf", "write tmp1.pdf", "write tmp2.pdf"}},
+         {"write tmpListe.pdf", "write tmp1.pdf", "write tmp2.pdf"},
+         false},
         {"template that does not open",
          [&] { script_.failOpen = {"COM_2016_2.pdf"}; },
          QString::fromUtf8(
              "Il modello delle etichette %1modelli/COM_2016_2.pdf non può essere aperto. Nessuna "
              "etichetta è stata stampata.")
              .arg(QString::fromStdString(dir)),
-         {}},
+         {},
+         true},
         {"too many candidates",
          [&] { Template("COM_2016_2", LabelTemplateFields(2, 1)); },
          QString::fromUtf8(
              "La lista n. 2 \"Seconda\" ha 2 candidati, ma il modello %1modelli/COM_2016_2.pdf ne "
              "contiene al massimo 1. Nessuna etichetta è stata stampata.")
              .arg(QString::fromStdString(dir)),
-         {}},
+         {},
+         true},
         {"more lists than the summary holds",
          [&] { Template("COM_2016_2_LIS", Summary(2)); },
          QString::fromUtf8(
              "La lista n. 3 \"Terza\" non trova posto nel riepilogo: il modello %1modelli/COM_2016_2_LIS.pdf "
              "contiene al massimo 2 liste. Nessuna etichetta è stata stampata.")
              .arg(QString::fromStdString(dir)),
-         {}},
+         {},
+         true},
         {"more regional lists than their page holds",
          [&] {
              Template("COM_2016_2_LR", {"R1.1", "R1.2", "R1.02", "R2.3", "R1.x"});
@@ -374,7 +559,8 @@ TEST_F(LabelPrintTwoPerPage, AFailedStepIsSaidAndLeavesNoDocument) {
              "%1modelli/COM_2016_2_LR.pdf contiene al massimo 2 liste regionali. Nessuna etichetta è stata "
              "stampata.")
              .arg(QString::fromStdString(dir)),
-         {}},
+         {},
+         true},
         {"old document that cannot be replaced",
          [&] {
              std::filesystem::remove(folder_.Dir() / "file_completo.pdf");
@@ -384,7 +570,8 @@ TEST_F(LabelPrintTwoPerPage, AFailedStepIsSaidAndLeavesNoDocument) {
              "Il file %1file_completo.pdf non può essere sostituito: chiuderlo se è aperto in un "
              "altro programma e riprovare. Nessuna etichetta è stata stampata.")
              .arg(QString::fromStdString(dir)),
-         {}},
+         {},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -404,7 +591,11 @@ TEST_F(LabelPrintTwoPerPage, AFailedStepIsSaidAndLeavesNoDocument) {
             }
         }
         EXPECT_EQ(writes, c.writes);
-        EXPECT_FALSE(std::filesystem::is_regular_file(folder_.Dir() / "file_completo.pdf"));
+        if (c.refused) {
+            EXPECT_EQ(Completo(), "an earlier run's labels");
+        } else {
+            EXPECT_FALSE(std::filesystem::is_regular_file(folder_.Dir() / "file_completo.pdf"));
+        }
         EXPECT_TRUE(shell_.Requests().empty());
         std::filesystem::remove_all(folder_.Dir() / "file_completo.pdf");
     }

@@ -1,21 +1,78 @@
 // Another program instance for the tests of two desks on one database: starts the data module
-// on a program folder in a process of its own, changes settings, and ends the data module the
-// way the program ends. It opens no window.
+// on a program folder in a process of its own, changes settings or renames a list or candidate
+// of the 2016 municipal election in its lists dialog, and ends the data module the way the
+// program ends. Its dialogs are scripted; it shows no window.
 //
 //   selvanto-instance-peer PROGRAM_DIR save|atexit KEY=VALUE
 //     save:   stores the change at once (as "Ok" in the settings dialog does), prints "SAVED"
 //     atexit: changes it in memory only, prints "READY"
+//   selvanto-instance-peer PROGRAM_DIR rename LIST=NAME | LIST.CANDIDATE=NAME
+//     rename: "Modifica" on that list (or on that candidate of it), the new name, "Ok"; prints
+//             "RENAMED" once it is stored
 //   then waits for the end of its input, ends the data module (which saves the settings) and
 //   prints "CLOSED", or "ERROR" and the failure.
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 #include "app/datamodule.h"
+#include "app/ddati.h"
+#include "app/delementi.h"
 #include "platform/db/testing.h"
+#include "platform/ui/dialog_runner.h"
 #include "platform/ui/prompter.h"
 
 namespace {
+
+using platform::db::Value;
+
+// The list (and candidate) numbers of "3" or "3.12".
+struct Place {
+    std::int64_t list = 0;
+    std::int64_t candidate = 0;  // 0: the list itself
+};
+
+Place ParsePlace(const std::string& text) {
+    const auto dot = text.find('.');
+    Place place;
+    place.list = std::stoll(text.substr(0, dot));
+    if (dot != std::string::npos) {
+        place.candidate = std::stoll(text.substr(dot + 1));
+    }
+    return place;
+}
+
+// "Modifica" in the lists dialog of the 2016 municipal election on the list or candidate at that
+// place, the name typed into the edit dialog, "Ok": stored and committed as a clerk stores it.
+void RenameInTheListsDialog(app::Tdm& data, const Place& place, const std::string& name) {
+    if (!data.ttElezione.Locate({"ANNO", "TIPO"}, {Value::Integer(2016), Value::String("COM")})) {
+        throw std::runtime_error("no municipal election of 2016");
+    }
+    app::TdlgDati dialog(data);
+    if (!data.ttListe.Locate({"NUMERO"}, {Value::Integer(place.list)}) ||
+        (place.candidate > 0 && !data.ttCandidati.Locate({"NUMERO"}, {Value::Integer(place.candidate)}))) {
+        throw std::runtime_error("no row at that place");
+    }
+    platform::ui::ScriptedDialogRunner runner;
+    const platform::ui::ScopedDialogRunnerOverride runnerOverride(runner);
+    runner.Then([&name](QDialog& d) {
+        auto& edit = dynamic_cast<app::TdlgElementi&>(d);
+        edit.eNome()->setText(QString::fromStdString(name));
+        edit.btnOk()->click();
+    });
+    if (place.candidate > 0) {
+        dialog.bModCandClick();
+    } else {
+        dialog.bModListaClick();
+    }
+    if (runner.HasPendingScripts()) {
+        throw std::runtime_error("the edit dialog never showed");
+    }
+}
 
 // The settings a test changes, by key.
 std::string* Field(const std::string& key) {
@@ -45,20 +102,30 @@ int main(int argc, char** argv) {
     const std::string change = argv[3];
     const auto equals = change.find('=');
     std::string* field = equals == std::string::npos ? nullptr : Field(change.substr(0, equals));
-    if (field == nullptr || (mode != "save" && mode != "atexit")) {
+    const bool rename = mode == "rename" && equals != std::string::npos;
+    if (!rename && (field == nullptr || (mode != "save" && mode != "atexit"))) {
         std::cerr << "selvanto-instance-peer: unknown mode or key\n";
         return 2;
     }
+    // The dialogs are never shown: no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    const QApplication application(argc, argv);
     platform::db::testing::LoadTestClient();
     platform::ui::ScriptedPrompter prompter;
     try {
         app::Tdm data(argv[1], prompter);
         data.DataModuleCreate();
-        *field = change.substr(equals + 1);
-        if (mode == "save") {
+        if (rename) {
+            RenameInTheListsDialog(data, ParsePlace(change.substr(0, equals)), change.substr(equals + 1));
+            std::cout << (prompter.Messages().empty() ? "RENAMED" : "REFUSED") << std::endl;
+        } else if (mode == "save") {
+            *field = change.substr(equals + 1);
             data.SaveSettings();
             std::cout << "SAVED" << std::endl;
         } else {
+            *field = change.substr(equals + 1);
             std::cout << "READY" << std::endl;
         }
         std::string line;

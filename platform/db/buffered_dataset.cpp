@@ -268,15 +268,26 @@ void BufferedDataset::Post() {
 }
 
 void BufferedDataset::MoveCurrentRowToItsPlace() {
-    if (orderField_.empty() || current_ < 0) {
+    if (orderFields_.empty() || current_ < 0) {
         return;
     }
-    const int column = FieldByName(orderField_).Index();
+    std::vector<std::size_t> columns;
+    for (const std::string& field : orderFields_) {
+        columns.push_back(static_cast<std::size_t>(FieldByName(field).Index()));
+    }
     // Nulls sort first, as the database orders them ascending.
-    const auto before = [column](const Row& a, const Row& b) {
-        const Value& x = a.values[static_cast<std::size_t>(column)];
-        const Value& y = b.values[static_cast<std::size_t>(column)];
-        return !y.IsNull() && (x.IsNull() || x.AsInteger() < y.AsInteger());
+    const auto before = [&columns](const Row& a, const Row& b) {
+        for (const std::size_t column : columns) {
+            const Value& x = a.values[column];
+            const Value& y = b.values[column];
+            if (x.IsNull() != y.IsNull()) {
+                return x.IsNull();
+            }
+            if (!x.IsNull() && x.AsInteger() != y.AsInteger()) {
+                return x.AsInteger() < y.AsInteger();
+            }
+        }
+        return false;
     };
     Row row = std::move(rows_[static_cast<std::size_t>(current_)]);
     rows_.erase(rows_.begin() + current_);

@@ -43,10 +43,11 @@ class BufferedDataset final : public RowSet {
     // On append, the next value of the generator goes into the field at once.
     void SetGenerator(std::string field, std::string generator, int increment = 1);
 
-    // Keeps the rows in the ascending order of an integer field, as the select's "order by" of
-    // that field reads them (nulls first): a posted row moves to its place, after the rows with
-    // the same value, and stays the current row. Empty: rows stay where they were added.
-    void SetOrderField(std::string field) { orderField_ = std::move(field); }
+    // Keeps the rows in the ascending order of integer fields compared in turn, as the select's
+    // "order by" of the same fields reads them (nulls first): a posted row moves to its place and
+    // stays the current row. The last field should be the key, so that rows of equal value stand
+    // in one order in memory and in every read. Empty: rows stay where they were added.
+    void SetOrderFields(std::vector<std::string> fields) { orderFields_ = std::move(fields); }
 
     // Makes this dataset the detail of another: the select's parameters take the master's
     // fields of the same name; the rows are read again whenever the master's key values change,
@@ -93,7 +94,7 @@ class BufferedDataset final : public RowSet {
     std::string generatorField_;
     std::string generator_;
     int generatorIncrement_ = 1;
-    std::string orderField_;
+    std::vector<std::string> orderFields_;
     BufferedDataset* master_ = nullptr;
     std::vector<BufferedDataset*> details_;
     std::vector<Value> masterValuesRead_;

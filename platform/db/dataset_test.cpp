@@ -27,6 +27,11 @@ insert into LISTE values (10, 1, 1, 'Uno');
 insert into LISTE values (11, 1, 2, 'Due');
 insert into LISTE values (20, 2, 1, 'Europa');
 set generator GEN_LISTE_ID to 100;
+create table CANDIDATI (CANDIDATI_ID integer not null primary key, NUMERO integer, NOME varchar(100));
+insert into CANDIDATI values (1, 1, 'Anna');
+insert into CANDIDATI values (2, 2, 'Bruno');
+insert into CANDIDATI values (3, 3, 'Carla');
+insert into CANDIDATI values (4, null, 'Dario');
 )";
 
 class Datasets : public ::testing::Test {
@@ -194,7 +199,7 @@ TEST_F(Datasets, EditPostCancelAndDelete) {
 // Renumbered as after the draw of the list numbers: every post puts the row in its place, and the
 // row stays current; nulls come first.
 TEST_F(Datasets, AnOrderedDatasetKeepsItsOrderAfterEachPost) {
-    liste_.SetOrderField("NUMERO");
+    liste_.SetOrderFields({"NUMERO", "LISTE_ID"});
     const auto numbers = [&] {
         std::string text;
         const Bookmark here = liste_.GetBookmark();
@@ -231,6 +236,29 @@ TEST_F(Datasets, AnOrderedDatasetKeepsItsOrderAfterEachPost) {
     EXPECT_EQ(liste_.RecNo(), 0);
     renumber("Due", std::nullopt);
     EXPECT_EQ(numbers(), "Due= Zero=0 Uno=2 ");
+    c_.transaction.RollbackRetaining();
+}
+
+// Numbers that repeat: the key orders the rows of one number after each post just as the select
+// reads them, whichever row was changed last.
+TEST_F(Datasets, RowsOfEqualValueStandInKeyOrder) {
+    BufferedDataset candidati(c_.database, c_.transaction, "candidati");
+    candidati.SetSelectSQL("select * from CANDIDATI order by NUMERO, CANDIDATI_ID");
+    candidati.SetModifySQL("update CANDIDATI set NUMERO = :NUMERO where CANDIDATI_ID = :OLD_CANDIDATI_ID");
+    candidati.SetOrderFields({"NUMERO", "CANDIDATI_ID"});
+    candidati.Open();
+    for (const char* name : {"Carla", "Anna"}) {
+        ASSERT_TRUE(candidati.Locate({"NOME"}, {Value::String(name)}));
+        candidati.Edit();
+        candidati.FieldByName("NUMERO").SetAsInteger(2);
+        candidati.Post();
+        EXPECT_EQ(candidati.FieldByName("NOME").AsString(), name);
+    }
+    const std::vector<std::string> keyOrder{"Dario", "Anna", "Bruno", "Carla"};
+    EXPECT_EQ(Names(candidati), keyOrder);
+    candidati.Close();
+    candidati.Open();
+    EXPECT_EQ(Names(candidati), keyOrder);
     c_.transaction.RollbackRetaining();
 }
 
