@@ -6,8 +6,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/ddati.h"
 #include "app/lists_fixture.h"
@@ -224,6 +231,100 @@ TEST_F(LabelPrintPeerOnePerPage, RegionalListsSummaryAndOneLabelPagePerList) {
         Position(text, "Lista " + list);
         // Every candidate, the 48th too.
         EXPECT_LT(Position(text, "Candidato " + list + ".1 "), Position(text, "Candidato " + list + ".48"));
+    }
+}
+
+// A piece of text as mutool draws it: its letters and their size on the page in points.
+struct DrawnText {
+    std::string text;
+    double size = 0;
+};
+
+// The letters of a mutool trace attribute, XML escapes undone.
+std::string Unescaped(std::string text) {
+    static const std::pair<const char*, const char*> kEscapes[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+    for (const auto& [escape, letter] : kEscapes) {
+        for (std::size_t at = text.find(escape); at != std::string::npos; at = text.find(escape, at + 1)) {
+            text.replace(at, std::strlen(escape), letter);
+        }
+    }
+    return text;
+}
+
+// Every run of text mutool draws on a page, form fields included, read from its device trace.
+std::vector<DrawnText> MutoolDrawnText(const std::string& pdf, int page) {
+    const std::string trace =
+        RunCommand("mutool draw -q -F trace -o - " + ShellQuote(pdf) + " " + std::to_string(page)).output;
+    const std::regex fill("<fill_text [^>]*transform=\"[-.0-9]+ [-.0-9]+ [-.0-9]+ ([-.0-9]+) ");
+    const std::regex span("<span [^>]*trm=\"([-.0-9]+) ");
+    const std::regex letter("<g unicode=\"([^\"]*)\"");
+    std::vector<DrawnText> drawn;
+    double scale = 1;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, fill)) {
+            scale = std::abs(std::stod(m[1]));
+        } else if (std::regex_search(line, m, span)) {
+            drawn.push_back({"", std::stod(m[1]) * scale});
+        } else if (std::regex_search(line, m, letter) && !drawn.empty()) {
+            drawn.back().text += Unescaped(m[1]);
+        }
+    }
+    return drawn;
+}
+
+// The regional-lists and summary pages stay forms, and every viewer shows their names: mutool,
+// which draws the fields' own appearances, as well as poppler, which rebuilds them.
+TEST_F(LabelPrintPeerOnePerPage, SummaryAndRegionalPagesShowEveryNameInEveryViewer) {
+    if (!HaveTools() || !HavePeerTool("mutool")) {
+        GTEST_SKIP() << "pdfinfo, pdftotext, qpdf or mutool is not installed";
+    }
+    // 60 letters: as long as the list names the label pages keep readable.
+    const std::string longName = "LISTA CIVICA PER IL RINNOVAMENTO DI SANTA MARIA CAPUA VETERE";
+    folder_.Sql(
+        "insert into LISTAREG (LISTAREG_ID, ELEZIONE_ID, NUMERO, NOME) "
+        "select 1, ELEZIONE_ID, 1, 'Regionale Uno' from ELEZIONE;");
+    folder_.Sql("insert into LISTAREG (LISTAREG_ID, ELEZIONE_ID, NUMERO, NOME) select 2, ELEZIONE_ID, 2, '" +
+                longName + "' from ELEZIONE;");
+    data_.ttListaReg.Close();
+    data_.ttListaReg.Open();
+    AddList(QString::fromUtf8("Lista Città €uro"), {}, {QStringLiteral("Bruno Bianchi")});
+    AddList(QString::fromStdString(longName), {}, {QStringLiteral("Carlo Neri")});
+    AddList(QStringLiteral("Insieme per l'Isola"), {}, {QStringLiteral("Dario Gialli")});
+    Print(dialog().Etichette1());
+    ASSERT_EQ(prompter_.Texts().size(), 1U) << prompter_.Texts()[0].toStdString();
+    EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(Completo()) + " >/dev/null").exitCode, 0);
+    ASSERT_EQ(Pages(), 5);  // regional lists, summary, three label pages
+    const auto fields = Fields();
+    EXPECT_EQ(fields.at("R1.2"), std::make_pair(1, "u:" + longName));
+    EXPECT_EQ(fields.at("S1.3"), std::make_pair(2, std::string("u:Insieme per l'Isola")));
+    EXPECT_NE(RunCommand("qpdf --json --json-key=acroform " + ShellQuote(Completo()))
+                  .output.find("\"needappearances\": true"),
+              std::string::npos);
+
+    // The least text size a clerk reads without effort.
+    constexpr double kReadableSize = 7;
+    const struct {
+        int page;
+        std::string name;
+        int times;  // the summary shows each list in both of its columns
+    } cases[] = {
+        {1, "Regionale Uno", 1},       {1, longName, 1}, {2, "Lista Città €uro", 2}, {2, longName, 2},
+        {2, "Insieme per l'Isola", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("page " + std::to_string(c.page) + ": " + c.name);
+        int times = 0;
+        for (const DrawnText& drawn : MutoolDrawnText(Completo(), c.page)) {
+            if (drawn.text == c.name) {
+                ++times;
+                EXPECT_GE(drawn.size, kReadableSize);
+            }
+        }
+        EXPECT_EQ(times, c.times);
+        Position(PageText(c.page), c.name);
     }
 }
 

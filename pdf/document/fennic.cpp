@@ -207,9 +207,24 @@ int TFennic::SetFieldValueByName(std::u16string_view name, std::u16string_view v
         if (!selected_->EnsureForm()) {
             return 0;
         }
-        return selected_->Form()->SetValueByName(name, value) ? 1 : 0;
+        TPDFForm& form = *selected_->Form();
+        if (!form.SetValueByName(name, value)) {
+            return 0;
+        }
+        DrawValueAppearances(form, name);
+        return 1;
     } catch (...) {
         return 0;
+    }
+}
+
+// The fields are set whether or not their appearances can be drawn.
+void TFennic::DrawValueAppearances(TPDFForm& form, std::u16string_view name) {
+    try {
+        form.DrawValueAppearances(name);
+    } catch (...) {
+        // An appearance that cannot be drawn stays as it was; a viewer that rebuilds appearances
+        // still shows the value.
     }
 }
 

@@ -78,6 +78,8 @@ class TFennic {
     int DocumentCount() const { return static_cast<int>(documents_.size()); }
 
     // ---- form fields ----
+    // Sets every field of the selected document with that full name and draws its appearance
+    // from the new value, so that every viewer shows it; 1 when one field matched.
     int SetFieldValueByName(std::u16string_view name, std::u16string_view value);
     int CountFormFields();
     TFennicFieldAccess FieldByIndex(std::int32_t index);
@@ -147,6 +149,8 @@ class TFennic {
     const HandleItem* ItemFromHandle(std::int32_t handle) const;
     TFennicStringList* FindFileList(std::u16string_view listName) const;
     void SetProgressPhase(std::int32_t pass, std::int32_t passes, double weight, std::int32_t offset);
+
+    void DrawValueAppearances(TPDFForm& form, std::u16string_view name);
 
     // Flattening steps.
     TPDFIndRef* FieldAppearance(TPDFField& field, std::int32_t regenerate);

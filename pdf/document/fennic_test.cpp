@@ -275,6 +275,104 @@ TEST(FennicTest, FieldsByNameAndByIndex) {
     }
 }
 
+// Text field A with an empty appearance; text field B (value "Vecchio") whose two widgets are
+// kids without names of their own, each with an appearance showing the old value; check box K
+// with state appearances of its own design. `needAppearances` goes into the AcroForm.
+std::string ValueAppearanceFixture(const std::string& needAppearances) {
+    const std::string old = "/Tx BMC BT /Helv 10 Tf 2 3 Td (Vecchio) Tj ET EMC";
+    return testsupport::ClassicPdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R 7 0 R] /DR << /Font << >> >> " +
+                needAppearances + " >> >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R 8 0 R 9 0 R 7 0 R] >>"},
+        {5,
+         "<< /FT /Tx /T (A) /DA (0 g /Helv 0 Tf) /Type /Annot /Subtype /Widget /Rect [50 700 250 714] "
+         "/P 3 0 R /AP << /N 10 0 R >> >>"},
+        {6, "<< /FT /Tx /T (B) /DA (0 g /Helv 0 Tf) /V (Vecchio) /Kids [8 0 R 9 0 R] >>"},
+        {7,
+         "<< /FT /Btn /T (K) /Type /Annot /Subtype /Widget /Rect [50 500 62 512] /P 3 0 R /AS /Off "
+         "/AP << /N << /Yes 13 0 R /Off 14 0 R >> >> >>"},
+        {8,
+         "<< /Parent 6 0 R /Type /Annot /Subtype /Widget /Rect [50 600 250 614] /P 3 0 R "
+         "/AP << /N 11 0 R >> >>"},
+        {9,
+         "<< /Parent 6 0 R /Type /Annot /Subtype /Widget /Rect [300 600 500 614] /P 3 0 R "
+         "/AP << /N 12 0 R >> >>"},
+        {10, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 200 14]", "/Tx BMC EMC")},
+        {11, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 200 14]", old)},
+        {12, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 200 14]", old)},
+        {13, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 12 12]", "0 0 1 rg 2 2 8 8 re f")},
+        {14, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 12 12]", "")},
+    });
+}
+
+// The decoded data of the stream an entry path leads to from a dictionary ("AP", "N", ...).
+std::string StreamAt(TPDFDictionary* dictionary, const std::vector<std::string>& path) {
+    TPDFObject* object = dictionary;
+    for (const std::string& key : path) {
+        object = object != nullptr && object->Tag() == TPDFObject::kTagDictionary
+                     ? static_cast<TPDFDictionary*>(object)->GetValue(key, true)
+                     : nullptr;
+    }
+    std::string data;
+    if (object == nullptr || object->Tag() != TPDFObject::kTagStream ||
+        !static_cast<TPDFStream*>(object)->GetDecodedData(data)) {
+        return "<no stream>";
+    }
+    return data;
+}
+
+// A viewer that does not rebuild appearances shows each field's /AP /N as it is: a value set
+// through the API is drawn there at once, whatever /NeedAppearances says, and the fields stay
+// fields. A check box keeps the state appearances its form drew.
+TEST(FennicTest, AValueSetByNameIsDrawnInEachWidgetsAppearance) {
+    const struct {
+        const char* needAppearances;
+        const char* after;
+        const char* checkMark;  // a form whose /NeedAppearances is false redraws a changed check box
+    } cases[] = {
+        {"/NeedAppearances true", "true", "0 0 1 rg 2 2 8 8 re f"},
+        {"", "true", "0 0 1 rg 2 2 8 8 re f"},
+        {"/NeedAppearances false", "false", "(4)Tj"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.needAppearances);
+        testsupport::ScopedTempDir dir;
+        testsupport::WriteFileBytes(dir.path() / "in.pdf", ValueAppearanceFixture(c.needAppearances));
+        {
+            TFennic api;
+            ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "in.pdf"), u""), 1);
+            EXPECT_EQ(api.SetFieldValueByName(u"A", u"Citt\u00E0 \u20ACuro"), 1);
+            EXPECT_EQ(api.SetFieldValueByName(u"B", u"Nuovo"), 1);
+            EXPECT_EQ(api.SetFieldValueByName(u"K", u"Yes"), 1);
+            ASSERT_EQ(api.WriteDocumentFile(Wide(dir.path() / "out.pdf")), 1);
+        }
+        TPDFDocument saved;
+        ASSERT_EQ(saved.LoadFromBytes(testsupport::ReadFileBytes(dir.path() / "out.pdf"), u""),
+                  TPDFDocument::kLoaded);
+        ASSERT_TRUE(saved.EnsureForm());
+        TPDFForm& form = *saved.Form();
+        EXPECT_EQ(form.GetNeedAppearances(), c.after);
+        ASSERT_EQ(form.FieldCount(), 5);  // A, B, B's two widgets, K
+
+        // A short name on a 14-point field: 0.74 of the height less the border.
+        const std::string a = StreamAt(form.Field(0)->Dictionary(), {"AP", "N"});
+        EXPECT_NE(a.find("/Helv 8.88 Tf"), std::string::npos) << a;
+        EXPECT_NE(a.find("(Citt\xE0 \x80uro)Tj"), std::string::npos) << a;
+        for (const int widget : {2, 3}) {
+            SCOPED_TRACE(widget);
+            const std::string b = StreamAt(form.Field(widget)->Dictionary(), {"AP", "N"});
+            EXPECT_NE(b.find("(Nuovo)Tj"), std::string::npos) << b;
+            EXPECT_EQ(b.find("Vecchio"), std::string::npos) << b;
+        }
+        TPDFField& k = *form.Field(4);
+        const TPDFObject* state = k.Dictionary()->GetValue("AS", true);
+        EXPECT_EQ(state != nullptr ? state->SaveToString() : "<none>", "/Yes");
+        const std::string mark = StreamAt(k.Dictionary(), {"AP", "N", "Yes"});
+        EXPECT_NE(mark.find(c.checkMark), std::string::npos) << mark;
+    }
+}
+
 TEST(FennicTest, SavingDropsTheSelectedFontAndALaterSizeAddsHelvetica) {
     testsupport::ScopedTempDir dir;
     TFennic api;

@@ -242,6 +242,11 @@ class TPDFForm {
     // single /XFA stream.
     void WriteXFAPacket(std::string_view packetName, std::string_view data);
 
+    // Draws the normal appearance of every text and choice field named `name`, and of every
+    // such widget under one, from its value, whatever /NeedAppearances says (which is left as
+    // it is): a viewer that does not rebuild appearances shows them as they are.
+    void DrawValueAppearances(std::u16string_view name);
+
     // (full name, letters) of every field whose last appearance could not draw some letters of
     // its value with the field's font; see TPDFField::UnencodableLetters.
     std::vector<std::pair<std::u16string, std::u16string>> UnencodableLetters() const;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "pdf/document/font.h"
@@ -45,6 +46,17 @@ constexpr std::array<std::string_view, 8> kStyleCharacters = {"8", "4", "l", "Q1
 TPDFObject* Resolved(TPDFObject* object) {
     TPDFIndRef* ref = As<TPDFIndRef>(object);
     return ref != nullptr ? ref->Resolve() : object;
+}
+
+// True when the field or one of its ancestors is among `fields` (parent chains are only as deep
+// as the form's tree walk goes).
+bool IsOrIsUnder(const TPDFField& field, const std::unordered_set<const TPDFField*>& fields) {
+    for (const TPDFField* node = &field; node != nullptr; node = node->Parent()) {
+        if (fields.count(node) != 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 double NumberOf(TPDFObject* object, double fallback = 0) {
@@ -954,6 +966,24 @@ TPDFObject* TPDFForm::SharedResources() {
         acroForm_->SetValue("DR", ref);
     }
     return pool_->NewIndRef(ref->RefNumber(), ref->RefGeneration());
+}
+
+void TPDFForm::DrawValueAppearances(std::u16string_view name) {
+    std::unordered_set<const TPDFField*> named;
+    for (const auto& field : fields_) {
+        if (field->FullName() == name) {
+            named.insert(field.get());
+        }
+    }
+    // A field of the form whose /NeedAppearances is false was redrawn when its value changed.
+    const bool drawnOnChange = GetNeedAppearances() == "false";
+    for (const auto& field : fields_) {
+        const int kind = field->Kind();
+        if ((kind == TPDFField::kText || kind == TPDFField::kChoice) && IsOrIsUnder(*field, named) &&
+            !(drawnOnChange && named.count(field.get()) != 0)) {
+            field->BuildFieldAppearance(true);
+        }
+    }
 }
 
 std::vector<std::pair<std::u16string, std::u16string>> TPDFForm::UnencodableLetters() const {
