@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QVBoxLayout>
 #include <charconv>
 #include <optional>
@@ -125,9 +124,10 @@ void TdlgUpdate::BuildLayout() {
     bUscita_->setObjectName(QStringLiteral("bUscita"));
     progressBar1_ = new QProgressBar(this);
     progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
-    statusBar1_ = new QStatusBar(this);
-    statusBar1_->setObjectName(QStringLiteral("StatusBar1"));
-    statusBar1_->setSizeGripEnabled(false);
+    statusText_ = new QLabel(this);
+    statusText_->setObjectName(QStringLiteral("StatusText"));
+    statusText_->setTextFormat(Qt::PlainText);
+    statusText_->setWordWrap(true);
 
     auto* top = new QHBoxLayout;
     top->addWidget(picture, 0, Qt::AlignTop);
@@ -140,7 +140,7 @@ void TdlgUpdate::BuildLayout() {
     layout->addLayout(top, 1);
     layout->addLayout(buttons);
     layout->addWidget(progressBar1_);
-    layout->addWidget(statusBar1_);
+    layout->addWidget(statusText_);
 
     connect(bCercaAgg_, &QPushButton::clicked, this, [this] { bCercaAggClick(); });
     connect(bUscita_, &QPushButton::clicked, this, &QDialog::reject);
@@ -161,7 +161,7 @@ bool TdlgUpdate::event(QEvent* event) {
 
 void TdlgUpdate::FormShow() {
     progressBar1_->setValue(0);
-    statusBar1_->showMessage(QString());
+    statusText_->setText(QString());
 }
 
 void TdlgUpdate::FormActivate() {
@@ -176,7 +176,7 @@ void TdlgUpdate::FormActivate() {
 void TdlgUpdate::bCercaAggClick() {
     webUpdate1_.URL = UpdateControlUrl(host_);
     if (webUpdate1_.URL.empty()) {
-        statusBar1_->showMessage(QStringLiteral("Nessun server degli aggiornamenti configurato"));
+        statusText_->setText(QStringLiteral("Nessun server degli aggiornamenti configurato"));
         return;
     }
     webUpdate1_.AppDir = programDir_;
@@ -201,15 +201,15 @@ void TdlgUpdate::WebUpdate1CustomValidate(const std::string& msg, const std::str
             allow = false;
             return;
         case VersionVerdict::Invalid:
-            statusBar1_->showMessage(QString::fromUtf8("Il server non indica una versione valida (\"%1\")")
-                                         .arg(QString::fromStdString(param)));
+            statusText_->setText(QString::fromUtf8("Il server non indica una versione valida (\"%1\")")
+                                     .arg(QString::fromStdString(param)));
             allow = false;
             return;
     }
 }
 
 void TdlgUpdate::WebUpdate1Status(const std::string& statusStr, int statusCode, int /*errCode*/) {
-    statusBar1_->showMessage(QString::fromStdString(statusStr));
+    statusText_->setText(QString::fromStdString(statusStr));
     if (statusCode == update_status::NoNewVersion) {
         CloseAfterNotice(QString::fromUtf8("Nessuna nuova versione è al momento disponibile"));
     } else if (statusCode == update_status::FilesMissing) {

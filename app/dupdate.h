@@ -14,7 +14,6 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QStatusBar;
 
 namespace platform::net {
 class HttpFetcher;
@@ -56,7 +55,8 @@ class TdlgUpdate final : public QDialog {
     QPushButton* bCercaAgg() const { return bCercaAgg_; }
     QPushButton* bUscita() const { return bUscita_; }
     QProgressBar* ProgressBar1() const { return progressBar1_; }
-    QStatusBar* StatusBar1() const { return statusBar1_; }
+    // The run's last status, wrapped over as many lines as it needs.
+    QLabel* StatusText() const { return statusText_; }
     TWebUpdate& WebUpdate1() { return webUpdate1_; }
 
   protected:
@@ -74,7 +74,7 @@ class TdlgUpdate final : public QDialog {
     QPushButton* bCercaAgg_ = nullptr;
     QPushButton* bUscita_ = nullptr;
     QProgressBar* progressBar1_ = nullptr;
-    QStatusBar* statusBar1_ = nullptr;
+    QLabel* statusText_ = nullptr;
 };
 
 }  // namespace app

@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStatusBar>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -157,7 +158,7 @@ class UpdateCheck : public ::testing::Test {
         auto dialog = Dialog("http://127.0.0.1:" + std::to_string(server_.Port()));
         dialog->show();
         dialog->bCercaAgg()->click();
-        return dialog->StatusBar1()->currentMessage().toStdString();
+        return dialog->StatusText()->text().toStdString();
     }
     void ExpectInstalled(const std::string& program, const std::string& report) {
         EXPECT_EQ(testsupport::ReadFileBytes(folder_ / "selvanto"), program);
@@ -355,7 +356,7 @@ TEST_F(UpdateCheck, AControlFileNamingAHiddenFileOrTheFolderAboveIsRefused) {
         TdlgUpdate dialog(fetcher_, prompter_, programDir.string() + "/",
                           "http://127.0.0.1:" + std::to_string(server_.Port()), [this] { ++restarts_; });
         dialog.bCercaAgg()->click();
-        EXPECT_EQ(dialog.StatusBar1()->currentMessage().toStdString(),
+        EXPECT_EQ(dialog.StatusText()->text().toStdString(),
                   "Le informazioni sugli aggiornamenti non sono valide: riga 3: file non valido");
         EXPECT_EQ(Tree(folder_.path()), before);
     }
@@ -366,10 +367,102 @@ TEST_F(UpdateCheck, AServerThatDoesNotAnswerIsReportedAfterTheTimeout) {
     testsupport::LocalHttpServer silent(HttpAnswer("200 OK", ""), /*hang=*/true);
     auto dialog = Dialog("http://127.0.0.1:" + std::to_string(silent.Port()));
     dialog->bCercaAgg()->click();
-    const std::string status = dialog->StatusBar1()->currentMessage().toStdString();
-    EXPECT_TRUE(status.starts_with("Impossibile leggere le informazioni sugli aggiornamenti: Timeout"))
-        << status;
+    EXPECT_EQ(
+        dialog->StatusText()->text().toStdString(),
+        "Impossibile contattare il server degli aggiornamenti: il server non ha risposto entro il tempo "
+        "massimo (127.0.0.1)");
     ExpectInstalled(kOldProgram, kOldReport);
+}
+
+// Whether the label's text, laid out as the label lays it out, fits inside the label.
+bool ShownWhole(const QLabel& label) {
+    const int flags = static_cast<int>(label.alignment()) | (label.wordWrap() ? Qt::TextWordWrap : 0);
+    const QRect needed = label.fontMetrics().boundingRect(label.contentsRect(), flags, label.text());
+    return label.contentsRect().contains(needed);
+}
+
+// A transfer that fails is told in Italian, whole, with its cause, wrapped inside the dialog.
+TEST_F(UpdateCheck, AFailedTransferIsToldInItalianAndWrappedInsideTheDialog) {
+    using platform::net::HttpFailure;
+    struct Case {
+        const char* host;
+        HttpFailure controlFile;  // None: the control file arrives and the program's download fails
+        HttpFailure program;
+        const char* english;  // the transport's own text, never shown
+        const char* status;
+    };
+    const Case cases[] = {
+        {"aggiornamenti.example.it", HttpFailure::HostNotFound, HttpFailure::None,
+         "Could not resolve host: aggiornamenti.example.it",
+         "Impossibile contattare il server degli aggiornamenti: nome del server non trovato "
+         "(aggiornamenti.example.it)"},
+        {"http://127.0.0.1:8080", HttpFailure::ConnectFailed, HttpFailure::None, "Couldn't connect to server",
+         "Impossibile contattare il server degli aggiornamenti: il server non accetta la connessione o la "
+         "rete non è raggiungibile (127.0.0.1)"},
+        {"https://utente@[::1]:8443", HttpFailure::TimedOut, HttpFailure::None,
+         "Connection timed out after 10001 milliseconds",
+         "Impossibile contattare il server degli aggiornamenti: il server non ha risposto entro il tempo "
+         "massimo ([::1])"},
+        {"aggiornamenti.example.it", HttpFailure::Tls, HttpFailure::None,
+         "SSL peer certificate or SSH remote key was not OK",
+         "Impossibile contattare il server degli aggiornamenti: la connessione sicura non è riuscita, il "
+         "certificato del server non è valido o non è verificabile (aggiornamenti.example.it)"},
+        {"aggiornamenti.example.it", HttpFailure::Interrupted, HttpFailure::None,
+         "Server returned nothing (no headers, no data)",
+         "Impossibile leggere le informazioni sugli aggiornamenti: la connessione si è interrotta prima "
+         "della fine della risposta (aggiornamenti.example.it)"},
+        {"aggiornamenti.example.it", HttpFailure::Other, HttpFailure::None, "Failure when receiving data",
+         "Impossibile contattare il server degli aggiornamenti: errore di comunicazione "
+         "(aggiornamenti.example.it)"},
+        {"aggiornamenti.example.it", HttpFailure::TooManyRedirects, HttpFailure::None,
+         "Number of redirects hit maximum amount",
+         "Impossibile leggere le informazioni sugli aggiornamenti: troppi rinvii ad altri indirizzi "
+         "(aggiornamenti.example.it)"},
+        {"aggiornamenti.example.it", HttpFailure::TooLarge, HttpFailure::None,
+         "the answer is larger than 65536 bytes",
+         "Impossibile leggere le informazioni sugli aggiornamenti: la risposta supera 65536 byte"},
+        {"http://aggiornamenti example", HttpFailure::BadAddress, HttpFailure::None,
+         "URL using bad/illegal format or missing URL",
+         "Impossibile contattare il server degli aggiornamenti: indirizzo non valido "
+         "(http://aggiornamenti example/swupdates/pelorix/update.inf)"},
+        {"aggiornamenti.example.it", HttpFailure::None, HttpFailure::Interrupted,
+         "Transferred a partial file",
+         "Scaricamento di selvanto non riuscito: la connessione si è interrotta prima della fine della "
+         "risposta (aggiornamenti.example.it)"},
+        {"aggiornamenti.example.it", HttpFailure::None, HttpFailure::TooLarge,
+         "the answer is larger than 28 bytes",
+         "Scaricamento di selvanto non riuscito: la risposta supera 28 byte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        platform::net::ScriptedHttpFetcher fetcher;
+        const std::string control = UpdateControlUrl(c.host);
+        platform::net::HttpResult answer;
+        if (c.controlFile == HttpFailure::None) {
+            answer.status = 200;
+            answer.bytes = Control("2.10", {{"selvanto", kNewProgram}});
+        } else {
+            answer.error = c.english;
+            answer.failure = c.controlFile;
+        }
+        fetcher.Answer(control, answer);
+        platform::net::HttpResult program;
+        program.error = c.english;
+        program.failure = c.program;
+        fetcher.Answer(control.substr(0, control.rfind('/') + 1) + "selvanto", program);
+        TdlgUpdate dialog(fetcher, prompter_, folder_.path().string() + "/", c.host, [this] { ++restarts_; });
+        dialog.show();
+        dialog.bCercaAgg()->click();
+        QCoreApplication::processEvents();
+        const QLabel* status = dialog.StatusText();
+        EXPECT_EQ(status->text().toStdString(), c.status);
+        EXPECT_TRUE(status->wordWrap());
+        EXPECT_EQ(dialog.width(), 436);
+        EXPECT_TRUE(dialog.rect().contains(status->geometry()));
+        EXPECT_TRUE(ShownWhole(*status));
+        ExpectInstalled(kOldProgram, kOldReport);
+    }
+    EXPECT_TRUE(prompter_.Texts().empty());
 }
 
 TEST_F(UpdateCheck, WithoutAnUpdateServerTheDialogSaysSo) {
@@ -380,8 +473,7 @@ TEST_F(UpdateCheck, WithoutAnUpdateServerTheDialogSaysSo) {
     dialog->show();
     dialog->FormActivate();
     EXPECT_FALSE(dialog->AutoStart);
-    EXPECT_EQ(dialog->StatusBar1()->currentMessage(),
-              QStringLiteral("Nessun server degli aggiornamenti configurato"));
+    EXPECT_EQ(dialog->StatusText()->text(), QStringLiteral("Nessun server degli aggiornamenti configurato"));
     EXPECT_EQ(dialog->ProgressBar1()->value(), 0);
     ExpectInstalled(kOldProgram, kOldReport);
 }

@@ -149,6 +149,45 @@ void RemoveAll(const std::vector<std::filesystem::path>& paths) {
     }
 }
 
+// The server's name in an address: what stands between the scheme and the path, without the
+// user part or the port.
+std::string HostOf(std::string_view url) {
+    const auto scheme = url.find("://");
+    std::string_view host = scheme == std::string_view::npos ? url : url.substr(scheme + 3);
+    host = host.substr(0, host.find_first_of("/?#"));
+    if (const auto at = host.rfind('@'); at != std::string_view::npos) {
+        host.remove_prefix(at + 1);
+    }
+    const auto end = host.starts_with('[') ? host.find(']') + 1 : host.find(':');
+    return std::string(host.substr(0, end == 0 ? std::string_view::npos : end));
+}
+
+// A failed transfer's kind; one that came with its text alone is some other failure.
+platform::net::HttpFailure FailureOf(const platform::net::HttpResult& answer) {
+    using platform::net::HttpFailure;
+    return answer.failure == HttpFailure::None && !answer.error.empty() ? HttpFailure::Other : answer.failure;
+}
+
+// Whether the transfer failed before the server began to answer.
+bool ServerUnreachable(const platform::net::HttpResult& answer) {
+    using platform::net::HttpFailure;
+    switch (FailureOf(answer)) {
+        case HttpFailure::BadAddress:
+        case HttpFailure::HostNotFound:
+        case HttpFailure::ConnectFailed:
+        case HttpFailure::TimedOut:
+        case HttpFailure::Tls:
+        case HttpFailure::Other:
+            return true;
+        case HttpFailure::None:
+        case HttpFailure::Interrupted:
+        case HttpFailure::TooManyRedirects:
+        case HttpFailure::TooLarge:
+            break;
+    }
+    return false;
+}
+
 // The address of a file beside the control file.
 std::string BaseOf(const std::string& url) {
     const auto slash = url.rfind('/');
@@ -156,6 +195,38 @@ std::string BaseOf(const std::string& url) {
 }
 
 }  // namespace
+
+std::string FetchFailureCause(const platform::net::HttpResult& answer, const std::string& url,
+                              std::size_t maxBytes) {
+    using platform::net::HttpFailure;
+    const std::string name = HostOf(url);
+    const std::string host = name.empty() ? std::string() : " (" + name + ")";
+    switch (FailureOf(answer)) {
+        case HttpFailure::None:
+            return "HTTP " + std::to_string(answer.status);
+        case HttpFailure::BadAddress:
+            return "indirizzo non valido (" + url + ")";
+        case HttpFailure::HostNotFound:
+            return "nome del server non trovato" + host;
+        case HttpFailure::ConnectFailed:
+            return "il server non accetta la connessione o la rete non è raggiungibile" + host;
+        case HttpFailure::TimedOut:
+            return "il server non ha risposto entro il tempo massimo" + host;
+        case HttpFailure::Tls:
+            return "la connessione sicura non è riuscita, il certificato del server non è valido o non è "
+                   "verificabile" +
+                   host;
+        case HttpFailure::Interrupted:
+            return "la connessione si è interrotta prima della fine della risposta" + host;
+        case HttpFailure::TooManyRedirects:
+            return "troppi rinvii ad altri indirizzi" + host;
+        case HttpFailure::TooLarge:
+            return "la risposta supera " + std::to_string(maxBytes) + " byte";
+        case HttpFailure::Other:
+            break;
+    }
+    return "errore di comunicazione" + host;
+}
 
 std::optional<UpdateControl> ParseUpdateControl(std::string_view text, std::string& error) {
     UpdateControl control;
@@ -204,9 +275,10 @@ bool TWebUpdate::DoUpdate() {
     limits.maxBytes = kMaxControlFileBytes;
     const platform::net::HttpResult answer = fetcher_->Get(URL, limits);
     if (!answer.Succeeded()) {
-        const std::string why = answer.error.empty() ? "HTTP " + std::to_string(answer.status) : answer.error;
-        Status("Impossibile leggere le informazioni sugli aggiornamenti: " + why, update_status::Failed,
-               static_cast<int>(answer.status));
+        Status((ServerUnreachable(answer) ? "Impossibile contattare il server degli aggiornamenti: "
+                                          : "Impossibile leggere le informazioni sugli aggiornamenti: ") +
+                   FetchFailureCause(answer, URL, limits.maxBytes),
+               update_status::Failed, static_cast<int>(answer.status));
         return false;
     }
     std::string error;
@@ -268,10 +340,9 @@ bool TWebUpdate::Download(const std::string& base, const UpdateControl& control)
             return false;
         }
         if (!answer.Succeeded()) {
-            const std::string why =
-                answer.error.empty() ? "HTTP " + std::to_string(answer.status) : answer.error;
-            Status("Scaricamento di " + file.name + " non riuscito: " + why, update_status::Failed,
-                   static_cast<int>(answer.status));
+            Status("Scaricamento di " + file.name +
+                       " non riuscito: " + FetchFailureCause(answer, base + file.name, limits.maxBytes),
+                   update_status::Failed, static_cast<int>(answer.status));
             return false;
         }
         if (OnFileProgress) {

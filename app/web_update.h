@@ -45,6 +45,11 @@ struct UpdateControl {
 // Reads the control file; nullopt with the reason in `error` when it is not well formed.
 std::optional<UpdateControl> ParseUpdateControl(std::string_view text, std::string& error);
 
+// Why a transfer from `url` failed, in the user's words: the HTTP status of an answer that is
+// not a success, else the cause of the failure, naming the server where it helps.
+std::string FetchFailureCause(const platform::net::HttpResult& answer, const std::string& url,
+                              std::size_t maxBytes);
+
 // The SHA-256 of the bytes as 64 lower-case hexadecimal digits.
 std::string Sha256Hex(std::string_view bytes);
 

@@ -206,8 +206,7 @@ void TTovrRTF::ExecScanStart() {
     WriteText(item.Q);
     scans_->GotoFirst();
     info->Finished = false;
-    info->Repetitions = 0;
-    info->LastPosition = ScanPosition(*info);
+    StartScanRun(*info);
     Raise(OnScanRecord);
 }
 
@@ -256,14 +255,17 @@ void TTovrRTF::ExecScanEnd() {
     }
 }
 
-void TTovrRTF::CountRepetitionWithoutProgress(TTovrScanInfo& info) {
+void TTovrRTF::StartScanRun(TTovrScanInfo& info) {
+    info.Repetitions = 0;
+    info.ReachedPositions.clear();
     if (info.DataSet != nullptr) {
-        std::string position = ScanPosition(info);
-        if (position != info.LastPosition) {
-            info.LastPosition = std::move(position);
-            info.Repetitions = 0;
-            return;
-        }
+        info.ReachedPositions.insert(ScanPosition(info));
+    }
+}
+
+void TTovrRTF::CountRepetitionWithoutProgress(TTovrScanInfo& info) {
+    if (info.DataSet != nullptr && info.ReachedPositions.insert(ScanPosition(info)).second) {
+        return;
     }
     if (++info.Repetitions > MaxScanRepetitions) {
         throw EIllegalScanUse("Scan block " + std::to_string(info.Index) + " repeated more than " +

@@ -25,10 +25,10 @@ namespace rtf {
 // a field has characters, so only a damaged code stream reaches this.
 inline constexpr int kMaxOperandStack = 20000;
 
-// Most repetitions in a row of one scan block that bring it no nearer its end: a WHILE scan
-// without a dataset, or a scan whose dataset stands where it stood after the previous
-// repetition. Such a loop may never end, so it is stopped with an error naming the block; a scan
-// whose dataset moves on is finite and never counted, however many rows it has.
+// Most repetitions of one run of a scan block that bring it no nearer its end: every repetition
+// of a WHILE scan without a dataset, and those of a scan that reach a row the run reached before,
+// whichever way the dataset moved. Such a loop may never end, so it is stopped with an error
+// naming the block; a repetition reaching a new row is never counted, as a dataset has finitely many.
 inline constexpr std::int64_t kMaxScanRepetitions = 1000000;
 
 using TTovrOnScanBefore = std::function<void(TTovrScanInfo& ScanInfo)>;
@@ -175,6 +175,7 @@ class TTovrRTF : public TTovrBaseRTFReport {
     void ExecScanEntry();
     void ExecScanEnd();
     void RepeatScan(TTovrScanInfo& info);
+    void StartScanRun(TTovrScanInfo& info);
     void CountRepetitionWithoutProgress(TTovrScanInfo& info);
     void ExecIf();
     void ExecEndIf();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace platform {
@@ -62,11 +63,11 @@ class TTovrScanInfo {
     bool OpenedByElsIf = false;
     // Whether the block opened inside a table row.
     bool OpenedInRow = false;
-    // Repetitions in a row that left the scan's dataset where it was (every repetition of a
-    // WHILE scan without a dataset), and that position; bounded so that a loop that never ends
-    // is stopped.
+    // Repetitions of the scan's current run that reached no row the run had not reached before
+    // (every repetition of a WHILE scan without a dataset), and the rows the run reached;
+    // bounded so that a loop that never ends is stopped.
     std::int64_t Repetitions = 0;
-    std::string LastPosition;
+    std::unordered_set<std::string> ReachedPositions;
 };
 
 // Arguments of TTovrScans::Push.

@@ -198,13 +198,25 @@ TEST(ReportRun, EndlessLoopsStopWithAnErrorNamingTheBlock) {
 }
 
 // Only repetitions that bring a scan no nearer its end are bounded: a scan over more rows than
-// the bound, nested or not, runs to its end; a WHILE may repeat exactly as often as the bound.
+// the bound, nested or not, runs to its end; a WHILE may repeat exactly as often as the bound,
+// each time it runs; a scan may come back to rows it reached as often as the bound.
 TEST(ReportRun, FiniteScansAreNotBounded) {
     const Case cases[] = {
         {"\\\\SCAN(A)\\\\\\\\A.NUM\\\\\\\\ENDSCAN\\\\", "{\\rtf1 123456}"},
         {"\\\\SCAN(A)\\\\\\\\SCAN(B)\\\\.\\\\ENDSCAN\\\\\\\\ENDSCAN\\\\",
          "{\\rtf1 ....................................}"},
         {"\\\\SCAN(), while(I<5), SET(I, I+1)\\\\\\\\I\\\\\\\\ENDSCAN\\\\", "{\\rtf1 12345}"},
+        // Each run of the inner WHILE is counted on its own.
+        {"\\\\SCAN(A), SET(I, 0)\\\\"
+         "\\\\SCAN(), while(I<3), SET(I, I+1)\\\\\\\\I\\\\\\\\ENDSCAN\\\\"
+         "\\\\ENDSCAN\\\\",
+         "{\\rtf1 123123123123123123}"},
+        // Going back once is within the bound: the rows met again are counted, and the scan ends.
+        {"\\\\SCAN(A)\\\\\\\\A.NUM\\\\"
+         "\\\\IF(A.NUM=6)\\\\\\\\IF(I=0)\\\\\\\\PRIOR(A)\\\\\\\\PRIOR(A)\\\\\\\\PRIOR(A)\\\\\\\\ENDIF\\\\"
+         "\\\\SET(I, 1)\\\\\\\\ENDIF\\\\"
+         "\\\\ENDSCAN\\\\",
+         "{\\rtf1 123456456}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -226,37 +238,64 @@ TEST(ReportRun, FiniteScansAreNotBounded) {
 }
 
 // A loop that never ends stops after one repetition more than the bound, with an error naming
-// its own block: a WHILE nested in a finite scan, a scan whose dataset a handler keeps putting
-// back on its first row.
+// its own block: a WHILE nested in a finite scan; a scan whose dataset a handler keeps putting back
+// on its first row or moves between two rows; a scan that goes back with FIRST or PRIOR. Reaching
+// a row it reached before brings a scan no nearer its end, whichever way its dataset moved. The
+// scans that move back and forth are also stopped by the default bound (seconds: a million
+// conditions evaluated).
 TEST(ReportRun, LoopsThatNeverEndStopAfterTheBound) {
+    enum class Move { None, Rewind, Alternate };  // what the handler does at every record
     struct LoopCase {
         const char* body;
-        bool rewind;  // the handler puts the dataset back on its first row at every record
-        int records;  // records the scan stood on before it was stopped
-        const char* error;
+        Move move;
+        bool back_and_forth;       // the dataset moves back and forth: the default bound is tried too
+        int records_beyond_bound;  // records the scans stood on, less the bound, before the stop
+        const char* block;
+        const char* command;
     };
     const LoopCase cases[] = {
-        {"\\\\SCAN(), while(X=1)\\\\.\\\\ENDSCAN\\\\", false, 6,
-         "Scan block 1 repeated more than 4 times, its loop never ends: SCAN(),while(X=1)"},
-        {"\\\\SCAN(A)\\\\\\\\SCAN(), while(X=1)\\\\.\\\\ENDSCAN\\\\\\\\ENDSCAN\\\\", false, 7,
-         "Scan block 2 repeated more than 4 times, its loop never ends: SCAN(),while(X=1)"},
-        {"\\\\SCAN(A)\\\\\\\\A.NAME\\\\\\\\ENDSCAN\\\\", true, 6,
-         "Scan block 1 repeated more than 4 times, its loop never ends: SCAN(A)"},
+        {"\\\\SCAN(), while(X=1)\\\\.\\\\ENDSCAN\\\\", Move::None, false, 2, "1", "SCAN(),while(X=1)"},
+        {"\\\\SCAN(A)\\\\\\\\SCAN(), while(X=1)\\\\.\\\\ENDSCAN\\\\\\\\ENDSCAN\\\\", Move::None, false, 3,
+         "2", "SCAN(),while(X=1)"},
+        {"\\\\SCAN(A)\\\\\\\\A.NAME\\\\\\\\ENDSCAN\\\\", Move::Rewind, false, 2, "1", "SCAN(A)"},
+        {"\\\\SCAN(A)\\\\\\\\A.NAME\\\\\\\\ENDSCAN\\\\", Move::Alternate, true, 3, "1", "SCAN(A)"},
+        {"\\\\SCAN(A)\\\\\\\\A.NUM\\\\\\\\IF(A.NUM=3)\\\\\\\\FIRST(A)\\\\\\\\ENDIF\\\\\\\\ENDSCAN\\\\",
+         Move::None, true, 4, "1", "SCAN(A)"},
+        {"\\\\SCAN(A)\\\\\\\\A.NUM\\\\\\\\IF(A.NUM=3)\\\\\\\\PRIOR(A)\\\\\\\\PRIOR(A)"
+         "\\\\\\\\ENDIF\\\\\\\\ENDSCAN\\\\",
+         Move::None, true, 4, "1", "SCAN(A)"},
     };
-    for (const LoopCase& c : cases) {
-        SCOPED_TRACE(c.body);
-        Report rep;
-        rep.r.MaxScanRepetitions = 4;
-        rep.r.AddNumberVariable("X", 1);
-        int records = 0;
-        rep.r.OnScanRecord = [&](TTovrScanInfo& info) {
-            ++records;
-            if (c.rewind) {
-                info.DataSet->First();
+    struct Bound {
+        std::int64_t value;
+        const char* text;
+    };
+    const Bound bounds[] = {{4, "4"}, {kMaxScanRepetitions, "1000000"}};
+    for (const Bound& bound : bounds) {
+        for (const LoopCase& c : cases) {
+            if (bound.value == kMaxScanRepetitions && !c.back_and_forth) {
+                continue;
             }
-        };
-        EXPECT_EQ(rep.ErrorOf(c.body), c.error);
-        EXPECT_EQ(records, c.records);
+            SCOPED_TRACE(std::string(c.body) + " bound " + bound.text);
+            Report rep;
+            rep.r.MaxScanRepetitions = bound.value;
+            rep.r.AddNumberVariable("X", 1);
+            std::int64_t records = 0;
+            rep.r.OnScanRecord = [&](TTovrScanInfo& info) {
+                // A loop the engine did not stop is ended here, so that the case fails instead of hanging.
+                if (++records > bound.value + 100) {
+                    throw Exception("not stopped after " + std::to_string(records) + " records");
+                }
+                if (c.move != Move::None) {
+                    info.DataSet->First();
+                }
+                if (c.move == Move::Alternate && records % 2 == 0) {
+                    info.DataSet->Next();
+                }
+            };
+            EXPECT_EQ(rep.ErrorOf(c.body), std::string("Scan block ") + c.block + " repeated more than " +
+                                               bound.text + " times, its loop never ends: " + c.command);
+            EXPECT_EQ(records, bound.value + c.records_beyond_bound);
+        }
     }
 }
 

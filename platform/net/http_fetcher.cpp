@@ -30,6 +30,43 @@ std::size_t Write(char* data, std::size_t size, std::size_t count, void* user) {
     return n;
 }
 
+HttpFailure FailureOf(CURLcode code) {
+    switch (code) {
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT:
+            return HttpFailure::BadAddress;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return HttpFailure::HostNotFound;
+        case CURLE_COULDNT_CONNECT:
+            return HttpFailure::ConnectFailed;
+        case CURLE_OPERATION_TIMEDOUT:
+            return HttpFailure::TimedOut;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_CRL_BADFILE:
+            return HttpFailure::Tls;
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_WEIRD_SERVER_REPLY:
+            return HttpFailure::Interrupted;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return HttpFailure::TooManyRedirects;
+        case CURLE_FILESIZE_EXCEEDED:
+            return HttpFailure::TooLarge;
+        default:
+            return HttpFailure::Other;
+    }
+}
+
 struct EasyFree {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
@@ -42,6 +79,7 @@ HttpResult CurlHttpFetcher::Get(const std::string& url, const HttpLimits& limits
     std::unique_ptr<CURL, EasyFree> curl(curl_easy_init());
     if (!curl) {
         result.error = "the HTTP client could not start";
+        result.failure = HttpFailure::Other;
         return result;
     }
     Sink sink{&result.bytes, limits.maxBytes};
@@ -63,8 +101,10 @@ HttpResult CurlHttpFetcher::Get(const std::string& url, const HttpLimits& limits
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
     if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         result.error = "the answer is larger than " + std::to_string(limits.maxBytes) + " bytes";
+        result.failure = HttpFailure::TooLarge;
     } else if (code != CURLE_OK) {
         result.error = curl_easy_strerror(code);
+        result.failure = FailureOf(code);
     }
     if (!result.error.empty()) {
         result.bytes.clear();
@@ -78,6 +118,7 @@ HttpResult ScriptedHttpFetcher::Get(const std::string& url, const HttpLimits&) {
     if (it == answers_.end()) {
         HttpResult failure;
         failure.error = "Couldn't connect to server";
+        failure.failure = HttpFailure::ConnectFailed;
         return failure;
     }
     return it->second;

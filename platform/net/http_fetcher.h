@@ -19,12 +19,29 @@ struct HttpLimits {
     int maxRedirects = 3;                             // a moved document, never a loop
 };
 
+// Why a transfer failed, for the caller's own message; None when it did not.
+enum class HttpFailure {
+    None,
+    BadAddress,        // not an http or https address, or not an address at all
+    HostNotFound,      // the server's name does not resolve
+    ConnectFailed,     // the server refused the connection or could not be reached
+    TimedOut,          // no connection, or no complete answer, within the timeouts
+    Tls,               // the secure connection failed, its certificate among other causes
+    Interrupted,       // the connection broke before the answer was complete
+    TooManyRedirects,  // more moves than the limits allow
+    TooLarge,          // the answer is larger than the limits allow
+    Other,
+};
+
 struct HttpResult {
     long status = 0;    // the HTTP status code; 0 when no answer came
     std::string bytes;  // the body
-    std::string error;  // why the transfer failed (English, for logs and messages); empty when it did not
+    std::string error;  // why the transfer failed (English, for logs); empty when it did not
+    HttpFailure failure = HttpFailure::None;
     // A complete transfer that the server answered with a 2xx status.
-    bool Succeeded() const { return error.empty() && status >= 200 && status < 300; }
+    bool Succeeded() const {
+        return failure == HttpFailure::None && error.empty() && status >= 200 && status < 300;
+    }
 };
 
 class HttpFetcher {
