@@ -2,6 +2,9 @@
 // into a file that readers take whole, with the objects and numbers the source holds.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdint>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 namespace pdf {
 namespace {
 
+using fennic_test::PageContent;
 using fennic_test::TestFile;
 using fennic_test::Wide;
 using testsupport::ShellQuote;
@@ -80,6 +84,44 @@ TEST(FennicHostileTest, DamagedFilesAreWrittenWhole) {
     if (!checkWithQpdf) {
         GTEST_SKIP() << "qpdf is not installed: the written files were not checked with it";
     }
+}
+
+// Every run of 19 or more digits in `text` (with its sign) that no 64-bit integer holds.
+std::vector<std::string> UnreadableIntegers(const std::string& text) {
+    std::vector<std::string> found;
+    const std::regex longRun("-?[0-9]{19,}");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), longRun); it != std::sregex_iterator();
+         ++it) {
+        const std::string run = it->str();
+        std::int64_t value = 0;
+        const auto [end, error] = std::from_chars(run.data(), run.data() + run.size(), value);
+        if (error != std::errc() || end != run.data() + run.size()) {
+            found.push_back(run);
+        }
+    }
+    return found;
+}
+
+// A text field whose rectangle spans the 64-bit range: every number painted for it is one that
+// readers take, the nearest 64-bit integer at worst.
+TEST(FennicHostileTest, ExtremeRectanglesAreFlattenedIntoReadableNumbers) {
+    testsupport::ScopedTempDir dir;
+    const auto output = dir.path() / "out.pdf";
+    const std::string written = OpenFlattenWrite(TestFile("hostile/rect-int64-extremes.pdf"), output);
+    ASSERT_FALSE(written.empty());
+    const std::string page = PageContent(output, 1);
+    EXPECT_TRUE(std::regex_search(
+        page,
+        std::regex(
+            "q\n10 0 0 10 -9223372036854775808 0 cm\n0.1 0 0 0.1 0 0 cm\n/FennicField[0-9a-f]{8} Do\nQ\n")))
+        << page;
+    EXPECT_NE(written.find("/BBox [ 0 0 9223372036854775807 10 ]"), std::string::npos);
+    EXPECT_EQ(UnreadableIntegers(page + written), std::vector<std::string>{});
+    if (!testsupport::HavePeerTool("qpdf")) {
+        GTEST_SKIP() << testsupport::MissingToolMessage("qpdf");
+    }
+    const auto check = QpdfCheck(output);
+    EXPECT_EQ(check.exitCode, 0) << check.output << check.errors;
 }
 
 }  // namespace
