@@ -120,33 +120,19 @@ std::string HostileFile(const std::string& name) {
     return testsupport::ReadFileBytes(testsupport::TestDataPath("hostile/" + name));
 }
 
-// `file` with an update that replaces page object 4 and whose /Prev is `prev`.
-std::string WithPageUpdate(std::string file, std::int64_t prev) {
-    const std::size_t page = file.size();
-    file += "4 0 obj\n<< /Type /Page /Parent 3 0 R /MediaBox [0 0 300 300] >>\nendobj\n";
-    char entry[32];
-    std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(page));
-    const std::size_t table = file.size();
-    file += std::string("xref\n0 1\n0000000000 65535 f \n4 1\n") + entry +
-            "trailer\n<< /Size 6 /Root 2 0 R /Prev " + std::to_string(prev) + " >>\nstartxref\n" +
-            std::to_string(table) + "\n%%EOF\n";
-    return file;
-}
-
 // A file whose only cross-reference data is a stream, and whose page tree lies in an object
 // stream, is read through its objects when startxref or a /Prev leads into the blanks before
 // that stream, or when no %%EOF follows it.
 TEST(DocumentLoadTest, CrossReferenceStreamBehindPaddingOrWithoutEof) {
-    const std::string padded = HostileFile("startxref-into-padding-30.pdf");
-    const std::size_t padding = padded.find("endobj\n ") + 7;
     const struct {
         const char* name;
         std::string file;
         const char* mediaBox;
     } cases[] = {
-        {"startxref into padding", padded, "[ 0 0 200 200 ]"},
+        {"startxref into padding", HostileFile("startxref-into-padding-30.pdf"), "[ 0 0 200 200 ]"},
         {"no %%EOF", HostileFile("no-eof-xrefstream.pdf"), "[ 0 0 200 200 ]"},
-        {"/Prev into padding", WithPageUpdate(padded, static_cast<std::int64_t>(padding)), "[ 0 0 300 300 ]"},
+        // An update that replaces the page, whose /Prev leads into the padding.
+        {"/Prev into padding", HostileFile("prev-into-padding.pdf"), "[ 0 0 300 300 ]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

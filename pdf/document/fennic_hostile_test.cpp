@@ -57,6 +57,8 @@ TEST(FennicHostileTest, DamagedFilesAreWrittenWhole) {
         // The only cross-reference stream behind padding, or without %%EOF after it.
         {"startxref-into-padding-30.pdf", {"/MediaBox [ 0 0 200 200 ]\n"}, {"/ObjStm"}},
         {"no-eof-xrefstream.pdf", {"/MediaBox [ 0 0 200 200 ]\n"}, {"/ObjStm"}},
+        // An update that replaces the page, with its /Prev into that padding: the newer page.
+        {"prev-into-padding.pdf", {"/MediaBox [ 0 0 300 300 ]\n"}, {"/ObjStm", "200 200"}},
         // An /Encrypt that leads to no object, with the table zeroed: dropped, never left to name
         // an object the write makes.
         {"dangling-encrypt-zeroed-table.pdf", {"/MediaBox [ 0 0 200 200 ]\n"}, {"/Encrypt"}},
