@@ -47,21 +47,23 @@ std::int64_t RunToNumber(std::string_view run) {
 
 // Reads "number generation obj" from the 0-based position `pos` of `text` (not past `end`):
 // skips to each number's first digit or ".", reads the keyword after blanks and then skips the
-// blanks after it. `after` is where the object's body starts.
+// blanks after it. `start` is where the header's number starts, `after` where the body starts.
 bool ReadObjectHeader(std::string_view text, std::size_t pos, std::size_t end, std::int32_t number,
-                      std::int32_t generation, std::size_t& after) {
+                      std::int32_t generation, std::size_t& start, std::size_t& after) {
     end = std::min(end, text.size());
     std::int64_t values[2] = {-1, -1};
-    for (std::int64_t& value : values) {
+    std::size_t firsts[2] = {0, 0};
+    for (std::size_t k = 0; k < 2; ++k) {
         while (pos < end && !IsNumberChar(At(text, pos))) {
             ++pos;
         }
-        const std::size_t first = pos;
+        firsts[k] = pos;
         while (pos < end && IsNumberChar(At(text, pos))) {
             ++pos;
         }
-        value = RunToNumber(text.substr(first, pos - first));
+        values[k] = RunToNumber(text.substr(firsts[k], pos - firsts[k]));
     }
+    start = firsts[0];
     if (values[0] != number || values[1] != generation) {
         return false;
     }
@@ -167,13 +169,20 @@ void TPDFIndObj::LoadObject() {
         // The object's range ends where the next indexed offset begins; keyword searches and the
         // parse stay inside it, so damaged files cost time in proportion to their size.
         const std::int64_t rangeEnd = Length > 0 ? std::min(size, Offset + Length) : size;
-        const auto end = static_cast<std::size_t>(std::max<std::int64_t>(rangeEnd, 0));
+        auto end = static_cast<std::size_t>(std::max<std::int64_t>(rangeEnd, 0));
+        std::size_t start = 0;
         std::size_t after = 0;
         bool found = Offset - 1 < size && ReadObjectHeader(file, static_cast<std::size_t>(Offset - 1), end,
-                                                           Number, Generation, after);
+                                                           Number, Generation, start, after);
         for (std::int64_t s = Offset - kSearchBefore; !found && s <= Offset + kSearchAfter && s < size; ++s) {
             found = ReadObjectHeader(file, static_cast<std::size_t>(std::max<std::int64_t>(s, 0)), end,
-                                     Number, Generation, after);
+                                     Number, Generation, start, after);
+        }
+        if (found && Length > 0 && static_cast<std::int64_t>(start) > Offset) {
+            // Found past its recorded offset: offsets that count from elsewhere (junk before the
+            // header) put the next indexed offset as far before the object's true end.
+            end = static_cast<std::size_t>(
+                std::min(size, rangeEnd + (static_cast<std::int64_t>(start) - Offset)));
         }
         if (found) {
             const std::string_view text = file.substr(0, std::max(end, after));
@@ -404,21 +413,18 @@ TPDFLoadResult TPDFDocument::ParseLoadedData(std::u16string_view password) {
     if (!ReadHeader() || !ReadCrossReference()) {
         return kNotPdf;
     }
-    if (trailer_->GetValue("Encrypt", false) != nullptr) {
-        // Only an encryption dictionary encrypts (the file layer's rule too). Anything else
-        // under /Encrypt (a number, a reference that leads nowhere) encrypts nothing, and kept
-        // it would make the saved file unreadable.
-        if (As<TPDFDictionary>(trailer_->GetValue("Encrypt", true)) == nullptr) {
-            trailer_->DeleteKey("Encrypt");
-            *encryption_ = TPDFEncryption{};
-        } else if (!decryptor_->Open(*this, password)) {
-            return kPasswordFailed;
-        }
+    if (!OpenEncryption(password)) {
+        return kPasswordFailed;
     }
     if (!scanned_ && !HasPagesRoot()) {
         // The table leads to no catalog with a pages root (entries garbled, offsets wrong):
         // rebuild the index from the objects the file actually holds before giving up on it.
+        // The scan's trailer is examined afresh: the table's may have named no /Encrypt, or one
+        // that its entries could not reach.
         UseRawScan();
+        if (!OpenEncryption(password)) {
+            return kPasswordFailed;
+        }
     }
     pagesRoot_ = PagesRoot();
     if (pagesRoot_ == nullptr) {
@@ -427,6 +433,21 @@ TPDFLoadResult TPDFDocument::ParseLoadedData(std::u16string_view password) {
     RemoveLinearization();
     MakePageTree(pagesRoot_);
     return kLoaded;
+}
+
+bool TPDFDocument::OpenEncryption(std::u16string_view password) {
+    if (trailer_->GetValue("Encrypt", false) == nullptr) {
+        return true;
+    }
+    // Only an encryption dictionary encrypts (the file layer's rule too). Anything else under
+    // /Encrypt (a number, a reference that leads nowhere) encrypts nothing; kept, it would make
+    // the saved file unreadable, or name the next object the document makes.
+    if (As<TPDFDictionary>(trailer_->GetValue("Encrypt", true)) == nullptr) {
+        trailer_->DeleteKey("Encrypt");
+        *encryption_ = TPDFEncryption{};
+        return true;
+    }
+    return decryptor_->Open(*this, password);
 }
 
 bool TPDFDocument::ReadHeader() {
@@ -553,6 +574,12 @@ void TPDFDocument::UseRawScan() {
     scanned_ = true;
     TZembRawAnalyser scan;
     scan.Analyse(fileText_);
+    // The table's section offsets count from where the table took the file to start (junk before
+    // the header shifts them): the scanned headers are where the objects are, and each object's
+    // text runs to the next of them, its parse to its "endobj".
+    sectionOffsets_.clear();
+    // The encryption examined, if any, was the replaced trailer's.
+    *encryption_ = TPDFEncryption{};
     items_.clear();
     items_.reserve(static_cast<std::size_t>(scan.ObjectCount()));
     for (std::int32_t i = 0; i < scan.ObjectCount(); ++i) {
@@ -570,6 +597,52 @@ void TPDFDocument::UseRawScan() {
         trailer_ = dictionary;
     }
     BuildObjectIndex();
+    // As in the file layer, an encrypted file's object streams are not opened before a password
+    // did: their members stay unknown.
+    if (trailer_ != nullptr && trailer_->GetValue("Encrypt", false) == nullptr) {
+        AddObjectStreamMembers();
+    }
+}
+
+void TPDFDocument::AddObjectStreamMembers() {
+    std::vector<std::int32_t> containers;
+    const std::string_view file = fileText_;
+    for (const auto& object : objects_) {
+        const auto offset = static_cast<std::size_t>(std::max<std::int64_t>(object->Offset, 0));
+        const auto length = static_cast<std::size_t>(std::max<std::int64_t>(object->Length, 0));
+        if (offset < file.size() && file.substr(offset, length).find("/ObjStm") != std::string_view::npos) {
+            containers.push_back(object->Number);
+        }
+    }
+    std::unordered_set<std::int32_t> added;
+    for (const std::int32_t container : containers) {
+        if (TPDFObjectStream* stream = ObjectStreamOf(container);
+            stream != nullptr && stream->Header != nullptr) {
+            AddMembersOf(*stream, container, added);
+        }
+    }
+    RebuildNumberIndex();
+}
+
+void TPDFDocument::AddMembersOf(TPDFObjectStream& stream, std::int32_t container,
+                                std::unordered_set<std::int32_t>& added) {
+    for (std::int32_t i = 0;
+         i < stream.Count && 2 * static_cast<std::int64_t>(i) + 1 < stream.Header->Count(); ++i) {
+        const TPDFNumeric* named = As<TPDFNumeric>(stream.Header->GetItem(2 * i));
+        const std::int64_t number = named != nullptr ? RoundToInt64(named->GetValue()) : 0;
+        // A number that a header of the file gives keeps that object, and the first member that
+        // names a number keeps it.
+        if (number < 1 || number > kMaxObjectNumber ||
+            FindObject(static_cast<std::int32_t>(number)) != nullptr ||
+            !added.insert(static_cast<std::int32_t>(number)).second) {
+            continue;
+        }
+        auto object = std::make_unique<TPDFIndObj>(*this, static_cast<std::int32_t>(number), 0);
+        object->Compressed = true;
+        object->StreamNumber = container;
+        object->StreamIndex = i;
+        objects_.push_back(std::move(object));
+    }
 }
 
 void TPDFDocument::BuildObjectIndex() {

@@ -305,6 +305,16 @@ class TPDFDocument {
     void XRefTrailerRead(const std::string& text);
     void XRefSectionRead(std::int64_t offset);
     void UseRawScan();
+    // After the scan: the members of every object stream the scan found, under numbers no header
+    // of the file gives.
+    void AddObjectStreamMembers();
+    // The members of one object stream whose numbers neither the index nor `added` holds; adds
+    // their numbers to `added`.
+    void AddMembersOf(TPDFObjectStream& stream, std::int32_t container,
+                      std::unordered_set<std::int32_t>& added);
+    // Examines the trailer's /Encrypt and opens the decryptor with the password; an /Encrypt
+    // that is no encryption dictionary is dropped. False when the password did not open it.
+    bool OpenEncryption(std::u16string_view password);
     bool HasPagesRoot();
     void RemoveLinearization();
     TPDFObjectStream* ObjectStreamOf(std::int32_t containerNumber);

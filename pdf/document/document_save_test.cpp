@@ -247,6 +247,17 @@ TEST(DocumentSaveTest, DamagedSourcesSaveReadably) {
         // Written encrypted again, with the keys the empty password gives.
         {"r3-leading-junk.pdf", {"/Encrypt 6 0 R"}, {"JUNK"}, 1},
         {"r4-rc4-cf-no-length.pdf", {"/Encrypt 6 0 R"}, {}, 1},
+        // Junk before the header: the object in front of the table stays whole.
+        {"leading-junk-17.pdf",
+         {"\n3 0 obj\n<<\n/Type /Page\n/Parent 2 0 R\n/MediaBox [ 0 0 200 200 ]\n"},
+         {"JJJJ"},
+         1},
+        {"zx-junk-encrypt-cut.pdf", {"/Encrypt 6 0 R", "/V 2\n>>\nendobj\n", "/R 3\n"}, {"JUNK"}, 1},
+        // The only cross-reference stream is reached through padding, or has no %%EOF after it.
+        {"startxref-into-padding-30.pdf", {"/Root 2 0 R", "/MediaBox [ 0 0 200 200 ]"}, {"/ObjStm"}, 1},
+        {"no-eof-xrefstream.pdf", {"/Root 2 0 R", "/MediaBox [ 0 0 200 200 ]"}, {"/ObjStm"}, 1},
+        // An /Encrypt that leads to no object, in a file whose table leads nowhere either.
+        {"dangling-encrypt-zeroed-table.pdf", {"/MediaBox [ 0 0 200 200 ]"}, {"/Encrypt"}, 1},
     };
     const bool checkWithQpdf = HavePeerTool("qpdf");
     TempDir dir;

@@ -92,6 +92,60 @@ TEST(DocumentLoadTest, JunkBeforeHeaderIsCut) {
     }
 }
 
+// However much junk stands before the header (the table read with its offsets counting from the
+// header, objects found near their recorded offsets, or the scan of the file), the objects are
+// read whole: the page, and the array in front of the table, which has no bytes to spare.
+TEST(DocumentLoadTest, JunkOfAnyLengthKeepsEveryObjectWhole) {
+    Fixture f = OnePage();
+    f.head = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    f.objects.push_back({4, "[0 0 612 792]"});
+    const std::string file = f.Classic();
+    for (std::size_t junk = 1; junk <= 40; ++junk) {
+        SCOPED_TRACE(junk);
+        TPDFDocument document;
+        ASSERT_EQ(document.LoadFromBytes(std::string(junk - 1, 'J') + "\n" + file, u""),
+                  TPDFDocument::kLoaded);
+        TPDFIndObj* page = document.FindObject(3);
+        TPDFIndObj* array = document.FindObject(4);
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(array, nullptr);
+        EXPECT_EQ(page->GetText(),
+                  "3 0 obj\n<<\n/Type /Page\n/Parent 2 0 R\n/MediaBox [ 0 0 612 792 ]\n>>\nendobj\n");
+        EXPECT_EQ(array->GetText(), "4 0 obj\n[ 0 0 612 792 ]\nendobj\n");
+    }
+}
+
+// The bytes of the hand-made damaged file `name`.
+std::string HostileFile(const std::string& name) {
+    return testsupport::ReadFileBytes(testsupport::TestDataPath("hostile/" + name));
+}
+
+// A file whose only cross-reference data is a stream, and whose page tree lies in an object
+// stream, is read through its objects when startxref or a /Prev leads into the blanks before
+// that stream, or when no %%EOF follows it.
+TEST(DocumentLoadTest, CrossReferenceStreamBehindPaddingOrWithoutEof) {
+    const struct {
+        const char* name;
+        std::string file;
+        const char* mediaBox;
+    } cases[] = {
+        {"startxref into padding", HostileFile("startxref-into-padding-30.pdf"), "[ 0 0 200 200 ]"},
+        {"no %%EOF", HostileFile("no-eof-xrefstream.pdf"), "[ 0 0 200 200 ]"},
+        // An update that replaces the page, whose /Prev leads into the padding.
+        {"/Prev into padding", HostileFile("prev-into-padding.pdf"), "[ 0 0 300 300 ]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPDFDocument document;
+        EXPECT_EQ(document.LoadFromBytes(c.file, u""), TPDFDocument::kLoaded);
+        EXPECT_EQ(PageNumbers(document), std::vector<std::int32_t>{4});
+        TPDFDictionary* page = document.PageTree().PageDictionary(1);
+        const TPDFObject* box = page != nullptr ? page->GetValue("MediaBox", true) : nullptr;
+        EXPECT_EQ(box != nullptr ? box->SaveToString() : "<none>", c.mediaBox);
+        EXPECT_EQ(TagOf(document, 2), TPDFObject::kTagDictionary);
+    }
+}
+
 // A table numbered from 2 whose first entry points at "1 0 obj", with /Size one above the entry
 // count, is shifted down by one.
 TEST(DocumentLoadTest, NumberingOneTooHighIsShifted) {

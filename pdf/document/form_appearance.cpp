@@ -686,8 +686,9 @@ void TPDFField::DrawFieldText(TPDFPainter& painter, TPDFFont& font, std::u16stri
         painter.SetTextSeparation(space.substr(13), DAColourComponent(1));
     }
     double x = 2 * inset;
+    // Truncated like any integer operand; a /Q past the 32-bit range gives its nearest limit.
     const std::int32_t quadding =
-        static_cast<std::int32_t>(NumberOf(OwnOrInherited("Q"), kind == kChoice ? 2 : 0));
+        RoundToInt32(std::trunc(NumberOf(OwnOrInherited("Q"), kind == kChoice ? 2 : 0)));
     if (kind == kText || kind == kChoice) {
         if (quadding == 1) {
             x = w / 2;

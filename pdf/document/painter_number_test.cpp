@@ -33,6 +33,9 @@ TEST(PainterNumber, FourDecimalsHalfToEvenTrimmed) {
         {-612.5, 4, "-612.5"},
         {1e-9, 4, "0"},
         {123456789012.0, 4, "123456789012"},
+        // Beyond the 64-bit integer range (a rectangle from one end of it to the other).
+        {18446744073709551616.0, 4, "9223372036854775807"},
+        {-9223372036854775808.0, 4, "-9223372036854775808"},
         {std::numeric_limits<double>::infinity(), 4, "0"},
         {std::numeric_limits<double>::quiet_NaN(), 4, "0"},
     };

@@ -17,6 +17,9 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 // More decimals than a double can carry at 15 significant digits only add zeros that are
 // stripped again; the cap keeps a hostile setting from building huge texts.
 constexpr int kMaxDecimals = 340;
+// 2^63: a value this large has no decimals left at 15 significant digits, so its text has no
+// point and reads as an integer, which readers refuse beyond the 64-bit range.
+constexpr double kIntegerTextBound = 9223372036854775808.0;
 
 // round(|value| * 10^decimals) as decimal digits (no leading zeros, "" for zero), rounding half
 // to even on the value's 15-significant-digit decimal form.
@@ -74,6 +77,11 @@ void AppendInt(std::string& out, std::int64_t value) {
 std::string FloatToPDFText(double value, int decimals) {
     if (!std::isfinite(value)) {
         return "0";
+    }
+    if (std::fabs(value) >= kIntegerTextBound) {
+        std::string limit;
+        AppendInt(limit, RoundToInt64(value));  // the nearest 64-bit integer
+        return limit;
     }
     decimals = std::clamp(decimals, 0, kMaxDecimals);
     std::string digits = ScaledDigits(value, decimals);

@@ -16,7 +16,8 @@ inline constexpr int kExactValueDigits = 15;
 // `value` with at most `decimals` decimals, "." as the point, no exponent, trailing zeros and
 // a bare point removed; "0" for anything that rounds to zero. Rounding is half to even on the
 // decimal form of the value at 15 significant digits, so 0.00015 gives "0.0002" although the
-// nearest double lies just below the half. Values that are not finite give "0".
+// nearest double lies just below the half. Values that are not finite give "0"; values beyond
+// the 64-bit integer range give its nearest limit, so that every text reads back as a number.
 std::string FloatToPDFText(double value, int decimals);
 // FloatToPDFText with zeros put in front up to `width` characters ("-" first when negative).
 std::string FloatToPaddedText(double value, int width, int decimals);
