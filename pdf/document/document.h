@@ -304,6 +304,9 @@ class TPDFDocument {
     void XRefTrailerRead(const std::string& text);
     void XRefSectionRead(std::int64_t offset);
     void UseRawScan();
+    // Rebuilds the index from the object headers when the table gives the trailer's /Encrypt
+    // object no entry but the file holds its header.
+    void FindEncryptionTheTableHides();
     bool HasPagesRoot();
     void RemoveLinearization();
     TPDFObjectStream* ObjectStreamOf(std::int32_t containerNumber);

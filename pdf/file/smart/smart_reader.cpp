@@ -63,7 +63,7 @@ TSmartPDFReader::TSmartPDFReader(std::string_view file) : file_(file) {
     } else {
         // A table that cannot be read whole (no "startxref", one that reaches no table, a /Prev
         // loop, a /Prev that is no number) gives way to the scan of the file's object headers.
-        if (!ReadXRef() || trailers_.empty() || HasPrevThatIsNoNumber()) {
+        if (!ReadXRef() || trailers_.empty() || HasPrevThatIsNoNumber() || TableHidesEncryption()) {
             UseDamagedFileScan();
         }
         if (trailers_.empty()) {
@@ -164,6 +164,9 @@ void TSmartPDFReader::AddXRefEntry(std::int32_t number, std::int32_t generation,
 
 void TSmartPDFReader::UseDamagedFileScan() {
     ScanObjectHeaders();
+    // What was parsed through the table's entries is not what the scan's entries lead to.
+    cache_.clear();
+    objectStreams_.clear();
     entries_.clear();
     trailers_.clear();
     offsets_ = TZembSortedInt64List();
@@ -630,6 +633,22 @@ TPDFObject* TSmartPDFReader::FindTrailerValue(std::string_view key) const {
         }
     }
     return nullptr;
+}
+
+// A trailer /Encrypt that names an object the table has no entry for, while the file holds that
+// object's header (a damaged table line shifted the entries after it): the table is damaged, and
+// taken as it is, it would make an encrypted file read as plain.
+bool TSmartPDFReader::TableHidesEncryption() {
+    const TPDFIndRef* ref = GetTrailerRef("Encrypt");
+    if (ref == nullptr || GetTrailerDict("Encrypt") != nullptr) {
+        return false;
+    }
+    const Entry* entry = GetEntry(ref->RefNumber());
+    if (entry != nullptr && entry->Kind != XRefEntryKind::Free) {
+        return false;
+    }
+    ScanObjectHeaders();
+    return scanned_.count(ref->RefNumber()) != 0;
 }
 
 // A /Prev that is there but no number: the chain of sections cannot be followed, as with a loop.

@@ -127,6 +127,7 @@ class TSmartPDFReader {
     static void StripHeader(std::string& text);
     TPDFObject* FindTrailerValue(std::string_view key) const;
     bool HasPrevThatIsNoNumber() const;
+    bool TableHidesEncryption();
     const ObjectStream* LoadObjectStream(std::int32_t streamNumber);
     // The decoded data of the object stream and the 0-based position where the member with the
     // number starts; false when the stream's header cannot place it.

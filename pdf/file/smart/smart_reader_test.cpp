@@ -139,12 +139,14 @@ TEST(TSmartPDFReader, EncryptThatLeadsToNoDictionaryEncryptsNothing) {
 }
 
 // Encrypted files that qpdf opens with the empty password open here too, and their page content
-// decrypts: AES-256 whose crypt filters are reached through a reference.
+// decrypts: an /Encrypt object that the damaged table gives no entry (the scan of the object
+// headers finds it), and AES-256 whose crypt filters are reached through a reference.
 TEST(TSmartPDFInfo, DamagedOrIndirectEncryptionOpensWithTheEmptyPassword) {
     struct Case {
         const char* file;
         const char* text;
     } cases[] = {
+        {"encrypt-entry-misaligned.pdf", "(Original page 1) Tj"},
         {"aes256-cf-indirect.pdf", "(Indirect filter) Tj"},
         {"aes256-stdcf-indirect.pdf", "(Indirect filter) Tj"},
     };
