@@ -144,14 +144,15 @@ bool TSmartPDFReader::ReadSectionWithBase(std::int64_t base, std::int64_t offset
 
 // A report for a number beyond the format's limit, or of an in-use object at an offset outside
 // the file, is not taken: such an entry would make a huge table or read the header as an object.
+// An in-use object keeps a generation past the largest a written table holds (other readers take
+// it): objects are found by number, and a merge writes them all as generation 0.
 void TSmartPDFReader::AddXRefEntry(std::int32_t number, std::int32_t generation, std::int64_t offset,
                                    XRefEntryKind kind) {
     if (number < 1 || number > kMaxPDFObjectNumber) {
         return;
     }
     if (kind == XRefEntryKind::InUse) {
-        if (offset <= 0 || offset >= static_cast<std::int64_t>(file_.size()) || generation < 0 ||
-            generation > kMaxPDFGeneration) {
+        if (offset <= 0 || offset >= static_cast<std::int64_t>(file_.size()) || generation < 0) {
             return;
         }
         offsets_.Add(offset);
