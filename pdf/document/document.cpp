@@ -413,6 +413,7 @@ TPDFLoadResult TPDFDocument::ParseLoadedData(std::u16string_view password) {
     if (!ReadHeader() || !ReadCrossReference()) {
         return kNotPdf;
     }
+    FindEncryptionTheTableHides();
     if (!OpenEncryption(password)) {
         return kPasswordFailed;
     }
@@ -568,6 +569,26 @@ bool TPDFDocument::HasPagesRoot() {
     const TPDFDictionary* root =
         trailer_ != nullptr ? As<TPDFDictionary>(trailer_->GetValue("Root", true)) : nullptr;
     return root != nullptr && As<TPDFDictionary>(root->GetValue("Pages", true)) != nullptr;
+}
+
+// A damaged table line can shift the entries after it so that the /Encrypt object has none;
+// taken as it is, the table would make an encrypted file read as plain. The scan replaces such
+// a table, as it does any other damaged one.
+void TPDFDocument::FindEncryptionTheTableHides() {
+    const TPDFIndRef* ref = As<TPDFIndRef>(trailer_->GetValue("Encrypt", false));
+    if (scanned_ || ref == nullptr || FindObject(ref->RefNumber()) != nullptr) {
+        return;
+    }
+    TZembRawAnalyser scan;
+    scan.Analyse(fileText_);
+    for (std::int32_t i = 0; i < scan.ObjectCount(); ++i) {
+        if (scan.GetObjNum(i) == ref->RefNumber()) {
+            UseRawScan();
+            // Anything examined through the table's index is examined again.
+            *encryption_ = TPDFEncryption{};
+            return;
+        }
+    }
 }
 
 void TPDFDocument::UseRawScan() {

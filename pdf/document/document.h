@@ -315,6 +315,9 @@ class TPDFDocument {
     // Examines the trailer's /Encrypt and opens the decryptor with the password; an /Encrypt
     // that is no encryption dictionary is dropped. False when the password did not open it.
     bool OpenEncryption(std::u16string_view password);
+    // Rebuilds the index from the object headers when the table gives the trailer's /Encrypt
+    // object no entry but the file holds its header.
+    void FindEncryptionTheTableHides();
     bool HasPagesRoot();
     void RemoveLinearization();
     TPDFObjectStream* ObjectStreamOf(std::int32_t containerNumber);

@@ -84,7 +84,9 @@ bool HoldsText(TPDFDocument& document, const std::string& text) {
 
 // Files that other readers open with the empty password open here and read as plain text: an
 // /Encrypt that leads to no object encrypts nothing, junk before the header does not hide the
-// encryption, and an RC4 crypt filter without a /Length of its own takes the file's /Length.
+// encryption, an RC4 crypt filter without a /Length of its own takes the file's /Length, an
+// /Encrypt object that the damaged table gives no entry is found by the scan of the object
+// headers, and crypt filters may be reached through references.
 TEST(DocumentEncryptionTest, FilesThatOpenWithTheEmptyPassword) {
     const struct {
         const char* file;
@@ -96,6 +98,9 @@ TEST(DocumentEncryptionTest, FilesThatOpenWithTheEmptyPassword) {
         {"pdf/leading-junk.pdf", TPDFEncryptionState::Accepted,
          "(Isosicle 1.1.2 -> 12: /XYZ null null null)"},
         {"hostile/r4-rc4-cf-no-length.pdf", TPDFEncryptionState::Accepted, "(Original page 1) Tj"},
+        {"hostile/encrypt-entry-misaligned.pdf", TPDFEncryptionState::Accepted, "(Original page 1) Tj"},
+        {"hostile/aes256-cf-indirect.pdf", TPDFEncryptionState::Accepted, "(Indirect filter) Tj"},
+        {"hostile/aes256-stdcf-indirect.pdf", TPDFEncryptionState::Accepted, "(Indirect filter) Tj"},
         {"pdf/metadata-crypt-filter.pdf", TPDFEncryptionState::Accepted,
          "(Isosicle 1.1.2 -> 12: /XYZ null null null)"},
     };

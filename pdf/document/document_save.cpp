@@ -26,13 +26,11 @@ namespace pdf {
 
 namespace {
 
-// The largest generation number an object can have. A cross-reference stream can carry larger
-// ones, but a table line holds five digits and readers treat more as damage: such an object is
-// written, in its header and its table line alike, with this generation.
-constexpr std::int32_t kMaxGeneration = 65535;
-
+// A cross-reference stream (or a damaged table) can carry generations past the largest one, but
+// a table line holds five digits and readers treat more as damage: such an object is written, in
+// its header, its table line and the references to it alike, with the largest generation.
 std::int32_t WrittenGeneration(std::int32_t generation) {
-    return std::clamp<std::int32_t>(generation, 0, kMaxGeneration);
+    return std::clamp<std::int32_t>(generation, 0, kMaxPDFGeneration);
 }
 
 // The version written when the source's header holds none that readers know ("429497296.0"):
@@ -201,8 +199,9 @@ std::vector<WrittenObject> ObjectsToWrite(TPDFDocument& document) {
         written.push_back({object.get(), 0});
         CountReferences(object->GetObject(), counts, 0);
     }
+    // Clamped before the text is taken: an encrypted save derives the object's key from it.
     for (WrittenObject& item : written) {
-        item.generation = GenerationToWrite(*item.object, counts);
+        item.generation = WrittenGeneration(GenerationToWrite(*item.object, counts));
     }
     return written;
 }

@@ -243,6 +243,10 @@ TEST(DocumentSaveTest, DamagedSourcesSaveReadably) {
         {"encrypt-not-dict.pdf", {"trailer\n<<\n/Size 5\n/Root 1 0 R\n>>\n"}, {"/Encrypt"}, 1},
         {"dangling-encrypt-ref.pdf", {"trailer\n<<\n/Size 5\n/Root 1 0 R\n>>\n"}, {"/Encrypt"}, 1},
         {"long-version-header.pdf", {"%PDF-1.7\n"}, {"429497296"}, 1},
+        // A generation no table line may hold is written as the highest one, by its references too.
+        {"root-gen65536.pdf", {"\n1 65535 obj\n", "/Root 1 65535 R\n"}, {"65536"}, 1},
+        // Encrypted again with the key of the generation written.
+        {"gen65536-rc4.pdf", {"\n4 65535 obj\n", " 4 65535 R", "/Encrypt 6 0 R"}, {"65536"}, 1},
         {"objstm-huge-offset.pdf", {"\n5 0 obj\nnull\nendobj\n"}, {"/ObjStm"}, 1},
         // Written encrypted again, with the keys the empty password gives.
         {"r3-leading-junk.pdf", {"/Encrypt 6 0 R"}, {"JUNK"}, 1},

@@ -5,6 +5,7 @@
 // copies in final numbering until nothing can change them any more.
 #include "pdf/document/list_merge.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <memory>
@@ -63,6 +64,7 @@ class OnePassMerge {
     OnePassMerge(const TListMergeLoader& load, TStream& output) : load_(load), writer_(output) {}
 
     void Run(std::size_t count, const TListMergeProgress& progress) {
+        count_ = count;
         OpenFirst();
         if (progress) {
             progress(1, count);
@@ -151,8 +153,16 @@ class OnePassMerge {
         if (d2.HasOutlines()) {
             JoinOutlines(d2, delta, toHold);
         }
-        WriteView(d2, delta, &toHold);
+        WriteView(d2, delta, &toHold, PlaceholderGeneration(index));
         highest_ = MovedObjectNumber(d2.MaxObjectNumber(), delta);
+    }
+
+    // Merged two at a time, the output of every pass but the last is read and written again, and
+    // a missing object's "null" becomes an object of generation 0 there. Pass 1 writes inputs 0
+    // and 1, pass k input k; the last pass is count - 1.
+    TPlaceholderGeneration PlaceholderGeneration(std::size_t index) const {
+        const std::size_t pass = std::max<std::size_t>(index, 1);
+        return pass + 1 < count_ ? TPlaceholderGeneration::kZero : TPlaceholderGeneration::kOwn;
     }
 
     void JoinOutlines(TSmartPDFDocument& d2, std::int32_t delta,
@@ -244,7 +254,7 @@ class OnePassMerge {
     // Writes every object of the view moved by delta; the objects a later input may change are
     // kept as copies instead (when they are dictionaries) and written when released.
     void WriteView(TSmartPDFDocument& view, std::int32_t delta,
-                   std::map<std::int32_t, OutlineObject*>* toHold) {
+                   std::map<std::int32_t, OutlineObject*>* toHold, TPlaceholderGeneration placeholder) {
         auto scratch = std::make_unique<TPDFStructure>();
         for (const std::int32_t number : view.ObjectNumbers()) {
             if (scratch->Count() > kMaxScratchObjects) {
@@ -262,7 +272,7 @@ class OnePassMerge {
                     }
                 }
             }
-            WriteMovedObject(writer_, view, number, object, delta, *scratch);
+            WriteMovedObject(writer_, view, number, object, delta, *scratch, placeholder);
         }
     }
 
@@ -271,7 +281,7 @@ class OnePassMerge {
         if (outlines_.held && outlines_.dictionary != nullptr) {
             WriteMergedObject(writer_, outlines_.number, *outlines_.dictionary);
         }
-        WriteView(*first_->view, 0, nullptr);
+        WriteView(*first_->view, 0, nullptr, PlaceholderGeneration(0));
         TPDFDictionary* trailer = first_->reader->FirstTrailer();
         ClearReferenceGenerations(*trailer);
         trailer->SetValue("Size", trailer->Owner().NewNumeric(static_cast<double>(highest_) + 1));
@@ -289,6 +299,7 @@ class OnePassMerge {
     OutlineObject outlines_;
     OutlineObject lastItem_;
     std::size_t current_ = 0;
+    std::size_t count_ = 0;
 };
 
 }  // namespace

@@ -41,6 +41,11 @@ class EPDFError : public std::runtime_error {
 // of exhausting the stack.
 inline constexpr int kMaxNestingDepth = 500;
 
+// The highest generation a cross-reference table line can hold (five digits) and readers take.
+// Writers give an object of a larger generation this one, and references are written with at
+// most this one (TPDFIndRef::SaveTo), so that each still finds its object.
+inline constexpr std::int32_t kMaxPDFGeneration = 65535;
+
 // Throws EPDFError when `depth` is past kMaxNestingDepth.
 void CheckNestingDepth(int depth);
 

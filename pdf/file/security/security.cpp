@@ -74,13 +74,14 @@ std::int32_t PermissionsOf(const TPDFDictionary& dict) {
 // encryption dictionary: what the crypt filters of ISO 32000 are made for.
 constexpr std::int32_t kCryptFilterKeyBits = 128;
 
-// The standard crypt filter of /V 4 and 5: /StrF and /StmF both /StdCF, found in /CF.
+// The standard crypt filter of /V 4 and 5: /StrF and /StmF both /StdCF, found in /CF. The /CF
+// dictionary and the filter in it may each be an indirect object (other readers follow them).
 const TPDFDictionary* StandardCryptFilter(const TPDFDictionary& dict) {
     if (NameOf(dict.GetValue("StrF")) != "StdCF" || NameOf(dict.GetValue("StmF")) != "StdCF") {
         return nullptr;
     }
-    const TPDFDictionary* filters = As<TPDFDictionary>(dict.GetValue("CF"));
-    return filters == nullptr ? nullptr : As<TPDFDictionary>(filters->GetValue("StdCF"));
+    const TPDFDictionary* filters = As<TPDFDictionary>(dict.GetValue("CF", true));
+    return filters == nullptr ? nullptr : As<TPDFDictionary>(filters->GetValue("StdCF", true));
 }
 
 // A signature dictionary, whose /Contents is never encrypted (ISO 32000-1 7.6.1): the signature

@@ -727,12 +727,13 @@ void WriteMergedObject(TSmartPDFWriter& writer, std::int32_t number, TPDFObject&
 }
 
 void WriteMovedObject(TSmartPDFWriter& writer, TSmartPDFDocument& view, std::int32_t number,
-                      TPDFObject* object, std::int32_t shift, TPDFStructure& scratch) {
+                      TPDFObject* object, std::int32_t shift, TPDFStructure& scratch,
+                      TPlaceholderGeneration placeholder) {
     const std::int32_t moved = MovedObjectNumber(number, shift);
     if (object == nullptr) {
         const std::int32_t generation = view.GetGeneration(number);
         if (generation >= 0 && generation <= kMaxPDFGeneration) {
-            writer.WriteObject(moved, generation, "null");
+            writer.WriteObject(moved, placeholder == TPlaceholderGeneration::kOwn ? generation : 0, "null");
         }
         return;
     }

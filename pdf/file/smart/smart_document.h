@@ -131,12 +131,17 @@ void ClearReferenceGenerations(TPDFObject& object);
 // Writes `object` as object `number` of a merged file: generation 0, its references cleared.
 void WriteMergedObject(TSmartPDFWriter& writer, std::int32_t number, TPDFObject& object);
 
+// The generation a missing object's "null" is written under: its own, or 0 where merging two
+// files at a time would read the output again and write that "null" as an object like any other.
+enum class TPlaceholderGeneration { kOwn, kZero };
+
 // Writes `object` as object `number` of `view`, its number and references moved by `shift`; a
 // stream gets the length of its data as /Length. A missing object (nil) is written as "null"
-// under its own generation, or left out when no table line can hold that generation: it is free
-// in the output too. `scratch` takes what is parsed on the way.
+// under the generation `placeholder` says, or left out when no table line can hold its own
+// generation: it is free in the output too. `scratch` takes what is parsed on the way.
 void WriteMovedObject(TSmartPDFWriter& writer, TSmartPDFDocument& view, std::int32_t number,
-                      TPDFObject* object, std::int32_t shift, TPDFStructure& scratch);
+                      TPDFObject* object, std::int32_t shift, TPDFStructure& scratch,
+                      TPlaceholderGeneration placeholder = TPlaceholderGeneration::kOwn);
 
 // Why a two-file merge was refused.
 enum class TSmartMergeResult { kMerged, kEncrypted, kUnreadable };

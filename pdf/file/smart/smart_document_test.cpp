@@ -402,9 +402,10 @@ void ExpectReferencesFindTheirGeneration(Merged& m) {
 }
 
 // Files read through the scan whose updates are generation 1 (after a /Prev loop; with a trailer
-// that still names generation 0) merge into a file whose references find their objects.
+// that still names generation 0), and a catalog of generation 65536, merge into a file whose
+// references find their objects.
 TEST(MergeTwoSmartFiles, ReferencesFindTheirObjectsWhateverTheGenerations) {
-    for (const std::string name : {"upd-loop-g1.pdf", "bad-prev-two-generations.pdf"}) {
+    for (const std::string name : {"upd-loop-g1.pdf", "bad-prev-two-generations.pdf", "root-gen65536.pdf"}) {
         const std::string updated = HostileFile(name);
         if (updated.empty()) {
             GTEST_SKIP() << testsupport::MissingTestDataMessage(testsupport::TestDataPath("hostile/" + name));

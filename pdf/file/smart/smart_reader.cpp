@@ -63,7 +63,7 @@ TSmartPDFReader::TSmartPDFReader(std::string_view file) : file_(file) {
     } else {
         // A table that cannot be read whole (no "startxref", one that reaches no table, a /Prev
         // loop, a /Prev that is no number) gives way to the scan of the file's object headers.
-        if (!ReadXRef() || trailers_.empty() || HasPrevThatIsNoNumber()) {
+        if (!ReadXRef() || trailers_.empty() || HasPrevThatIsNoNumber() || TableHidesEncryption()) {
             UseDamagedFileScan();
         }
         if (trailers_.empty()) {
@@ -144,14 +144,15 @@ bool TSmartPDFReader::ReadSectionWithBase(std::int64_t base, std::int64_t offset
 
 // A report for a number beyond the format's limit, or of an in-use object at an offset outside
 // the file, is not taken: such an entry would make a huge table or read the header as an object.
+// An in-use object keeps a generation past the largest a written table holds (other readers take
+// it): objects are found by number, and a merge writes them all as generation 0.
 void TSmartPDFReader::AddXRefEntry(std::int32_t number, std::int32_t generation, std::int64_t offset,
                                    XRefEntryKind kind) {
     if (number < 1 || number > kMaxPDFObjectNumber) {
         return;
     }
     if (kind == XRefEntryKind::InUse) {
-        if (offset <= 0 || offset >= static_cast<std::int64_t>(file_.size()) || generation < 0 ||
-            generation > kMaxPDFGeneration) {
+        if (offset <= 0 || offset >= static_cast<std::int64_t>(file_.size()) || generation < 0) {
             return;
         }
         offsets_.Add(offset);
@@ -164,6 +165,9 @@ void TSmartPDFReader::AddXRefEntry(std::int32_t number, std::int32_t generation,
 
 void TSmartPDFReader::UseDamagedFileScan() {
     ScanObjectHeaders();
+    // What was parsed through the table's entries is not what the scan's entries lead to.
+    cache_.clear();
+    objectStreams_.clear();
     entries_.clear();
     trailers_.clear();
     offsets_ = TZembSortedInt64List();
@@ -630,6 +634,22 @@ TPDFObject* TSmartPDFReader::FindTrailerValue(std::string_view key) const {
         }
     }
     return nullptr;
+}
+
+// A trailer /Encrypt that names an object the table has no entry for, while the file holds that
+// object's header (a damaged table line shifted the entries after it): the table is damaged, and
+// taken as it is, it would make an encrypted file read as plain.
+bool TSmartPDFReader::TableHidesEncryption() {
+    const TPDFIndRef* ref = GetTrailerRef("Encrypt");
+    if (ref == nullptr || GetTrailerDict("Encrypt") != nullptr) {
+        return false;
+    }
+    const Entry* entry = GetEntry(ref->RefNumber());
+    if (entry != nullptr && entry->Kind != XRefEntryKind::Free) {
+        return false;
+    }
+    ScanObjectHeaders();
+    return scanned_.count(ref->RefNumber()) != 0;
 }
 
 // A /Prev that is there but no number: the chain of sections cannot be followed, as with a loop.

@@ -31,8 +31,6 @@ inline constexpr std::uint8_t kSmartNoXRef = 2;
 // The highest object number a PDF file may use (ISO 32000-1, Annex C); higher numbers are
 // damage or an attack and are not taken into the entry table.
 inline constexpr std::int32_t kMaxPDFObjectNumber = 8388607;
-// The highest generation a cross-reference table line can hold (five digits).
-inline constexpr std::int32_t kMaxPDFGeneration = 65535;
 
 class TSmartPDFReader {
   public:
@@ -127,6 +125,7 @@ class TSmartPDFReader {
     static void StripHeader(std::string& text);
     TPDFObject* FindTrailerValue(std::string_view key) const;
     bool HasPrevThatIsNoNumber() const;
+    bool TableHidesEncryption();
     const ObjectStream* LoadObjectStream(std::int32_t streamNumber);
     // The decoded data of the object stream and the 0-based position where the member with the
     // number starts; false when the stream's header cannot place it.

@@ -138,6 +138,42 @@ TEST(TSmartPDFReader, EncryptThatLeadsToNoDictionaryEncryptsNothing) {
     EXPECT_FALSE(reader.IsEncrypted());
 }
 
+// Encrypted files that qpdf opens with the empty password open here too, and their page content
+// decrypts: an /Encrypt object that the damaged table gives no entry (the scan of the object
+// headers finds it), and AES-256 whose crypt filters are reached through a reference.
+TEST(TSmartPDFInfo, DamagedOrIndirectEncryptionOpensWithTheEmptyPassword) {
+    struct Case {
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"encrypt-entry-misaligned.pdf", "(Original page 1) Tj"},
+        {"aes256-cf-indirect.pdf", "(Indirect filter) Tj"},
+        {"aes256-stdcf-indirect.pdf", "(Indirect filter) Tj"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file =
+            testsupport::ReadFileBytes(testsupport::TestDataPath(std::string("hostile/") + c.file));
+        ASSERT_FALSE(file.empty()) << testsupport::MissingTestDataMessage(
+            testsupport::TestDataPath("hostile"));
+        TSmartPDFReader reader(file);
+        ASSERT_EQ(reader.Status(), kSmartReady);
+        EXPECT_TRUE(reader.IsEncrypted());
+        TSmartPDFInfo info(reader, true, u"");
+        EXPECT_TRUE(info.CheckPassword(u""));
+        EXPECT_EQ(info.PageCount(), 1);
+        // The page's content stream is object 4 in each file.
+        auto* content = As<TPDFStream>(reader.GetObject(4, nullptr));
+        ASSERT_NE(content, nullptr);
+        std::string key;
+        info.GetObjectKey(4, 0, key);
+        info.Crypt().DecryptObject(key, content);
+        std::string data;
+        content->GetDecodedData(data);
+        EXPECT_NE(data.find(c.text), std::string::npos) << data;
+    }
+}
+
 TEST(TSmartPDFReader, StreamDataEnds) {
     const std::string data110(110, 'd');
     struct Case {

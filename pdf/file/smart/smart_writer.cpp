@@ -17,7 +17,7 @@ void TSmartPDFWriter::WriteHeader(std::string_view version) {
 }
 
 void TSmartPDFWriter::WriteObject(std::int32_t number, std::int32_t generation, std::string_view body) {
-    if (number < 1 || generation < 0 || generation > 65535) {
+    if (number < 1 || generation < 0 || generation > kMaxPDFGeneration) {
         throw EPDFError("object " + std::to_string(number) + " " + std::to_string(generation) +
                         " cannot stand in a cross-reference table");
     }

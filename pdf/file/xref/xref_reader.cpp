@@ -66,14 +66,13 @@ class FieldReader {
 TPDFXRefReader::TPDFXRefReader(std::string_view file) : file_(file) {}
 
 std::string_view TPDFXRefReader::ReadAt(std::int64_t count, std::int64_t position) const {
-    std::int64_t start = BaseOffset + position;
-    if (start < 0) {
-        start = 0;
-    }
     const auto size = static_cast<std::int64_t>(file_.size());
-    if (count <= 0 || start >= size) {
+    // Compared before they are added: a position near either end of the range (a startxref or
+    // /Prev a hostile file made huge) must not overflow the sum.
+    if (count <= 0 || position >= size - BaseOffset) {
         return {};
     }
+    const std::int64_t start = position <= -BaseOffset ? 0 : BaseOffset + position;
     return file_.substr(static_cast<std::size_t>(start),
                         static_cast<std::size_t>(std::min(count, size - start)));
 }
@@ -137,6 +136,12 @@ bool TPDFXRefReader::ReadSection(std::int64_t offset) {
     while (!pending.empty()) {
         const Pending section = pending.back();
         pending.pop_back();
+        // No section starts before the file does; a negative offset (a startxref of INT64_MIN)
+        // is neither read nor reported, since its negation could not report a failure.
+        if (section.offset < 0) {
+            ok = ok && !section.decides;
+            continue;
+        }
         // A section met again loops, unless it was so far read only on the way of a hybrid
         // file's /XRefStm: the /Prev chain that decides the result then reads it for itself.
         const auto [seen, fresh] = visited_.try_emplace(section.offset, section.decides);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -429,6 +431,52 @@ TEST(XRefReader, BaseOffsetShiftsEveryRead) {
     EXPECT_EQ(rec.entries.size(), 1u);
     EXPECT_EQ(reader.ReadAt(4, -100), "garb");
     EXPECT_EQ(reader.ReadAt(4, 1000), "");
+}
+
+// Offsets at the ends of the 64-bit range (a startxref of INT64_MIN, a /Prev or /XRefStm of
+// INT64_MAX, in a file read past junk before its header) read nothing: no section is reported
+// at a negative offset, and no arithmetic on them leaves the range.
+TEST(XRefReader, OffsetsAtTheEndsOfTheRangeReadNothing) {
+    constexpr long long kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr long long kMax = std::numeric_limits<std::int64_t>::max();
+    const std::string junk = "junk before the header\n";
+    const std::string table = "xref\n0 1\n" + Entry20(0, 65535, 'f');
+    struct Case {
+        const char* what;
+        std::string body;
+        long long offset;
+        bool read;
+        std::vector<long long> sections;
+    } cases[] = {
+        {"startxref INT64_MIN", "%PDF-1.4\n", kMin, false, {}},
+        {"startxref -1", "%PDF-1.4\n", -1, false, {}},
+        {"startxref INT64_MAX", "%PDF-1.4\n", kMax, false, {kMax, -kMax}},
+        {"/Prev INT64_MAX",
+         table + "trailer\n<< /Size 1 /Prev 9223372036854775807 >>\n",
+         0,
+         false,
+         {0, kMax, -kMax}},
+        {"/XRefStm INT64_MAX",
+         table + "trailer\n<< /Size 1 /XRefStm 9223372036854775807 >>\n",
+         0,
+         true,
+         {0, kMax, -kMax}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = junk + c.body;
+        TPDFXRefReader reader(file);
+        reader.BaseOffset = static_cast<std::int64_t>(junk.size());
+        Recorder rec;
+        rec.Attach(reader);
+        EXPECT_EQ(reader.ReadSection(c.offset), c.read);
+        EXPECT_EQ(rec.sections, c.sections);
+        EXPECT_EQ(reader.ReadAt(40, kMax - 10), "");
+        EXPECT_EQ(reader.ReadAt(4, kMin), "junk");
+    }
+    const std::string startxref =
+        "%PDF-1.4\n" + table + "trailer\n<< /Size 1 >>\nstartxref\n-9223372036854775808\n%%EOF\n";
+    EXPECT_EQ(TPDFXRefReader(startxref).FindStartXRef(), kMin);
 }
 
 TEST(XRefReader, OwnerRefusingAnEntryEndsTheTable) {
