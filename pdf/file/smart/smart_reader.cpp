@@ -171,7 +171,11 @@ void TSmartPDFReader::UseDamagedFileScan() {
     // Each object keeps the generation of its header: references made with it find it.
     for (const auto& [number, header] : scanned_) {
         entries_[number] = Entry{number, header.offset, header.generation, XRefEntryKind::InUse};
-        offsets_.Add(header.offset);
+    }
+    // Every header found bounds the object in front of it, the older bodies of numbers that an
+    // update replaced among them: the object before such a body must not run on into it.
+    for (const std::int64_t offset : scannedOffsets_) {
+        offsets_.Add(offset);
     }
     offsets_.Sort();
     if (!scannedTrailer_.empty()) {
@@ -401,7 +405,9 @@ bool TSmartPDFReader::FindStreamData(std::string_view text, std::int64_t& start,
         return false;
     }
     const std::size_t keyword = text.find("stream", p);
-    if (keyword == std::string_view::npos || keyword + 1 >= size) {
+    // The object ends at its "endobj": a "stream" after that belongs to whatever follows it.
+    if (keyword == std::string_view::npos || keyword + 1 >= size ||
+        text.substr(p, keyword - p).find("endobj") != std::string_view::npos) {
         return false;
     }
     p = StreamDataStart(text, keyword + 6);
