@@ -301,7 +301,14 @@ void TSmartPDFReader::GetObjectText(std::int32_t number, std::string& text) {
         }
         return;
     }
-    if (entry->Offset <= 0 || offsets_.Count() == 0) {
+    if (entry->Offset <= 0) {
+        // A table line that could not be read gives no offset: the object's own header, found
+        // by the scan, places it.
+        ScannedObjectText(number, text);
+        StripHeader(text);
+        return;
+    }
+    if (offsets_.Count() == 0) {
         return;
     }
     const std::int64_t shift = shifted_ ? headerShift_ : 0;
@@ -316,13 +323,9 @@ void TSmartPDFReader::GetObjectText(std::int32_t number, std::string& text) {
     const std::int64_t header = HeaderNumber(text);
     if (header != number) {
         // The table's offset leads elsewhere (two offsets swapped, say): the object is taken
-        // from where the file's own header for its number stands. Without one, text that is
-        // plainly another object's is not taken either.
-        std::string scanned;
-        ScannedObjectText(number, scanned);
-        if (!scanned.empty() || header >= 0) {
-            text = std::move(scanned);
-        }
+        // from where the file's own header for its number stands. Without one the object is
+        // missing: text under another header, or under none, is not its text.
+        ScannedObjectText(number, text);
     }
     StripHeader(text);
 }

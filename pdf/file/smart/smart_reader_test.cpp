@@ -546,5 +546,45 @@ TEST(TSmartPDFReader, AStreamEndsBeforeAnOlderBodyBehindIt) {
     }
 }
 
+// An object is read only under its own header: where the table's line cannot be read, or its
+// offset leads to text under no header, the scan of object headers places it, and without a
+// header of its number anywhere it is missing.
+TEST(TSmartPDFReader, AnObjectIsReadOnlyUnderItsOwnHeader) {
+    const std::string file = ClassicPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                         {2, "<< /Type /Pages /Kids [ ] /Count 0 >>"},
+                                         {3, "(three)"},
+                                         {4, "(four)"}},
+                                        "/Root 1 0 R");
+    const auto lineOf = [&](const char* header) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", file.find(header));
+        return std::string(line);
+    };
+    const auto replaced = [&](std::string text, const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string three;
+    };
+    const Case cases[] = {
+        {"a line of nine digits", replaced(file, lineOf("3 0 obj"), lineOf("3 0 obj").substr(1) + " "),
+         "(three)"},
+        {"an offset into the object before", replaced(file, lineOf("3 0 obj"), lineOf("endobj\n3 0 obj")),
+         "(three)"},
+        {"a header that names no number", replaced(file, "3 0 obj", "x 0 obj"), "(nil)"},
+        {"a header without generation", replaced(file, "3 0 obj", "3 x obj"), "(nil)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSmartPDFReader reader(c.file);
+        ASSERT_EQ(reader.Status(), kSmartReady);
+        EXPECT_EQ(TextOf(reader.GetObject(3, nullptr)), c.three);
+        EXPECT_EQ(TextOf(reader.GetObject(4, nullptr)), "(four)");
+    }
+}
+
 }  // namespace
 }  // namespace pdf
