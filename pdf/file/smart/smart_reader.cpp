@@ -174,8 +174,8 @@ void TSmartPDFReader::UseDamagedFileScan() {
     }
     // Every header found bounds the object in front of it, the older bodies of numbers that an
     // update replaced among them: the object before such a body must not run on into it.
-    for (const std::int64_t offset : scannedOffsets_) {
-        offsets_.Add(offset);
+    for (std::int32_t i = 0; i < scan_.ObjectCount(); ++i) {
+        offsets_.Add(scan_.GetOffset(i));
     }
     offsets_.Sort();
     if (!scannedTrailer_.empty()) {
@@ -217,20 +217,18 @@ void TSmartPDFReader::ScanObjectHeaders() {
         return;
     }
     scanDone_ = true;
-    TZembRawAnalyser scan;
-    scan.Analyse(file_);
-    for (std::int32_t i = 0; i < scan.ObjectCount(); ++i) {
-        const std::int32_t number = scan.GetObjNum(i);
-        if (number >= 1 && number <= kMaxPDFObjectNumber && scan.GetOffset(i) > 0) {
+    scan_.Analyse(file_);
+    for (std::int32_t i = 0; i < scan_.ObjectCount(); ++i) {
+        const std::int32_t number = scan_.GetObjNum(i);
+        if (number >= 1 && number <= kMaxPDFObjectNumber && scan_.GetOffset(i) > 0) {
             // The last header of a number is its newest; a generation no table line can hold
             // is not taken.
-            const std::int32_t generation = scan.GetGenNum(i);
-            scanned_[number] = {scan.GetOffset(i),
+            const std::int32_t generation = scan_.GetGenNum(i);
+            scanned_[number] = {scan_.GetOffset(i),
                                 generation >= 0 && generation <= kMaxPDFGeneration ? generation : 0};
         }
-        scannedOffsets_.push_back(scan.GetOffset(i));
     }
-    scannedTrailer_ = scan.RootTrailerText().empty() ? scan.TrailerText() : scan.RootTrailerText();
+    scannedTrailer_ = scan_.RootTrailerText().empty() ? scan_.TrailerText() : scan_.RootTrailerText();
 }
 
 void TSmartPDFReader::AddTrailer(const std::string& text) {
@@ -334,13 +332,12 @@ void TSmartPDFReader::GetObjectText(std::int32_t number, std::string& text) {
 void TSmartPDFReader::ScannedObjectText(std::int32_t number, std::string& text) {
     text.clear();
     ScanObjectHeaders();
-    const auto found = scanned_.find(number);
-    if (found == scanned_.end()) {
+    std::int64_t begin = 0;
+    std::int64_t end = 0;
+    std::int32_t generation = 0;
+    if (!scan_.NewestObjectRange(number, static_cast<std::int64_t>(file_.size()), begin, end, generation)) {
         return;
     }
-    const std::int64_t begin = found->second.offset;
-    const auto next = std::upper_bound(scannedOffsets_.begin(), scannedOffsets_.end(), begin);
-    const std::int64_t end = next == scannedOffsets_.end() ? static_cast<std::int64_t>(file_.size()) : *next;
     text.assign(file_.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
 }
 

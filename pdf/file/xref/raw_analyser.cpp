@@ -70,11 +70,13 @@ void TZembRawAnalyser::Analyse(std::string_view file) {
     numbers_.clear();
     generations_.clear();
     offsets_.clear();
+    newest_.clear();
     trailer_.clear();
     rootTrailer_.clear();
     for (std::size_t p = file.find("obj"); p != std::string_view::npos; p = file.find("obj", p + 1)) {
         Header h;
         if (ReadHeaderBackwards(file, p, h)) {
+            newest_[h.number] = static_cast<std::int32_t>(numbers_.size());
             numbers_.push_back(h.number);
             generations_.push_back(h.generation);
             offsets_.push_back(static_cast<std::int64_t>(h.offset));
@@ -150,6 +152,20 @@ std::int32_t TZembRawAnalyser::GetGenNum(std::int32_t index) const {
 
 std::int64_t TZembRawAnalyser::GetOffset(std::int32_t index) const {
     return index >= 0 && index < ObjectCount() ? offsets_[static_cast<std::size_t>(index)] : 0;
+}
+
+bool TZembRawAnalyser::NewestObjectRange(std::int32_t number, std::int64_t fileEnd, std::int64_t& begin,
+                                         std::int64_t& end, std::int32_t& generation) const {
+    const auto found = newest_.find(number);
+    if (found == newest_.end()) {
+        return false;
+    }
+    const auto index = static_cast<std::size_t>(found->second);
+    begin = offsets_[index];
+    const auto next = std::upper_bound(offsets_.begin(), offsets_.end(), begin);
+    end = next == offsets_.end() ? fileEnd : *next;
+    generation = generations_[index];
+    return true;
 }
 
 }  // namespace pdf
