@@ -476,5 +476,35 @@ TEST(FennicPeerTest, AnUpdatedPageStaysAPageInTheMerges) {
     }
 }
 
+// Outputs of several MiB go out in many automatic writes of the write buffer: every offset of
+// their tables still finds its object.
+TEST(FennicPeerTest, MergesOverAMebibyteAreClean) {
+    if (!HavePeers()) {
+        GTEST_SKIP() << "qpdf, jq, pdftoppm, pdftotext or pdfinfo is not installed";
+    }
+    const fs::path large = TestFile("image-streams.pdf");
+    const fs::path small = TestFile("11-pages.pdf");
+    SKIP_WITHOUT_TEST_DATA(large);
+    const std::size_t pages = PageSizes(large).size() + PageSizes(small).size();
+    testsupport::ScopedTempDir dir;
+    TFennic api;
+    api.FileListAppend(u"FilesToMerge", Wide(small));
+    api.FileListAppend(u"FilesToMerge", Wide(large));
+    api.FileListAppend(u"FilesToMerge", Wide(small));
+    const fs::path two = dir / "two.pdf";
+    const fs::path listed = dir / "listed.pdf";
+    ASSERT_EQ(api.MergeTwoFiles(Wide(large), Wide(small), Wide(two)), 1);
+    ASSERT_EQ(api.MergeListedFiles(u"FilesToMerge", Wide(listed)), 3);
+    for (const auto& [out, count] :
+         {std::pair{two, pages}, std::pair{listed, pages + PageSizes(small).size()}}) {
+        SCOPED_TRACE(out.filename().string());
+        EXPECT_GT(fs::file_size(out), 1u << 20);
+        const auto check = testsupport::RunCommand("qpdf --check " + Q(out) + " 2>&1");
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+        EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+        EXPECT_EQ(PageSizes(out).size(), count);
+    }
+}
+
 }  // namespace
 }  // namespace pdf
