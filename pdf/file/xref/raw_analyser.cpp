@@ -71,12 +71,12 @@ void TZembRawAnalyser::Analyse(std::string_view file) {
     generations_.clear();
     offsets_.clear();
     newest_.clear();
+    newestIndexed_ = false;
     trailer_.clear();
     rootTrailer_.clear();
     for (std::size_t p = file.find("obj"); p != std::string_view::npos; p = file.find("obj", p + 1)) {
         Header h;
         if (ReadHeaderBackwards(file, p, h)) {
-            newest_[h.number] = static_cast<std::int32_t>(numbers_.size());
             numbers_.push_back(h.number);
             generations_.push_back(h.generation);
             offsets_.push_back(static_cast<std::int64_t>(h.offset));
@@ -155,7 +155,14 @@ std::int64_t TZembRawAnalyser::GetOffset(std::int32_t index) const {
 }
 
 bool TZembRawAnalyser::NewestObjectRange(std::int32_t number, std::int64_t fileEnd, std::int64_t& begin,
-                                         std::int64_t& end, std::int32_t& generation) const {
+                                         std::int64_t& end, std::int32_t& generation) {
+    // Indexed on first use only: the scan of a damaged file for a new index never needs it.
+    if (!newestIndexed_) {
+        newestIndexed_ = true;
+        for (std::size_t i = 0; i < numbers_.size(); ++i) {
+            newest_[numbers_[i]] = static_cast<std::int32_t>(i);
+        }
+    }
     const auto found = newest_.find(number);
     if (found == newest_.end()) {
         return false;
