@@ -95,6 +95,43 @@ std::string ClassicPdf(std::vector<PdfObject> objects, std::string trailerEntrie
     return fixture.Classic();
 }
 
+std::string WithUpdate(std::string file, const std::vector<PdfObject>& objects,
+                       const std::string& trailerEntries) {
+    std::map<std::int32_t, std::int64_t> offsets;
+    for (const PdfObject& o : objects) {
+        offsets[o.number] = static_cast<std::int64_t>(file.size());
+        file += std::to_string(o.number) + " 0 obj\n" + o.body + "\nendobj\n";
+    }
+    const std::size_t xref = file.size();
+    file += "xref\n";
+    for (const auto& [number, offset] : offsets) {
+        file += std::to_string(number) + " 1\n" + TableLine(offset, 0, 'n');
+    }
+    file += "trailer\n<< " + trailerEntries + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return file;
+}
+
+std::string PageContentUpdate(const std::string& before, const std::string& after, std::string prev) {
+    const auto content = [](const std::string& text) {
+        const std::string data = "BT /F1 24 Tf 20 40 Td (" + text + ") Tj ET";
+        return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    };
+    const std::string file =
+        ClassicPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                    {2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>"},
+                    {3,
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 100 ] /Contents 4 0 R "
+                     "/Resources << /Font << /F1 5 0 R >> >> >>"},
+                    {4, content(before)},
+                    {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"}},
+                   "/Root 1 0 R");
+    const std::size_t slot = prev.find("{}");
+    if (slot != std::string::npos) {
+        prev.replace(slot, 2, std::to_string(file.find("\nxref\n") + 1));
+    }
+    return WithUpdate(file, {{4, content(after)}}, "/Size 6 /Root 1 0 R /Prev " + prev);
+}
+
 std::string XRefStreamPdf(std::vector<PdfObject> objects, const CompressedEntries& compressed,
                           std::int32_t self, std::string trailerEntries) {
     PdfFixture fixture;

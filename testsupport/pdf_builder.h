@@ -45,6 +45,15 @@ std::vector<PdfObject> PdfObjects(const std::map<std::int32_t, std::string>& bod
 // A classic file of `objects` whose trailer holds /Size and `trailerEntries`.
 std::string ClassicPdf(std::vector<PdfObject> objects, std::string trailerEntries = "/Root 1 0 R",
                        std::string head = "%PDF-1.4\n");
+// `file` with an incremental update appended: `objects` and a classic section that lists only
+// them, whose trailer holds `trailerEntries` as given (/Size and /Prev among them).
+std::string WithUpdate(std::string file, const std::vector<PdfObject>& objects,
+                       const std::string& trailerEntries);
+// A one-page file whose page (object 3) shows `before` through its content stream (object 4)
+// that lies between the page and the font (object 5), with an update that replaces object 4 by
+// a stream showing `after`. The update's trailer has `prev` as /Prev, where "{}" stands for the
+// offset of the older section.
+std::string PageContentUpdate(const std::string& before, const std::string& after, std::string prev);
 // A version 1.5 file of `objects` with the cross-reference stream `self` (see XRefStream).
 std::string XRefStreamPdf(std::vector<PdfObject> objects, const CompressedEntries& compressed,
                           std::int32_t self, std::string trailerEntries = "/Root 1 0 R");

@@ -165,39 +165,10 @@ void TPDFIndObj::LoadObject() {
     TPDFObject* parsed = nullptr;
     if (!Compressed && Offset > 0) {
         const std::string_view file = Owner.FileText();
-        const auto size = static_cast<std::int64_t>(file.size());
-        // The object's range ends where the next indexed offset begins; keyword searches and the
-        // parse stay inside it, so damaged files cost time in proportion to their size.
-        const std::int64_t rangeEnd = Length > 0 ? std::min(size, Offset + Length) : size;
-        auto end = static_cast<std::size_t>(std::max<std::int64_t>(rangeEnd, 0));
-        std::size_t start = 0;
         std::size_t after = 0;
-        bool found = Offset - 1 < size && ReadObjectHeader(file, static_cast<std::size_t>(Offset - 1), end,
-                                                           Number, Generation, start, after);
-        for (std::int64_t s = Offset - kSearchBefore; !found && s <= Offset + kSearchAfter && s < size; ++s) {
-            found = ReadObjectHeader(file, static_cast<std::size_t>(std::max<std::int64_t>(s, 0)), end,
-                                     Number, Generation, start, after);
-        }
-        if (found && Length > 0 && static_cast<std::int64_t>(start) > Offset) {
-            // Found past its recorded offset: offsets that count from elsewhere (junk before the
-            // header) put the next indexed offset as far before the object's true end.
-            end = static_cast<std::size_t>(
-                std::min(size, rangeEnd + (static_cast<std::int64_t>(start) - Offset)));
-        }
-        if (found) {
-            const std::string_view text = file.substr(0, std::max(end, after));
-            std::int64_t consumed = 0;
-            parsed = pool.ParseObjectAt(text, consumed, static_cast<std::int64_t>(after) + 1);
-            if (TPDFDictionary* dictionary = As<TPDFDictionary>(parsed)) {
-                std::size_t start = 0;
-                std::size_t length = 0;
-                const std::size_t dictionaryEnd =
-                    after + static_cast<std::size_t>(std::max<std::int64_t>(consumed, 0));
-                if (FindStreamData(file, dictionaryEnd, end, *dictionary, start, length)) {
-                    dictionary->SetValue("Length", pool.NewNumeric(static_cast<double>(length)));
-                    parsed = pool.NewStreamFrom(std::string(file.substr(start, length)), dictionary);
-                }
-            }
+        std::size_t end = 0;
+        if (LocateBody(file, after, end)) {
+            parsed = ParseBody(file, after, end);
         }
     } else if (Compressed) {
         // A member is parsed from its offset to wherever the parse ends: the next member may
@@ -214,6 +185,54 @@ void TPDFIndObj::LoadObject() {
     }
     parsed->SetIndirect(Number, Generation);
     Object = parsed;
+}
+
+bool TPDFIndObj::LocateBody(std::string_view file, std::size_t& after, std::size_t& end) const {
+    const auto size = static_cast<std::int64_t>(file.size());
+    // The object's range ends where the next indexed offset begins; keyword searches and the
+    // parse stay inside it, so damaged files cost time in proportion to their size.
+    const std::int64_t rangeEnd = Length > 0 ? std::min(size, Offset + Length) : size;
+    end = static_cast<std::size_t>(std::max<std::int64_t>(rangeEnd, 0));
+    std::size_t start = 0;
+    bool found = Offset - 1 < size && ReadObjectHeader(file, static_cast<std::size_t>(Offset - 1), end,
+                                                       Number, Generation, start, after);
+    for (std::int64_t s = Offset - kSearchBefore; !found && s <= Offset + kSearchAfter && s < size; ++s) {
+        found = ReadObjectHeader(file, static_cast<std::size_t>(std::max<std::int64_t>(s, 0)), end, Number,
+                                 Generation, start, after);
+    }
+    if (found) {
+        if (Length > 0 && static_cast<std::int64_t>(start) > Offset) {
+            // Found past its recorded offset: offsets that count from elsewhere (junk before the
+            // header) put the next indexed offset as far before the object's true end.
+            end = static_cast<std::size_t>(
+                std::min(size, rangeEnd + (static_cast<std::int64_t>(start) - Offset)));
+        }
+        return true;
+    }
+    // The offset leads elsewhere (two offsets swapped, say): the object is taken from where the
+    // file's own header for its number stands, as the object-level reader takes it.
+    std::size_t begin = 0;
+    std::int32_t generation = 0;
+    return Owner.ScannedObjectRange(Number, begin, end, generation) &&
+           ReadObjectHeader(file, begin, end, Number, generation, start, after);
+}
+
+TPDFObject* TPDFIndObj::ParseBody(std::string_view file, std::size_t after, std::size_t end) {
+    TPDFStructure& pool = Owner.Pool();
+    const std::string_view text = file.substr(0, std::max(end, after));
+    std::int64_t consumed = 0;
+    TPDFObject* parsed = pool.ParseObjectAt(text, consumed, static_cast<std::int64_t>(after) + 1);
+    if (TPDFDictionary* dictionary = As<TPDFDictionary>(parsed)) {
+        std::size_t start = 0;
+        std::size_t length = 0;
+        const std::size_t dictionaryEnd =
+            after + static_cast<std::size_t>(std::max<std::int64_t>(consumed, 0));
+        if (FindStreamData(file, dictionaryEnd, end, *dictionary, start, length)) {
+            dictionary->SetValue("Length", pool.NewNumeric(static_cast<double>(length)));
+            parsed = pool.NewStreamFrom(std::string(file.substr(start, length)), dictionary);
+        }
+    }
+    return parsed;
 }
 
 bool TPDFIndObj::FindStreamData(std::string_view text, std::size_t dictionaryEnd, std::size_t limit,
@@ -355,6 +374,8 @@ void TPDFDocument::ResetContent() {
     trailerSeen_ = false;
     readerFailed_ = false;
     scanned_ = false;
+    headersScanned_ = false;
+    headerScan_ = TZembRawAnalyser();
 }
 
 void TPDFDocument::Clear() {
@@ -565,6 +586,27 @@ bool TPDFDocument::ReadCrossReference() {
     return trailer_ != nullptr;
 }
 
+TZembRawAnalyser& TPDFDocument::HeaderScan() {
+    if (!headersScanned_) {
+        headersScanned_ = true;
+        headerScan_.Analyse(fileText_);
+    }
+    return headerScan_;
+}
+
+bool TPDFDocument::ScannedObjectRange(std::int32_t number, std::size_t& begin, std::size_t& end,
+                                      std::int32_t& generation) {
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    if (!HeaderScan().NewestObjectRange(number, static_cast<std::int64_t>(fileText_.size()), from, to,
+                                        generation)) {
+        return false;
+    }
+    begin = static_cast<std::size_t>(from);
+    end = static_cast<std::size_t>(to);
+    return true;
+}
+
 bool TPDFDocument::HasPagesRoot() {
     const TPDFDictionary* root =
         trailer_ != nullptr ? As<TPDFDictionary>(trailer_->GetValue("Root", true)) : nullptr;
@@ -579,8 +621,7 @@ void TPDFDocument::FindEncryptionTheTableHides() {
     if (scanned_ || ref == nullptr || FindObject(ref->RefNumber()) != nullptr) {
         return;
     }
-    TZembRawAnalyser scan;
-    scan.Analyse(fileText_);
+    const TZembRawAnalyser& scan = HeaderScan();
     for (std::int32_t i = 0; i < scan.ObjectCount(); ++i) {
         if (scan.GetObjNum(i) == ref->RefNumber()) {
             UseRawScan();
@@ -593,8 +634,7 @@ void TPDFDocument::FindEncryptionTheTableHides() {
 
 void TPDFDocument::UseRawScan() {
     scanned_ = true;
-    TZembRawAnalyser scan;
-    scan.Analyse(fileText_);
+    const TZembRawAnalyser& scan = HeaderScan();
     // The table's section offsets count from where the table took the file to start (junk before
     // the header shifts them): the scanned headers are where the objects are, and each object's
     // text runs to the next of them, its parse to its "endobj".

@@ -20,6 +20,7 @@
 #include "pdf/document/page_tree.h"
 #include "pdf/file/base/stream.h"
 #include "pdf/file/objects/objects.h"
+#include "pdf/file/xref/raw_analyser.h"
 #include "pdf/file/xref/xref_reader.h"
 
 namespace pdf {
@@ -92,6 +93,13 @@ class TPDFIndObj {
     std::int32_t StreamIndex = 0;
 
   private:
+    // Where the body starts (after "obj" and blanks) and where the keyword searches and the parse
+    // end: at the recorded offset, give or take a few bytes, else where the scan of object
+    // headers found the object's own header. False when neither holds its header.
+    bool LocateBody(std::string_view file, std::size_t& after, std::size_t& end) const;
+    // The object parsed from its body, with its stream data when it has any.
+    TPDFObject* ParseBody(std::string_view file, std::size_t after, std::size_t end);
+
     bool loading_ = false;
 };
 
@@ -319,6 +327,13 @@ class TPDFDocument {
     // object no entry but the file holds its header.
     void FindEncryptionTheTableHides();
     bool HasPagesRoot();
+    // The scan of the file's object headers, made once, on first use.
+    TZembRawAnalyser& HeaderScan();
+    // Where the scan of the file's object headers found the newest header of `number` (its
+    // first byte, and its generation) and where the next header of any object starts, or the
+    // end of the file; false when it found none.
+    bool ScannedObjectRange(std::int32_t number, std::size_t& begin, std::size_t& end,
+                            std::int32_t& generation);
     void RemoveLinearization();
     TPDFObjectStream* ObjectStreamOf(std::int32_t containerNumber);
     void ResetContent();
@@ -347,6 +362,9 @@ class TPDFDocument {
     bool readerFailed_ = false;
     bool scanned_ = false;
     int loadDepth_ = 0;
+    // The scan of object headers for objects that are not where the table says.
+    bool headersScanned_ = false;
+    TZembRawAnalyser headerScan_;
     std::unique_ptr<TPDFPageTree> pageTree_;
     // Both point into the pool and go before it.
     std::vector<std::unique_ptr<TPDFFont>> fonts_;

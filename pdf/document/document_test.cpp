@@ -165,7 +165,8 @@ TEST(DocumentLoadTest, NumberingOneTooHighIsShifted) {
     EXPECT_EQ(document.FindObject(4), nullptr);
 }
 
-// The header is looked for from 7 bytes before to 4 bytes after the recorded offset.
+// The header is looked for from 7 bytes before to 4 bytes after the recorded offset; beyond
+// that the object is taken from where the scan of object headers finds its own header.
 TEST(DocumentLoadTest, RecordedOffsetWindow) {
     const struct {
         const char* name;
@@ -175,9 +176,10 @@ TEST(DocumentLoadTest, RecordedOffsetWindow) {
     } cases[] = {
         {"exact", "", 0, TPDFObject::kTagDictionary},
         {"7 after", "", 7, TPDFObject::kTagDictionary},
-        {"8 after", "", 8, TPDFObject::kTagNull},
+        {"8 after, found by the scan", "", 8, TPDFObject::kTagDictionary},
         {"blanks before", "          ", -10, TPDFObject::kTagDictionary},
-        {"digits between", "12345678 ", -9, TPDFObject::kTagNull},
+        {"digits between, found by the scan", "12345678 ", -9, TPDFObject::kTagDictionary},
+        {"a header spelt wrong, found nowhere", "", 0, TPDFObject::kTagNull},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,7 +191,8 @@ TEST(DocumentLoadTest, RecordedOffsetWindow) {
                 text += c.padding;
             }
             recorded[o.number] = static_cast<std::int64_t>(text.size());
-            text += std::to_string(o.number) + " 0 obj\n" + o.body + "\nendobj\n";
+            const bool misspelt = o.number == 3 && c.tag == TPDFObject::kTagNull;
+            text += std::to_string(o.number) + (misspelt ? " 0 ojb\n" : " 0 obj\n") + o.body + "\nendobj\n";
         }
         recorded[3] += c.shift;
         const auto xref = text.size();
@@ -262,7 +265,8 @@ TEST(DocumentLoadTest, SharedOffsetsOrderBySmallerNumber) {
     EXPECT_EQ(list[3]->Number, 4);
     EXPECT_EQ(list[2]->Length, list[3]->Length);
     EXPECT_EQ(TagOf(document, 3), TPDFObject::kTagDictionary);
-    EXPECT_EQ(TagOf(document, 4), TPDFObject::kTagNull);  // its header is not there
+    // Its header is not there: the object comes from where the scan found its own header.
+    EXPECT_EQ(document.FindObject(4)->GetObject()->SaveToString(), "(four)");
 }
 
 // Six or more in-use entries all at offset 0, or a table that cannot be read, give way to a

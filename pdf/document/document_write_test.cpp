@@ -176,7 +176,8 @@ TEST(DocumentWrite, StreamWithTooLargeLengthEndsBeforeTheLineEnd) {
 
 // The header is looked for from its offset up to four bytes after it. Digits in front of it
 // (the end of a number the table wrongly points into) are read as a number that does not
-// match, so the search finds the header only when it may start at the blank just before it.
+// match, so the search finds the header only when it may start at the blank just before it;
+// farther on, the scan of object headers finds it.
 TEST(DocumentWrite, HeaderIsLookedForUpToFourBytesAfterItsOffset) {
     for (const int shift : {1, 2, 4, 5, 6, 7}) {
         SCOPED_TRACE(shift);
@@ -200,9 +201,8 @@ TEST(DocumentWrite, HeaderIsLookedForUpToFourBytesAfterItsOffset) {
         TPDFDocument document;
         ASSERT_EQ(document.LoadFromBytes(file, u""), TPDFDocument::kLoaded);
         const TPDFObject* object = document.ResolveObject(4);
-        const bool found = object != nullptr && object->Tag() == TPDFObject::kTagString;
-        // The blank at offset + shift - 1 is the last place the search may start from.
-        EXPECT_EQ(found, shift - 1 <= 4);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->SaveToString(), "(found)");
     }
 }
 

@@ -492,5 +492,78 @@ TEST(FennicPeerTest, MergedFilesAddUpAndKeepTheirFields) {
     }
 }
 
+// A file whose update replaced its page's content stream, read through the scan of object
+// headers (the update's /Prev is a name): both merges keep its page a page that shows the new
+// text, in a file qpdf finds clean.
+TEST(FennicPeerTest, AnUpdatedPageStaysAPageInTheMerges) {
+    if (!HavePeers()) {
+        GTEST_SKIP() << "qpdf, jq, pdftoppm, pdftotext or pdfinfo is not installed";
+    }
+    testsupport::ScopedTempDir dir;
+    const fs::path updated = dir / "updated.pdf";
+    ASSERT_TRUE(
+        testsupport::WriteFileBytes(updated, testsupport::PageContentUpdate("Soup", "Salad", "/Older")));
+    const fs::path other = TestFile("11-pages.pdf");
+    const std::size_t otherPages = PageSizes(other).size();
+    ASSERT_EQ(otherPages, 11u);
+    TFennic api;
+    api.FileListAppend(u"FilesToMerge", Wide(updated));
+    api.FileListAppend(u"FilesToMerge", Wide(other));
+    api.FileListAppend(u"FilesToMerge", Wide(updated));
+    struct Case {
+        const char* name;
+        fs::path out;
+        int result;
+        std::vector<std::size_t> saladPages;
+    };
+    const Case cases[] = {
+        {"two files", dir / "two.pdf", 1, {1}},
+        {"listed files", dir / "listed.pdf", 3, {1, otherPages + 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int result = c.result == 1 ? api.MergeTwoFiles(Wide(updated), Wide(other), Wide(c.out))
+                                         : api.MergeListedFiles(u"FilesToMerge", Wide(c.out));
+        ASSERT_EQ(result, c.result);
+        const auto check = testsupport::RunCommand("qpdf --check " + Q(c.out) + " 2>&1");
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+        EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+        EXPECT_EQ(PageSizes(c.out).size(), otherPages + c.saladPages.size());
+        for (const std::size_t page : c.saladPages) {
+            EXPECT_EQ(PageText(c.out, page), "Salad\n\n\f") << "page " << page;
+        }
+    }
+}
+
+// Outputs of several MiB go out in many automatic writes of the write buffer: every offset of
+// their tables still finds its object.
+TEST(FennicPeerTest, MergesOverAMebibyteAreClean) {
+    if (!HavePeers()) {
+        GTEST_SKIP() << "qpdf, jq, pdftoppm, pdftotext or pdfinfo is not installed";
+    }
+    const fs::path large = TestFile("image-streams.pdf");
+    const fs::path small = TestFile("11-pages.pdf");
+    SKIP_WITHOUT_TEST_DATA(large);
+    const std::size_t pages = PageSizes(large).size() + PageSizes(small).size();
+    testsupport::ScopedTempDir dir;
+    TFennic api;
+    api.FileListAppend(u"FilesToMerge", Wide(small));
+    api.FileListAppend(u"FilesToMerge", Wide(large));
+    api.FileListAppend(u"FilesToMerge", Wide(small));
+    const fs::path two = dir / "two.pdf";
+    const fs::path listed = dir / "listed.pdf";
+    ASSERT_EQ(api.MergeTwoFiles(Wide(large), Wide(small), Wide(two)), 1);
+    ASSERT_EQ(api.MergeListedFiles(u"FilesToMerge", Wide(listed)), 3);
+    for (const auto& [out, count] :
+         {std::pair{two, pages}, std::pair{listed, pages + PageSizes(small).size()}}) {
+        SCOPED_TRACE(out.filename().string());
+        EXPECT_GT(fs::file_size(out), 1u << 20);
+        const auto check = testsupport::RunCommand("qpdf --check " + Q(out) + " 2>&1");
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+        EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+        EXPECT_EQ(PageSizes(out).size(), count);
+    }
+}
+
 }  // namespace
 }  // namespace pdf

@@ -343,10 +343,11 @@ TEST(FieldAppearance, LettersOutsideTheFontEncodingAreReportedNeverQuestionMarks
 
 TEST(FieldAppearance, AStandardFontWithoutEncodingDrawsThroughTheStandardEncoding) {
     // Helvetica without /Encoding, or naming its built-in one, puts other glyphs at the WinAnsi
-    // codes of accented letters.
+    // codes of accented letters; so does Times-BoldItalic, the last of the Latin standard fonts.
     for (const char* font :
          {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /StandardEncoding >>"}) {
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /StandardEncoding >>",
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Times-BoldItalic >>"}) {
         SCOPED_TRACE(font);
         auto doc = LoadField(
             std::string(kTextField) + "/DA (/HeNo 10 Tf 0 g) >>", "",

@@ -11,8 +11,15 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "pdf/document/fennic.h"
 #include "pdf/document/fennic_test_support.h"
@@ -366,6 +373,86 @@ TEST(ListMergeTest, AnOutputHeldByAnotherProgramIsNotTouched) {
     EXPECT_EQ(api.LastError, 402);
     EXPECT_EQ(testsupport::ReadFileBytes(output), "held");
 }
+
+#ifndef _WIN32
+// Runs `merge` in a child process whose files may grow to `limit` bytes only, as on a file
+// system that fills up: writes beyond it fail (the signal that would end the child is ignored).
+// Gives "result error" as the child reports them, or what went wrong.
+template <class Merge>
+std::string MergeWithFileSizeLimit(rlim_t limit, Merge merge) {
+    int channel[2];
+    if (pipe(channel) != 0) {
+        return "no pipe";
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{limit, limit};
+        std::string report = "no limit";
+        if (setrlimit(RLIMIT_FSIZE, &size) == 0) {
+            TFennic api;
+            const int result = merge(api);
+            report = std::to_string(result) + " " + std::to_string(api.LastError);
+        }
+        const ssize_t written = write(channel[1], report.data(), report.size());
+        _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    close(channel[1]);
+    std::string report;
+    char buffer[64];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) {
+        report.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(channel[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return "child failed: " + report;
+    }
+    return report;
+}
+
+// The last write of a merge fails (the file system is full): the merge reports the failure and
+// the older output stays, with no temporary file left beside it.
+TEST(ListMergeTest, AFailingLastWriteLeavesTheOldOutput) {
+    const auto first = TestFile("11-pages.pdf");
+    const auto second = TestFile("sample-form.pdf");
+    SKIP_WITHOUT_TEST_DATA(first);
+    SKIP_WITHOUT_TEST_DATA(second);
+    // Far below the merged file (several KiB), far above the merge's 2-byte check of its folder.
+    constexpr rlim_t kLimit = 1000;
+    struct Case {
+        const char* name;
+        std::function<int(TFennic&, const std::filesystem::path&)> merge;
+    };
+    const Case cases[] = {
+        {"listed files",
+         [&](TFennic& api, const std::filesystem::path& output) {
+             api.FileListAppend(u"FilesToMerge", Wide(first));
+             api.FileListAppend(u"FilesToMerge", Wide(second));
+             return api.MergeListedFiles(u"FilesToMerge", Wide(output));
+         }},
+        {"two files",
+         [&](TFennic& api, const std::filesystem::path& output) {
+             return api.MergeTwoFiles(Wide(first), Wide(second), Wide(output));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedTempDir dir;
+        const auto output = dir.path() / "file_completo.pdf";
+        ASSERT_TRUE(testsupport::WriteFileBytes(output, "older output"));
+        EXPECT_EQ(MergeWithFileSizeLimit(kLimit, [&](TFennic& api) { return c.merge(api, output); }),
+                  "0 403");
+        EXPECT_EQ(testsupport::ReadFileBytes(output), "older output");
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            ++files;
+        }
+        EXPECT_EQ(files, 1u) << "no temporary file is left behind";
+    }
+}
+#endif
 
 std::string NumberedFile(int highest, bool withForm) {
     std::vector<testsupport::PdfObject> objects = {

@@ -42,10 +42,18 @@ TEST(BufferedWriteStream, GathersPiecesAndCountsThemInItsPosition) {
     EXPECT_EQ(target.data, expected);
     EXPECT_EQ(target.writes, 1);
 
-    // What the buffer cannot hold goes out without a flush.
+    EXPECT_EQ(stream.GetPosition(), static_cast<std::int64_t>(expected.size()));
+
+    // What the buffer cannot hold goes out without a flush, and the position counts it.
     const std::string large(1 << 20, 'x');
     stream.WriteBuffer(large);
     EXPECT_EQ(target.data.size(), expected.size() + large.size());
+    EXPECT_EQ(stream.GetPosition(), static_cast<std::int64_t>(target.data.size()));
+    for (int i = 0; i < 100000; ++i) {
+        stream.WriteBuffer(std::string("0123456789"));
+    }
+    EXPECT_GT(target.writes, 3);
+    EXPECT_EQ(stream.GetPosition(), static_cast<std::int64_t>(expected.size() + large.size() + 1000000));
 }
 
 TEST(BufferedWriteStream, ATargetThatTakesLessIsAFailure) {

@@ -175,7 +175,11 @@ void TSmartPDFReader::UseDamagedFileScan() {
     // Each object keeps the generation of its header: references made with it find it.
     for (const auto& [number, header] : scanned_) {
         entries_[number] = Entry{number, header.offset, header.generation, XRefEntryKind::InUse};
-        offsets_.Add(header.offset);
+    }
+    // Every header found bounds the object in front of it, the older bodies of numbers that an
+    // update replaced among them: the object before such a body must not run on into it.
+    for (std::int32_t i = 0; i < scan_.ObjectCount(); ++i) {
+        offsets_.Add(scan_.GetOffset(i));
     }
     offsets_.Sort();
     if (!scannedTrailer_.empty()) {
@@ -217,20 +221,18 @@ void TSmartPDFReader::ScanObjectHeaders() {
         return;
     }
     scanDone_ = true;
-    TZembRawAnalyser scan;
-    scan.Analyse(file_);
-    for (std::int32_t i = 0; i < scan.ObjectCount(); ++i) {
-        const std::int32_t number = scan.GetObjNum(i);
-        if (number >= 1 && number <= kMaxPDFObjectNumber && scan.GetOffset(i) > 0) {
+    scan_.Analyse(file_);
+    for (std::int32_t i = 0; i < scan_.ObjectCount(); ++i) {
+        const std::int32_t number = scan_.GetObjNum(i);
+        if (number >= 1 && number <= kMaxPDFObjectNumber && scan_.GetOffset(i) > 0) {
             // The last header of a number is its newest; a generation no table line can hold
             // is not taken.
-            const std::int32_t generation = scan.GetGenNum(i);
-            scanned_[number] = {scan.GetOffset(i),
+            const std::int32_t generation = scan_.GetGenNum(i);
+            scanned_[number] = {scan_.GetOffset(i),
                                 generation >= 0 && generation <= kMaxPDFGeneration ? generation : 0};
         }
-        scannedOffsets_.push_back(scan.GetOffset(i));
     }
-    scannedTrailer_ = scan.RootTrailerText().empty() ? scan.TrailerText() : scan.RootTrailerText();
+    scannedTrailer_ = scan_.RootTrailerText().empty() ? scan_.TrailerText() : scan_.RootTrailerText();
 }
 
 void TSmartPDFReader::AddTrailer(const std::string& text) {
@@ -301,7 +303,14 @@ void TSmartPDFReader::GetObjectText(std::int32_t number, std::string& text) {
         }
         return;
     }
-    if (entry->Offset <= 0 || offsets_.Count() == 0) {
+    if (entry->Offset <= 0) {
+        // A table line that could not be read gives no offset: the object's own header, found
+        // by the scan, places it.
+        ScannedObjectText(number, text);
+        StripHeader(text);
+        return;
+    }
+    if (offsets_.Count() == 0) {
         return;
     }
     const std::int64_t shift = shifted_ ? headerShift_ : 0;
@@ -316,13 +325,9 @@ void TSmartPDFReader::GetObjectText(std::int32_t number, std::string& text) {
     const std::int64_t header = HeaderNumber(text);
     if (header != number) {
         // The table's offset leads elsewhere (two offsets swapped, say): the object is taken
-        // from where the file's own header for its number stands. Without one, text that is
-        // plainly another object's is not taken either.
-        std::string scanned;
-        ScannedObjectText(number, scanned);
-        if (!scanned.empty() || header >= 0) {
-            text = std::move(scanned);
-        }
+        // from where the file's own header for its number stands. Without one the object is
+        // missing: text under another header, or under none, is not its text.
+        ScannedObjectText(number, text);
     }
     StripHeader(text);
 }
@@ -331,13 +336,12 @@ void TSmartPDFReader::GetObjectText(std::int32_t number, std::string& text) {
 void TSmartPDFReader::ScannedObjectText(std::int32_t number, std::string& text) {
     text.clear();
     ScanObjectHeaders();
-    const auto found = scanned_.find(number);
-    if (found == scanned_.end()) {
+    std::int64_t begin = 0;
+    std::int64_t end = 0;
+    std::int32_t generation = 0;
+    if (!scan_.NewestObjectRange(number, static_cast<std::int64_t>(file_.size()), begin, end, generation)) {
         return;
     }
-    const std::int64_t begin = found->second.offset;
-    const auto next = std::upper_bound(scannedOffsets_.begin(), scannedOffsets_.end(), begin);
-    const std::int64_t end = next == scannedOffsets_.end() ? static_cast<std::int64_t>(file_.size()) : *next;
     text.assign(file_.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
 }
 
@@ -405,7 +409,9 @@ bool TSmartPDFReader::FindStreamData(std::string_view text, std::int64_t& start,
         return false;
     }
     const std::size_t keyword = text.find("stream", p);
-    if (keyword == std::string_view::npos || keyword + 1 >= size) {
+    // The object ends at its "endobj": a "stream" after that belongs to whatever follows it.
+    if (keyword == std::string_view::npos || keyword + 1 >= size ||
+        text.substr(p, keyword - p).find("endobj") != std::string_view::npos) {
         return false;
     }
     p = StreamDataStart(text, keyword + 6);

@@ -19,6 +19,7 @@
 
 #include "pdf/file/base/int_lists.h"
 #include "pdf/file/objects/objects.h"
+#include "pdf/file/xref/raw_analyser.h"
 #include "pdf/file/xref/xref_reader.h"
 
 namespace pdf {
@@ -156,7 +157,7 @@ class TSmartPDFReader {
         std::int32_t generation = 0;
     };
     std::map<std::int32_t, ScannedHeader> scanned_;  // number -> its newest header
-    std::vector<std::int64_t> scannedOffsets_;       // every header, in file order
+    TZembRawAnalyser scan_;                          // every header, in file order
     std::string scannedTrailer_;
 };
 

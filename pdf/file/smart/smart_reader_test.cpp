@@ -525,5 +525,102 @@ TEST(TSmartPDFReader, ScannedObjectsKeepTheGenerationOfTheirHeader) {
     EXPECT_EQ(TextOf(page->GetValue("MediaBox")), "[ 0 0 300 300 ]");
 }
 
+// An update replaces the page's content stream (object 4), whose older body stays between the
+// page and the font. The page ends where that body begins, whether the older section lists it
+// (read through the table), leaves it out (a free entry), or the scan of object headers found it
+// (a /Prev that is no number); and a "stream" beyond the page's "endobj" is not the page's.
+TEST(TSmartPDFReader, AnOlderBodyBehindAnObjectIsNotPartOfIt) {
+    const std::string updated = testsupport::PageContentUpdate("Soup", "Salad", "{}");
+    std::string unlisted = updated;
+    char listed[32];
+    std::snprintf(listed, sizeof listed, "%010zu 00000 n \n", updated.find("4 0 obj"));
+    unlisted.replace(unlisted.find(listed), std::strlen(listed), "0000000000 00000 f \n");
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"older section lists the body", updated},
+        {"older section frees the number", unlisted},
+        {"/Prev that is a name", testsupport::PageContentUpdate("Soup", "Salad", "/Older")},
+        {"/Prev that is an array", testsupport::PageContentUpdate("Soup", "Salad", "[ {} ]")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSmartPDFReader reader(c.file);
+        ASSERT_EQ(reader.Status(), kSmartReady);
+        EXPECT_EQ(TextOf(reader.GetObject(3, nullptr)),
+                  "<<\n/Type /Page\n/Parent 2 0 R\n/MediaBox [ 0 0 200 100 ]\n/Contents 4 0 R\n"
+                  "/Resources <<\n/Font <<\n/F1 5 0 R\n>>\n>>\n>>\n");
+        const auto* content = As<TPDFStream>(reader.GetObject(4, nullptr));
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(content->GetRawData(), "BT /F1 24 Tf 20 40 Td (Salad) Tj ET");
+        const auto* font = As<TPDFDictionary>(reader.GetObject(5, nullptr));
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->GetTypeName(), "Font");
+    }
+}
+
+// Through the scan, a stream whose /Length leads nowhere runs to its own "endstream", not to
+// that of the older body behind it that an update replaced.
+TEST(TSmartPDFReader, AStreamEndsBeforeAnOlderBodyBehindIt) {
+    const std::string file = testsupport::WithUpdate(
+        ClassicPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                    {2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>"},
+                    {3, "<< /Type /Page /Parent 2 0 R /Contents [ 4 0 R 5 0 R ] >>"},
+                    {4, "<< /Length 9 0 R >>\nstream\nq Q\nendstream"},
+                    {5, "<< /Length 4 >>\nstream\nSoup\nendstream"}},
+                   "/Root 1 0 R"),
+        {{5, "<< /Length 5 >>\nstream\nSalad\nendstream"}}, "/Size 6 /Root 1 0 R /Prev /Older");
+    TSmartPDFReader reader(file);
+    ASSERT_EQ(reader.Status(), kSmartReady);
+    for (const auto& [number, data] : {std::pair{4, "q Q"}, std::pair{5, "Salad"}}) {
+        SCOPED_TRACE(number);
+        const auto* stream = As<TPDFStream>(reader.GetObject(number, nullptr));
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(stream->GetRawData(), data);
+    }
+}
+
+// An object is read only under its own header: where the table's line cannot be read, or its
+// offset leads to text under no header, the scan of object headers places it, and without a
+// header of its number anywhere it is missing.
+TEST(TSmartPDFReader, AnObjectIsReadOnlyUnderItsOwnHeader) {
+    const std::string file = ClassicPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                         {2, "<< /Type /Pages /Kids [ ] /Count 0 >>"},
+                                         {3, "(three)"},
+                                         {4, "(four)"}},
+                                        "/Root 1 0 R");
+    const auto lineOf = [&](const char* header) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", file.find(header));
+        return std::string(line);
+    };
+    const auto replaced = [&](std::string text, const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string three;
+    };
+    const Case cases[] = {
+        {"a line of nine digits", replaced(file, lineOf("3 0 obj"), lineOf("3 0 obj").substr(1) + " "),
+         "(three)"},
+        {"an offset into the object before", replaced(file, lineOf("3 0 obj"), lineOf("endobj\n3 0 obj")),
+         "(three)"},
+        {"a header that names no number", replaced(file, "3 0 obj", "x 0 obj"), "(nil)"},
+        {"a header without generation", replaced(file, "3 0 obj", "3 x obj"), "(nil)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSmartPDFReader reader(c.file);
+        ASSERT_EQ(reader.Status(), kSmartReady);
+        EXPECT_EQ(TextOf(reader.GetObject(3, nullptr)), c.three);
+        EXPECT_EQ(TextOf(reader.GetObject(4, nullptr)), "(four)");
+    }
+}
+
 }  // namespace
 }  // namespace pdf

@@ -70,6 +70,8 @@ void TZembRawAnalyser::Analyse(std::string_view file) {
     numbers_.clear();
     generations_.clear();
     offsets_.clear();
+    newest_.clear();
+    newestIndexed_ = false;
     trailer_.clear();
     rootTrailer_.clear();
     for (std::size_t p = file.find("obj"); p != std::string_view::npos; p = file.find("obj", p + 1)) {
@@ -150,6 +152,27 @@ std::int32_t TZembRawAnalyser::GetGenNum(std::int32_t index) const {
 
 std::int64_t TZembRawAnalyser::GetOffset(std::int32_t index) const {
     return index >= 0 && index < ObjectCount() ? offsets_[static_cast<std::size_t>(index)] : 0;
+}
+
+bool TZembRawAnalyser::NewestObjectRange(std::int32_t number, std::int64_t fileEnd, std::int64_t& begin,
+                                         std::int64_t& end, std::int32_t& generation) {
+    // Indexed on first use only: the scan of a damaged file for a new index never needs it.
+    if (!newestIndexed_) {
+        newestIndexed_ = true;
+        for (std::size_t i = 0; i < numbers_.size(); ++i) {
+            newest_[numbers_[i]] = static_cast<std::int32_t>(i);
+        }
+    }
+    const auto found = newest_.find(number);
+    if (found == newest_.end()) {
+        return false;
+    }
+    const auto index = static_cast<std::size_t>(found->second);
+    begin = offsets_[index];
+    const auto next = std::upper_bound(offsets_.begin(), offsets_.end(), begin);
+    end = next == offsets_.end() ? fileEnd : *next;
+    generation = generations_[index];
+    return true;
 }
 
 }  // namespace pdf

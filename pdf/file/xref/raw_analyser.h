@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pdf {
@@ -22,6 +23,11 @@ class TZembRawAnalyser {
     std::int32_t GetGenNum(std::int32_t index) const;
     // The file offset of the header's first digit.
     std::int64_t GetOffset(std::int32_t index) const;
+    // The bytes of the newest object whose header has `number` (the last such header): from the
+    // header's first digit up to the next header of any object, or up to `fileEnd` after the
+    // last one; with the header's generation. False when no header has the number.
+    bool NewestObjectRange(std::int32_t number, std::int64_t fileEnd, std::int64_t& begin, std::int64_t& end,
+                           std::int32_t& generation);
     // From "<<" to the first ">>" of the last trailer, or empty.
     const std::string& TrailerText() const { return trailer_; }
     // The newest trailer (or cross-reference stream) dictionary that has /Root, parsed whole and
@@ -34,6 +40,8 @@ class TZembRawAnalyser {
     std::vector<std::int32_t> numbers_;
     std::vector<std::int32_t> generations_;
     std::vector<std::int64_t> offsets_;
+    std::unordered_map<std::int32_t, std::int32_t> newest_;  // number -> index of its last header
+    bool newestIndexed_ = false;
     std::string trailer_;
     std::string rootTrailer_;
 };

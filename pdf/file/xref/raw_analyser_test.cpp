@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -100,6 +101,38 @@ TEST(RawAnalyser, FindsTheNewestTrailerWithRoot) {
         TZembRawAnalyser scan;
         scan.Analyse(c.file);
         EXPECT_EQ(scan.RootTrailerText(), c.expected);
+    }
+}
+
+// The newest object of a number runs from its header to the next header of any object, an
+// older body of another number among them.
+TEST(RawAnalyser, NewestObjectRangeEndsAtTheNextHeader) {
+    const std::string file = "%PDF-1.4\n1 0 obj\n(a)\nendobj\n2 0 obj\n(b)\nendobj\n1 1 obj\n(c)\nendobj\n";
+    TZembRawAnalyser scan;
+    scan.Analyse(file);
+    struct Case {
+        int number;
+        bool found;
+        std::string text;
+        int generation;
+    } cases[] = {
+        {1, true, "1 1 obj\n(c)\nendobj\n", 1},
+        {2, true, "2 0 obj\n(b)\nendobj\n", 0},
+        {3, false, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        std::int64_t begin = -1;
+        std::int64_t end = -1;
+        std::int32_t generation = -1;
+        ASSERT_EQ(
+            scan.NewestObjectRange(c.number, static_cast<std::int64_t>(file.size()), begin, end, generation),
+            c.found);
+        if (c.found) {
+            EXPECT_EQ(file.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)),
+                      c.text);
+            EXPECT_EQ(generation, c.generation);
+        }
     }
 }
 
