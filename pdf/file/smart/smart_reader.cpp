@@ -62,8 +62,10 @@ TSmartPDFReader::TSmartPDFReader(std::string_view file) : file_(file) {
         status_ = kSmartNoHeader;
     } else {
         // A table that cannot be read whole (no "startxref", one that reaches no table, a /Prev
-        // loop, a /Prev that is no number) gives way to the scan of the file's object headers.
-        if (!ReadXRef() || trailers_.empty() || HasPrevThatIsNoNumber() || TableHidesEncryption()) {
+        // loop, a /Prev that is no number) or whose entries lead to no object (every line zeroed)
+        // gives way to the scan of the file's object headers.
+        if (!ReadXRef() || trailers_.empty() || TableLeadsToNoObject() || HasPrevThatIsNoNumber() ||
+            TableHidesEncryption()) {
             UseDamagedFileScan();
         }
         if (trailers_.empty()) {
@@ -152,7 +154,7 @@ void TSmartPDFReader::AddXRefEntry(std::int32_t number, std::int32_t generation,
         return;
     }
     if (kind == XRefEntryKind::InUse) {
-        if (offset <= 0 || offset >= static_cast<std::int64_t>(file_.size()) || generation < 0) {
+        if (!InUseOffsetLeadsToObject(offset, static_cast<std::int64_t>(file_.size())) || generation < 0) {
             return;
         }
         offsets_.Add(offset);
@@ -656,6 +658,17 @@ bool TSmartPDFReader::TableHidesEncryption() {
     }
     ScanObjectHeaders();
     return scanned_.count(ref->RefNumber()) != 0;
+}
+
+// No entry read as in use (a line of another letter is) leads into the file: the in-use lines
+// at offset 0 or past the end were not taken, and a table of no lines gave none.
+bool TSmartPDFReader::TableLeadsToNoObject() const {
+    const auto size = static_cast<std::int64_t>(file_.size());
+    return std::none_of(entries_.begin(), entries_.end(), [size](const auto& item) {
+        const Entry& entry = item.second;
+        return entry.Kind != XRefEntryKind::Free && entry.Kind != XRefEntryKind::Compressed &&
+               InUseOffsetLeadsToObject(entry.Offset, size);
+    });
 }
 
 // A /Prev that is there but no number: the chain of sections cannot be followed, as with a loop.
