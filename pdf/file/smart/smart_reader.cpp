@@ -227,11 +227,11 @@ void TSmartPDFReader::ScanObjectHeaders() {
     for (std::int32_t i = 0; i < scan_.ObjectCount(); ++i) {
         const std::int32_t number = scan_.GetObjNum(i);
         if (number >= 1 && number <= kMaxPDFObjectNumber && scan_.GetOffset(i) > 0) {
-            // The last header of a number is its newest; a generation no table line can hold
-            // is not taken.
+            // The last header of a number is its newest. Its generation is kept as a table's
+            // in-use entry keeps one, past what a written table line holds too (the writers
+            // bound what they write); one past the 32-bit range, which the scan cannot read, is 0.
             const std::int32_t generation = scan_.GetGenNum(i);
-            scanned_[number] = {scan_.GetOffset(i),
-                                generation >= 0 && generation <= kMaxPDFGeneration ? generation : 0};
+            scanned_[number] = {scan_.GetOffset(i), std::max(generation, 0)};
         }
     }
     scannedTrailer_ = scan_.RootTrailerText().empty() ? scan_.TrailerText() : scan_.RootTrailerText();

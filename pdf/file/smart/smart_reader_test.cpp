@@ -521,21 +521,40 @@ TEST(TSmartPDFReader, PrevThatIsNoNumberFallsBackToTheScan) {
     }
 }
 
-// After a /Prev loop the scan gives each object the generation of its own header, so the
-// references made with that generation still name it.
+// The scan gives each object the generation of its own header, as the table does, so the
+// references made with that generation still name it: after a /Prev loop, and where a /Prev that
+// is no number sends a file whose catalog is generation 65536 (more than a written table line
+// holds) to the scan.
 TEST(TSmartPDFReader, ScannedObjectsKeepTheGenerationOfTheirHeader) {
-    const auto path = testsupport::TestDataPath("hostile/upd-loop-g1.pdf");
-    SKIP_WITHOUT_TEST_DATA(path);
-    const std::string file = testsupport::ReadFileBytes(path);
-    TSmartPDFReader reader(file);
-    ASSERT_EQ(reader.Status(), kSmartReady);
-    EXPECT_EQ(TextOf(reader.FirstTrailer()->GetValue("Root")), "1 1 R");
-    for (const std::int32_t number : {1, 2, 3}) {
-        EXPECT_EQ(reader.GetGeneration(number), 1) << number;
+    const auto loop = testsupport::TestDataPath("hostile/upd-loop-g1.pdf");
+    const auto high = testsupport::TestDataPath("hostile/root-gen65536.pdf");
+    SKIP_WITHOUT_TEST_DATA(loop);
+    SKIP_WITHOUT_TEST_DATA(high);
+    const std::string highFile = testsupport::ReadFileBytes(high);
+    std::string highScanned = highFile;
+    highScanned.insert(highScanned.rfind(">>\nstartxref"), "/Prev /Older ");
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<std::int32_t> generations;  // of objects 1 (the catalog), 2 and 3
+        const char* mediaBox;
+    } cases[] = {
+        {"/Prev loop, generation 1", testsupport::ReadFileBytes(loop), {1, 1, 1}, "[ 0 0 300 300 ]"},
+        {"generation 65536 through the table", highFile, {65536, 0, 0}, "[ 0 0 200 200 ]"},
+        {"generation 65536 through the scan", highScanned, {65536, 0, 0}, "[ 0 0 200 200 ]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSmartPDFReader reader(c.file);
+        ASSERT_EQ(reader.Status(), kSmartReady);
+        for (const std::int32_t number : {1, 2, 3}) {
+            EXPECT_EQ(reader.GetGeneration(number), c.generations[static_cast<std::size_t>(number - 1)])
+                << number;
+        }
+        const auto* page = As<TPDFDictionary>(reader.GetObject(3, nullptr));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(TextOf(page->GetValue("MediaBox")), c.mediaBox);
     }
-    const auto* page = As<TPDFDictionary>(reader.GetObject(3, nullptr));
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(TextOf(page->GetValue("MediaBox")), "[ 0 0 300 300 ]");
 }
 
 // An update replaces the page's content stream (object 4), whose older body stays between the
