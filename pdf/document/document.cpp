@@ -578,12 +578,19 @@ bool TPDFDocument::ReadCrossReference() {
     }
     BuildObjectIndex();
 
-    const bool allAtZero = items_.size() > 5 && std::all_of(items_.begin(), items_.end(),
-                                                            [](const XRefItem& i) { return i.Offset == 0; });
-    if (allAtZero || readerFailed_) {
+    if (TableLeadsToNoObject() || readerFailed_) {
         UseRawScan();
     }
     return trailer_ != nullptr;
+}
+
+// The object-level reader's rule: no in-use entry leads into the file (every line zeroed, no
+// lines at all).
+bool TPDFDocument::TableLeadsToNoObject() const {
+    const auto size = static_cast<std::int64_t>(fileText_.size());
+    return std::none_of(items_.begin(), items_.end(), [size](const XRefItem& item) {
+        return !item.Compressed && InUseOffsetLeadsToObject(item.Offset, size);
+    });
 }
 
 TZembRawAnalyser& TPDFDocument::HeaderScan() {

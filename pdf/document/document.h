@@ -313,6 +313,8 @@ class TPDFDocument {
     void XRefTrailerRead(const std::string& text);
     void XRefSectionRead(std::int64_t offset);
     void UseRawScan();
+    // No in-use entry of the table leads into the file: the scan replaces the table.
+    bool TableLeadsToNoObject() const;
     // After the scan: the members of every object stream the scan found, under numbers no header
     // of the file gives.
     void AddObjectStreamMembers();

@@ -269,7 +269,7 @@ TEST(DocumentLoadTest, SharedOffsetsOrderBySmallerNumber) {
     EXPECT_EQ(document.FindObject(4)->GetObject()->SaveToString(), "(four)");
 }
 
-// Six or more in-use entries all at offset 0, or a table that cannot be read, give way to a
+// A table whose in-use entries all lie at offset 0, or that cannot be read, gives way to a
 // scan of the object headers.
 TEST(DocumentLoadTest, UnusableTablesFallBackToTheScan) {
     Fixture f = OnePage();
@@ -289,6 +289,19 @@ TEST(DocumentLoadTest, UnusableTablesFallBackToTheScan) {
         ASSERT_EQ(document.LoadFromBytes(text, u""), TPDFDocument::kLoaded);
         EXPECT_EQ(PageNumbers(document), std::vector<std::int32_t>{3});
         EXPECT_EQ(TagOf(document, 6), TPDFObject::kTagString);
+    }
+    // However few its lines: the scan then finds the member of an object stream (5) that the
+    // table does not list.
+    Fixture small = OnePage();
+    small.objects.push_back({4, ObjectStreamBody({{5, "(five)"}})});
+    small.Body();
+    for (const std::string& text :
+         {small.Classic({{1, 0}, {2, 0}, {3, 0}, {4, 0}}),
+          small.Classic({{1, 1000000}, {2, 1000000}, {3, 1000000}, {4, 1000000}})}) {
+        TPDFDocument document;
+        ASSERT_EQ(document.LoadFromBytes(text, u""), TPDFDocument::kLoaded);
+        EXPECT_EQ(PageNumbers(document), std::vector<std::int32_t>{3});
+        EXPECT_EQ(TagOf(document, 5), TPDFObject::kTagString);
     }
     // A table whose entries lead to no pages root is rebuilt from the scan as well.
     std::map<std::int32_t, std::int64_t> wrong;

@@ -42,15 +42,24 @@ const HostileCase kCases[] = {
     {"startxref-int64-min.pdf", "", 0},
     {"root-gen65536.pdf", "", 0},
     {"free-gen1.pdf", "", 0},
+    // Tables whose entries lead to no object: every reader takes the objects from their headers.
+    {"zeroed-table.pdf", "Zeroed table", 0},
+    {"dangling-encrypt-zeroed-table.pdf", "", 0},
     // Encrypted: the document layer decrypts it, the merges refuse encrypted inputs.
     {"encrypt-entry-misaligned.pdf", "Original page 1", TFennic::kErrorMergeInputEncrypted},
     {"aes256-cf-indirect.pdf", "Indirect filter", TFennic::kErrorMergeInputEncrypted},
     {"aes256-stdcf-indirect.pdf", "Indirect filter", TFennic::kErrorMergeInputEncrypted},
     {"gen65536-rc4.pdf", "Original page 1", TFennic::kErrorMergeInputEncrypted},
+    {"zx-junk-encrypt-cut.pdf", "Original page 1", TFennic::kErrorMergeInputEncrypted},
 };
 
 // The 11-page file every hostile file is merged with.
 constexpr int kPartnerPages = 11;
+
+void ExpectText(const fs::path& pdf, const std::string& text) {
+    const std::string found = testsupport::RunCommand("pdftotext " + Q(pdf) + " -").output;
+    EXPECT_NE(found.find(text), std::string::npos) << found;
+}
 
 void OpenAndWrite(const HostileCase& c, const fs::path& input, const fs::path& folder) {
     TFennic api;
@@ -60,8 +69,7 @@ void OpenAndWrite(const HostileCase& c, const fs::path& input, const fs::path& f
     const fs::path saved = folder / "saved.pdf";
     ASSERT_EQ(api.WriteDocumentFile(Wide(saved)), 1);
     ExpectCleanWithPages(saved, 1);
-    const std::string text = testsupport::RunCommand("pdftotext " + Q(saved) + " -").output;
-    EXPECT_NE(text.find(c.text), std::string::npos) << text;
+    ExpectText(saved, c.text);
 }
 
 void MergeTwo(const HostileCase& c, const fs::path& first, const fs::path& second, const fs::path& folder) {
@@ -77,6 +85,7 @@ void MergeTwo(const HostileCase& c, const fs::path& first, const fs::path& secon
     }
     ASSERT_EQ(result, 1);
     ExpectCleanWithPages(merged, 1 + kPartnerPages);
+    ExpectText(merged, c.text);
 }
 
 void MergeList(const HostileCase& c, const fs::path& input, const fs::path& partner, const fs::path& folder) {
@@ -94,6 +103,7 @@ void MergeList(const HostileCase& c, const fs::path& input, const fs::path& part
     }
     ASSERT_EQ(result, 3);
     ExpectCleanWithPages(merged, 2 + kPartnerPages);
+    ExpectText(merged, c.text);
 }
 
 TEST(FennicHostilePeerTest, HostileFilesOpenWriteAndMergeReadablyOrAreRefused) {

@@ -62,8 +62,10 @@ TSmartPDFReader::TSmartPDFReader(std::string_view file) : file_(file) {
         status_ = kSmartNoHeader;
     } else {
         // A table that cannot be read whole (no "startxref", one that reaches no table, a /Prev
-        // loop, a /Prev that is no number) gives way to the scan of the file's object headers.
-        if (!ReadXRef() || trailers_.empty() || HasPrevThatIsNoNumber() || TableHidesEncryption()) {
+        // loop, a /Prev that is no number) or whose entries lead to no object (every line zeroed)
+        // gives way to the scan of the file's object headers.
+        if (!ReadXRef() || trailers_.empty() || TableLeadsToNoObject() || HasPrevThatIsNoNumber() ||
+            TableHidesEncryption()) {
             UseDamagedFileScan();
         }
         if (trailers_.empty()) {
@@ -152,7 +154,7 @@ void TSmartPDFReader::AddXRefEntry(std::int32_t number, std::int32_t generation,
         return;
     }
     if (kind == XRefEntryKind::InUse) {
-        if (offset <= 0 || offset >= static_cast<std::int64_t>(file_.size()) || generation < 0) {
+        if (!InUseOffsetLeadsToObject(offset, static_cast<std::int64_t>(file_.size())) || generation < 0) {
             return;
         }
         offsets_.Add(offset);
@@ -225,11 +227,11 @@ void TSmartPDFReader::ScanObjectHeaders() {
     for (std::int32_t i = 0; i < scan_.ObjectCount(); ++i) {
         const std::int32_t number = scan_.GetObjNum(i);
         if (number >= 1 && number <= kMaxPDFObjectNumber && scan_.GetOffset(i) > 0) {
-            // The last header of a number is its newest; a generation no table line can hold
-            // is not taken.
+            // The last header of a number is its newest. Its generation is kept as a table's
+            // in-use entry keeps one, past what a written table line holds too (the writers
+            // bound what they write); one past the 32-bit range, which the scan cannot read, is 0.
             const std::int32_t generation = scan_.GetGenNum(i);
-            scanned_[number] = {scan_.GetOffset(i),
-                                generation >= 0 && generation <= kMaxPDFGeneration ? generation : 0};
+            scanned_[number] = {scan_.GetOffset(i), std::max(generation, 0)};
         }
     }
     scannedTrailer_ = scan_.RootTrailerText().empty() ? scan_.TrailerText() : scan_.RootTrailerText();
@@ -656,6 +658,17 @@ bool TSmartPDFReader::TableHidesEncryption() {
     }
     ScanObjectHeaders();
     return scanned_.count(ref->RefNumber()) != 0;
+}
+
+// No entry read as in use (a line of another letter is) leads into the file: the in-use lines
+// at offset 0 or past the end were not taken, and a table of no lines gave none.
+bool TSmartPDFReader::TableLeadsToNoObject() const {
+    const auto size = static_cast<std::int64_t>(file_.size());
+    return std::none_of(entries_.begin(), entries_.end(), [size](const auto& item) {
+        const Entry& entry = item.second;
+        return entry.Kind != XRefEntryKind::Free && entry.Kind != XRefEntryKind::Compressed &&
+               InUseOffsetLeadsToObject(entry.Offset, size);
+    });
 }
 
 // A /Prev that is there but no number: the chain of sections cannot be followed, as with a loop.

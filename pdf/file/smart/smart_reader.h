@@ -125,6 +125,7 @@ class TSmartPDFReader {
     static std::int64_t HeaderNumber(std::string_view text);
     static void StripHeader(std::string& text);
     TPDFObject* FindTrailerValue(std::string_view key) const;
+    bool TableLeadsToNoObject() const;
     bool HasPrevThatIsNoNumber() const;
     bool TableHidesEncryption();
     const ObjectStream* LoadObjectStream(std::int32_t streamNumber);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "pdf/file/smart/smart_info.h"
 #include "pdf/file/smart/test_fixtures.h"
@@ -149,6 +151,8 @@ TEST(TSmartPDFInfo, DamagedOrIndirectEncryptionOpensWithTheEmptyPassword) {
         {"encrypt-entry-misaligned.pdf", "(Original page 1) Tj"},
         {"aes256-cf-indirect.pdf", "(Indirect filter) Tj"},
         {"aes256-stdcf-indirect.pdf", "(Indirect filter) Tj"},
+        // Junk before the header and a zeroed table: the scan finds the /Encrypt object.
+        {"zx-junk-encrypt-cut.pdf", "(Original page 1) Tj"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -391,16 +395,22 @@ TEST(TSmartPDFReader, OffsetToAnotherHeaderIsLookedUpByTheScan) {
     EXPECT_EQ(TextOf(reader.GetObject(3, nullptr)), "(three)");
 }
 
-// A table that cannot be read gives way to the scan of object headers, as in the document load;
-// objects inside object streams are then found by their numbers in the streams' headers.
+// A table that cannot be read, or whose in-use entries lead to no object, gives way to the scan
+// of object headers, as in the document load; objects inside object streams are then found by
+// their numbers in the streams' headers.
 TEST(TSmartPDFReader, UnusableTablesFallBackToTheScan) {
     const std::string objstm = "4 0 (four)";
-    const std::vector<testsupport::PdfObject> objects{
-        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
-        {2, "<< /Type /Pages /Kids [ ] /Count 0 >>"},
-        {3, "<< /Type /ObjStm /N 1 /First 4 /Length " + std::to_string(objstm.size()) + " >>\nstream\n" +
-                objstm + "\nendstream"}};
-    const std::string clean = ClassicPdf(objects, "/Root 1 0 R");
+    testsupport::PdfFixture fixture;
+    fixture.objects = {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                       {2, "<< /Type /Pages /Kids [ ] /Count 0 >>"},
+                       {3, "<< /Type /ObjStm /N 1 /First 4 /Length " + std::to_string(objstm.size()) +
+                               " >>\nstream\n" + objstm + "\nendstream"}};
+    const std::string clean = fixture.Classic();
+    const std::string zeroed = fixture.Classic({{1, 0}, {2, 0}, {3, 0}});
+    std::string noLines = zeroed;
+    noLines.replace(noLines.find("xref\n0 4\n"), 9, "xref\n0 0\n");
+    const std::int64_t pastTheEnd = 1000000;
+    const std::string outside = fixture.Classic({{1, pastTheEnd}, {2, pastTheEnd}, {3, pastTheEnd}});
     const std::size_t startxref = clean.rfind("startxref\n");
     const std::size_t xref = clean.find("\nxref\n") + 1;
     std::string selfPrev = clean;
@@ -417,6 +427,9 @@ TEST(TSmartPDFReader, UnusableTablesFallBackToTheScan) {
         {"startxref that reaches no table", clean.substr(0, startxref) + "startxref\n5\n%%EOF\n"},
         {"/Prev loop", selfPrev},
         {"/Prev that is an array", prevArray},
+        {"every line zeroed", zeroed},
+        {"subsection header 0 0 over zeroed lines", noLines},
+        {"every offset past the end", outside},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -508,21 +521,40 @@ TEST(TSmartPDFReader, PrevThatIsNoNumberFallsBackToTheScan) {
     }
 }
 
-// After a /Prev loop the scan gives each object the generation of its own header, so the
-// references made with that generation still name it.
+// The scan gives each object the generation of its own header, as the table does, so the
+// references made with that generation still name it: after a /Prev loop, and where a /Prev that
+// is no number sends a file whose catalog is generation 65536 (more than a written table line
+// holds) to the scan.
 TEST(TSmartPDFReader, ScannedObjectsKeepTheGenerationOfTheirHeader) {
-    const auto path = testsupport::TestDataPath("hostile/upd-loop-g1.pdf");
-    SKIP_WITHOUT_TEST_DATA(path);
-    const std::string file = testsupport::ReadFileBytes(path);
-    TSmartPDFReader reader(file);
-    ASSERT_EQ(reader.Status(), kSmartReady);
-    EXPECT_EQ(TextOf(reader.FirstTrailer()->GetValue("Root")), "1 1 R");
-    for (const std::int32_t number : {1, 2, 3}) {
-        EXPECT_EQ(reader.GetGeneration(number), 1) << number;
+    const auto loop = testsupport::TestDataPath("hostile/upd-loop-g1.pdf");
+    const auto high = testsupport::TestDataPath("hostile/root-gen65536.pdf");
+    SKIP_WITHOUT_TEST_DATA(loop);
+    SKIP_WITHOUT_TEST_DATA(high);
+    const std::string highFile = testsupport::ReadFileBytes(high);
+    std::string highScanned = highFile;
+    highScanned.insert(highScanned.rfind(">>\nstartxref"), "/Prev /Older ");
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<std::int32_t> generations;  // of objects 1 (the catalog), 2 and 3
+        const char* mediaBox;
+    } cases[] = {
+        {"/Prev loop, generation 1", testsupport::ReadFileBytes(loop), {1, 1, 1}, "[ 0 0 300 300 ]"},
+        {"generation 65536 through the table", highFile, {65536, 0, 0}, "[ 0 0 200 200 ]"},
+        {"generation 65536 through the scan", highScanned, {65536, 0, 0}, "[ 0 0 200 200 ]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSmartPDFReader reader(c.file);
+        ASSERT_EQ(reader.Status(), kSmartReady);
+        for (const std::int32_t number : {1, 2, 3}) {
+            EXPECT_EQ(reader.GetGeneration(number), c.generations[static_cast<std::size_t>(number - 1)])
+                << number;
+        }
+        const auto* page = As<TPDFDictionary>(reader.GetObject(3, nullptr));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(TextOf(page->GetValue("MediaBox")), c.mediaBox);
     }
-    const auto* page = As<TPDFDictionary>(reader.GetObject(3, nullptr));
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(TextOf(page->GetValue("MediaBox")), "[ 0 0 300 300 ]");
 }
 
 // An update replaces the page's content stream (object 4), whose older body stays between the
@@ -619,6 +651,36 @@ TEST(TSmartPDFReader, AnObjectIsReadOnlyUnderItsOwnHeader) {
         ASSERT_EQ(reader.Status(), kSmartReady);
         EXPECT_EQ(TextOf(reader.GetObject(3, nullptr)), c.three);
         EXPECT_EQ(TextOf(reader.GetObject(4, nullptr)), "(four)");
+    }
+}
+
+// Plain files whose tables lead to no object: read through the scan, every object is there,
+// and an /Encrypt that names no object encrypts nothing.
+TEST(TSmartPDFReader, HostileTablesThatLeadToNoObjectAreScanned) {
+    struct Case {
+        const char* file;
+        const char* content;  // what the page's content stream (object 4) holds; "" for none
+    } cases[] = {
+        {"zeroed-table.pdf", "(Zeroed table) Tj"},
+        {"dangling-encrypt-zeroed-table.pdf", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto path = testsupport::TestDataPath(std::string("hostile/") + c.file);
+        SKIP_WITHOUT_TEST_DATA(path);
+        const std::string file = testsupport::ReadFileBytes(path);
+        TSmartPDFReader reader(file);
+        ASSERT_EQ(reader.Status(), kSmartReady);
+        EXPECT_FALSE(reader.IsEncrypted());
+        TSmartPDFInfo info(reader, true, u"");
+        EXPECT_EQ(info.GetSecurityInfo(0), "0");
+        EXPECT_EQ(info.PageCount(), 1);
+        ASSERT_NE(info.Pages(), nullptr);
+        EXPECT_EQ(TextOf(info.Pages()->GetValue("Kids")), "[ 3 0 R ]");
+        const auto* content = As<TPDFStream>(reader.GetObject(4, nullptr));
+        const std::string data = content == nullptr ? std::string() : content->GetRawData();
+        EXPECT_EQ(data.empty(), std::string_view(c.content).empty());
+        EXPECT_NE(data.find(c.content), std::string::npos) << data;
     }
 }
 

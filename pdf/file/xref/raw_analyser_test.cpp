@@ -42,6 +42,8 @@ TEST(RawAnalyser, FindsObjectHeaders) {
          "%PDF\n1" + std::string(40, ' ') + "0" + std::string(10, ' ') + "obj",
          {}},
         {"a number too large", "%\n99999999999 0 obj", {{-1, 0, 2}}},
+        {"a generation past what a table line holds", "%\n1 65536 obj", {{1, 65536, 2}}},
+        {"a generation past the 32-bit range", "%\n1 99999999999 obj", {{1, -1, 2}}},
         {"obj at the end of the file", "% 3 0 ob", {}},
         {"nothing", "", {}},
     };

@@ -36,6 +36,15 @@ constexpr XRefEntryKind XRefEntryKindOfLetter(char letter) {
     }
 }
 
+// Whether an entry read as in use at `offset` can lead to an object of a file of `fileSize`
+// bytes: the offset lies inside the file, past its first byte, where the header stands (a zeroed
+// table line gives 0). A table none of whose in-use entries can lead to an object (every line
+// zeroed, no lines at all, offsets past the end) is damaged: its owner replaces it by the scan of
+// object headers.
+constexpr bool InUseOffsetLeadsToObject(std::int64_t offset, std::int64_t fileSize) {
+    return offset > 0 && offset < fileSize;
+}
+
 class TPDFXRefReader {
   public:
     // (object number, generation or index in the object stream, byte offset or object-stream
