@@ -4,9 +4,6 @@
 #include "pdf/document/list_merge.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -271,109 +268,6 @@ TEST(ListMergeTest, AnEarlierErrorIsNotReportedAgain) {
     EXPECT_EQ(api.LastError, 0);
 }
 
-// The outcome of a list merge run in a child process whose files may grow to `limit` bytes
-// only: writing past it fails as on a full file system (SIGXFSZ ignored, so the write returns
-// an error instead of ending the process), whatever the user's rights.
-struct LimitedMerge {
-    int result = -1;
-    std::int32_t error = -1;
-};
-
-LimitedMerge MergeWithFileSizeLimit(const std::vector<std::filesystem::path>& files,
-                                    const std::filesystem::path& output, rlim_t limit) {
-    int channel[2];
-    if (::pipe(channel) != 0) {
-        return {};
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit bound{};
-        ::getrlimit(RLIMIT_FSIZE, &bound);
-        bound.rlim_cur = limit;
-        LimitedMerge outcome;
-        if (::setrlimit(RLIMIT_FSIZE, &bound) == 0) {
-            TFennic api;
-            for (const auto& file : files) {
-                api.FileListAppend(u"FilesToMerge", Wide(file));
-            }
-            outcome.result = api.MergeListedFiles(u"FilesToMerge", Wide(output));
-            outcome.error = api.LastError;
-        }
-        const bool sent = ::write(channel[1], &outcome, sizeof outcome) == sizeof outcome;
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(channel[1]);
-    LimitedMerge outcome;
-    if (child < 0 || ::read(channel[0], &outcome, sizeof outcome) != sizeof outcome) {
-        outcome = {};
-    }
-    ::close(channel[0]);
-    if (child > 0) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-    }
-    return outcome;
-}
-
-// A full file system while the merged file is written: nothing is merged, whatever number of
-// inputs had gone out before the write failed, and the earlier output stays.
-TEST(ListMergeTest, AFailedWriteMergesNothingAndKeepsTheOldOutput) {
-    testsupport::ScopedTempDir dir;
-    // 24 inputs of some 20 KB each: the merged file passes the write buffer's size (so that
-    // a write fails while inputs are still being merged) and the limit long before its end.
-    constexpr int kFiles = 24;
-    constexpr rlim_t kLimit = 100 * 1024;
-    const std::string page(20 * 1024, 'x');
-    std::vector<std::filesystem::path> files;
-    for (int i = 1; i <= kFiles; ++i) {
-        files.push_back(dir.path() / ("page" + std::to_string(i) + ".pdf"));
-        testsupport::WriteFileBytes(
-            files.back(),
-            testsupport::ClassicPdf({
-                {1, "<< /Type /Catalog /Pages 2 0 R >>"},
-                {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-                {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 4 0 R >>"},
-                {4, "<< /Length " + std::to_string(page.size()) + " >>\nstream\n" + page + "\nendstream"},
-            }));
-    }
-    const auto output = dir.path() / "file_completo.pdf";
-    testsupport::WriteFileBytes(output, "older output");
-    const LimitedMerge merge = MergeWithFileSizeLimit(files, output, kLimit);
-    EXPECT_EQ(merge.result, 0);
-    EXPECT_EQ(merge.error, 403);
-    EXPECT_EQ(testsupport::ReadFileBytes(output), "older output");
-    std::size_t left = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        ++left;
-    }
-    EXPECT_EQ(left, files.size() + 1) << "no temporary file is left behind";
-    // Without the limit the same list merges whole.
-    TFennic api;
-    for (const auto& file : files) {
-        api.FileListAppend(u"FilesToMerge", Wide(file));
-    }
-    EXPECT_EQ(api.MergeListedFiles(u"FilesToMerge", Wide(output)), kFiles);
-    EXPECT_GT(testsupport::ReadFileBytes(output).size(), kLimit);
-}
-
-TEST(ListMergeTest, AnOutputHeldByAnotherProgramIsNotTouched) {
-    testsupport::ScopedTempDir dir;
-    TFennic api;
-    api.FileListAppend(u"FilesToMerge", Wide(TestFile("11-pages.pdf")));
-    api.FileListAppend(u"FilesToMerge", Wide(TestFile("sample-form.pdf")));
-    const auto output = dir.path() / "file_completo.pdf";
-    testsupport::WriteFileBytes(output, "held");
-    TFennicWideFileStream holder(Wide(output), fmOpenRead | fmShareExclusive);
-    EXPECT_EQ(api.MergeListedFiles(u"FilesToMerge", Wide(output)), 0);
-    EXPECT_EQ(
-        api.MergeTwoFiles(Wide(TestFile("11-pages.pdf")), Wide(TestFile("sample-form.pdf")), Wide(output)),
-        0);
-    EXPECT_EQ(api.LastError, 402);
-    EXPECT_EQ(testsupport::ReadFileBytes(output), "held");
-}
-
 #ifndef _WIN32
 // Runs `merge` in a child process whose files may grow to `limit` bytes only, as on a file
 // system that fills up: writes beyond it fail (the signal that would end the child is ignored).
@@ -412,6 +306,71 @@ std::string MergeWithFileSizeLimit(rlim_t limit, Merge merge) {
     return report;
 }
 
+// A full file system while the merged file is written: nothing is merged, whatever number of
+// inputs had gone out before the write failed, and the earlier output stays.
+TEST(ListMergeTest, AFailedWriteMergesNothingAndKeepsTheOldOutput) {
+    testsupport::ScopedTempDir dir;
+    // 24 inputs of some 20 KB each: the merged file passes the write buffer's size (so that
+    // a write fails while inputs are still being merged) and the limit long before its end.
+    constexpr int kFiles = 24;
+    constexpr rlim_t kLimit = 100 * 1024;
+    const std::string page(20 * 1024, 'x');
+    std::vector<std::filesystem::path> files;
+    for (int i = 1; i <= kFiles; ++i) {
+        files.push_back(dir.path() / ("page" + std::to_string(i) + ".pdf"));
+        testsupport::WriteFileBytes(
+            files.back(),
+            testsupport::ClassicPdf({
+                {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 4 0 R >>"},
+                {4, "<< /Length " + std::to_string(page.size()) + " >>\nstream\n" + page + "\nendstream"},
+            }));
+    }
+    const auto output = dir.path() / "file_completo.pdf";
+    testsupport::WriteFileBytes(output, "older output");
+    EXPECT_EQ(MergeWithFileSizeLimit(kLimit,
+                                     [&](TFennic& api) {
+                                         for (const auto& file : files) {
+                                             api.FileListAppend(u"FilesToMerge", Wide(file));
+                                         }
+                                         return api.MergeListedFiles(u"FilesToMerge", Wide(output));
+                                     }),
+              "0 403");
+    EXPECT_EQ(testsupport::ReadFileBytes(output), "older output");
+    std::size_t left = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        ++left;
+    }
+    EXPECT_EQ(left, files.size() + 1) << "no temporary file is left behind";
+    // Without the limit the same list merges whole.
+    TFennic api;
+    for (const auto& file : files) {
+        api.FileListAppend(u"FilesToMerge", Wide(file));
+    }
+    EXPECT_EQ(api.MergeListedFiles(u"FilesToMerge", Wide(output)), kFiles);
+    EXPECT_GT(testsupport::ReadFileBytes(output).size(), kLimit);
+}
+
+#endif
+
+TEST(ListMergeTest, AnOutputHeldByAnotherProgramIsNotTouched) {
+    testsupport::ScopedTempDir dir;
+    TFennic api;
+    api.FileListAppend(u"FilesToMerge", Wide(TestFile("11-pages.pdf")));
+    api.FileListAppend(u"FilesToMerge", Wide(TestFile("sample-form.pdf")));
+    const auto output = dir.path() / "file_completo.pdf";
+    testsupport::WriteFileBytes(output, "held");
+    TFennicWideFileStream holder(Wide(output), fmOpenRead | fmShareExclusive);
+    EXPECT_EQ(api.MergeListedFiles(u"FilesToMerge", Wide(output)), 0);
+    EXPECT_EQ(
+        api.MergeTwoFiles(Wide(TestFile("11-pages.pdf")), Wide(TestFile("sample-form.pdf")), Wide(output)),
+        0);
+    EXPECT_EQ(api.LastError, 402);
+    EXPECT_EQ(testsupport::ReadFileBytes(output), "held");
+}
+
+#ifndef _WIN32
 // The last write of a merge fails (the file system is full): the merge reports the failure and
 // the older output stays, with no temporary file left beside it.
 TEST(ListMergeTest, AFailingLastWriteLeavesTheOldOutput) {
