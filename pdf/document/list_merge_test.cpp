@@ -261,8 +261,9 @@ TEST(ListMergeTest, AnEarlierErrorIsNotReportedAgain) {
     // The merge of two streams, after an open of a file that does not exist.
     ASSERT_EQ(api.OpenDocumentFile(Wide(dir.path() / "missing.pdf"), u""), 0);
     ASSERT_EQ(api.LastError, 401);
-    TFennicWideFileStream one(Wide(TestFile("11-pages.pdf")), fmOpenRead);
-    TFennicWideFileStream two(Wide(TestFile("sample-form.pdf")), fmOpenRead);
+    // Read as the merges read their inputs, so other tests may read the same files meanwhile.
+    TFennicWideFileStream one(Wide(TestFile("11-pages.pdf")), fmOpenRead | fmShareDenyWrite);
+    TFennicWideFileStream two(Wide(TestFile("sample-form.pdf")), fmOpenRead | fmShareDenyWrite);
     testsupport::StringStream merged;
     EXPECT_EQ(api.MergeTwoStreams(one, two, merged), 1);
     EXPECT_EQ(api.LastError, 0);
