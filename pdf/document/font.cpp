@@ -113,19 +113,19 @@ void BuildStandardWidths(int column, TWidthsArray& widths, int index) {
     widths.assign(kStandardLast - kStandardFirst + 1, 0);
     const auto encoding = static_cast<TLatinEncoding>(column);
     if (index >= 1 && index <= kLatinFontCount) {
-        for (std::int32_t code = kStandardFirst; code <= kStandardLast; ++code) {
-            std::int32_t wanted = code;
-            if (encoding == TLatinEncoding::WinAnsi && code == 160) {
-                wanted = 32;
-            } else if (encoding == TLatinEncoding::WinAnsi && code == kWinAnsiSoftHyphen) {
-                wanted = '-';
+        // One pass over the glyphs: each gives its width to the code the column names (the
+        // later of two glyphs with one code wins).
+        const auto at = [](std::int32_t code) { return static_cast<std::size_t>(code - kStandardFirst); };
+        for (const TLatinGlyph& g : kLatinGlyphs) {
+            const std::int32_t code = LatinCode(g, encoding);
+            if (code >= kStandardFirst && code <= kStandardLast) {
+                widths[at(code)] = g.widths[static_cast<std::size_t>(index - 1)];
             }
-            for (const TLatinGlyph& g : kLatinGlyphs) {
-                if (LatinCode(g, encoding) == wanted) {
-                    widths[static_cast<std::size_t>(code - kStandardFirst)] =
-                        g.widths[static_cast<std::size_t>(index - 1)];
-                }
-            }
+        }
+        // WinAnsi draws its no-break space as the space and its soft hyphen as the hyphen.
+        if (encoding == TLatinEncoding::WinAnsi) {
+            widths[at(160)] = widths[at(' ')];
+            widths[at(static_cast<std::int32_t>(kWinAnsiSoftHyphen))] = widths[at('-')];
         }
     } else if (index == 13 || index == 14) {
         const auto& source = index == 13 ? kSymbolWidths : kZapfDingbatsWidths;
