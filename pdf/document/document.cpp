@@ -628,14 +628,11 @@ void TPDFDocument::FindEncryptionTheTableHides() {
     if (scanned_ || ref == nullptr || FindObject(ref->RefNumber()) != nullptr) {
         return;
     }
-    const TZembRawAnalyser& scan = HeaderScan();
-    for (std::int32_t i = 0; i < scan.ObjectCount(); ++i) {
-        if (scan.GetObjNum(i) == ref->RefNumber()) {
-            UseRawScan();
-            // Anything examined through the table's index is examined again.
-            *encryption_ = TPDFEncryption{};
-            return;
-        }
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::int32_t generation = 0;
+    if (ScannedObjectRange(ref->RefNumber(), begin, end, generation)) {
+        UseRawScan();
     }
 }
 

@@ -364,7 +364,7 @@ class TPDFDocument {
     bool readerFailed_ = false;
     bool scanned_ = false;
     int loadDepth_ = 0;
-    // The scan of object headers for objects that are not where the table says.
+    // The scan of the file's object headers (HeaderScan), made on first use.
     bool headersScanned_ = false;
     TZembRawAnalyser headerScan_;
     std::unique_ptr<TPDFPageTree> pageTree_;
