@@ -26,13 +26,6 @@ namespace pdf {
 
 namespace {
 
-// A cross-reference stream (or a damaged table) can carry generations past the largest one, but
-// a table line holds five digits and readers treat more as damage: such an object is written, in
-// its header, its table line and the references to it alike, with the largest generation.
-std::int32_t WrittenGeneration(std::int32_t generation) {
-    return std::clamp<std::int32_t>(generation, 0, kMaxPDFGeneration);
-}
-
 // The version written when the source's header holds none that readers know ("429497296.0"):
 // the last of the 1.x line, which every reader opens and which allows every feature of 1.x.
 constexpr std::string_view kFallbackVersion = "1.7";
@@ -52,7 +45,7 @@ std::string TPDFIndObj::GetText() {
 
 std::string TPDFIndObj::TextOf(const TPDFObject* object) const {
     std::string text =
-        std::to_string(Number) + ' ' + std::to_string(WrittenGeneration(Generation)) + " obj\n";
+        std::to_string(Number) + ' ' + std::to_string(WrittenPDFGeneration(Generation)) + " obj\n";
     if (object != nullptr) {
         object->SaveTo(text, 0);
     } else {
@@ -199,9 +192,12 @@ std::vector<WrittenObject> ObjectsToWrite(TPDFDocument& document) {
         written.push_back({object.get(), 0});
         CountReferences(object->GetObject(), counts, 0);
     }
-    // Clamped before the text is taken: an encrypted save derives the object's key from it.
+    // A cross-reference stream (or a damaged table) can carry generations past the largest one,
+    // but a table line holds five digits: such an object is written, in its header, its table
+    // line and the references to it alike, with the largest one. Taken before the text is: an
+    // encrypted save derives the object's key from it.
     for (WrittenObject& item : written) {
-        item.generation = WrittenGeneration(GenerationToWrite(*item.object, counts));
+        item.generation = WrittenPDFGeneration(GenerationToWrite(*item.object, counts));
     }
     return written;
 }
@@ -241,7 +237,7 @@ bool TPDFDocument::WriteWholeDocument(TStream& stream) {
             const std::string text = decryptor_->SavedText(*object);
             XRefEntry& entry = entries[static_cast<std::size_t>(object->Number)];
             entry.Offset = CheckedOffset(stream.GetPosition());
-            entry.Generation = WrittenGeneration(object->Generation);
+            entry.Generation = WrittenPDFGeneration(object->Generation);
             entry.InUse = true;
             stream.WriteBuffer(text);
         }

@@ -46,6 +46,11 @@ inline constexpr int kMaxNestingDepth = 500;
 // most this one (TPDFIndRef::SaveTo), so that each still finds its object.
 inline constexpr std::int32_t kMaxPDFGeneration = 65535;
 
+// The generation an object or a reference of `generation` is written with.
+constexpr std::int32_t WrittenPDFGeneration(std::int32_t generation) {
+    return generation < 0 ? 0 : generation > kMaxPDFGeneration ? kMaxPDFGeneration : generation;
+}
+
 // Throws EPDFError when `depth` is past kMaxNestingDepth.
 void CheckNestingDepth(int depth);
 

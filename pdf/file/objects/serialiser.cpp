@@ -148,7 +148,7 @@ void TPDFNumeric::SaveTo(std::string& out, int /*depth*/) const {
 void TPDFIndRef::SaveTo(std::string& out, int /*depth*/) const {
     AppendInt(out, refNumber_);
     out += ' ';
-    AppendInt(out, std::clamp<std::int32_t>(refGeneration_, 0, kMaxPDFGeneration));
+    AppendInt(out, WrittenPDFGeneration(refGeneration_));
     out += " R";
 }
 
