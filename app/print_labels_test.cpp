@@ -134,8 +134,10 @@ TEST_F(LabelPrint, RefusesWhenThereIsNothingToPrintOrTheNumberingIsIrregular) {
     AddList(4, "Quarta", {});
     prompter_.Clear();
     Print(false, std::nullopt);
-    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{QStringLiteral("Numerazione liste non regolare")});
-    EXPECT_EQ(prompter_.Messages()[0].icon, MessageIcon::Information);
+    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{QString::fromUtf8(
+                                     "Numerazione liste non regolare: la lista \"Quarta\" ha il numero 4 "
+                                     "dove è atteso il numero 3. Nessuna etichetta è stata stampata.")});
+    EXPECT_EQ(prompter_.Messages()[0].icon, MessageIcon::Warning);
     EXPECT_EQ(enginesMade_, 0);
     EXPECT_FALSE(Exists("file_completo.pdf"));
 }
@@ -298,6 +300,12 @@ class CandidatesTyped : public LabelPrint {
         runner_.Then(Fill(number, QString::fromLatin1(name)));
         dialog_.bNuovaLista()->trigger();
     }
+    // "Modifica" on the list of that name: the number and name typed.
+    void EditList(const char* name, int number, const char* newName) {
+        SelectList(name);
+        runner_.Then(Fill(number, QString::fromLatin1(newName)));
+        dialog_.bModLista()->trigger();
+    }
 
     TdlgDati dialog_{data_};
 };
@@ -387,6 +395,70 @@ TEST_F(CandidatesTyped, CandidatesOutOfSequenceAreRefusedNamingListAndNumber) {
     EXPECT_EQ(Output("tmp3.pdf"), Page("COM_2016_1.pdf", {"NUM1=3", "NOME1=Terza", "C1.1=Ivo", "C1.2=Mara",
                                                           "C1.3=Luca", "form fields 1"}));
     EXPECT_EQ(Completo(), Output("tmp1.pdf") + Output("tmp2.pdf") + Output("tmp3.pdf") + Output("tmp4.pdf"));
+}
+
+// List numbers typed out of order, not starting from 1, changed by an edit or typed again where
+// another list has them: the print is refused naming the list where the order breaks, with the
+// number it has and the one expected, and the earlier document stays as it was; once corrected in
+// the dialog, the labels follow the numbers.
+TEST_F(CandidatesTyped, ListsOutOfSequenceAreRefusedNamingListAndNumber) {
+    Template("COM_2016_1", LabelTemplateFields(1, 1));
+    struct Case {
+        const char* what;
+        std::function<void()> type;
+        const char* refusal;  // UTF-8
+        std::function<void()> correct;
+    };
+    const std::vector<Case> cases{
+        {"numbered 1, 2, 4",
+         [&] {
+             NewList(4, "Quarta");
+             NewList(1, "Prima");
+             NewList(2, "Seconda");
+         },
+         "Numerazione liste non regolare: la lista \"Quarta\" ha il numero 4 dove è atteso il numero 3. "
+         "Nessuna etichetta è stata stampata.",
+         [&] { EditList("Quarta", 3, "Terza"); }},
+        {"renumbered by an edit", [&] { EditList("Seconda", 5, "Seconda"); },
+         "Numerazione liste non regolare: la lista \"Terza\" ha il numero 3 dove è atteso il numero 2. "
+         "Nessuna etichetta è stata stampata.",
+         [&] { EditList("Seconda", 2, "Seconda"); }},
+        {"numbered from 2", [&] { EditList("Prima", 4, "Prima"); },
+         "Numerazione liste non regolare: la lista \"Seconda\" ha il numero 2 dove è atteso il numero 1. "
+         "Nessuna etichetta è stata stampata.",
+         [&] { EditList("Prima", 1, "Prima"); }},
+        // Two lists never share a number: the second is refused and typed again.
+        {"number of another list",
+         [&] {
+             runner_.Then(Fill(2, QStringLiteral("Quarta")));
+             NewList(6, "Quarta");
+         },
+         "Numerazione liste non regolare: la lista \"Quarta\" ha il numero 6 dove è atteso il numero 4. "
+         "Nessuna etichetta è stata stampata.",
+         [&] { EditList("Quarta", 4, "Quarta"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.type();
+        folder_.WriteFile("file_completo.pdf", "an earlier run's labels");
+        prompter_.Clear();
+        PrintFrom(dialog_, false, std::nullopt);
+        EXPECT_EQ(prompter_.Texts(), std::vector<QString>{QString::fromUtf8(c.refusal)});
+        EXPECT_EQ(prompter_.Messages()[0].icon, MessageIcon::Warning);
+        EXPECT_EQ(enginesMade_, 0);
+        EXPECT_EQ(Completo(), "an earlier run's labels");
+        c.correct();
+    }
+    EXPECT_EQ(Lists(), (std::vector<std::string>{"1|Prima", "2|Seconda", "3|Terza", "4|Quarta"}));
+    prompter_.Clear();
+    PrintFrom(dialog_, false);
+    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{kQuestion});
+    const char* names[] = {"Prima", "Seconda", "Terza", "Quarta"};
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_EQ(Output("tmp" + std::to_string(n) + ".pdf"),
+                  Page("COM_2016_1.pdf",
+                       {"NUM1=" + std::to_string(n), std::string("NOME1=") + names[n - 1], "form fields 1"}));
+    }
 }
 
 // Two desks on one database: the other desk is a program instance in a process of its own.
