@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "app/data_controls.h"
@@ -40,12 +41,18 @@ std::string Page(const std::string& templateName, const std::vector<std::string>
     return page;
 }
 
-// An election of the 2016 municipal context of that index (0: one list per page, 1: two), the
-// label print run with a scripted engine and shell, and scripted templates in modelli/.
+// An election of 2016 of that type and context, the label print run with a scripted engine and
+// shell, and scripted templates in modelli/. The municipal contexts are 0 (one list per page) and
+// 1 (two); the regional election has the one context REG_2016, one list per page.
 class LabelPrint : public ElectionFixture {
   protected:
-    explicit LabelPrint(int context = 0) {
-        SetUpElection("COM", context);
+    explicit LabelPrint(int context = 0, const std::string& type = "COM") {
+        if (type == "REG") {
+            folder_.Sql(
+                "insert into CONTESTO (CONTESTO_ID, ANNO, TIPO, SIGLA, NOME, MAXVOCI, NUMCOL) "
+                "values (3, 2016, 'REG', 'REG_2016', 'Elezioni Regionali 2016', 10, 1);");
+        }
+        SetUpElection(type, context);
         election_ = folder_.Scalar("select ELEZIONE_ID from ELEZIONE");
     }
 
@@ -286,6 +293,7 @@ TEST_F(LabelPrint, ReadsWhatTheDialogTypedAndRenumberedInNumberOrder) {
 // already there changed.
 class CandidatesTyped : public LabelPrint {
   protected:
+    explicit CandidatesTyped(int context = 0, const std::string& type = "COM") : LabelPrint(context, type) {}
     void SelectList(const char* name) { SelectRowNamed(*dialog_.grid2(), name); }
     void NewCandidate(int number, const char* name) {
         runner_.Then(Fill(number, QString::fromLatin1(name)));
@@ -464,10 +472,19 @@ TEST_F(CandidatesTyped, ListsOutOfSequenceAreRefusedNamingListAndNumber) {
 // Two desks on one database: the other desk is a program instance in a process of its own.
 class TwoDesks : public CandidatesTyped {
   protected:
+    explicit TwoDesks(int context = 0, const std::string& type = "COM") : CandidatesTyped(context, type) {}
     // The other desk renames a list ("2") or a candidate of it ("2.1") in its lists dialog.
     void OtherDeskRenames(const std::string& place, const std::string& name) {
         platform::db::testing::LockPeer desk(INSTANCE_PEER, folder_.Dir().string(), "rename",
                                              place + "=" + name);
+        ASSERT_EQ(desk.ReadLine(), "RENAMED");
+        EXPECT_EQ(desk.Wait(), 0);
+        EXPECT_EQ(desk.ReadLine(), "CLOSED");
+    }
+    // The other desk renames the regional list of that number in its regional-lists dialog.
+    void OtherDeskRenamesRegionalList(int number, const std::string& name) {
+        platform::db::testing::LockPeer desk(INSTANCE_PEER, folder_.Dir().string(), "rename-regional",
+                                             std::to_string(number) + "=" + name);
         ASSERT_EQ(desk.ReadLine(), "RENAMED");
         EXPECT_EQ(desk.Wait(), 0);
         EXPECT_EQ(desk.ReadLine(), "CLOSED");
@@ -526,6 +543,48 @@ TEST_F(TwoDesks, WhatTheOtherDeskStoredReachesTheDialogThePrintAndTheReport) {
     for (const char* name : {"Aurora Nuova", "Bruna"}) {
         EXPECT_EQ(report.find(name), std::string::npos) << name;
     }
+}
+
+class TwoDesksRegional : public TwoDesks {
+  protected:
+    TwoDesksRegional() : TwoDesks(0, "REG") {}
+
+    // "Liste Regionali" in the lists dialog, with a script for its regional-lists dialog.
+    void InRegionalLists(TdlgDati& dialog, const std::function<void(TdlgListaReg&)>& script) {
+        runner_.Then([script](QDialog& d) { script(dynamic_cast<TdlgListaReg&>(d)); });
+        dialog.bListeReg()->trigger();
+    }
+};
+
+// The regional lists the other desk renamed are what this desk's regional-lists dialog shows
+// when the lists dialog opens again, and what the regional-lists page of its print shows.
+TEST_F(TwoDesksRegional, WhatTheOtherDeskStoredReachesTheRegionalListsAndTheirPage) {
+    Template("REG_2016", LabelTemplateFields(1, 1));
+    Template("REG_2016_LR", {"R1.1", "R1.2"});
+    NewList(1, "Aurora");
+    InRegionalLists(dialog_, [&](TdlgListaReg& regional) {
+        for (const auto& [number, name] : {std::pair{2, "Regionale B"}, std::pair{1, "Regionale A"}}) {
+            runner_.Then(Fill(number, QString::fromLatin1(name)));
+            regional.bNuova()->trigger();
+        }
+    });
+
+    OtherDeskRenamesRegionalList(2, "Regionale Bis");
+    {
+        TdlgDati again(data_);
+        InRegionalLists(again, [](TdlgListaReg& regional) {
+            EXPECT_EQ(GridRows(*regional.grid()),
+                      (std::vector<std::string>{"1 Regionale A", "2 Regionale Bis"}));
+        });
+    }
+
+    OtherDeskRenamesRegionalList(1, "Regionale Alfa");
+    PrintFrom(dialog_, false);
+    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{kQuestion});
+    EXPECT_EQ(
+        Output("tmpListaReg.pdf"),
+        Page("REG_2016_LR.pdf", {"form R1.1=Regionale Alfa", "form R1.2=Regionale Bis", "form fields 2"}));
+    EXPECT_EQ(Completo(), Output("tmpListaReg.pdf") + Output("tmp1.pdf"));
 }
 
 TEST_F(LabelPrintTwoPerPage, TwoListsPerPageWithTheMayorsOnTheSummaryAndAHalfLastPage) {
