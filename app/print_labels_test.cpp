@@ -469,6 +469,37 @@ TEST_F(CandidatesTyped, ListsOutOfSequenceAreRefusedNamingListAndNumber) {
     }
 }
 
+// When the lists cannot be read again at the print, because the connection to the database is
+// gone, the clerk is told so and that no label was printed, and the print stops there: no engine
+// is made, no page is written and the earlier document stays as it was.
+TEST_F(CandidatesTyped, AFailedReadingAtThePrintStopsIt) {
+    Template("COM_2016_1", LabelTemplateFields(1, 1));
+    NewList(1, "Prima");
+    NewCandidate(1, "Anna");
+    folder_.WriteFile("file_completo.pdf", "an earlier run's labels");
+    prompter_.Clear();
+    // Another session ends this program's attachment.
+    folder_.Sql("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> current_connection;");
+    PrintFrom(dialog_, false, std::nullopt);
+    // The cause between them is the database engine's own text.
+    ASSERT_EQ(prompter_.Messages().size(), 1U) << ::testing::PrintToString(prompter_.Texts());
+    const QString& notice = prompter_.Messages()[0].text;
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("Le liste non possono essere rilette dal database: ")))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.endsWith(QString::fromUtf8(". Nessuna etichetta è stata stampata.")))
+        << notice.toStdString();
+    EXPECT_EQ(prompter_.Messages()[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(enginesMade_, 0);
+    EXPECT_EQ(Completo(), "an earlier run's labels");
+    std::vector<std::string> pages;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Dir())) {
+        if (entry.path().extension() == ".pdf" && entry.path().filename() != "file_completo.pdf") {
+            pages.push_back(entry.path().filename().string());
+        }
+    }
+    EXPECT_EQ(pages, std::vector<std::string>{});
+}
+
 // Two desks on one database: the other desk is a program instance in a process of its own.
 class TwoDesks : public CandidatesTyped {
   protected:
