@@ -542,18 +542,33 @@ void PrintWithEngine(Tdm& dm, const std::string& sigla, int listsPerPage, bool t
 
 namespace {
 
+// What a row holds where a number is expected: "ha il numero 4", or "non ha numero".
+QString NumberFound(const platform::db::DbField& numero) {
+    return numero.IsNull() ? QStringLiteral("non ha numero")
+                           : QStringLiteral("ha il numero %1").arg(numero.AsInteger());
+}
+
+// The refusal of the current list, which stands where the list of the number expected should.
+QString ListNumberingRefusal(Tdm& dm, std::int64_t expected) {
+    return QString::fromUtf8(
+               "Numerazione liste non regolare: la lista \"%1\" %2 dove è atteso il numero "
+               "%3. %4")
+        .arg(platform::Cp1252ToQString(dm.ttListe.FieldByName("NOME").AsString()),
+             NumberFound(dm.ttListe.FieldByName("NUMERO")))
+        .arg(expected)
+        .arg(kNothingPrinted);
+}
+
 // The refusal of the current list, whose current candidate stands where the number expected
 // should.
 QString CandidateNumberingRefusal(Tdm& dm, std::int64_t expected) {
-    const platform::db::DbField& numero = dm.ttCandidati.FieldByName("NUMERO");
-    const QString found = numero.IsNull() ? QStringLiteral("non ha numero")
-                                          : QStringLiteral("ha il numero %1").arg(numero.AsInteger());
     return QString::fromUtf8(
                "Numerazione candidati non regolare nella lista n. %1 \"%2\": il candidato "
                "\"%3\" %4 dove è atteso il numero %5. %6")
         .arg(dm.ttListe.FieldByName("NUMERO").AsInteger())
         .arg(platform::Cp1252ToQString(dm.ttListe.FieldByName("NOME").AsString()),
-             platform::Cp1252ToQString(dm.ttCandidati.FieldByName("NOME").AsString()), found)
+             platform::Cp1252ToQString(dm.ttCandidati.FieldByName("NOME").AsString()),
+             NumberFound(dm.ttCandidati.FieldByName("NUMERO")))
         .arg(expected)
         .arg(kNothingPrinted);
 }
@@ -595,8 +610,9 @@ bool CheckListNumbering(Tdm& dm) {
     platform::db::BufferedDataset& lists = dm.ttListe;
     std::int64_t expected = 1;
     for (lists.First(); !lists.Eof(); lists.Next(), ++expected) {
-        if (lists.FieldByName("NUMERO").AsInteger() != expected) {
-            dm.prompter().Notice(QStringLiteral("Numerazione liste non regolare"), MessageIcon::Information);
+        const platform::db::DbField& numero = lists.FieldByName("NUMERO");
+        if (numero.IsNull() || numero.AsInteger() != expected) {
+            dm.prompter().Notice(ListNumberingRefusal(dm, expected), MessageIcon::Warning);
             return false;
         }
     }

@@ -43,7 +43,8 @@ class ScopedLabelPrintOverride {
     LabelPrintSeams previous_;
 };
 
-// The current election's lists must be numbered 1, 2, 3, ... in NUMERO order; says so when not.
+// The current election's lists must be numbered 1, 2, 3, ... in NUMERO order; says which list
+// breaks the order, with the number it has and the one expected, when not.
 bool CheckListNumbering(Tdm& dm);
 
 // Each list's candidates must be numbered 1, 2, 3, ... in NUMERO order, as the labels number

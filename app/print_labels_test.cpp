@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "app/data_controls.h"
@@ -40,12 +41,18 @@ std::string Page(const std::string& templateName, const std::vector<std::string>
     return page;
 }
 
-// An election of the 2016 municipal context of that index (0: one list per page, 1: two), the
-// label print run with a scripted engine and shell, and scripted templates in modelli/.
+// An election of 2016 of that type and context, the label print run with a scripted engine and
+// shell, and scripted templates in modelli/. The municipal contexts are 0 (one list per page) and
+// 1 (two); the regional election has the one context REG_2016, one list per page.
 class LabelPrint : public ElectionFixture {
   protected:
-    explicit LabelPrint(int context = 0) {
-        SetUpElection("COM", context);
+    explicit LabelPrint(int context = 0, const std::string& type = "COM") {
+        if (type == "REG") {
+            folder_.Sql(
+                "insert into CONTESTO (CONTESTO_ID, ANNO, TIPO, SIGLA, NOME, MAXVOCI, NUMCOL) "
+                "values (3, 2016, 'REG', 'REG_2016', 'Elezioni Regionali 2016', 10, 1);");
+        }
+        SetUpElection(type, context);
         election_ = folder_.Scalar("select ELEZIONE_ID from ELEZIONE");
     }
 
@@ -134,8 +141,10 @@ TEST_F(LabelPrint, RefusesWhenThereIsNothingToPrintOrTheNumberingIsIrregular) {
     AddList(4, "Quarta", {});
     prompter_.Clear();
     Print(false, std::nullopt);
-    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{QStringLiteral("Numerazione liste non regolare")});
-    EXPECT_EQ(prompter_.Messages()[0].icon, MessageIcon::Information);
+    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{QString::fromUtf8(
+                                     "Numerazione liste non regolare: la lista \"Quarta\" ha il numero 4 "
+                                     "dove è atteso il numero 3. Nessuna etichetta è stata stampata.")});
+    EXPECT_EQ(prompter_.Messages()[0].icon, MessageIcon::Warning);
     EXPECT_EQ(enginesMade_, 0);
     EXPECT_FALSE(Exists("file_completo.pdf"));
 }
@@ -284,6 +293,7 @@ TEST_F(LabelPrint, ReadsWhatTheDialogTypedAndRenumberedInNumberOrder) {
 // already there changed.
 class CandidatesTyped : public LabelPrint {
   protected:
+    explicit CandidatesTyped(int context = 0, const std::string& type = "COM") : LabelPrint(context, type) {}
     void SelectList(const char* name) { SelectRowNamed(*dialog_.grid2(), name); }
     void NewCandidate(int number, const char* name) {
         runner_.Then(Fill(number, QString::fromLatin1(name)));
@@ -297,6 +307,12 @@ class CandidatesTyped : public LabelPrint {
     void NewList(int number, const char* name) {
         runner_.Then(Fill(number, QString::fromLatin1(name)));
         dialog_.bNuovaLista()->trigger();
+    }
+    // "Modifica" on the list of that name: the number and name typed.
+    void EditList(const char* name, int number, const char* newName) {
+        SelectList(name);
+        runner_.Then(Fill(number, QString::fromLatin1(newName)));
+        dialog_.bModLista()->trigger();
     }
 
     TdlgDati dialog_{data_};
@@ -389,13 +405,117 @@ TEST_F(CandidatesTyped, CandidatesOutOfSequenceAreRefusedNamingListAndNumber) {
     EXPECT_EQ(Completo(), Output("tmp1.pdf") + Output("tmp2.pdf") + Output("tmp3.pdf") + Output("tmp4.pdf"));
 }
 
+// List numbers typed out of order, not starting from 1, changed by an edit or typed again where
+// another list has them: the print is refused naming the list where the order breaks, with the
+// number it has and the one expected, and the earlier document stays as it was; once corrected in
+// the dialog, the labels follow the numbers.
+TEST_F(CandidatesTyped, ListsOutOfSequenceAreRefusedNamingListAndNumber) {
+    Template("COM_2016_1", LabelTemplateFields(1, 1));
+    struct Case {
+        const char* what;
+        std::function<void()> type;
+        const char* refusal;  // UTF-8
+        std::function<void()> correct;
+    };
+    const std::vector<Case> cases{
+        {"numbered 1, 2, 4",
+         [&] {
+             NewList(4, "Quarta");
+             NewList(1, "Prima");
+             NewList(2, "Seconda");
+         },
+         "Numerazione liste non regolare: la lista \"Quarta\" ha il numero 4 dove è atteso il numero 3. "
+         "Nessuna etichetta è stata stampata.",
+         [&] { EditList("Quarta", 3, "Terza"); }},
+        {"renumbered by an edit", [&] { EditList("Seconda", 5, "Seconda"); },
+         "Numerazione liste non regolare: la lista \"Terza\" ha il numero 3 dove è atteso il numero 2. "
+         "Nessuna etichetta è stata stampata.",
+         [&] { EditList("Seconda", 2, "Seconda"); }},
+        {"numbered from 2", [&] { EditList("Prima", 4, "Prima"); },
+         "Numerazione liste non regolare: la lista \"Seconda\" ha il numero 2 dove è atteso il numero 1. "
+         "Nessuna etichetta è stata stampata.",
+         [&] { EditList("Prima", 1, "Prima"); }},
+        // Two lists never share a number: the second is refused and typed again.
+        {"number of another list",
+         [&] {
+             runner_.Then(Fill(2, QStringLiteral("Quarta")));
+             NewList(6, "Quarta");
+         },
+         "Numerazione liste non regolare: la lista \"Quarta\" ha il numero 6 dove è atteso il numero 4. "
+         "Nessuna etichetta è stata stampata.",
+         [&] { EditList("Quarta", 4, "Quarta"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.type();
+        folder_.WriteFile("file_completo.pdf", "an earlier run's labels");
+        prompter_.Clear();
+        PrintFrom(dialog_, false, std::nullopt);
+        EXPECT_EQ(prompter_.Texts(), std::vector<QString>{QString::fromUtf8(c.refusal)});
+        EXPECT_EQ(prompter_.Messages()[0].icon, MessageIcon::Warning);
+        EXPECT_EQ(enginesMade_, 0);
+        EXPECT_EQ(Completo(), "an earlier run's labels");
+        c.correct();
+    }
+    EXPECT_EQ(Lists(), (std::vector<std::string>{"1|Prima", "2|Seconda", "3|Terza", "4|Quarta"}));
+    prompter_.Clear();
+    PrintFrom(dialog_, false);
+    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{kQuestion});
+    const char* names[] = {"Prima", "Seconda", "Terza", "Quarta"};
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_EQ(Output("tmp" + std::to_string(n) + ".pdf"),
+                  Page("COM_2016_1.pdf",
+                       {"NUM1=" + std::to_string(n), std::string("NOME1=") + names[n - 1], "form fields 1"}));
+    }
+}
+
+// When the lists cannot be read again at the print, because the connection to the database is
+// gone, the clerk is told so and that no label was printed, and the print stops there: no engine
+// is made, no page is written and the earlier document stays as it was.
+TEST_F(CandidatesTyped, AFailedReadingAtThePrintStopsIt) {
+    Template("COM_2016_1", LabelTemplateFields(1, 1));
+    NewList(1, "Prima");
+    NewCandidate(1, "Anna");
+    folder_.WriteFile("file_completo.pdf", "an earlier run's labels");
+    prompter_.Clear();
+    // Another session ends this program's attachment.
+    folder_.Sql("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> current_connection;");
+    PrintFrom(dialog_, false, std::nullopt);
+    // The cause between them is the database engine's own text.
+    ASSERT_EQ(prompter_.Messages().size(), 1U) << ::testing::PrintToString(prompter_.Texts());
+    const QString& notice = prompter_.Messages()[0].text;
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("Le liste non possono essere rilette dal database: ")))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.endsWith(QString::fromUtf8(". Nessuna etichetta è stata stampata.")))
+        << notice.toStdString();
+    EXPECT_EQ(prompter_.Messages()[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(enginesMade_, 0);
+    EXPECT_EQ(Completo(), "an earlier run's labels");
+    std::vector<std::string> pages;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Dir())) {
+        if (entry.path().extension() == ".pdf" && entry.path().filename() != "file_completo.pdf") {
+            pages.push_back(entry.path().filename().string());
+        }
+    }
+    EXPECT_EQ(pages, std::vector<std::string>{});
+}
+
 // Two desks on one database: the other desk is a program instance in a process of its own.
 class TwoDesks : public CandidatesTyped {
   protected:
+    explicit TwoDesks(int context = 0, const std::string& type = "COM") : CandidatesTyped(context, type) {}
     // The other desk renames a list ("2") or a candidate of it ("2.1") in its lists dialog.
     void OtherDeskRenames(const std::string& place, const std::string& name) {
         platform::db::testing::LockPeer desk(INSTANCE_PEER, folder_.Dir().string(), "rename",
                                              place + "=" + name);
+        ASSERT_EQ(desk.ReadLine(), "RENAMED");
+        EXPECT_EQ(desk.Wait(), 0);
+        EXPECT_EQ(desk.ReadLine(), "CLOSED");
+    }
+    // The other desk renames the regional list of that number in its regional-lists dialog.
+    void OtherDeskRenamesRegionalList(int number, const std::string& name) {
+        platform::db::testing::LockPeer desk(INSTANCE_PEER, folder_.Dir().string(), "rename-regional",
+                                             std::to_string(number) + "=" + name);
         ASSERT_EQ(desk.ReadLine(), "RENAMED");
         EXPECT_EQ(desk.Wait(), 0);
         EXPECT_EQ(desk.ReadLine(), "CLOSED");
@@ -454,6 +574,48 @@ TEST_F(TwoDesks, WhatTheOtherDeskStoredReachesTheDialogThePrintAndTheReport) {
     for (const char* name : {"Aurora Nuova", "Bruna"}) {
         EXPECT_EQ(report.find(name), std::string::npos) << name;
     }
+}
+
+class TwoDesksRegional : public TwoDesks {
+  protected:
+    TwoDesksRegional() : TwoDesks(0, "REG") {}
+
+    // "Liste Regionali" in the lists dialog, with a script for its regional-lists dialog.
+    void InRegionalLists(TdlgDati& dialog, const std::function<void(TdlgListaReg&)>& script) {
+        runner_.Then([script](QDialog& d) { script(dynamic_cast<TdlgListaReg&>(d)); });
+        dialog.bListeReg()->trigger();
+    }
+};
+
+// The regional lists the other desk renamed are what this desk's regional-lists dialog shows
+// when the lists dialog opens again, and what the regional-lists page of its print shows.
+TEST_F(TwoDesksRegional, WhatTheOtherDeskStoredReachesTheRegionalListsAndTheirPage) {
+    Template("REG_2016", LabelTemplateFields(1, 1));
+    Template("REG_2016_LR", {"R1.1", "R1.2"});
+    NewList(1, "Aurora");
+    InRegionalLists(dialog_, [&](TdlgListaReg& regional) {
+        for (const auto& [number, name] : {std::pair{2, "Regionale B"}, std::pair{1, "Regionale A"}}) {
+            runner_.Then(Fill(number, QString::fromLatin1(name)));
+            regional.bNuova()->trigger();
+        }
+    });
+
+    OtherDeskRenamesRegionalList(2, "Regionale Bis");
+    {
+        TdlgDati again(data_);
+        InRegionalLists(again, [](TdlgListaReg& regional) {
+            EXPECT_EQ(GridRows(*regional.grid()),
+                      (std::vector<std::string>{"1 Regionale A", "2 Regionale Bis"}));
+        });
+    }
+
+    OtherDeskRenamesRegionalList(1, "Regionale Alfa");
+    PrintFrom(dialog_, false);
+    EXPECT_EQ(prompter_.Texts(), std::vector<QString>{kQuestion});
+    EXPECT_EQ(
+        Output("tmpListaReg.pdf"),
+        Page("REG_2016_LR.pdf", {"form R1.1=Regionale Alfa", "form R1.2=Regionale Bis", "form fields 2"}));
+    EXPECT_EQ(Completo(), Output("tmpListaReg.pdf") + Output("tmp1.pdf"));
 }
 
 TEST_F(LabelPrintTwoPerPage, TwoListsPerPageWithTheMayorsOnTheSummaryAndAHalfLastPage) {

@@ -1,7 +1,8 @@
 // Another program instance for the tests of two desks on one database: starts the data module
-// on a program folder in a process of its own, changes settings or renames a list or candidate
-// of the 2016 municipal election in its lists dialog, and ends the data module the way the
-// program ends. Its dialogs are scripted; it shows no window.
+// on a program folder in a process of its own, changes settings, renames a list or candidate
+// of the 2016 municipal election in its lists dialog or a regional list of the 2016 regional
+// election in its regional-lists dialog, and ends the data module the way the program ends. Its
+// dialogs are scripted; it shows no window.
 //
 //   selvanto-instance-peer PROGRAM_DIR save|atexit KEY=VALUE
 //     save:   stores the change at once (as "Ok" in the settings dialog does), prints "SAVED"
@@ -9,6 +10,9 @@
 //   selvanto-instance-peer PROGRAM_DIR rename LIST=NAME | LIST.CANDIDATE=NAME
 //     rename: "Modifica" on that list (or on that candidate of it), the new name, "Ok"; prints
 //             "RENAMED" once it is stored
+//   selvanto-instance-peer PROGRAM_DIR rename-regional NUMBER=NAME
+//     rename-regional: "Modifica" on the regional list of that number, the new name, "Ok";
+//             prints "RENAMED" once it is stored
 //   then waits for the end of its input, ends the data module (which saves the settings) and
 //   prints "CLOSED", or "ERROR" and the failure.
 
@@ -46,6 +50,15 @@ Place ParsePlace(const std::string& text) {
     return place;
 }
 
+// The edit dialog's part: the new name typed, "Ok".
+platform::ui::ScriptedDialogRunner::Script TypeName(const std::string& name) {
+    return [name](QDialog& d) {
+        auto& edit = dynamic_cast<app::TdlgElementi&>(d);
+        edit.eNome()->setText(QString::fromStdString(name));
+        edit.btnOk()->click();
+    };
+}
+
 // "Modifica" in the lists dialog of the 2016 municipal election on the list or candidate at that
 // place, the name typed into the edit dialog, "Ok": stored and committed as a clerk stores it.
 void RenameInTheListsDialog(app::Tdm& data, const Place& place, const std::string& name) {
@@ -59,16 +72,35 @@ void RenameInTheListsDialog(app::Tdm& data, const Place& place, const std::strin
     }
     platform::ui::ScriptedDialogRunner runner;
     const platform::ui::ScopedDialogRunnerOverride runnerOverride(runner);
-    runner.Then([&name](QDialog& d) {
-        auto& edit = dynamic_cast<app::TdlgElementi&>(d);
-        edit.eNome()->setText(QString::fromStdString(name));
-        edit.btnOk()->click();
-    });
+    runner.Then(TypeName(name));
     if (place.candidate > 0) {
         dialog.bModCandClick();
     } else {
         dialog.bModListaClick();
     }
+    if (runner.HasPendingScripts()) {
+        throw std::runtime_error("the edit dialog never showed");
+    }
+}
+
+// "Liste Regionali" in the lists dialog of the 2016 regional election, there "Modifica" on the
+// regional list of that number, the name typed into the edit dialog, "Ok": stored and committed as
+// a clerk stores it.
+void RenameInTheRegionalListsDialog(app::Tdm& data, std::int64_t number, const std::string& name) {
+    if (!data.ttElezione.Locate({"ANNO", "TIPO"}, {Value::Integer(2016), Value::String("REG")})) {
+        throw std::runtime_error("no regional election of 2016");
+    }
+    app::TdlgDati dialog(data);
+    platform::ui::ScriptedDialogRunner runner;
+    const platform::ui::ScopedDialogRunnerOverride runnerOverride(runner);
+    runner.Then([&](QDialog& d) {
+        if (!data.ttListaReg.Locate({"NUMERO"}, {Value::Integer(number)})) {
+            throw std::runtime_error("no regional list of that number");
+        }
+        runner.Then(TypeName(name));
+        dynamic_cast<app::TdlgListaReg&>(d).bEditClick();
+    });
+    dialog.bListeRegClick();
     if (runner.HasPendingScripts()) {
         throw std::runtime_error("the edit dialog never showed");
     }
@@ -103,7 +135,8 @@ int main(int argc, char** argv) {
     const auto equals = change.find('=');
     std::string* field = equals == std::string::npos ? nullptr : Field(change.substr(0, equals));
     const bool rename = mode == "rename" && equals != std::string::npos;
-    if (!rename && (field == nullptr || (mode != "save" && mode != "atexit"))) {
+    const bool renameRegional = mode == "rename-regional" && equals != std::string::npos;
+    if (!rename && !renameRegional && (field == nullptr || (mode != "save" && mode != "atexit"))) {
         std::cerr << "selvanto-instance-peer: unknown mode or key\n";
         return 2;
     }
@@ -119,6 +152,10 @@ int main(int argc, char** argv) {
         data.DataModuleCreate();
         if (rename) {
             RenameInTheListsDialog(data, ParsePlace(change.substr(0, equals)), change.substr(equals + 1));
+            std::cout << (prompter.Messages().empty() ? "RENAMED" : "REFUSED") << std::endl;
+        } else if (renameRegional) {
+            RenameInTheRegionalListsDialog(data, std::stoll(change.substr(0, equals)),
+                                           change.substr(equals + 1));
             std::cout << (prompter.Messages().empty() ? "RENAMED" : "REFUSED") << std::endl;
         } else if (mode == "save") {
             *field = change.substr(equals + 1);
