@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTableWidget>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -411,6 +412,64 @@ TEST_F(Imports, AWorkbookThatCannotBeImportedLeavesTheListsAsTheyWere) {
         EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kReplace, c.message}));
         EXPECT_EQ(Lists(), (std::vector<std::string>{"1|VECCHIA"}));
         EXPECT_EQ(Candidates(), (std::vector<std::string>{"1|1|ROSSI"}));
+    }
+}
+
+// Workbooks encrypted by LibreOffice (RC4) and by Apache POI (RC4 CryptoAPI): with Excel's
+// default password, which a write- or structure-protected workbook carries, they import as any
+// other; with a password of their own they are refused and the lists stay as they were.
+TEST_F(Imports, AWorkbookEncryptedWithExcelsDefaultPasswordImportsAndOneWithItsOwnIsRefused) {
+    SetUpElection();
+    const QString before = QString::fromUtf8(
+        "Prima di procedere con questa operazione, assicurarsi che il file excel di cui si dispone sia "
+        "conforme alla specifica.");
+    std::vector<std::string> candidates;
+    for (int n = 1; n <= 120; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "COGNOME%03d NOME DI UN CANDIDATO DELLA LISTA CIVICA", n);
+        candidates.push_back("1|" + std::to_string(n) + "|" + (n == 7 ? std::string("CANDIDATO 7") : name));
+    }
+    for (int n = 1; n <= 80; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "CANDIDATA %03d DELLA SECONDA LISTA, DETTA LA LUNGA", n);
+        candidates.push_back("2|" + std::to_string(n) + "|" + name);
+    }
+    for (const std::string form : {"rc4", "cryptoapi"}) {
+        SCOPED_TRACE(form);
+        const std::filesystem::path open =
+            testsupport::TestDataPath("workbooks/" + form + "_velvetsweatshop.xls");
+        const std::filesystem::path own = testsupport::TestDataPath("workbooks/" + form + "_segreta.xls");
+        SKIP_WITHOUT_TEST_DATA(open);
+        SKIP_WITHOUT_TEST_DATA(own);
+        StoreOldList();
+
+        prompter_.Clear();
+        prompter_.Answer(true);
+        picker_.Choose(QString::fromStdString(own.string()));
+        dialog().DaExcel1Click();
+        const auto& refused = prompter_.Messages();
+        ASSERT_EQ(refused.size(), 3u);
+        EXPECT_EQ(refused[0].text, before);
+        EXPECT_EQ(refused[1].text, kReplace);
+        EXPECT_TRUE(refused[2].text.startsWith(QStringLiteral("Importazione annullata: ")));
+        EXPECT_TRUE(refused[2].text.contains(QString::fromStdString(own.string())));
+        EXPECT_TRUE(refused[2].text.endsWith(QStringLiteral("\nLe liste non sono state modificate.")))
+            << refused[2].text.toStdString();
+        EXPECT_EQ(refused[2].icon, platform::ui::MessageIcon::Warning);
+        EXPECT_EQ(ListsWithMayor(), (std::vector<std::string>{"1|VECCHIA|<null>"}));
+        EXPECT_EQ(Candidates(), (std::vector<std::string>{"1|1|ROSSI"}));
+
+        prompter_.Clear();
+        prompter_.Answer(true);
+        picker_.Choose(QString::fromStdString(open.string()));
+        dialog().DaExcel1Click();
+        EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{before, kReplace, kDone}));
+        EXPECT_EQ(ListsWithMayor(),
+                  (std::vector<std::string>{"1|LISTA CIVICA PER IL PAESE|Niccol\xF2 Forl\xEC",
+                                            "2|INSIEME PER FORL\xCC \x80|<null>"}));
+        EXPECT_EQ(Candidates(), candidates);
+        EXPECT_EQ(dialog().grid2()->model()->rowCount(), 2);
+        folder_.Sql("delete from CANDIDATI; delete from LISTE;");
     }
 }
 

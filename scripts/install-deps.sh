@@ -22,6 +22,8 @@ packages=(
     # peers the tests compare against
     openssl jq qpdf poppler-utils mupdf-tools pdftk-java libreoffice-writer-nogui libreoffice-calc-nogui unrtf
     libxml2-utils
+    # the independent decryptor the encrypted workbooks are checked against (msoffcrypto-tool)
+    python3-msoffcrypto-tool
     # the library the benchmark's page-walk peer driver links
     libqpdf-dev
     # source of the Adobe Glyph List for scripts/gen_glyphlist.py (the generated table is committed)

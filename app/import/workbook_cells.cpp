@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/import/workbook_decryption.h"
 #include "platform/text/cp1252.h"
 
 namespace app::import {
@@ -60,6 +61,12 @@ struct Refusal {
 [[noreturn]] void Refuse(WorkbookStatus status) {
     throw Refusal{status};
 }
+
+// Ends the reading of a stream at a FILEPASS record: the records after it are encrypted.
+struct EncryptedFrom {
+    std::size_t filePass;  // the record's position
+};
+constexpr std::size_t kNoDecryptedFilePass = SIZE_MAX;
 
 struct Record {
     std::size_t position = 0;
@@ -334,8 +341,8 @@ class Globals {
   public:
     void Read(RecordReader& reader, WorkbookCells& out) {
         for (Record record = reader.Required(); record.type != kEof; record = reader.Required()) {
-            if (record.type == kFilePass) {
-                Refuse(WorkbookStatus::Encrypted);
+            if (record.type == kFilePass && record.position != decryptedFilePass) {
+                throw EncryptedFrom{record.position};
             } else if (record.type == kBoundSheet) {
                 ReadBoundSheet(record, out);
             } else if (record.type == kSharedStrings) {
@@ -344,6 +351,7 @@ class Globals {
         }
     }
 
+    std::size_t decryptedFilePass = kNoDecryptedFilePass;  // the FILEPASS of a decrypted stream
     std::vector<BoundSheet> sheets;
     std::vector<std::string> strings;
 
@@ -486,13 +494,14 @@ class SheetReader {
     std::optional<std::pair<unsigned, unsigned>> pending_;  // a formula whose text result is to follow
 };
 
-WorkbookCells ParseStream(std::string_view stream) {
+WorkbookCells ParseStream(std::string_view stream, std::size_t decryptedFilePass) {
     WorkbookCells out;
     RecordReader reader(stream, 0);
     if (!IsBof(reader.Required(), kGlobalsSubstream)) {
         Refuse(WorkbookStatus::NotWorkbook);
     }
     Globals globals;
+    globals.decryptedFilePass = decryptedFilePass;
     globals.Read(reader, out);
     // In the order they lie in the stream, none starting inside the one before: each record is
     // read once at most.
@@ -510,6 +519,25 @@ WorkbookCells ParseStream(std::string_view stream) {
     }
     out.status = WorkbookStatus::Read;
     return out;
+}
+
+// The cells of the stream, decrypted first when a FILEPASS record says it is encrypted (a
+// workbook that Excel's default password opens); a second FILEPASS record makes no sense.
+WorkbookCells ReadStream(std::string_view stream) {
+    try {
+        return ParseStream(stream, kNoDecryptedFilePass);
+    } catch (const EncryptedFrom& encrypted) {
+        const DecryptedStream plain = DecryptWorkbookStream(stream, encrypted.filePass);
+        if (plain.status != DecryptionStatus::Decrypted) {
+            Refuse(plain.status == DecryptionStatus::Damaged ? WorkbookStatus::Damaged
+                                                             : WorkbookStatus::Encrypted);
+        }
+        try {
+            return ParseStream(plain.stream, encrypted.filePass);
+        } catch (const EncryptedFrom&) {
+            Refuse(WorkbookStatus::Damaged);
+        }
+    }
 }
 
 // Drops the reference of a libgsf object when the scope ends.
@@ -564,7 +592,7 @@ const CellValue* Worksheet::Find(unsigned row, unsigned column) const {
 
 WorkbookCells ParseWorkbookStream(std::string_view stream) {
     try {
-        return ParseStream(stream);
+        return ReadStream(stream);
     } catch (const Refusal& refusal) {
         return {refusal.status, {}};
     }
@@ -572,7 +600,7 @@ WorkbookCells ParseWorkbookStream(std::string_view stream) {
 
 WorkbookCells ReadWorkbookCells(const std::string& fileName) {
     try {
-        return ParseStream(WorkbookStream(fileName));
+        return ReadStream(WorkbookStream(fileName));
     } catch (const Refusal& refusal) {
         return {refusal.status, {}};
     }

@@ -3,8 +3,9 @@
 // The cells of a BIFF8 workbook (.xls as Excel 97-2003 and LibreOffice Calc write it), read from
 // the Workbook stream of its compound file through libgsf: the worksheets in their order and each
 // cell's number, text (shared strings included), error or formula result. Evaluates no formula and
-// reads no format; an encrypted workbook, another BIFF version, or records that do not hold
-// together (a cut or overwritten stream) are refused whole, never read in part.
+// reads no format; a workbook encrypted with Excel's default password is decrypted first
+// (workbook_decryption.h). A workbook with a password of its own, another BIFF version, or records
+// that do not hold together (a cut or overwritten stream) are refused whole, never read in part.
 
 #include <cstddef>
 #include <map>
@@ -41,7 +42,7 @@ struct Worksheet {
 enum class WorkbookStatus {
     Read,
     NotWorkbook,  // no compound file with a Workbook stream, or a stream that is no BIFF8 workbook
-    Encrypted,    // protected by a password
+    Encrypted,    // protected by a password of its own
     Damaged,      // records cut short, missing or pointing nowhere
     TooLarge,     // beyond the limits below
 };

@@ -2,7 +2,8 @@
 
 // Message digests of the PDF engine: MD5 (RFC 1321) for the standard security handler's key
 // derivation, file identifiers and unique names; SHA-256/384/512 (FIPS 180-4) for the handler's
-// AES-256 revisions. Byte strings are std::string, one char a byte.
+// AES-256 revisions; SHA-1 (FIPS 180-4) for the RC4 CryptoAPI keys of encrypted workbooks. Byte
+// strings are std::string, one char a byte.
 
 #include <array>
 #include <cstddef>
@@ -24,6 +25,11 @@ std::string DigestToHex(std::string_view bytes);
 void MD5DigestToHex(const MD5Digest& digest, std::string& text);
 // The 16 digest bytes as a 16-byte string.
 void MD5DigestToBytes(const MD5Digest& digest, std::string& text);
+
+constexpr std::size_t kSHA1DigestSize = 20;
+
+// SHA-1 of the bytes into out (20 bytes); out may be the string bytes views.
+void SHA1OfBytes(std::string_view bytes, std::string& out);
 
 // The error of the SHA-2 classes: use before Init, or after Final without a new Init.
 class EZembHash : public std::runtime_error {

@@ -16,13 +16,14 @@ namespace pdf::test {
 
 class OpenSslReference {
   public:
-    enum class Digest { kMD5, kSHA256, kSHA384, kSHA512 };
+    enum class Digest { kMD5, kSHA1, kSHA256, kSHA384, kSHA512 };
 
     OpenSslReference()
         : context_(OSSL_LIB_CTX_new()),
           defaultProvider_(OSSL_PROVIDER_load(context_.get(), "default")),
           legacyProvider_(OSSL_PROVIDER_load(context_.get(), "legacy")),
           md5_(EVP_MD_fetch(context_.get(), "MD5", nullptr)),
+          sha1_(EVP_MD_fetch(context_.get(), "SHA1", nullptr)),
           sha256_(EVP_MD_fetch(context_.get(), "SHA2-256", nullptr)),
           sha384_(EVP_MD_fetch(context_.get(), "SHA2-384", nullptr)),
           sha512_(EVP_MD_fetch(context_.get(), "SHA2-512", nullptr)),
@@ -32,8 +33,8 @@ class OpenSslReference {
           rc4_(legacyProvider_ ? EVP_CIPHER_fetch(context_.get(), "RC4", nullptr) : nullptr),
           mdContext_(EVP_MD_CTX_new()),
           cipherContext_(EVP_CIPHER_CTX_new()) {
-        if (!defaultProvider_ || !md5_ || !sha256_ || !sha384_ || !sha512_ || !aes128_ || !aes192_ ||
-            !aes256_ || !mdContext_ || !cipherContext_) {
+        if (!defaultProvider_ || !md5_ || !sha1_ || !sha256_ || !sha384_ || !sha512_ || !aes128_ ||
+            !aes192_ || !aes256_ || !mdContext_ || !cipherContext_) {
             throw std::runtime_error("OpenSSL reference: the default provider's algorithms are missing");
         }
     }
@@ -43,6 +44,7 @@ class OpenSslReference {
 
     void Hash(Digest digest, std::string_view data, std::string& out) {
         const EVP_MD* md = digest == Digest::kMD5      ? md5_.get()
+                           : digest == Digest::kSHA1   ? sha1_.get()
                            : digest == Digest::kSHA256 ? sha256_.get()
                            : digest == Digest::kSHA384 ? sha384_.get()
                                                        : sha512_.get();
@@ -113,7 +115,7 @@ class OpenSslReference {
     Owned<OSSL_LIB_CTX> context_;
     Owned<OSSL_PROVIDER> defaultProvider_;
     Owned<OSSL_PROVIDER> legacyProvider_;
-    Owned<EVP_MD> md5_, sha256_, sha384_, sha512_;
+    Owned<EVP_MD> md5_, sha1_, sha256_, sha384_, sha512_;
     Owned<EVP_CIPHER> aes128_, aes192_, aes256_, rc4_;
     Owned<EVP_MD_CTX> mdContext_;
     Owned<EVP_CIPHER_CTX> cipherContext_;

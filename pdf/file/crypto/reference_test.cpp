@@ -45,6 +45,9 @@ std::string OursOneShot(Digest digest, std::string_view data) {
             MD5DigestToBytes(md5, out);
             break;
         }
+        case Digest::kSHA1:
+            SHA1OfBytes(data, out);
+            break;
         case Digest::kSHA256:
             SHA256OfBytes(data, out);
             break;
@@ -62,6 +65,8 @@ const char* Name(Digest digest) {
     switch (digest) {
         case Digest::kMD5:
             return "MD5";
+        case Digest::kSHA1:
+            return "SHA-1";
         case Digest::kSHA256:
             return "SHA-256";
         case Digest::kSHA384:
@@ -77,7 +82,8 @@ TEST(AgainstOpenSsl, DigestsOfRandomInputsAtBlockEdges) {
     std::mt19937 generator(20260601);
     for (const std::size_t length : kLengths) {
         const std::string data = RandomBytes(generator, length);
-        for (const Digest digest : {Digest::kMD5, Digest::kSHA256, Digest::kSHA384, Digest::kSHA512}) {
+        for (const Digest digest :
+             {Digest::kMD5, Digest::kSHA1, Digest::kSHA256, Digest::kSHA384, Digest::kSHA512}) {
             std::string expected;
             reference.Hash(digest, data, expected);
             EXPECT_EQ(ToHex(OursOneShot(digest, data)), ToHex(expected)) << Name(digest) << " of " << length;
