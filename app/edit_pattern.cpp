@@ -62,7 +62,7 @@ QString FailureText(const std::exception& e) {
         case FailureKind::DuplicateNumber:
             return QString::fromUtf8("Il numero inserito non è unico");
         case FailureKind::HeldByOther:
-            return QString::fromUtf8("Il record selezionato è utilizzato da un altro utente!") + kNotStored;
+            return OtherDeskChangingText(e.what());
         case FailureKind::TooLong:
             return QString::fromUtf8("Il testo inserito è troppo lungo.") + kNotStored;
         case FailureKind::ConnectionLost:
@@ -74,6 +74,13 @@ QString FailureText(const std::exception& e) {
             break;
     }
     return QString::fromUtf8("Errore del database:\n") + QString::fromUtf8(e.what()) + kNotStored;
+}
+
+QString OtherDeskChangingText(const std::string& engineText) {
+    return QString::fromUtf8(
+               "Un'altra postazione sta modificando le stesse liste: non è stato modificato nulla. "
+               "Riprovare quando l'altra postazione avrà finito.\nDettaglio tecnico: ") +
+           QString::fromUtf8(engineText);
 }
 
 void ReportFailure(Tdm& dm, const std::exception& e) {

@@ -25,6 +25,10 @@ enum class FailureKind {
 FailureKind ClassifyFailure(const std::exception& e);
 // The message that tells the user what went wrong and that nothing was stored.
 QString FailureText(const std::exception& e);
+// What a write that met another desk's uncommitted change of the same rows says, wherever it
+// happens: another desk is changing the same lists and nothing was changed; the engine's text
+// (UTF-8) follows only as a detail.
+QString OtherDeskChangingText(const std::string& engineText);
 // Shows FailureText (a repeated number as a notice, anything else as a refusal).
 void ReportFailure(Tdm& dm, const std::exception& e);
 

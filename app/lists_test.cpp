@@ -3,13 +3,18 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPixmap>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <fstream>
 
 #include "app/data_controls.h"
 #include "app/ddati.h"
+#include "app/dsceltaarea.h"
 #include "app/lists_fixture.h"
 #include "platform/db/error.h"
+#include "platform/ui/file_picker.h"
+#include "testsupport/test_data.h"
 
 namespace app {
 namespace {
@@ -17,11 +22,16 @@ namespace {
 using platform::db::testing::LockPeer;
 using platform::ui::MessageIcon;
 using testing::ElectionFixture;
+using testing::GridRows;
 
 const QString kHeld = QString::fromUtf8("Il record selezionato è utilizzato da un altro utente!");
 const QString kInUse = QString::fromUtf8("L'elemento è utilizzato da un'altro utente");
 const QString kGone =
     QString::fromUtf8("L'elemento selezionato non esiste più: è stato eliminato da un altro utente.");
+// A write that met another desk's uncommitted change, before the engine's text.
+const QString kOtherDesk = QString::fromUtf8(
+    "Un'altra postazione sta modificando le stesse liste: non è stato modificato nulla. Riprovare "
+    "quando l'altra postazione avrà finito.\nDettaglio tecnico: ");
 
 class ListsDialog : public ElectionFixture {
   protected:
@@ -475,7 +485,7 @@ TEST_F(ListsDialog, ARowHeldByAnotherConnectionOrProcessIsNotEdited) {
             prompter_.Answer(true);
             c.remove();
             ASSERT_EQ(prompter_.Texts().size(), 2U);
-            EXPECT_TRUE(prompter_.Texts()[1].startsWith(kHeld));
+            EXPECT_TRUE(prompter_.Texts()[1].startsWith(kOtherDesk)) << prompter_.Texts()[1].toStdString();
             EXPECT_EQ(holder.Wait(), 0);
             EXPECT_EQ(Candidates().size(), 1U);
         }
@@ -636,6 +646,108 @@ TEST_F(ListsDialog, ShowsEveryButtonAndLongNamesAtItsDefaultSize) {
     if (!where.isEmpty()) {
         EXPECT_TRUE(d.grab().save(QString::fromLocal8Bit(where)));
     }
+}
+
+// Two desks on one database: this desk's lists dialog is open, the other desk is a program
+// instance in a process of its own that works in its own lists dialog.
+class OtherDesk : public ListsDialog {
+  protected:
+    // The other desk runs one command of its lists dialog to its end and closes.
+    void OtherDeskDoes(const char* command, const std::string& change, const char* said) {
+        LockPeer desk(INSTANCE_PEER, folder_.Dir().string(), command, change);
+        ASSERT_EQ(desk.ReadLine(), said);
+        EXPECT_EQ(desk.Wait(), 0);
+        EXPECT_EQ(desk.ReadLine(), "CLOSED");
+    }
+};
+
+// The other desk holds a list in its open edit dialog: every write of this desk that meets it is
+// refused saying in Italian that another desk is changing the same lists and that nothing was
+// changed, with the engine's text only as a detail after it; the grids then show what the other
+// desk stored before. "Modifica" keeps the row-lock test's own notices.
+TEST_F(OtherDesk, AWriteThatMeetsTheOtherDesksEditSaysSoAndChangesNothing) {
+    const QString replace = QString::fromUtf8(
+        "Attenzione. Questa procedura eliminerà tutti i dati inseriti sostituendoli con quelli presenti "
+        "nel file o sul server. Si vuole continuare ?");
+    const QString conform = QString::fromUtf8(
+        "Prima di procedere con questa operazione, assicurarsi che il file excel di cui si dispone sia "
+        "conforme alla specifica.");
+    TdlgDati& d = dialog();
+    AddList(QStringLiteral("Prima"));
+    AddList(QStringLiteral("Seconda"));
+    SelectList(0);
+    AddCandidate(QStringLiteral("Anna"));
+    platform::ui::ScriptedFilePicker picker;
+    d.SetImportSeams(&picker, nullptr, nullptr);
+    folder_.WriteFile("liste.xml",
+                      "<r><TipoElezione>COM</TipoElezione><AreaGeografica><CodiceArea>I</CodiceArea>"
+                      "<DescrizioneArea>N</DescrizioneArea><Lista><NumeroLista>1</NumeroLista><NomeLista>"
+                      "NUOVA</NomeLista></Lista></AreaGeografica></r>");
+
+    OtherDeskDoes("rename", "2=Seconda Altrove", "RENAMED");
+    LockPeer desk(INSTANCE_PEER, folder_.Dir().string(), "hold", "1=Prima in corso");
+    ASSERT_EQ(desk.ReadLine(), "EDITING");
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        std::vector<QString> asked;  // what this desk was asked before the refusal
+    };
+    const Case cases[] = {
+        {"the list deleted",
+         [&] {
+             SelectList(0);
+             prompter_.Answer(true);
+             d.bElimLista()->trigger();
+         },
+         {QStringLiteral("Si vuole eliminare la lista ?")}},
+        {"a workbook imported",
+         [&] {
+             picker.Choose(QString::fromStdString(
+                 testsupport::RepositoryPath("doc/specxls/esempio_liste.xls").string()));
+             prompter_.Answer(true);
+             d.DaExcel1()->trigger();
+         },
+         {conform, replace}},
+        {"an XML document imported",
+         [&] {
+             picker.Choose(QString::fromStdString((folder_.Dir() / "liste.xml").string()));
+             prompter_.Answer(true);
+             runner_.Then([](QDialog& a) {
+                 dynamic_cast<TdlgSceltaArea&>(a).grid()->selectRow(0);
+                 dynamic_cast<TdlgSceltaArea&>(a).btnOk()->click();
+             });
+             d.mnuImpFileClick();
+         },
+         {replace}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter_.Clear();
+        c.write();
+        std::vector<QString> texts = prompter_.Texts();
+        ASSERT_EQ(texts.size(), c.asked.size() + 1);
+        const QString refusal = texts.back();
+        texts.pop_back();
+        EXPECT_EQ(texts, c.asked);
+        EXPECT_TRUE(refusal.startsWith(kOtherDesk)) << refusal.toStdString();
+        EXPECT_TRUE(refusal.mid(kOtherDesk.size()).contains(QStringLiteral("concurrent update")))
+            << refusal.toStdString();
+        EXPECT_EQ(prompter_.Messages().back().icon, MessageIcon::Warning);
+        EXPECT_EQ(Lists(), (std::vector<std::string>{"1|Prima", "2|Seconda Altrove"}));
+        EXPECT_EQ(GridRows(*d.grid2()), (std::vector<std::string>{"1 Prima", "2 Seconda Altrove"}));
+    }
+    prompter_.Clear();
+    SelectList(0);
+    d.bModLista()->trigger();
+    EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kHeld, kInUse}));
+
+    EXPECT_EQ(desk.Wait(), 0);
+    EXPECT_EQ(desk.ReadLine(), "CANCELLED");
+    EXPECT_EQ(desk.ReadLine(), "CLOSED");
+    // Nothing of the refused writes waits for this desk's next commit.
+    data_.Transaction1.CommitRetaining();
+    EXPECT_EQ(Lists(), (std::vector<std::string>{"1|Prima", "2|Seconda Altrove"}));
+    EXPECT_EQ(Candidates(), std::vector<std::string>{"1|1|Anna"});
 }
 
 }  // namespace
