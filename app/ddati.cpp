@@ -70,6 +70,8 @@ bool MayChange(Tdm& dm, BufferedDataset& ds) {
     if (lock == RowLock::HeldByOther) {
         dm.prompter().Notice(QStringLiteral("L'elemento è utilizzato da un'altro utente"),
                              MessageIcon::Information);
+        // What the other desk stored before it took the row shows beside it.
+        ReadElectionDataAgain(dm, QString());
     }
     return lock == RowLock::Free;
 }
@@ -223,18 +225,7 @@ void TdlgDati::FormCreate() {
 }
 
 bool TdlgDati::ReadElectionDataAgain(const QString& consequence) {
-    try {
-        dm_->RereadElectionData();
-        return true;
-    } catch (const std::exception& e) {
-        QString text = QStringLiteral("Le liste non possono essere rilette dal database: ") +
-                       platform::Cp1252ToQString(e.what());
-        if (!consequence.isEmpty()) {
-            text += QStringLiteral(". ") + consequence;
-        }
-        dm_->prompter().Notice(text, MessageIcon::Warning);
-        return false;
-    }
+    return app::ReadElectionDataAgain(*dm_, consequence);
 }
 
 void TdlgDati::SetupForType(const std::string& type) {

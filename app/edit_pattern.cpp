@@ -3,9 +3,12 @@
 #include <ibase.h>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "app/datamodule.h"
 #include "platform/db/error.h"
+#include "platform/text/cp1252_qt.h"
 #include "platform/ui/prompter.h"
 
 namespace app {
@@ -62,7 +65,7 @@ QString FailureText(const std::exception& e) {
         case FailureKind::DuplicateNumber:
             return QString::fromUtf8("Il numero inserito non è unico");
         case FailureKind::HeldByOther:
-            return QString::fromUtf8("Il record selezionato è utilizzato da un altro utente!") + kNotStored;
+            return OtherDeskChangingText(e.what());
         case FailureKind::TooLong:
             return QString::fromUtf8("Il testo inserito è troppo lungo.") + kNotStored;
         case FailureKind::ConnectionLost:
@@ -74,6 +77,13 @@ QString FailureText(const std::exception& e) {
             break;
     }
     return QString::fromUtf8("Errore del database:\n") + QString::fromUtf8(e.what()) + kNotStored;
+}
+
+QString OtherDeskChangingText(const std::string& engineText) {
+    return QString::fromUtf8(
+               "Un'altra postazione sta modificando le stesse liste: non è stato modificato nulla. "
+               "Riprovare quando l'altra postazione avrà finito.\nDettaglio tecnico: ") +
+           QString::fromUtf8(engineText);
 }
 
 void ReportFailure(Tdm& dm, const std::exception& e) {
@@ -98,12 +108,9 @@ Value CurrentKey(platform::db::BufferedDataset& dataset, const std::string& keyF
     return f != nullptr ? f->GetValue() : Value();
 }
 
-}  // namespace
-
-namespace {
-
-// Cancels, rolls back and reads the dataset again. After a failure the user was told about,
-// a rollback that fails for the same cause (a lost connection) is not told twice.
+// Cancels, rolls back and reads the dataset and the election's rows again. After a failure the
+// user was told about, a rollback that fails for the same cause (a lost connection) is not told
+// twice.
 void Drop(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& keyField,
           FailureKind toldAbout) {
     try {
@@ -113,6 +120,7 @@ void Drop(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& ke
         const Value key = CurrentKey(dataset, keyField);
         dm.Transaction1.RollbackRetaining();
         Reopen(dataset, key, keyField);
+        dm.RereadElectionData();
     } catch (const std::exception& e) {
         if (ClassifyFailure(e) != toldAbout || toldAbout == FailureKind::Other) {
             ReportFailure(dm, e);
@@ -130,22 +138,64 @@ void ReadAgain(platform::db::BufferedDataset& dataset, const std::string& keyFie
     Reopen(dataset, CurrentKey(dataset, keyField), keyField);
 }
 
+bool ReadElectionDataAgain(Tdm& dm, const QString& consequence) {
+    try {
+        dm.RereadElectionData();
+        return true;
+    } catch (const std::exception& e) {
+        QString text = QStringLiteral("Le liste non possono essere rilette dal database: ") +
+                       platform::Cp1252ToQString(e.what());
+        if (!consequence.isEmpty()) {
+            text += QStringLiteral(". ") + consequence;
+        }
+        dm.prompter().Notice(text, MessageIcon::Warning);
+        return false;
+    }
+}
+
 namespace {
 
-// Writes and commits one unit of work; when either fails, tells the user why and drops it.
+// Reads the dataset again while its current row is being edited: the rows as stored now, and the
+// row as typed still being edited (a new row after them). Throws when the changed row is gone.
+void ReadAgainKeepingTheEdit(platform::db::BufferedDataset& dataset, const std::string& keyField) {
+    const bool inserting = dataset.State() == DatasetState::Insert;
+    std::vector<Value> typed;
+    for (int i = 0; i < dataset.FieldCount(); ++i) {
+        typed.push_back(dataset.FieldAt(i).GetValue());
+    }
+    const Value changed = CurrentKey(dataset, keyField);
+    dataset.Cancel();
+    ReadAgain(dataset, keyField);
+    if (inserting) {
+        dataset.Append();
+    } else if (dataset.IsEmpty() || CurrentKey(dataset, keyField) != changed) {
+        throw DbError(dataset.Name() + ": the row being changed is no longer in the database", 100);
+    } else {
+        dataset.Edit();
+    }
+    for (int i = 0; i < dataset.FieldCount(); ++i) {
+        dataset.FieldAt(i).SetValue(typed[static_cast<std::size_t>(i)]);
+    }
+}
+
+// Writes and commits one unit of work, then reads the election's rows again; when the write or
+// the commit fails, tells the user why and drops it.
 bool Store(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& keyField,
            const std::function<void()>& write) {
-    FailureKind kind = FailureKind::Other;
+    std::optional<FailureKind> failed;
     try {
         write();
         dm.Transaction1.CommitRetaining();
-        return true;
     } catch (const std::exception& e) {
         ReportFailure(dm, e);
-        kind = ClassifyFailure(e);
+        failed = ClassifyFailure(e);
     }
-    Drop(dm, dataset, keyField, kind);
-    return false;
+    if (failed) {
+        Drop(dm, dataset, keyField, *failed);
+        return false;
+    }
+    ReadElectionDataAgain(dm, QString());
+    return true;
 }
 
 }  // namespace
@@ -153,6 +203,24 @@ bool Store(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& k
 bool ConfirmEdit(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& keyField) {
     return Store(dm, dataset, keyField, [&] { dataset.Post(); });
 }
+
+namespace {
+
+// The grids behind the edit dialog show the row that holds the number now (another desk may have
+// stored it meanwhile) beside the row as typed, which the user goes back to.
+EditEnd ShowTheNumberTaken(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& keyField) {
+    try {
+        ReadAgainKeepingTheEdit(dataset, keyField);
+        dm.RereadElectionData();
+        return EditEnd::NumberTaken;
+    } catch (const std::exception& e) {
+        ReportFailure(dm, e);
+        Drop(dm, dataset, keyField, ClassifyFailure(e));
+        return EditEnd::Dropped;
+    }
+}
+
+}  // namespace
 
 EditEnd ConfirmNumberedEdit(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& keyField) {
     try {
@@ -162,7 +230,7 @@ EditEnd ConfirmNumberedEdit(Tdm& dm, platform::db::BufferedDataset& dataset, con
             dataset.State() == DatasetState::Edit || dataset.State() == DatasetState::Insert;
         ReportFailure(dm, e);
         if (stillEditing && ClassifyFailure(e) == FailureKind::DuplicateNumber) {
-            return EditEnd::NumberTaken;
+            return ShowTheNumberTaken(dm, dataset, keyField);
         }
         Drop(dm, dataset, keyField, ClassifyFailure(e));
         return EditEnd::Dropped;

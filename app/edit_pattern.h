@@ -25,12 +25,20 @@ enum class FailureKind {
 FailureKind ClassifyFailure(const std::exception& e);
 // The message that tells the user what went wrong and that nothing was stored.
 QString FailureText(const std::exception& e);
+// What a write that met another desk's uncommitted change of the same rows says, wherever it
+// happens: another desk is changing the same lists and nothing was changed; the engine's text
+// (UTF-8) follows only as a detail.
+QString OtherDeskChangingText(const std::string& engineText);
 // Shows FailureText (a repeated number as a notice, anything else as a refusal).
 void ReportFailure(Tdm& dm, const std::exception& e);
 
 // The shared edit pattern. Every unit of work of the program ends where it starts: a confirmed
 // edit commits, a cancelled or failed one rolls back, a confirmed deletion commits at once. So
 // the retaining rollback that ends a cancelled edit only ever undoes that edit.
+
+// Every unit of work ends with the election's lists, candidates and regional lists read again, so
+// that the grids show the rows as stored now, never rows of two moments (another desk stores
+// too); a row that goes on being edited stays as typed.
 
 // Ends an edit the user confirmed: posts the row and commits (retaining). When either fails, the
 // user is told the real cause and the edit is dropped. True when the row was stored.
@@ -42,7 +50,8 @@ enum class EditEnd {
     Dropped,      // the user has been told why
 };
 // ConfirmEdit for a row with a list number: a number another row already holds is said and leaves
-// the row as typed, so that the user goes back to it; any other failure drops the edit.
+// the row as typed among the rows read again, so that the user goes back to it; any other failure
+// drops the edit.
 EditEnd ConfirmNumberedEdit(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& keyField);
 // Ends an edit the user cancelled: cancels the row, rolls back (retaining) and reads the dataset
 // again, staying on the same row while it exists.
@@ -50,6 +59,9 @@ void DropEdit(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string
 // Reads the dataset again, so that it shows what the database holds now (committed by any
 // connection), staying on the same row while it exists.
 void ReadAgain(platform::db::BufferedDataset& dataset, const std::string& keyField);
+// Reads the election's lists, candidates and regional lists again (Tdm::RereadElectionData); a
+// failure is said, with what follows from it (when not empty) after the cause, and gives false.
+bool ReadElectionDataAgain(Tdm& dm, const QString& consequence);
 // Asks the question and, on OK, deletes the current row and commits at once. False when the
 // user declined, or the deletion failed (the user has been told why).
 bool DeleteCurrentRow(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& keyField,

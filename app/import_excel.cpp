@@ -23,10 +23,6 @@ using platform::ui::MessageIcon;
 
 namespace {
 
-QString Unchanged(const QString& why) {
-    return QString::fromUtf8("Importazione annullata: %1\nLe liste non sono state modificate.").arg(why);
-}
-
 // No list with a name, a mayor or a candidate: every worksheet is empty where the import reads it.
 bool HoldsNoList(const std::vector<import::ImportedList>& lists) {
     return std::all_of(lists.begin(), lists.end(), [](const import::ImportedList& list) {
@@ -82,23 +78,24 @@ bool TdlgDati::ImportExcel(const std::string& /*type*/, const std::string& fileN
             return false;
         case import::WorkbookReadStatus::Unreadable:
             dm_->prompter().Notice(
-                Unchanged(
+                ImportRefused(
                     QString::fromUtf8("il file \"%1\" non è una cartella di lavoro Excel 97-2003 (.xls) "
                                       "leggibile. Una cartella .xlsx va prima salvata in formato .xls.")
                         .arg(shownName)),
                 MessageIcon::Warning);
             return false;
         case import::WorkbookReadStatus::Invalid:
-            dm_->prompter().Notice(Unchanged(QString::fromStdString(book.error)), MessageIcon::Warning);
+            dm_->prompter().Notice(ImportRefused(QString::fromStdString(book.error)), MessageIcon::Warning);
             return false;
         case import::WorkbookReadStatus::Read:
             break;
     }
     if (HoldsNoList(book.liste)) {
-        dm_->prompter().Notice(Unchanged(QString::fromUtf8("il file \"%1\" non contiene nessuna lista: le "
-                                                           "celle A1, A2 e A3 di ogni foglio sono vuote.")
-                                             .arg(shownName)),
-                               MessageIcon::Warning);
+        dm_->prompter().Notice(
+            ImportRefused(QString::fromUtf8("il file \"%1\" non contiene nessuna lista: le "
+                                            "celle A1, A2 e A3 di ogni foglio sono vuote.")
+                              .arg(shownName)),
+            MessageIcon::Warning);
         return false;
     }
     for (const int list : book.nullCandidateLists) {
@@ -106,13 +103,13 @@ bool TdlgDati::ImportExcel(const std::string& /*type*/, const std::string& fileN
                                MessageIcon::Information);
     }
     const std::int64_t election = dm_->ttElezione.FieldByName("ELEZIONE_ID").AsInteger();
-    const std::optional<std::string> failure = ReplaceAllOrNothing(*dm_, [&] {
+    const std::optional<QString> failure = ReplaceAllOrNothing(*dm_, [&] {
         DeleteElectionLists(*dm_, election);
         StoreElectionLists(*dm_, election, book.liste);
     });
     ReopenListDatasets(*dm_);
     if (failure) {
-        dm_->prompter().Notice(Unchanged(QString::fromStdString(*failure)), MessageIcon::Warning);
+        dm_->prompter().Notice(*failure, MessageIcon::Warning);
         return false;
     }
     dm_->prompter().Notice(QStringLiteral("Importazione terminata"), MessageIcon::Information);

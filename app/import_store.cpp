@@ -1,6 +1,7 @@
 #include "app/import_store.h"
 
 #include "app/datamodule.h"
+#include "app/edit_pattern.h"
 #include "platform/db/query.h"
 
 namespace app {
@@ -33,9 +34,15 @@ Value Text(const std::string& s) {
     return Value::String(s);
 }
 
+// Why the replacement failed: another desk changing the same rows, or the engine's text.
+QString Refusal(FailureKind kind, const std::string& failure) {
+    return kind == FailureKind::HeldByOther ? OtherDeskChangingText(failure)
+                                            : ImportRefused(QString::fromStdString(failure));
+}
+
 // The savepoint is gone once released: a commit that fails then rolls the whole transaction
 // back, so that nothing of the replacement stays pending for a later commit.
-std::optional<std::string> CommitOrRollBack(Tdm& dm) {
+std::optional<QString> CommitOrRollBack(Tdm& dm) {
     try {
         dm.Transaction1.CommitRetaining();
         return std::nullopt;
@@ -46,7 +53,7 @@ std::optional<std::string> CommitOrRollBack(Tdm& dm) {
         } catch (const std::exception& again) {
             failure += std::string("\n") + again.what();
         }
-        return failure;
+        return Refusal(ClassifyFailure(e), failure);
     }
 }
 
@@ -98,11 +105,15 @@ void ImportAreaLists(Tdm& dm, std::int64_t electionId, const import::ImportedAre
     StoreElectionLists(dm, electionId, area.liste);
 }
 
-std::optional<std::string> ReplaceAllOrNothing(Tdm& dm, const std::function<void()>& writes) {
+QString ImportRefused(const QString& why) {
+    return QString::fromUtf8("Importazione annullata: %1\nLe liste non sono state modificate.").arg(why);
+}
+
+std::optional<QString> ReplaceAllOrNothing(Tdm& dm, const std::function<void()>& writes) {
     try {
         Exec(dm, std::string("savepoint ") + kSavepoint);
     } catch (const std::exception& e) {
-        return e.what();
+        return Refusal(ClassifyFailure(e), e.what());
     }
     try {
         writes();
@@ -114,7 +125,7 @@ std::optional<std::string> ReplaceAllOrNothing(Tdm& dm, const std::function<void
         } catch (const std::exception& again) {
             failure += std::string("\n") + again.what();
         }
-        return failure;
+        return Refusal(ClassifyFailure(e), failure);
     }
     return CommitOrRollBack(dm);
 }

@@ -3,6 +3,7 @@
 // Storing what an import read: the replacement of an election's lists, candidates and regional
 // lists inside a savepoint of the shared transaction, all or nothing. Reads no document.
 
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -26,8 +27,12 @@ void ImportAreaLists(Tdm& dm, std::int64_t electionId, const import::ImportedAre
 
 // Runs the writes inside a savepoint and commits (retaining) when they all succeed; on any
 // failure rolls back to the savepoint (or, when the commit itself fails, the whole transaction)
-// and returns its text (UTF-8), leaving the stored rows as they were and nothing pending.
-std::optional<std::string> ReplaceAllOrNothing(Tdm& dm, const std::function<void()>& writes);
+// and returns the message that says why nothing was replaced, leaving the stored rows as they
+// were and nothing pending.
+std::optional<QString> ReplaceAllOrNothing(Tdm& dm, const std::function<void()>& writes);
+// The message of an import refused before or while storing: why, and that the lists stayed as
+// they were.
+QString ImportRefused(const QString& why);
 // Closes and reopens the datasets of the lists, candidates and regional lists.
 void ReopenListDatasets(Tdm& dm);
 

@@ -105,10 +105,7 @@ TdlgDati::XmlImportEnd TdlgDati::ImportXmlDocument(const std::string& type, cons
         return XmlImportEnd::Failed;
     }
     if (read.status == import::XmlReadStatus::Invalid) {
-        dm_->prompter().Notice(
-            QString::fromUtf8("Importazione annullata: %1\nLe liste non sono state modificate.")
-                .arg(QString::fromStdString(read.error)),
-            MessageIcon::Warning);
+        dm_->prompter().Notice(ImportRefused(QString::fromStdString(read.error)), MessageIcon::Warning);
         return XmlImportEnd::Failed;
     }
     const import::XmlListsDocument& document = read.document;
@@ -132,16 +129,14 @@ TdlgDati::XmlImportEnd TdlgDati::ImportXmlDocument(const std::string& type, cons
         return XmlImportEnd::Failed;
     }
     if (area->liste.empty()) {
-        dm_->prompter().Notice(
-            QString::fromUtf8(
-                "Importazione annullata: l'area \"%1\" del documento non contiene nessuna lista.\nLe "
-                "liste non sono state modificate.")
-                .arg(platform::Cp1252ToQString(area->descrizione)),
-            MessageIcon::Warning);
+        dm_->prompter().Notice(ImportRefused(QString::fromUtf8("l'area \"%1\" del documento non contiene "
+                                                               "nessuna lista.")
+                                                 .arg(platform::Cp1252ToQString(area->descrizione))),
+                               MessageIcon::Warning);
         return XmlImportEnd::Failed;
     }
     const std::int64_t election = dm_->ttElezione.FieldByName("ELEZIONE_ID").AsInteger();
-    const std::optional<std::string> failure = ReplaceAllOrNothing(*dm_, [&] {
+    const std::optional<QString> failure = ReplaceAllOrNothing(*dm_, [&] {
         if (document.listeRegionali) {
             ImportRegionalLists(*dm_, election, *document.listeRegionali);
         }
@@ -162,10 +157,7 @@ TdlgDati::XmlImportEnd TdlgDati::ImportXmlDocument(const std::string& type, cons
     }
     ReopenListDatasets(*dm_);
     if (failure) {
-        dm_->prompter().Notice(
-            QString::fromUtf8("Importazione annullata: %1\nLe liste non sono state modificate.")
-                .arg(QString::fromStdString(*failure)),
-            MessageIcon::Warning);
+        dm_->prompter().Notice(*failure, MessageIcon::Warning);
         return XmlImportEnd::Failed;
     }
     dm_->prompter().Notice(QStringLiteral("Operazione di importazione completata con successo."),

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/data_controls.h"
 #include "app/datamodule.h"
 #include "app/delementi.h"
 #include "app/delezione.h"
@@ -27,6 +28,17 @@ namespace app::testing {
 struct ApplicationFirst {
     ApplicationFirst() { EnsureApplication(); }
 };
+
+// The rows of a grid, each as "number name".
+inline std::vector<std::string> GridRows(DatasetGrid& grid) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < grid.Model()->rowCount(); ++r) {
+        rows.push_back((grid.Model()->index(r, 0).data().toString() + QStringLiteral(" ") +
+                        grid.Model()->index(r, 1).data().toString())
+                           .toStdString());
+    }
+    return rows;
+}
 
 class ElectionFixture : public ::testing::Test {
   protected:

@@ -3,13 +3,18 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPixmap>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <fstream>
 
 #include "app/data_controls.h"
 #include "app/ddati.h"
+#include "app/dsceltaarea.h"
 #include "app/lists_fixture.h"
 #include "platform/db/error.h"
+#include "platform/ui/file_picker.h"
+#include "testsupport/test_data.h"
 
 namespace app {
 namespace {
@@ -17,11 +22,16 @@ namespace {
 using platform::db::testing::LockPeer;
 using platform::ui::MessageIcon;
 using testing::ElectionFixture;
+using testing::GridRows;
 
 const QString kHeld = QString::fromUtf8("Il record selezionato è utilizzato da un altro utente!");
 const QString kInUse = QString::fromUtf8("L'elemento è utilizzato da un'altro utente");
 const QString kGone =
     QString::fromUtf8("L'elemento selezionato non esiste più: è stato eliminato da un altro utente.");
+// A write that met another desk's uncommitted change, before the engine's text.
+const QString kOtherDesk = QString::fromUtf8(
+    "Un'altra postazione sta modificando le stesse liste: non è stato modificato nulla. Riprovare "
+    "quando l'altra postazione avrà finito.\nDettaglio tecnico: ");
 
 class ListsDialog : public ElectionFixture {
   protected:
@@ -475,7 +485,7 @@ TEST_F(ListsDialog, ARowHeldByAnotherConnectionOrProcessIsNotEdited) {
             prompter_.Answer(true);
             c.remove();
             ASSERT_EQ(prompter_.Texts().size(), 2U);
-            EXPECT_TRUE(prompter_.Texts()[1].startsWith(kHeld));
+            EXPECT_TRUE(prompter_.Texts()[1].startsWith(kOtherDesk)) << prompter_.Texts()[1].toStdString();
             EXPECT_EQ(holder.Wait(), 0);
             EXPECT_EQ(Candidates().size(), 1U);
         }
@@ -636,6 +646,262 @@ TEST_F(ListsDialog, ShowsEveryButtonAndLongNamesAtItsDefaultSize) {
     if (!where.isEmpty()) {
         EXPECT_TRUE(d.grab().save(QString::fromLocal8Bit(where)));
     }
+}
+
+// Two desks on one database: this desk's lists dialog is open, the other desk is a program
+// instance in a process of its own that works in its own lists dialog.
+class OtherDesk : public ListsDialog {
+  protected:
+    // The other desk runs one command of its lists dialog to its end and closes.
+    void OtherDeskDoes(const char* command, const std::string& change, const char* said) {
+        LockPeer desk(INSTANCE_PEER, folder_.Dir().string(), command, change);
+        ASSERT_EQ(desk.ReadLine(), said);
+        EXPECT_EQ(desk.Wait(), 0);
+        EXPECT_EQ(desk.ReadLine(), "CLOSED");
+    }
+};
+
+// Once a change of this desk is stored, deleted or cancelled, its grids show what the database
+// holds now, the other desk's changes of the lists and candidates included, on the same rows.
+TEST_F(OtherDesk, EveryChangeEndedHereShowsWhatTheOtherDeskStored) {
+    TdlgDati& d = dialog();
+    AddList(QStringLiteral("Prima"));
+    AddList(QStringLiteral("Seconda"));
+    AddList(QStringLiteral("Terza"));
+    SelectList(1);
+    AddCandidate(QStringLiteral("Anna"));
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, std::string>> otherDesk;  // command, change
+        std::function<void()> here;
+        std::vector<std::string> lists;
+        std::vector<std::string> candidates;
+    };
+    const Case cases[] = {
+        {"a list renamed here",
+         {{"rename", "2=Seconda Altrove"}},
+         [&] {
+             SelectList(0);
+             runner_.Then(Fill(1, QStringLiteral("Uno")));
+             d.bModLista()->trigger();
+         },
+         {"1 Uno", "2 Seconda Altrove", "3 Terza"},
+         {}},
+        {"a candidate added here",
+         {{"rename", "3=Terza Altrove"}, {"rename", "2.1=Annalisa"}},
+         [&] {
+             SelectList(1);
+             d.grid3()->selectRow(0);
+             AddCandidate(QStringLiteral("Bruno"));
+         },
+         {"1 Uno", "2 Seconda Altrove", "3 Terza Altrove"},
+         {"1 Annalisa", "2 Bruno"}},
+        {"a candidate deleted here",
+         {{"rename", "1=Uno Altrove"}, {"rename", "2.1=Anita"}},
+         [&] {
+             prompter_.Answer(true);
+             d.bElimCand()->trigger();
+         },
+         {"1 Uno Altrove", "2 Seconda Altrove", "3 Terza Altrove"},
+         {"1 Anita"}},
+        {"a candidate's change cancelled here",
+         {{"rename", "3=Terza Ultima"}},
+         [&] {
+             runner_.Then(Press("btnAnnulla"));
+             d.bModCand()->trigger();
+         },
+         {"1 Uno Altrove", "2 Seconda Altrove", "3 Terza Ultima"},
+         {"1 Anita"}},
+        {"a list deleted here",
+         {{"add", "4=Quarta Altrove"}},
+         [&] {
+             SelectList(2);
+             prompter_.Answer(true);
+             d.bElimLista()->trigger();
+         },
+         {"1 Uno Altrove", "2 Seconda Altrove", "4 Quarta Altrove"},
+         {"1 Anita"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [command, change] : c.otherDesk) {
+            OtherDeskDoes(command, change, command == std::string("add") ? "ADDED" : "RENAMED");
+        }
+        c.here();
+        EXPECT_EQ(GridRows(*d.grid2()), c.lists);
+        EXPECT_EQ(GridRows(*d.grid3()), c.candidates);
+    }
+    EXPECT_EQ(Lists(), (std::vector<std::string>{"1|Uno Altrove", "2|Seconda Altrove", "4|Quarta Altrove"}));
+}
+
+// The other desk takes the number this desk proposed while its edit dialog is open: after "Il
+// numero inserito non è unico" the grid behind the dialog shows the other desk's row beside the
+// row as typed here, and the corrected number stores it.
+TEST_F(OtherDesk, ANumberTakenMeanwhileShowsInTheGridBehindTheDialog) {
+    TdlgDati& d = dialog();
+    AddList(QStringLiteral("Prima"));
+    AddList(QStringLiteral("Seconda"));
+    TdlgListaReg regional(data_);
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        std::string otherDesk;  // the list the other desk adds meanwhile
+        int typed;
+        const char* name;
+        DatasetGrid* grid;
+        std::vector<std::string> behindTheDialog;
+        int corrected;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"new list",
+         [&] { d.bNuovaLista()->trigger(); },
+         "3=Terza Altrove",
+         3,
+         "Terza",
+         d.grid2(),
+         {"1 Prima", "2 Seconda", "3 Terza Altrove", "3 Terza"},
+         4,
+         {"1 Prima", "2 Seconda", "3 Terza Altrove", "4 Terza"}},
+        {"changed list",
+         [&] {
+             SelectList(0);
+             d.bModLista()->trigger();
+         },
+         "5=Quinta Altrove",
+         5,
+         "Prima Cambiata",
+         d.grid2(),
+         {"5 Prima Cambiata", "2 Seconda", "3 Terza Altrove", "4 Terza", "5 Quinta Altrove"},
+         6,
+         {"2 Seconda", "3 Terza Altrove", "4 Terza", "5 Quinta Altrove", "6 Prima Cambiata"}},
+        {"new regional list",
+         [&] { regional.bNuova()->trigger(); },
+         "R.1=Alfa Altrove",
+         1,
+         "Alfa",
+         regional.grid(),
+         {"1 Alfa Altrove", "1 Alfa"},
+         2,
+         {"1 Alfa Altrove", "2 Alfa"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter_.Clear();
+        runner_.Then([&](QDialog& dlg) {
+            OtherDeskDoes("add", c.otherDesk, "ADDED");
+            Fill(c.typed, QString::fromLatin1(c.name))(dlg);
+        });
+        runner_.Then([&](QDialog& dlg) {
+            auto& e = dynamic_cast<TdlgElementi&>(dlg);
+            EXPECT_EQ(GridRows(*c.grid), c.behindTheDialog);
+            EXPECT_EQ(e.eNumero()->value(), c.typed);
+            EXPECT_EQ(e.eNome()->text(), QString::fromLatin1(c.name));
+            e.eNumero()->setValue(c.corrected);
+            e.btnOk()->click();
+        });
+        c.edit();
+        EXPECT_EQ(prompter_.Texts(),
+                  std::vector<QString>{QString::fromUtf8("Il numero inserito non è unico")});
+        EXPECT_EQ(GridRows(*c.grid), c.after);
+    }
+    EXPECT_EQ(Rows("select NUMERO, NOME, SINDACO from LISTE order by NUMERO"),
+              (std::vector<std::string>{"2|Seconda|Sindaco", "3|Terza Altrove|", "4|Terza|",
+                                        "5|Quinta Altrove|", "6|Prima Cambiata|Sindaco"}));
+    EXPECT_EQ(Rows("select NUMERO, NOME from LISTAREG order by NUMERO"),
+              (std::vector<std::string>{"1|Alfa Altrove", "2|Alfa"}));
+}
+
+// The other desk holds a list in its open edit dialog: every write of this desk that meets it is
+// refused saying in Italian that another desk is changing the same lists and that nothing was
+// changed, with the engine's text only as a detail after it; the grids then show what the other
+// desk stored before. "Modifica" keeps the row-lock test's own notices.
+TEST_F(OtherDesk, AWriteThatMeetsTheOtherDesksEditSaysSoAndChangesNothing) {
+    const QString replace = QString::fromUtf8(
+        "Attenzione. Questa procedura eliminerà tutti i dati inseriti sostituendoli con quelli presenti "
+        "nel file o sul server. Si vuole continuare ?");
+    const QString conform = QString::fromUtf8(
+        "Prima di procedere con questa operazione, assicurarsi che il file excel di cui si dispone sia "
+        "conforme alla specifica.");
+    TdlgDati& d = dialog();
+    AddList(QStringLiteral("Prima"));
+    AddList(QStringLiteral("Seconda"));
+    SelectList(0);
+    AddCandidate(QStringLiteral("Anna"));
+    platform::ui::ScriptedFilePicker picker;
+    d.SetImportSeams(&picker, nullptr, nullptr);
+    folder_.WriteFile("liste.xml",
+                      "<r><TipoElezione>COM</TipoElezione><AreaGeografica><CodiceArea>I</CodiceArea>"
+                      "<DescrizioneArea>N</DescrizioneArea><Lista><NumeroLista>1</NumeroLista><NomeLista>"
+                      "NUOVA</NomeLista></Lista></AreaGeografica></r>");
+
+    OtherDeskDoes("rename", "2=Seconda Altrove", "RENAMED");
+    LockPeer desk(INSTANCE_PEER, folder_.Dir().string(), "hold", "1=Prima in corso");
+    ASSERT_EQ(desk.ReadLine(), "EDITING");
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        std::vector<QString> asked;  // what this desk was asked before the refusal
+    };
+    const Case cases[] = {
+        {"the list deleted",
+         [&] {
+             SelectList(0);
+             prompter_.Answer(true);
+             d.bElimLista()->trigger();
+         },
+         {QStringLiteral("Si vuole eliminare la lista ?")}},
+        {"a workbook imported",
+         [&] {
+             picker.Choose(QString::fromStdString(
+                 testsupport::RepositoryPath("doc/specxls/esempio_liste.xls").string()));
+             prompter_.Answer(true);
+             d.DaExcel1()->trigger();
+         },
+         {conform, replace}},
+        {"an XML document imported",
+         [&] {
+             picker.Choose(QString::fromStdString((folder_.Dir() / "liste.xml").string()));
+             prompter_.Answer(true);
+             runner_.Then([](QDialog& a) {
+                 dynamic_cast<TdlgSceltaArea&>(a).grid()->selectRow(0);
+                 dynamic_cast<TdlgSceltaArea&>(a).btnOk()->click();
+             });
+             d.mnuImpFileClick();
+         },
+         {replace}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter_.Clear();
+        c.write();
+        std::vector<QString> texts = prompter_.Texts();
+        ASSERT_EQ(texts.size(), c.asked.size() + 1);
+        const QString refusal = texts.back();
+        texts.pop_back();
+        EXPECT_EQ(texts, c.asked);
+        EXPECT_TRUE(refusal.startsWith(kOtherDesk)) << refusal.toStdString();
+        EXPECT_TRUE(refusal.mid(kOtherDesk.size()).contains(QStringLiteral("concurrent update")))
+            << refusal.toStdString();
+        EXPECT_EQ(prompter_.Messages().back().icon, MessageIcon::Warning);
+        EXPECT_EQ(Lists(), (std::vector<std::string>{"1|Prima", "2|Seconda Altrove"}));
+        EXPECT_EQ(GridRows(*d.grid2()), (std::vector<std::string>{"1 Prima", "2 Seconda Altrove"}));
+    }
+    // A third desk renames the other list meanwhile: the refused "Modifica" shows it too.
+    OtherDeskDoes("rename", "2=Seconda Ultima", "RENAMED");
+    prompter_.Clear();
+    SelectList(0);
+    d.bModLista()->trigger();
+    EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kHeld, kInUse}));
+    EXPECT_EQ(GridRows(*d.grid2()), (std::vector<std::string>{"1 Prima", "2 Seconda Ultima"}));
+
+    EXPECT_EQ(desk.Wait(), 0);
+    EXPECT_EQ(desk.ReadLine(), "CANCELLED");
+    EXPECT_EQ(desk.ReadLine(), "CLOSED");
+    // Nothing of the refused writes waits for this desk's next commit.
+    data_.Transaction1.CommitRetaining();
+    EXPECT_EQ(Lists(), (std::vector<std::string>{"1|Prima", "2|Seconda Ultima"}));
+    EXPECT_EQ(Candidates(), std::vector<std::string>{"1|1|Anna"});
 }
 
 }  // namespace

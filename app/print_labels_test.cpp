@@ -20,6 +20,7 @@ namespace {
 
 using platform::ui::MessageIcon;
 using testing::ElectionFixture;
+using testing::GridRows;
 using testing::LabelTemplateFields;
 using testing::ScriptedLabelEngine;
 using testing::WriteScriptedTemplate;
@@ -221,17 +222,6 @@ TEST_F(LabelPrint, FirstPageTemplateRegionalListsAndATestPrint) {
                                               "open COM_2016_1_1.pdf", "write tmp1.pdf", "append tmp1.pdf"}));
     EXPECT_EQ(Completo(), Output("tmp1.pdf"));
     EXPECT_EQ(shell_.Requests().size(), 1U);
-}
-
-// The rows of a grid, each as "number name".
-std::vector<std::string> GridRows(DatasetGrid& grid) {
-    std::vector<std::string> rows;
-    for (int r = 0; r < grid.Model()->rowCount(); ++r) {
-        rows.push_back((grid.Model()->index(r, 0).data().toString() + QStringLiteral(" ") +
-                        grid.Model()->index(r, 1).data().toString())
-                           .toStdString());
-    }
-    return rows;
 }
 
 // Clicks the grid's row that shows the name.
