@@ -21,7 +21,8 @@ constexpr std::uint16_t kFilePass = 0x002F;
 constexpr std::uint16_t kBoundSheet = 0x0085;
 // The records whose data is never encrypted: BOF, FILEPASS, USREXCL, FILELOCK, INTERFACEHDR,
 // RRDINFO, RRDHEAD.
-constexpr std::array<std::uint16_t, 7> kPlainRecords = {0x0809, 0x002F, 0x0194, 0x0195, 0x00E1, 0x0196, 0x0138};
+constexpr std::array<std::uint16_t, 7> kPlainRecords = {0x0809, 0x002F, 0x0194, 0x0195,
+                                                        0x00E1, 0x0196, 0x0138};
 // The BOUNDSHEET field that holds the position of the sheet's BOF record is never encrypted.
 constexpr std::size_t kBoundSheetPlainBytes = 4;
 
@@ -87,7 +88,9 @@ class FieldReader {
     }
 
   private:
-    static unsigned Byte(std::string_view bytes, std::size_t at) { return static_cast<unsigned char>(bytes[at]); }
+    static unsigned Byte(std::string_view bytes, std::size_t at) {
+        return static_cast<unsigned char>(bytes[at]);
+    }
 
     std::string_view data_;
     std::size_t at_ = 0;
@@ -186,7 +189,8 @@ std::size_t CryptoApiKeyBytes(std::string_view header) {
     const std::uint32_t algorithm = fields.U32();
     const std::uint32_t hashAlgorithm = fields.U32();
     std::uint32_t keyBits = fields.U32();
-    if ((algorithm != 0 && algorithm != kAlgorithmRc4) || (hashAlgorithm != 0 && hashAlgorithm != kAlgorithmSha1)) {
+    if ((algorithm != 0 && algorithm != kAlgorithmRc4) ||
+        (hashAlgorithm != 0 && hashAlgorithm != kAlgorithmSha1)) {
         End(DecryptionStatus::Damaged);
     }
     keyBits = keyBits == 0 ? kMinKeyBits : keyBits;

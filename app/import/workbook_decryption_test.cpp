@@ -95,8 +95,8 @@ std::vector<std::string> CellLines(const WorkbookCells& book) {
         lines.push_back("sheet " + sheet.name);
         for (const auto& [at, value] : sheet.cells) {
             lines.push_back(std::to_string(at.first) + "," + std::to_string(at.second) + " " +
-                            std::to_string(static_cast<int>(value.kind)) + " " + std::to_string(value.number) +
-                            " " + value.text + (value.formula ? " =" : ""));
+                            std::to_string(static_cast<int>(value.kind)) + " " +
+                            std::to_string(value.number) + " " + value.text + (value.formula ? " =" : ""));
         }
     }
     return lines;
@@ -106,8 +106,8 @@ const char* const kVelvetSweatshop[] = {"rc4_velvetsweatshop.xls", "cryptoapi_ve
 const char* const kSegreta[] = {"rc4_segreta.xls", "cryptoapi_segreta.xls"};
 
 // Both forms hold the same list workbook: list 1 with a mayor and 120 candidates (every other
-// number and the name of candidate 7, "CANDIDATO 7", computed by formulas), list 2 with a euro sign in its name
-// and 80 candidates; the shared strings go on in a CONTINUE record past several key changes.
+// number and the name of candidate 7, "CANDIDATO 7", computed by formulas), list 2 with a euro sign in its
+// name and 80 candidates; the shared strings go on in a CONTINUE record past several key changes.
 TEST(WorkbookDecryption, ReadsTheWorkbooksThatExcelsDefaultPasswordOpens) {
     for (const char* name : kVelvetSweatshop) {
         SCOPED_TRACE(name);
@@ -134,7 +134,8 @@ TEST(WorkbookDecryption, ReadsTheWorkbooksThatExcelsDefaultPasswordOpens) {
             EXPECT_EQ(number->number, i);
             EXPECT_EQ(number->formula, i % 2 == 0);
             char expected[64];
-            std::snprintf(expected, sizeof expected, "COGNOME%03u NOME DI UN CANDIDATO DELLA LISTA CIVICA", i);
+            std::snprintf(expected, sizeof expected, "COGNOME%03u NOME DI UN CANDIDATO DELLA LISTA CIVICA",
+                          i);
             EXPECT_EQ(candidate->text, i == 7 ? std::string("CANDIDATO 7") : std::string(expected));
             EXPECT_EQ(candidate->formula, i == 7);
         }
