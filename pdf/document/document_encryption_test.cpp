@@ -1,13 +1,24 @@
 // The encryption state of a document: accepted and refused /Encrypt dictionaries, object keys,
-// the removal of encryption for a file without /ID, cleartext metadata, and data that does not
-// decrypt.
+// the removal of encryption for a file without /ID, cleartext metadata, data that does not
+// decrypt, and encrypted files whose damaged table gives way to the scan of object headers, read
+// by the document load and by the object-level reader.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <iterator>
+#include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pdf/document/document.h"
+#include "pdf/file/smart/smart_document.h"
+#include "pdf/file/smart/smart_info.h"
+#include "pdf/file/smart/smart_reader.h"
+#include "testsupport/pdf_builder.h"
 #include "testsupport/scoped_temp_dir.h"
+#include "testsupport/string_stream.h"
 #include "testsupport/test_data.h"
 
 namespace pdf {
@@ -323,6 +334,212 @@ TEST(DocumentEncryptionTest, DataThatDoesNotDecryptIsReportedAndWrittenBackUncha
         object->GetObject();
     }
     EXPECT_TRUE(changed.DecryptionDamage().empty());
+}
+
+// ---- encrypted files whose table the scan replaces ----
+
+// `name` of the encrypted test set as the engine saves it, encrypted again under the same
+// passwords: one classic table and no object streams, so that every object has its own header
+// for the scan to find.
+std::string SavedEncrypted(const char* name) {
+    TPDFDocument source;
+    EXPECT_EQ(source.LoadFromBytes(Encrypted(name), u"user"), TPDFDocument::kLoaded);
+    testsupport::StringStream out;
+    EXPECT_TRUE(source.WriteWholeDocument(out));
+    return out.data;
+}
+
+enum class TableDamage {
+    kStartXRefToNoTable,
+    kEveryLineZeroed,
+    kEncryptLineFree,
+    kCatalogLineFree,
+    kUpdateWithoutRootOrEncrypt,
+};
+
+// The number that the trailer's `key` refers to (the last trailer of the file).
+std::int32_t TrailerReference(const std::string& file, const std::string& key) {
+    std::smatch m;
+    const std::string trailer = file.substr(file.rfind("trailer"));
+    EXPECT_TRUE(std::regex_search(trailer, m, std::regex("/" + key + " ([0-9]+) 0 R"))) << trailer;
+    return m.empty() ? 0 : std::stoi(m[1].str());
+}
+
+// The 20-byte line of `number` in the file's only table, which starts at 0.
+std::size_t TableLine(const std::string& file, std::int32_t number) {
+    const std::size_t xref = file.rfind("\nxref\n0 ") + 1;
+    return file.find('\n', xref + 5) + 1 + 20 * static_cast<std::size_t>(number);
+}
+
+// A file saved by the engine with its table damaged in one way.
+std::string Damaged(std::string file, TableDamage damage) {
+    const std::size_t startxref = file.rfind("startxref\n");
+    switch (damage) {
+        case TableDamage::kStartXRefToNoTable:
+            file = file.substr(0, startxref) + "startxref\n5\n%%EOF\n";
+            break;
+        case TableDamage::kEveryLineZeroed:
+            for (std::size_t line = TableLine(file, 0); file.compare(line, 7, "trailer") != 0; line += 20) {
+                file.replace(line, 16, "0000000000 00000");
+            }
+            break;
+        case TableDamage::kEncryptLineFree:
+            file[TableLine(file, TrailerReference(file, "Encrypt")) + 17] = 'f';
+            break;
+        case TableDamage::kCatalogLineFree:
+            file[TableLine(file, TrailerReference(file, "Root")) + 17] = 'f';
+            break;
+        case TableDamage::kUpdateWithoutRootOrEncrypt: {
+            // An update that lists the catalog but whose trailer lost every other entry.
+            const std::size_t catalog =
+                file.find("\n" + std::to_string(TrailerReference(file, "Root")) + " 0 obj\n") + 1;
+            char line[32];
+            std::snprintf(line, sizeof line, "%010zu 00000 n \n", catalog);
+            const std::size_t xref = file.size();
+            file += std::string("xref\n0 2\n0000000000 65535 f \n") + line +
+                    "trailer\n<< /Size 2 >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+            break;
+        }
+    }
+    return file;
+}
+
+struct DamagedCase {
+    const char* name;
+    TableDamage damage;
+};
+
+// Damages that make the object-level reader give its table up for the scan too.
+constexpr DamagedCase kTablesBothReadersScan[] = {
+    {"startxref that reaches no table", TableDamage::kStartXRefToNoTable},
+    {"every line zeroed", TableDamage::kEveryLineZeroed},
+    {"the /Encrypt object's line reads f", TableDamage::kEncryptLineFree},
+};
+
+// What the form of the encrypted test set shows: the field's name and value are strings, its
+// appearance a stream.
+constexpr char16_t kGivenNameField[] = u"Given Name Text Box";
+constexpr char16_t kGivenNameValue[] = u"ABC";
+constexpr char kGivenNameDrawn[] = "(ABC) Tj";
+
+// The value of the document's field `name` and the decoded data of its normal appearance.
+std::pair<std::u16string, std::string> FieldValueAndAppearance(TPDFDocument& document,
+                                                               std::u16string_view name) {
+    if (!document.EnsureForm()) {
+        return {u"<no form>", ""};
+    }
+    for (int i = 0; i < document.Form()->FieldCount(); ++i) {
+        TPDFField* field = document.Form()->Field(i);
+        if (field->FullName() != name) {
+            continue;
+        }
+        std::string data;
+        TPDFIndRef* appearance = field->NormalAppearance(false);
+        if (const auto* stream = As<TPDFStream>(appearance == nullptr ? nullptr : appearance->Resolve())) {
+            stream->GetDecodedData(data);
+        }
+        return {field->GetValue(), data};
+    }
+    return {u"<no field>", ""};
+}
+
+// Loads the damaged file with the user password and with a wrong one.
+void ExpectDecryptedThroughTheScan(const std::string& file) {
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromBytes(file, u"user"), TPDFDocument::kLoaded);
+    EXPECT_TRUE(document.SectionOffsets().empty()) << "the scan replaced the table";
+    EXPECT_EQ(document.EncryptionState(), TPDFEncryptionState::Accepted);
+    EXPECT_TRUE(document.Encryption().UserMatched);
+    const auto [value, appearance] = FieldValueAndAppearance(document, kGivenNameField);
+    EXPECT_EQ(value, kGivenNameValue);
+    EXPECT_NE(appearance.find(kGivenNameDrawn), std::string::npos) << appearance;
+    EXPECT_TRUE(document.LoadFromBytes(file, u"nobody") == TPDFDocument::kPasswordFailed)
+        << "a wrong password opened the file";
+}
+
+// An encrypted file whose table the scan replaces keeps its encryption: the password is checked
+// against the scanned trailer's /Encrypt, strings and streams decrypt, and a wrong password is
+// refused. The scan comes before the encryption is first examined (startxref, zeroed lines, an
+// /Encrypt line that reads f) or after it, when the table leads to no pages root (the catalog's
+// line reads f, an update whose trailer lost /Root and /Encrypt): the encryption is examined
+// again on the scanned trailer then.
+TEST(DocumentEncryptionTest, ScannedEncryptedFilesDecryptAndRefuseAWrongPassword) {
+    const DamagedCase documentOnly[] = {
+        {"the catalog's line reads f", TableDamage::kCatalogLineFree},
+        {"an update whose trailer lost /Root and /Encrypt", TableDamage::kUpdateWithoutRootOrEncrypt},
+    };
+    std::vector<DamagedCase> cases(std::begin(kTablesBothReadersScan), std::end(kTablesBothReadersScan));
+    cases.insert(cases.end(), std::begin(documentOnly), std::end(documentOnly));
+    for (const char* source : {"r3-rc4-128.pdf", "r4-aes-128.pdf"}) {
+        const std::string saved = SavedEncrypted(source);
+        for (const DamagedCase& c : cases) {
+            SCOPED_TRACE(std::string(source) + ", " + c.name);
+            ExpectDecryptedThroughTheScan(Damaged(saved, c.damage));
+        }
+    }
+}
+
+// The object text of `number` decrypted with its key: a stream's decoded data, any other
+// object as written.
+std::string DecryptedObject(TSmartPDFReader& reader, TSmartPDFInfo& info, std::int32_t number) {
+    TPDFStructure pool;
+    TPDFObject* object = reader.GetObject(number, &pool);
+    if (object == nullptr) {
+        return "<none>";
+    }
+    std::string key;
+    info.GetObjectKey(number, reader.GetGeneration(number), key);
+    info.Crypt().DecryptObject(key, object);
+    std::string data;
+    if (const auto* stream = As<TPDFStream>(object); stream != nullptr && stream->GetDecodedData(data)) {
+        return data;
+    }
+    return object->SaveToString();
+}
+
+// The merge of the damaged file, and its reading with the user password and with a wrong one.
+void ExpectEncryptedAtTheObjectLevel(const std::string& file) {
+    const std::string plain = testsupport::ClassicPdf(
+        {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [ ] /Count 0 >>"}});
+    testsupport::StringStream merged;
+    EXPECT_TRUE(MergeTwoSmartFiles(plain, file, merged) == TSmartMergeResult::kEncrypted)
+        << "the merge took the file as plain";
+    EXPECT_TRUE(merged.data.empty());
+
+    TSmartPDFReader reader(file);
+    ASSERT_EQ(reader.Status(), kSmartReady);
+    EXPECT_TRUE(reader.IsEncrypted());
+    TSmartPDFInfo info(reader, true, u"user");
+    EXPECT_EQ(info.EncryptionState(), kEncryptionActive);
+    EXPECT_FALSE(info.CheckPassword(u"nobody"));
+    ASSERT_TRUE(info.CheckPassword(u"user"));
+    EXPECT_EQ(info.PageCount(), 1);
+    // The field is the first of the form; its /AP names its normal appearance.
+    ASSERT_NE(info.AcroForm(), nullptr);
+    const auto* fields = As<TPDFArray>(reader.Resolve(info.AcroForm()->GetValue("Fields")));
+    ASSERT_NE(fields, nullptr);
+    const auto* first = As<TPDFIndRef>(fields->GetItem(0));
+    ASSERT_NE(first, nullptr);
+    const std::string field = DecryptedObject(reader, info, first->RefNumber());
+    EXPECT_NE(field.find("/T (Given Name Text Box)"), std::string::npos) << field;
+    EXPECT_NE(field.find("/V (ABC)"), std::string::npos) << field;
+    std::smatch normal;
+    ASSERT_TRUE(std::regex_search(field, normal, std::regex("/N ([0-9]+) 0 R"))) << field;
+    const std::string appearance = DecryptedObject(reader, info, std::stoi(normal[1].str()));
+    EXPECT_NE(appearance.find(kGivenNameDrawn), std::string::npos) << appearance;
+}
+
+// The object-level reader over the same files: when it scans, the file stays encrypted (the
+// merge refuses it), the user password opens it and a wrong one does not, and the field's
+// strings and appearance stream decrypt with the keys of the scanned objects.
+TEST(DocumentEncryptionTest, ObjectLevelReaderKeepsTheEncryptionOfAScannedFile) {
+    for (const char* source : {"r3-rc4-128.pdf", "r4-aes-128.pdf"}) {
+        const std::string saved = SavedEncrypted(source);
+        for (const DamagedCase& c : kTablesBothReadersScan) {
+            SCOPED_TRACE(std::string(source) + ", " + c.name);
+            ExpectEncryptedAtTheObjectLevel(Damaged(saved, c.damage));
+        }
+    }
 }
 
 }  // namespace

@@ -152,6 +152,22 @@ TEST(StandardFont, HelveticaWidthsMetricsAndCodeMap) {
     EXPECT_EQ(font.EncodeText(u"A\u20AC\u00E8\u4E2D\u00AD"), std::string("A\x80\xE8 \xAD", 5));
 }
 
+// Every Latin standard font gives the no-break space the width of the space: CharWidth maps the
+// character to the space, and the WinAnsi width table holds the space's width at code 160 too.
+TEST(StandardFont, NoBreakSpaceHasTheWidthOfTheSpace) {
+    for (int index = 1; index <= kLatinFontCount; ++index) {
+        const std::string_view name = kStandardFonts[static_cast<std::size_t>(index - 1)].name;
+        SCOPED_TRACE(name);
+        TPDFFont font("F");
+        font.ApplyStandardFont(name, index);
+        const auto width = [&font](int code) {
+            return font.Widths().at(static_cast<std::size_t>(code - font.FirstChar()));
+        };
+        EXPECT_EQ(width(160), width(' '));
+        EXPECT_EQ(font.CharWidth(0xA0), font.CharWidth(u' '));
+    }
+}
+
 TEST(StandardFont, SymbolAndZapfDingbats) {
     TPDFFont zapf("ZaDb");
     zapf.ApplyStandardFont("ZapfDingbats", 14);

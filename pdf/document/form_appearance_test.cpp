@@ -363,6 +363,61 @@ TEST(FieldAppearance, AStandardFontWithoutEncodingDrawsThroughTheStandardEncodin
     }
 }
 
+// A no-break space (names pasted from a word processor) is measured and drawn as the space in
+// the standard fonts: a centred or automatically sized field draws "Anna\u00A0Rossi" where and
+// as large as "Anna Rossi", and reports no letter it could not draw.
+TEST(FieldAppearance, NoBreakSpaceMeasuresAsTheSpace) {
+    struct Case {
+        const char* name;
+        const char* entries;
+        const char* matrix;
+        const char* font;
+    };
+    // "Anna Rossi" is 5113/1000 em wide in Helvetica, 4639/1000 in Times-Roman; an automatic size
+    // fits it into 60 - 4 points, a multiline one keeps 12 when the line fits. /TiRo is
+    // Times-Roman with /WinAnsiEncoding, /TiSt without /Encoding (the standard encoding, which
+    // has no no-break space).
+    const Case cases[] = {
+        {"Helvetica centred", "/Q 1 /DA (/Helv 10 Tf 0 g) /Rect [0 0 200 20]", "1 0 0 1 74.435 6.29 Tm",
+         "/Helv 10 Tf"},
+        {"Helvetica automatic size", "/DA (/Helv 0 Tf 0 g) /Rect [0 0 60 20]", "1 0 0 1 2 5.9366 Tm",
+         "/Helv 10.9525 Tf"},
+        {"Helvetica multiline, centred", "/Ff 4096 /Q 1 /DA (/Helv 10 Tf 0 g) /Rect [0 0 200 40]",
+         "1 0 0 1 74.685 26.44 Tm", "/Helv 10 Tf"},
+        {"Helvetica multiline, automatic size", "/Ff 4096 /DA (/Helv 0 Tf 0 g) /Rect [0 0 200 40]",
+         "1 0 0 1 2 38 Tm", "/Helv 12 Tf"},
+        {"Times-Roman centred", "/Q 1 /DA (/TiRo 10 Tf 0 g) /Rect [0 0 200 20]", "1 0 0 1 76.805 6.59 Tm",
+         "/TiRo 10 Tf"},
+        {"Times-Roman automatic size", "/DA (/TiRo 0 Tf 0 g) /Rect [0 0 60 20]", "1 0 0 1 2 5.8836 Tm",
+         "/TiRo 12.0716 Tf"},
+        {"Times-Roman without /Encoding, centred", "/Q 1 /DA (/TiSt 10 Tf 0 g) /Rect [0 0 200 20]",
+         "1 0 0 1 76.805 6.59 Tm", "/TiSt 10 Tf"},
+        {"Times-Roman without /Encoding, automatic size", "/DA (/TiSt 0 Tf 0 g) /Rect [0 0 60 20]",
+         "1 0 0 1 2 5.8836 Tm", "/TiSt 12.0716 Tf"},
+    };
+    const std::map<int, std::string> fonts = {
+        {2, "<< /Fields [10 0 R] /NeedAppearances false /DR << /Font << /TiRo 30 0 R /TiSt 31 0 R >> >> >>"},
+        {30, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"},
+        {31, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string drawn[2];
+        const std::u16string values[2] = {u"Anna Rossi", u"Anna\u00A0Rossi"};
+        for (int i = 0; i < 2; ++i) {
+            auto doc = LoadField(std::string("<< /FT /Tx /T (F) /P 4 0 R ") + c.entries + " >>", "", fonts);
+            TPDFField& field = FirstField(*doc);
+            ASSERT_TRUE(doc->Form()->SetValueByName(u"F", values[i]));
+            drawn[i] = StreamText(field.NormalAppearance(false));
+            EXPECT_EQ(field.UnencodableLetters(), u"") << i;
+        }
+        EXPECT_NE(drawn[0].find("(Anna Rossi)"), std::string::npos) << drawn[0];
+        EXPECT_EQ(TextMatrix(drawn[0]), c.matrix);
+        EXPECT_EQ(FontOperator(drawn[0]), c.font);
+        EXPECT_EQ(drawn[1], drawn[0]);
+    }
+}
+
 TEST(FieldAppearance, CheckBoxStatesKeepTheirNamesOrGetNewOnes) {
     struct Case {
         const char* name;

@@ -203,6 +203,44 @@ TEST(MergeTwoSmartFiles, RefusesEncryptedAndUnreadableInputs) {
                  EPDFError);
 }
 
+// A table line that calls the /Encrypt object free while the file holds its header hides the
+// encryption: the scan of object headers finds it, and the merge refuses the file. With no such
+// header the /Encrypt leads nowhere and the file merges as plain.
+TEST(MergeTwoSmartFiles, EncryptObjectWhoseLineReadsFree) {
+    const std::string encrypt = "<< /Filter /Standard /V 2 /R 3 /Length 128 /O <00> /U <00> /P -4 >>";
+    const std::string trailer = "/Root 1 0 R /Encrypt 5 0 R /ID [ <00> <00> ]";
+    const std::vector<PdfObject> pages{{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                       {2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>"},
+                                       {3, "<< /Type /Page /Parent 2 0 R >>"}};
+    std::vector<PdfObject> withHeader = pages;
+    withHeader.push_back({5, encrypt});
+    std::vector<PdfObject> withoutHeader = pages;
+    withoutHeader.push_back({6, "(six)"});
+    struct Case {
+        const char* name;
+        std::string file;
+        bool encrypted;
+    };
+    Case cases[] = {
+        {"the object's header is in the file", ClassicPdf(withHeader, trailer), true},
+        {"no header of the object", ClassicPdf(withoutHeader, trailer), false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t table = c.file.find('\n', c.file.find("\nxref\n0 ") + 6) + 1;
+        c.file[table + 20 * 5 + 17] = 'f';
+        TSmartPDFReader reader(c.file);
+        ASSERT_EQ(reader.Status(), kSmartReady);
+        EXPECT_EQ(reader.GetEntry(5) != nullptr && reader.GetEntry(5)->Kind == XRefEntryKind::Free,
+                  !c.encrypted)
+            << "the scan replaced the table only when the header is there";
+        EXPECT_EQ(reader.IsEncrypted(), c.encrypted);
+        test::MemoryStream out;
+        EXPECT_EQ(MergeTwoSmartFiles(OnePage("", "", ""), c.file, out) == TSmartMergeResult::kEncrypted,
+                  c.encrypted);
+    }
+}
+
 TEST(TSmartPDFDocument, PageSearch) {
     // Root 2 with a nested node 5 holding pages 6 and 7, then page 3.
     const std::string file = ClassicPdf(
