@@ -117,6 +117,16 @@ DatasetGrid::DatasetGrid(platform::db::RowSet& dataset, std::vector<GridColumn> 
                     return;
                 }
                 dataset_->GoToRow(current.row());
+                // Not inside the view's own handling of the click: the listener may read the
+                // rows again.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (onRowChosen_) {
+                            onRowChosen_();
+                        }
+                    },
+                    Qt::QueuedConnection);
             });
     ShowCurrentRow();
 }

@@ -63,11 +63,15 @@ class DatasetGrid final : public QTableView {
     DatasetTableModel* Model() const { return model_; }
     // Selects the dataset's current row (what the user sees as the current row).
     void ShowCurrentRow();
+    // Called once the events of the moment are handled, after a click or a key of the user made
+    // another row current.
+    void SetRowChosenListener(std::function<void()> listener) { onRowChosen_ = std::move(listener); }
 
   private:
     platform::db::RowSet* dataset_;
     DatasetTableModel* model_;
     bool syncing_ = false;
+    std::function<void()> onRowChosen_;
 };
 
 // Enables the tool bar buttons of a dataset by its state: a new row needs an open dataset that

@@ -126,6 +126,9 @@ class Tdm {
     // again, so that they show what the database holds now, committed by any desk; the current
     // rows stay current while they exist. Rows being edited are left as they are, unread.
     void RereadElectionData();
+    // Reads the current list again as the user makes it current, beside its candidates read just
+    // now; when another desk changed or deleted it since, reads every list again as above.
+    void RereadChosenList();
     // True when the current row may not be edited: another connection holds it (or it is gone).
     // Otherwise the row is now held by this connection until the next commit or rollback.
     bool TestRowLock(platform::db::BufferedDataset& dataset);

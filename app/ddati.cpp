@@ -170,6 +170,8 @@ void TdlgDati::BuildLayout() {
                               {"NOME", QStringLiteral("Denominazione"), NameColumnWidth(*liste_box), true}},
                              liste_box);
     grid2_->setObjectName(QStringLiteral("grid2"));
+    // The list chosen is shown as stored now, beside its candidates read as it became current.
+    grid2_->SetRowChosenListener([this] { ReadChosenListAgain(*dm_); });
     auto* listeLayout = new QVBoxLayout(liste_box);
     listeLayout->addWidget(listeBar);
     listeLayout->addWidget(grid2_);

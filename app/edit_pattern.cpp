@@ -138,9 +138,12 @@ void ReadAgain(platform::db::BufferedDataset& dataset, const std::string& keyFie
     Reopen(dataset, CurrentKey(dataset, keyField), keyField);
 }
 
-bool ReadElectionDataAgain(Tdm& dm, const QString& consequence) {
+namespace {
+
+// Runs a reading of the election's rows; a failure is said, with what follows from it.
+bool SayWhenReadingFails(Tdm& dm, const QString& consequence, const std::function<void()>& read) {
     try {
-        dm.RereadElectionData();
+        read();
         return true;
     } catch (const std::exception& e) {
         QString text = QStringLiteral("Le liste non possono essere rilette dal database: ") +
@@ -151,6 +154,16 @@ bool ReadElectionDataAgain(Tdm& dm, const QString& consequence) {
         dm.prompter().Notice(text, MessageIcon::Warning);
         return false;
     }
+}
+
+}  // namespace
+
+bool ReadElectionDataAgain(Tdm& dm, const QString& consequence) {
+    return SayWhenReadingFails(dm, consequence, [&dm] { dm.RereadElectionData(); });
+}
+
+bool ReadChosenListAgain(Tdm& dm) {
+    return SayWhenReadingFails(dm, QString(), [&dm] { dm.RereadChosenList(); });
 }
 
 namespace {

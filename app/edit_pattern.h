@@ -62,6 +62,9 @@ void ReadAgain(platform::db::BufferedDataset& dataset, const std::string& keyFie
 // Reads the election's lists, candidates and regional lists again (Tdm::RereadElectionData); a
 // failure is said, with what follows from it (when not empty) after the cause, and gives false.
 bool ReadElectionDataAgain(Tdm& dm, const QString& consequence);
+// Reads the list the user made current again (Tdm::RereadChosenList); a failure is said and gives
+// false.
+bool ReadChosenListAgain(Tdm& dm);
 // Asks the question and, on OK, deletes the current row and commits at once. False when the
 // user declined, or the deletion failed (the user has been told why).
 bool DeleteCurrentRow(Tdm& dm, platform::db::BufferedDataset& dataset, const std::string& keyField,

@@ -136,6 +136,37 @@ void Tdm::RereadElectionData() {
     }
 }
 
+namespace {
+
+std::vector<Value> CurrentValues(platform::db::BufferedDataset& dataset) {
+    std::vector<Value> values;
+    for (int i = 0; i < dataset.FieldCount(); ++i) {
+        values.push_back(dataset.FieldAt(i).GetValue());
+    }
+    return values;
+}
+
+}  // namespace
+
+void Tdm::RereadChosenList() {
+    if (!ttListe.Active() || ttListe.IsEmpty() || BeingEdited(ttListe) || BeingEdited(ttCandidati)) {
+        return;
+    }
+    const std::vector<Value> before = CurrentValues(ttListe);
+    bool gone = false;
+    try {
+        ttListe.RefreshRow();
+    } catch (const platform::db::DbError& e) {
+        if (!e.IsRowNotFound()) {
+            throw;
+        }
+        gone = true;
+    }
+    if (gone || CurrentValues(ttListe) != before) {
+        RereadElectionData();
+    }
+}
+
 void Tdm::OpenElectionData(const std::string& type, int year) {
     if (ttElezione.Locate({"ANNO", "TIPO"}, {Value::Integer(year), Value::String(type)})) {
         TdlgDati dialog(*this);

@@ -734,6 +734,70 @@ TEST_F(OtherDesk, EveryChangeEndedHereShowsWhatTheOtherDeskStored) {
     EXPECT_EQ(Lists(), (std::vector<std::string>{"1|Uno Altrove", "2|Seconda Altrove", "4|Quarta Altrove"}));
 }
 
+// A list the clerk makes current, by a click or a key, shows as stored now beside its candidates,
+// which are read as it becomes current: when the other desk changed it, every list is read again;
+// an unchanged list costs no reading of the lists.
+TEST_F(OtherDesk, AListChosenHereShowsBesideItsCandidatesAsStoredNow) {
+    TdlgDati& d = dialog();
+    AddList(QStringLiteral("Prima"));
+    AddList(QStringLiteral("Seconda"));
+    AddList(QStringLiteral("Terza"));
+    SelectList(1);
+    AddCandidate(QStringLiteral("Anna"));
+    SelectList(0);
+    QCoreApplication::processEvents();
+    int listReads = 0;
+    const int id = data_.ttListe.AddListener(
+        [&](platform::db::DatasetEvent e) { listReads += e == platform::db::DatasetEvent::Opened ? 1 : 0; });
+    const auto click = [&](int row) {
+        QTableView* grid = d.grid2();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(row, 1)).center());
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> otherDesk;  // renames
+        std::function<void()> here;
+        int listReads;
+        std::vector<std::string> lists;
+        std::vector<std::string> candidates;
+    };
+    const Case cases[] = {
+        {"a click on a list renamed there, whose candidate was renamed too",
+         {"2=Seconda Altrove", "2.1=Annalisa", "3=Terza Altrove"},
+         [&] { click(1); },
+         1,
+         {"1 Prima", "2 Seconda Altrove", "3 Terza Altrove"},
+         {"1 Annalisa"}},
+        {"a key down to a list that is as it was",
+         {"1=Prima Altrove"},
+         [&] { QTest::keyClick(d.grid2(), Qt::Key_Down); },
+         0,
+         {"1 Prima", "2 Seconda Altrove", "3 Terza Altrove"},
+         {}},
+        {"control and home to a list renamed there",
+         {"1=Prima Ultima"},
+         [&] { QTest::keyClick(d.grid2(), Qt::Key_Home, Qt::ControlModifier); },
+         1,
+         {"1 Prima Ultima", "2 Seconda Altrove", "3 Terza Altrove"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& change : c.otherDesk) {
+            OtherDeskDoes("rename", change, "RENAMED");
+        }
+        listReads = 0;
+        c.here();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(listReads, c.listReads);
+        EXPECT_EQ(GridRows(*d.grid2()), c.lists);
+        EXPECT_EQ(GridRows(*d.grid3()), c.candidates);
+    }
+    data_.ttListe.RemoveListener(id);
+    EXPECT_TRUE(prompter_.Texts().empty());
+}
+
 // The other desk takes the number this desk proposed while its edit dialog is open: after "Il
 // numero inserito non è unico" the grid behind the dialog shows the other desk's row beside the
 // row as typed here, and the corrected number stores it.
