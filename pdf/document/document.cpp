@@ -522,15 +522,25 @@ void TPDFDocument::XRefItemRead(std::int32_t number, std::int32_t generation, st
     items_.push_back(item);
 }
 
+namespace {
+
+// The keys of a trailer that belong to the table it was read with (a cross-reference stream's
+// own, the chain of earlier sections): the table written on save has none of them.
+void DropTableKeys(TPDFDictionary& trailer) {
+    for (const char* key : {"Prev", "Type", "W", "Index", "Length", "Filter", "DecodeParms", "XRefStm"}) {
+        trailer.DeleteKey(key);
+    }
+}
+
+}  // namespace
+
 void TPDFDocument::XRefTrailerRead(const std::string& text) {
     if (trailerSeen_) {
         return;
     }
     trailerSeen_ = true;
     if (TPDFDictionary* dictionary = As<TPDFDictionary>(pool_->ParseObject(text))) {
-        for (const char* key : {"Prev", "Type", "W", "Index", "Length", "Filter"}) {
-            dictionary->DeleteKey(key);
-        }
+        DropTableKeys(*dictionary);
         trailer_ = dictionary;
     }
 }
@@ -659,6 +669,7 @@ void TPDFDocument::UseRawScan() {
     // The newest trailer with /Root, parsed whole; the last trailer's text only when none has it.
     const std::string& text = scan.RootTrailerText().empty() ? scan.TrailerText() : scan.RootTrailerText();
     if (TPDFDictionary* dictionary = As<TPDFDictionary>(pool_->ParseObject(text))) {
+        DropTableKeys(*dictionary);
         trailer_ = dictionary;
     }
     BuildObjectIndex();

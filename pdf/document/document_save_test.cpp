@@ -303,6 +303,26 @@ TEST(DocumentSaveTest, DamagedSourcesSaveReadably) {
     }
 }
 
+// A source whose table is a cross-reference stream: the trailer written after the plain table
+// keeps the trailer's keys and none of the stream's own (a reader would take a predictor or a
+// filter there for the table's).
+TEST(DocumentSaveTest, TheTrailerOfACrossReferenceStreamKeepsNoneOfTheStreamsKeys) {
+    TPDFDocument document;
+    MemoryStream out;
+    ASSERT_EQ(
+        document.LoadFromBytes(ReadFileBytes(testsupport::TestDataPath("pdf/compress-objstm-xref.pdf")), u""),
+        TPDFDocument::kLoaded);
+    ASSERT_TRUE(document.WriteWholeDocument(out));
+    const std::size_t trailer = out.data.rfind("trailer\n");
+    ASSERT_NE(trailer, std::string::npos);
+    const std::string text = out.data.substr(trailer, out.data.find("startxref", trailer) - trailer);
+    for (const char* key :
+         {"/DecodeParms", "/Filter", "/W ", "/Index", "/Length", "/Type", "/Prev", "/XRefStm"}) {
+        EXPECT_EQ(text.find(key), std::string::npos) << key << " in " << text;
+    }
+    EXPECT_NE(text.find("/Root "), std::string::npos) << text;
+}
+
 TEST(DocumentSaveTest, SaveToFileReplacesTheFileOnlyWhenComplete) {
     TempDir dir;
     const std::filesystem::path source = dir.path / "source.pdf";
