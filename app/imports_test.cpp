@@ -222,6 +222,8 @@ class Imports : public ElectionFixture {
     std::unique_ptr<TdlgDati> dialog_;
 };
 
+// An unused worksheet at the end, as Excel's new workbooks have, is a list with no name and no
+// candidates: only a workbook without any list is refused.
 TEST_F(Imports, AWorkbookByLibreOfficeGivesOneListPerWorksheet) {
     SKIP_WITHOUT_PEER_TOOL("soffice");
     SetUpElection();
@@ -233,7 +235,8 @@ TEST_F(Imports, AWorkbookByLibreOfficeGivesOneListPerWorksheet) {
                Sheet{"zz", {Row{C::T("SECONDA")}, Row{}, Row{C{}}}},
                Sheet{"aa",
                      {Row{C::T("TERZA")}, Row{C::T("SINDACO")}, Row{C::N("7"), C{}},
-                      Row{C::T("8"), C::T("VERDI")}}}}}});
+                      Row{C::T("8"), C::T("VERDI")}}},
+               Sheet{"Foglio4", {}}}}});
     StoreOldList();
     prompter_.Answer(true);
     picker_.Choose(QString::fromStdString(Path("liste.xls")));
@@ -244,10 +247,10 @@ TEST_F(Imports, AWorkbookByLibreOfficeGivesOneListPerWorksheet) {
                                     "file excel di cui si dispone sia conforme alla specifica."),
                   kReplace, QStringLiteral("Errore: Candidato nullo nella lista 3"), kDone}));
     EXPECT_EQ(ListsWithMayor(), (std::vector<std::string>{"1|PRIMA|Niccol\xF2 Forl\xEC", "2|SECONDA|<null>",
-                                                          "3|TERZA|SINDACO"}));
+                                                          "3|TERZA|SINDACO", "4||<null>"}));
     EXPECT_EQ(Candidates(),
               (std::vector<std::string>{"1|1|ROSSI MARIO", "1|2|BIANCHI \xC0NGELA", "3|7|", "3|8|VERDI"}));
-    EXPECT_EQ(dialog().grid2()->model()->rowCount(), 3);
+    EXPECT_EQ(dialog().grid2()->model()->rowCount(), 4);
 }
 
 // Numbers and names computed by formulas are read by their values: a column of "[.A3]+1", text
@@ -297,6 +300,20 @@ TEST_F(Imports, FormulaCellsOfAWorkbookAreReadByTheirValues) {
         EXPECT_EQ(Candidates(), expected);
         folder_.Sql("delete from CANDIDATI; delete from LISTE;");
     }
+}
+
+// Names and numbers computed by array formulas, in a workbook written by Gnumeric: each FORMULA
+// record is followed by an ARRAY record and then, for a text, by the STRING record holding it.
+TEST_F(Imports, ArrayFormulasOfAWorkbookAreReadByTheirValues) {
+    const std::filesystem::path book = testsupport::TestDataPath("workbooks/matrice_gnumeric.xls");
+    SKIP_WITHOUT_TEST_DATA(book);
+    SetUpElection();
+    StoreOldList();
+    prompter_.Answer(true);
+    EXPECT_TRUE(dialog().ImportExcel("COM", book.string()));
+    EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kReplace, kDone}));
+    EXPECT_EQ(ListsWithMayor(), (std::vector<std::string>{"1|LISTA MATRICE|<null>"}));
+    EXPECT_EQ(Candidates(), (std::vector<std::string>{"1|1|ROSSI MARIO", "1|2|BIANCHI ANNA"}));
 }
 
 // The example workbook shipped beside the program (doc/specxls/esempio_liste.fods).

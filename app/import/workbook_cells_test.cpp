@@ -265,6 +265,8 @@ TEST(WorkbookCells, ReadsEveryKindOfConstantCell) {
                                  {7, 2, CellKind::Number, -0.07, ""},
                                  {7, 3, CellKind::Number, 2.5, ""},
                              });
+    // The MULRK's three numbers and no more: the bytes after it are the next record's.
+    EXPECT_EQ(f.sheets[0].Find(7, 4), nullptr);
     // Blank cells hold no value.
     EXPECT_EQ(f.sheets[0].Find(4, 0), nullptr);
     EXPECT_EQ(f.sheets[0].Find(5, 0), nullptr);
