@@ -23,6 +23,41 @@ using platform::ui::MessageIcon;
 
 namespace {
 
+// What is wrong with a file that does not read as a workbook.
+QString UnreadableText(import::WorkbookStatus refusal, const QString& shownName) {
+    using import::WorkbookStatus;
+    switch (refusal) {
+        case WorkbookStatus::OfficeOpenXml:
+            return QString::fromUtf8(
+                       "il file \"%1\" è una cartella di lavoro Excel 2007 o successiva (.xlsx). Una "
+                       "cartella .xlsx va prima salvata in formato .xls.")
+                .arg(shownName);
+        case WorkbookStatus::OlderVersion:
+            return QString::fromUtf8(
+                       "il file \"%1\" è una cartella di lavoro di Excel 5.0/95. Va prima salvata di "
+                       "nuovo in formato Excel 97-2003 (.xls).")
+                .arg(shownName);
+        case WorkbookStatus::Encrypted:
+            return QString::fromUtf8(
+                       "il file \"%1\" è protetto da una password. Salvato di nuovo senza password, si "
+                       "potrà importare.")
+                .arg(shownName);
+        case WorkbookStatus::Damaged:
+            return QString::fromUtf8(
+                       "il file \"%1\" è danneggiato: la cartella di lavoro non si legge per intero.")
+                .arg(shownName);
+        case WorkbookStatus::TooLarge:
+            return QString::fromUtf8("il file \"%1\" è troppo grande per una cartella di liste e candidati.")
+                .arg(shownName);
+        case WorkbookStatus::NotWorkbook:
+        case WorkbookStatus::Read:            // not a refusal
+        case WorkbookStatus::UnreadableCell:  // refused naming the cell
+            break;
+    }
+    return QString::fromUtf8("il file \"%1\" non è una cartella di lavoro Excel 97-2003 (.xls).")
+        .arg(shownName);
+}
+
 // No list with a name, a mayor or a candidate: every worksheet is empty where the import reads it.
 bool HoldsNoList(const std::vector<import::ImportedList>& lists) {
     return std::all_of(lists.begin(), lists.end(), [](const import::ImportedList& list) {
@@ -77,12 +112,8 @@ bool TdlgDati::ImportExcel(const std::string& /*type*/, const std::string& fileN
                                    MessageIcon::Warning);
             return false;
         case import::WorkbookReadStatus::Unreadable:
-            dm_->prompter().Notice(
-                ImportRefused(
-                    QString::fromUtf8("il file \"%1\" non è una cartella di lavoro Excel 97-2003 (.xls) "
-                                      "leggibile. Una cartella .xlsx va prima salvata in formato .xls.")
-                        .arg(shownName)),
-                MessageIcon::Warning);
+            dm_->prompter().Notice(ImportRefused(UnreadableText(book.refusal, shownName)),
+                                   MessageIcon::Warning);
             return false;
         case import::WorkbookReadStatus::Invalid:
             dm_->prompter().Notice(ImportRefused(QString::fromStdString(book.error)), MessageIcon::Warning);

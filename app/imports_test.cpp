@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app/data_controls.h"
 #include "app/ddati.h"
@@ -15,6 +16,7 @@
 #include "platform/net/http_fetcher.h"
 #include "platform/ui/file_picker.h"
 #include "platform/ui/shell_opener.h"
+#include "testsupport/compound_file.h"
 #include "testsupport/local_http_server.h"
 #include "testsupport/peer_tool.h"
 #include "testsupport/scoped_temp_dir.h"
@@ -50,6 +52,28 @@ struct Sheet {
     std::vector<Row> rows;
 };
 using Book = std::pair<std::string, std::vector<Sheet>>;
+
+// Changes to type `to` every record of type `from` in a workbook stream that `where` accepts by its
+// worksheet (1-based, in the stream's order) and its cell (0-based row and column); how many changed.
+int RetypeRecords(std::string& stream, unsigned from, unsigned to,
+                  const std::function<bool(int sheet, unsigned row, unsigned column)>& where) {
+    const auto u16 = [&stream](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(stream[at]) |
+                                     (static_cast<unsigned char>(stream[at + 1]) << 8));
+    };
+    int sheet = -1;  // the globals' BOF opens sheet 0
+    int changed = 0;
+    for (std::size_t at = 0; at + 4 <= stream.size(); at += 4 + u16(at + 2)) {
+        if (u16(at) == 0x0809) {
+            ++sheet;
+        } else if (u16(at) == from && u16(at + 2) >= 4 && where(sheet, u16(at + 4), u16(at + 6))) {
+            stream[at] = static_cast<char>(to & 0xFF);
+            stream[at + 1] = static_cast<char>(to >> 8);
+            ++changed;
+        }
+    }
+    return changed;
+}
 
 std::string Escape(const std::string& s) {
     std::string out;
@@ -119,8 +143,9 @@ class Imports : public ElectionFixture {
         }
         return *dialog_;
     }
-    // Writes the workbooks' sources and has LibreOffice convert them all to .xls in one run.
-    void MakeWorkbooks(const std::vector<Book>& books) {
+    // Writes the workbooks' sources and has LibreOffice convert them all to .xls (or `format`) in
+    // one run.
+    void MakeWorkbooks(const std::vector<Book>& books, const std::string& format = "xls") {
         std::string names;
         for (const auto& [name, sheets] : books) {
             std::ofstream(temp_.path() / (name + ".fods"), std::ios::binary) << Fods(sheets);
@@ -128,16 +153,31 @@ class Imports : public ElectionFixture {
         }
         const auto r = testsupport::RunCommand(
             "cd " + testsupport::ShellQuote(temp_.path().string()) + " && timeout 180 soffice " +
-            testsupport::SofficeProfileOption(temp_.path()) + " --headless --convert-to xls" + names);
+            testsupport::SofficeProfileOption(temp_.path()) + " --headless --convert-to " + format + names);
         ASSERT_EQ(r.exitCode, 0) << r.errors;
     }
+    // A copy `to` of the workbook `from`, its compound file edited in place by `edit`.
+    void EditWorkbook(const std::string& from, const std::string& to,
+                      const std::function<bool(testsupport::CompoundFile&)>& edit) {
+        testsupport::CompoundFile file(testsupport::ReadFileBytes(temp_.path() / from));
+        ASSERT_TRUE(file.ok()) << from;
+        ASSERT_TRUE(edit(file)) << to;
+        ASSERT_TRUE(testsupport::WriteFileBytes(temp_.path() / to, file.bytes()));
+    }
+    // A copy `to` of the workbook `from` whose workbook stream `change` edits in place.
+    void EditWorkbookStream(const std::string& from, const std::string& to,
+                            const std::function<bool(std::string&)>& change) {
+        EditWorkbook(from, to, [&change](testsupport::CompoundFile& file) {
+            std::optional<std::string> stream = file.Stream("Workbook");
+            return stream && change(*stream) && file.OverwriteStream("Workbook", *stream);
+        });
+    }
     std::string Path(const std::string& name) const { return (temp_.path() / name).string(); }
-    QString Unreadable(const std::string& name) const {
+    // The refusal of the file at `path`: "il file "path" " followed by `why`.
+    static QString Refused(const std::string& path, const char* why) {
         return QString::fromUtf8(
-                   "Importazione annullata: il file \"%1\" non è una cartella di lavoro Excel 97-2003 (.xls) "
-                   "leggibile. Una cartella .xlsx va prima salvata in formato .xls.\nLe liste non sono state "
-                   "modificate.")
-            .arg(QString::fromStdString(Path(name)));
+                   "Importazione annullata: il file \"%1\" %2\nLe liste non sono state modificate.")
+            .arg(QString::fromStdString(path), QString::fromUtf8(why));
     }
     std::string WriteXml(const std::string& name, const std::string& text) const {
         std::ofstream(temp_.path() / name, std::ios::binary) << text;
@@ -183,6 +223,8 @@ class Imports : public ElectionFixture {
     std::unique_ptr<TdlgDati> dialog_;
 };
 
+// An unused worksheet at the end, as Excel's new workbooks have, is a list with no name and no
+// candidates: only a workbook without any list is refused.
 TEST_F(Imports, AWorkbookByLibreOfficeGivesOneListPerWorksheet) {
     SKIP_WITHOUT_PEER_TOOL("soffice");
     SetUpElection();
@@ -194,7 +236,8 @@ TEST_F(Imports, AWorkbookByLibreOfficeGivesOneListPerWorksheet) {
                Sheet{"zz", {Row{C::T("SECONDA")}, Row{}, Row{C{}}}},
                Sheet{"aa",
                      {Row{C::T("TERZA")}, Row{C::T("SINDACO")}, Row{C::N("7"), C{}},
-                      Row{C::T("8"), C::T("VERDI")}}}}}});
+                      Row{C::T("8"), C::T("VERDI")}}},
+               Sheet{"Foglio4", {}}}}});
     StoreOldList();
     prompter_.Answer(true);
     picker_.Choose(QString::fromStdString(Path("liste.xls")));
@@ -205,15 +248,16 @@ TEST_F(Imports, AWorkbookByLibreOfficeGivesOneListPerWorksheet) {
                                     "file excel di cui si dispone sia conforme alla specifica."),
                   kReplace, QStringLiteral("Errore: Candidato nullo nella lista 3"), kDone}));
     EXPECT_EQ(ListsWithMayor(), (std::vector<std::string>{"1|PRIMA|Niccol\xF2 Forl\xEC", "2|SECONDA|<null>",
-                                                          "3|TERZA|SINDACO"}));
+                                                          "3|TERZA|SINDACO", "4||<null>"}));
     EXPECT_EQ(Candidates(),
               (std::vector<std::string>{"1|1|ROSSI MARIO", "1|2|BIANCHI \xC0NGELA", "3|7|", "3|8|VERDI"}));
-    EXPECT_EQ(dialog().grid2()->model()->rowCount(), 3);
+    EXPECT_EQ(dialog().grid2()->model()->rowCount(), 4);
 }
 
 // Numbers and names computed by formulas are read by their values: a column of "[.A3]+1", text
 // and boolean results, and a formula giving an empty text that ends the worksheet as an empty
-// cell does.
+// cell does. So are they when the formula records carry the numbers of Excel 3.0 and 4.0, as some
+// programs write them.
 TEST_F(Imports, FormulaCellsOfAWorkbookAreReadByTheirValues) {
     SKIP_WITHOUT_PEER_TOOL("soffice");
     SetUpElection();
@@ -230,18 +274,47 @@ TEST_F(Imports, FormulaCellsOfAWorkbookAreReadByTheirValues) {
                                                     {Row{C::T("SECONDA")}, Row{},
                                                      Row{C::F("\"1\" & \"2\""), C::F("\"Niccol\xC3\xB2\"")},
                                                      Row{C::F("1=1"), C::F("LOWER(\"VERDI\")")}}}}}});
-    StoreOldList();
-    prompter_.Answer(true);
-    EXPECT_TRUE(dialog().ImportExcel("COM", Path("formule.xls")));
-    EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kReplace, kDone}));
-    EXPECT_EQ(ListsWithMayor(), (std::vector<std::string>{"1|LISTA CIVICA|MARIO ROSSI", "2|SECONDA|<null>"}));
+    EditWorkbookStream("formule.xls", "formule4.xls", [](std::string& stream) {
+        return RetypeRecords(stream, 0x0006, 0x0406, [](int, unsigned, unsigned) { return true; }) > 20;
+    });
+    EditWorkbookStream("formule.xls", "formule34.xls", [](std::string& stream) {
+        return RetypeRecords(stream, 0x0006, 0x0206,
+                             [](int sheet, unsigned, unsigned) { return sheet == 1; }) > 20 &&
+               RetypeRecords(stream, 0x0006, 0x0406,
+                             [](int sheet, unsigned, unsigned) { return sheet == 2; }) == 4;
+    });
     std::vector<std::string> expected;
     for (int n = 1; n <= 12; ++n) {
         expected.push_back("1|" + std::to_string(n) + "|CANDIDATO " + std::to_string(n));
     }
     expected.push_back("2|1|verdi");
     expected.push_back("2|12|Niccol\xF2");
-    EXPECT_EQ(Candidates(), expected);
+    for (const char* file : {"formule.xls", "formule4.xls", "formule34.xls"}) {
+        SCOPED_TRACE(file);
+        StoreOldList();
+        prompter_.Clear();
+        prompter_.Answer(true);
+        EXPECT_TRUE(dialog().ImportExcel("COM", Path(file)));
+        EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kReplace, kDone}));
+        EXPECT_EQ(ListsWithMayor(),
+                  (std::vector<std::string>{"1|LISTA CIVICA|MARIO ROSSI", "2|SECONDA|<null>"}));
+        EXPECT_EQ(Candidates(), expected);
+        folder_.Sql("delete from CANDIDATI; delete from LISTE;");
+    }
+}
+
+// Names and numbers computed by array formulas, in a workbook written by Gnumeric: each FORMULA
+// record is followed by an ARRAY record and then, for a text, by the STRING record holding it.
+TEST_F(Imports, ArrayFormulasOfAWorkbookAreReadByTheirValues) {
+    const std::filesystem::path book = testsupport::TestDataPath("workbooks/matrice_gnumeric.xls");
+    SKIP_WITHOUT_TEST_DATA(book);
+    SetUpElection();
+    StoreOldList();
+    prompter_.Answer(true);
+    EXPECT_TRUE(dialog().ImportExcel("COM", book.string()));
+    EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kReplace, kDone}));
+    EXPECT_EQ(ListsWithMayor(), (std::vector<std::string>{"1|LISTA MATRICE|<null>"}));
+    EXPECT_EQ(Candidates(), (std::vector<std::string>{"1|1|ROSSI MARIO", "1|2|BIANCHI ANNA"}));
 }
 
 // The example workbook shipped beside the program (doc/specxls/esempio_liste.fods).
@@ -333,9 +406,36 @@ TEST_F(Imports, AWorkbookWhoseTextsFillManyRecordsIsReadWhole) {
     EXPECT_EQ(Candidates(), expected);
 }
 
+// The compound file compares stream names without regard to case, and some programs give a BIFF8
+// workbook stream the name of Excel 5.0/95, "Book": the example workbook with its stream renamed.
+TEST_F(Imports, TheWorkbookStreamIsFoundByItsNameInAnyCaseAndUnderTheOlderName) {
+    SKIP_WITHOUT_PEER_TOOL("soffice");
+    SetUpElection();
+    MakeWorkbooks({Book{"esempio", ExampleSheets()}});
+    for (const char* name : {"WORKBOOK", "WorkBook", "Book", "BOOK"}) {
+        SCOPED_TRACE(name);
+        const std::string file = std::string(name) + ".xls";
+        EditWorkbook("esempio.xls", file,
+                     [name](testsupport::CompoundFile& f) { return f.RenameRootChild("Workbook", name); });
+        StoreOldList();
+        prompter_.Clear();
+        prompter_.Answer(true);
+        picker_.Choose(QString::fromStdString(Path(file)));
+        dialog().DaExcel1Click();
+        ASSERT_EQ(prompter_.Texts().size(), 3u);
+        EXPECT_EQ(prompter_.Texts().back(), kDone);
+        EXPECT_EQ(ListsWithMayor(), (std::vector<std::string>{"1|LISTA CIVICA PER IL PAESE|MARIO ROSSI",
+                                                              "2|INSIEME PER FORL\xCC|GIULIA CONTI"}));
+        EXPECT_EQ(Candidates().size(), 5u);
+        folder_.Sql("delete from CANDIDATI; delete from LISTE;");
+    }
+}
+
 TEST_F(Imports, AWorkbookThatCannotBeImportedLeavesTheListsAsTheyWere) {
     SKIP_WITHOUT_PEER_TOOL("soffice");
     SetUpElection();
+    Row farRight(27);  // AB, the 28th column
+    farRight.push_back(C::T("NOTA"));
     MakeWorkbooks(
         {Book{
              "numero",
@@ -356,8 +456,36 @@ TEST_F(Imports, AWorkbookThatCannotBeImportedLeavesTheListsAsTheyWere) {
          Book{"vuoto",
               {Sheet{"Vuoto", {}},
                Sheet{"Quasi", {Row{C::E()}, Row{C::F("\"\"")}, Row{C::E(), C::T("SENZA NUMERO")}}}}},
-         Book{"esempio", ExampleSheets()}});
+         Book{"esempio", ExampleSheets()},
+         Book{"antico",
+              {Sheet{"Uno", {Row{C::T("A")}, Row{}, Row{C::N("1"), C::T("X")}, Row{C::N("2"), C::T("Y")}}}}},
+         Book{"lontano",
+              {Sheet{"Uno", {Row{C::T("A")}, Row{}, Row{C::N("1"), C::T("X")}}},
+               Sheet{"Nota \xC3\xA8", {Row{C::T("B")}, Row{}, Row{}, Row{}, Row{}, Row{}, farRight}}}}});
+    MakeWorkbooks({Book{"nuovo", ExampleSheets()}}, "xlsx");
     std::ofstream(temp_.path() / "testo.xls") << "not a workbook";
+    // Rewritten in place: a compound file with no workbook stream; the stream renamed "Book" with
+    // the version of Excel 5.0/95 in its first record; a candidate number (A4) and a text far
+    // right (AB7) in the cell records of Excel 2.x, which are not read.
+    EditWorkbook("esempio.xls", "contenuto.xls",
+                 [](testsupport::CompoundFile& f) { return f.RenameRootChild("Workbook", "Contents"); });
+    EditWorkbook("esempio.xls", "libro95.xls", [](testsupport::CompoundFile& f) {
+        std::string stream = f.Stream("Workbook").value_or("");
+        if (stream.size() < 8 || stream.compare(0, 6, std::string("\x09\x08\x10\x00\x00\x06", 6)) != 0) {
+            return false;
+        }
+        stream[5] = '\x05';
+        return f.OverwriteStream("Workbook", stream) && f.RenameRootChild("Workbook", "Book");
+    });
+    EditWorkbookStream("antico.xls", "antico2.xls", [](std::string& stream) {
+        return RetypeRecords(stream, 0x027E, 0x0002,
+                             [](int, unsigned row, unsigned column) { return row == 3 && column == 0; }) == 1;
+    });
+    EditWorkbookStream("lontano.xls", "lontano2.xls", [](std::string& stream) {
+        return RetypeRecords(stream, 0x00FD, 0x0004, [](int sheet, unsigned row, unsigned column) {
+                   return sheet == 2 && row == 6 && column == 27;
+               }) == 1;
+    });
     // The example cut in half, and the example whose Workbook stream is overwritten after its
     // first record while the compound file around it stays whole.
     const std::string example = testsupport::ReadFileBytes(temp_.path() / "esempio.xls");
@@ -369,8 +497,15 @@ TEST_F(Imports, AWorkbookThatCannotBeImportedLeavesTheListsAsTheyWere) {
     overwritten.replace(globals + 20, 1500, 1500, 'A');
     ASSERT_TRUE(testsupport::WriteFileBytes(temp_.path() / "rovinato.xls", overwritten));
     StoreOldList();
+    const std::string protetto = testsupport::TestDataPath("workbooks/password_segreta.xls").string();
+    const std::string excel95 = testsupport::TestDataPath("workbooks/excel95_gnumeric.xls").string();
+    const char* notWorkbook = "non è una cartella di lavoro Excel 97-2003 (.xls).";
+    const char* damaged = "è danneggiato: la cartella di lavoro non si legge per intero.";
+    const char* older =
+        "è una cartella di lavoro di Excel 5.0/95. Va prima salvata di nuovo in formato Excel 97-2003 "
+        "(.xls).";
     struct Case {
-        std::string file;
+        std::string file;  // in the temporary folder, or a path
         QString message;
     };
     const Case cases[] = {
@@ -394,9 +529,29 @@ TEST_F(Imports, AWorkbookThatCannotBeImportedLeavesTheListsAsTheyWere) {
         {"parola.xls", QString::fromUtf8("Importazione annullata: Foglio \"Uno\", cella A3: il numero del "
                                          "candidato \"sette\" non è un numero intero.\nLe liste non sono "
                                          "state modificate.")},
-        {"testo.xls", Unreadable("testo.xls")},
-        {"tronco.xls", Unreadable("tronco.xls")},
-        {"rovinato.xls", Unreadable("rovinato.xls")},
+        {"antico2.xls",
+         QString::fromUtf8(
+             "Importazione annullata: Foglio \"Uno\", cella A4: la cella è registrata nella forma "
+             "delle prime versioni di Excel (record 0x0002), che non viene letta. Il file va prima "
+             "salvato di nuovo in formato Excel 97-2003 (.xls).\nLe liste non sono state modificate.")},
+        {"lontano2.xls",
+         QString::fromUtf8(
+             "Importazione annullata: Foglio \"Nota \xC3\xA8\", cella AB7: la cella è registrata "
+             "nella forma delle prime versioni di Excel (record 0x0004), che non viene letta. Il file "
+             "va prima salvato di nuovo in formato Excel 97-2003 (.xls).\nLe liste non sono state "
+             "modificate.")},
+        {"testo.xls", Refused(Path("testo.xls"), notWorkbook)},
+        {"contenuto.xls", Refused(Path("contenuto.xls"), notWorkbook)},
+        {"nuovo.xlsx", Refused(Path("nuovo.xlsx"),
+                               "è una cartella di lavoro Excel 2007 o successiva (.xlsx). Una "
+                               "cartella .xlsx va prima salvata in formato .xls.")},
+        {"tronco.xls", Refused(Path("tronco.xls"), damaged)},
+        {"rovinato.xls", Refused(Path("rovinato.xls"), damaged)},
+        {"libro95.xls", Refused(Path("libro95.xls"), older)},
+        {excel95, Refused(excel95, older)},
+        {protetto, Refused(protetto,
+                           "è protetto da una password. Salvato di nuovo senza password, si potrà "
+                           "importare.")},
         {"vuoto.xls",
          QString::fromUtf8("Importazione annullata: il file \"%1\" non contiene nessuna lista: le celle A1, "
                            "A2 e A3 di ogni foglio sono vuote.\nLe liste non sono state modificate.")
@@ -408,7 +563,7 @@ TEST_F(Imports, AWorkbookThatCannotBeImportedLeavesTheListsAsTheyWere) {
         SCOPED_TRACE(c.file);
         prompter_.Clear();
         prompter_.Answer(true);
-        EXPECT_FALSE(dialog().ImportExcel("COM", Path(c.file)));
+        EXPECT_FALSE(dialog().ImportExcel("COM", c.file.front() == '/' ? c.file : Path(c.file)));
         EXPECT_EQ(prompter_.Texts(), (std::vector<QString>{kReplace, c.message}));
         EXPECT_EQ(Lists(), (std::vector<std::string>{"1|VECCHIA"}));
         EXPECT_EQ(Candidates(), (std::vector<std::string>{"1|1|ROSSI"}));
@@ -451,10 +606,9 @@ TEST_F(Imports, AWorkbookEncryptedWithExcelsDefaultPasswordImportsAndOneWithItsO
         ASSERT_EQ(refused.size(), 3u);
         EXPECT_EQ(refused[0].text, before);
         EXPECT_EQ(refused[1].text, kReplace);
-        EXPECT_TRUE(refused[2].text.startsWith(QStringLiteral("Importazione annullata: ")));
-        EXPECT_TRUE(refused[2].text.contains(QString::fromStdString(own.string())));
-        EXPECT_TRUE(refused[2].text.endsWith(QStringLiteral("\nLe liste non sono state modificate.")))
-            << refused[2].text.toStdString();
+        EXPECT_EQ(refused[2].text, Refused(own.string(),
+                                           "è protetto da una password. Salvato di nuovo senza password, si "
+                                           "potrà importare."));
         EXPECT_EQ(refused[2].icon, platform::ui::MessageIcon::Warning);
         EXPECT_EQ(ListsWithMayor(), (std::vector<std::string>{"1|VECCHIA|<null>"}));
         EXPECT_EQ(Candidates(), (std::vector<std::string>{"1|1|ROSSI"}));
@@ -471,6 +625,25 @@ TEST_F(Imports, AWorkbookEncryptedWithExcelsDefaultPasswordImportsAndOneWithItsO
         EXPECT_EQ(dialog().grid2()->model()->rowCount(), 2);
         folder_.Sql("delete from CANDIDATI; delete from LISTE;");
     }
+}
+
+// One worksheet more than the reader takes (4096; one list each) is refused as too large.
+TEST_F(Imports, AWorkbookOfTooManyWorksheetsIsRefusedAsTooLarge) {
+    SKIP_WITHOUT_PEER_TOOL("soffice");
+    SetUpElection();
+    std::vector<Sheet> sheets;
+    for (int i = 1; i <= 4097; ++i) {
+        sheets.push_back(Sheet{"F" + std::to_string(i), {Row{C::T("LISTA " + std::to_string(i))}}});
+    }
+    MakeWorkbooks({Book{"molti", sheets}});
+    StoreOldList();
+    prompter_.Answer(true);
+    EXPECT_FALSE(dialog().ImportExcel("COM", Path("molti.xls")));
+    EXPECT_EQ(
+        prompter_.Texts(),
+        (std::vector<QString>{
+            kReplace, Refused(Path("molti.xls"), "è troppo grande per una cartella di liste e candidati.")}));
+    EXPECT_EQ(Lists(), (std::vector<std::string>{"1|VECCHIA"}));
 }
 
 TEST_F(Imports, AFailureWhileStoringRollsBackTheDeletionsAndTheNewRows) {

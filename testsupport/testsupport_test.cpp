@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "testsupport/compound_file.h"
 #include "testsupport/pdf_builder.h"
 #include "testsupport/peer_tool.h"
 #include "testsupport/scoped_temp_dir.h"
@@ -64,6 +65,36 @@ TEST(PdfBuilder, CrossReferenceStreamListsItselfAndTheCompressedObjects) {
     EXPECT_NE(file.find("3 0 obj\n<< /Type /XRef /Size 4 /W [1 4 2] /Length 28 /Root 1 0 R >>"),
               std::string::npos);
     EXPECT_EQ(file.substr(data + 14, 7), std::string("\x02\x00\x00\x00\x05\x00\x01", 7));
+}
+
+// The example workbook LibreOffice wrote: its stream renamed to a shorter name that sorts before
+// another child, read back under the new name, and overwritten.
+TEST(CompoundFile, RenamesAStreamKeepingTheTreeInOrderAndOverwritesIt) {
+    const std::filesystem::path example = RepositoryPath("doc/specxls/esempio_liste.xls");
+    SKIP_WITHOUT_TEST_DATA(example);
+    CompoundFile file(ReadFileBytes(example));
+    ASSERT_TRUE(file.ok());
+    const std::optional<std::string> stream = file.Stream("Workbook");
+    ASSERT_TRUE(stream);
+    ASSERT_GT(stream->size(), 4u);
+    EXPECT_EQ(stream->substr(0, 2), "\x09\x08");
+    ASSERT_TRUE(file.RenameRootChild("Workbook", "Book"));
+    EXPECT_FALSE(file.RenameRootChild("Workbook", "Book"));
+    EXPECT_EQ(file.Stream("Book"), stream);
+    const std::vector<std::string> children = file.RootChildren();
+    EXPECT_EQ(children, (std::vector<std::string>{"\x01Ole", "Book",
+                                                  "\x01"
+                                                  "CompObj",
+                                                  "\x05"
+                                                  "SummaryInformation",
+                                                  "\x05"
+                                                  "DocumentSummaryInformation"}));
+    std::string changed = *stream;
+    changed[4] = '\x05';
+    EXPECT_FALSE(file.OverwriteStream("Book", changed + "x"));
+    ASSERT_TRUE(file.OverwriteStream("Book", changed));
+    EXPECT_EQ(CompoundFile(file.bytes()).Stream("Book"), changed);
+    EXPECT_FALSE(CompoundFile("PK\x03\x04").ok());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/import/workbook_cells.h"
 
 #include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile-zip.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
@@ -33,6 +34,21 @@ constexpr std::uint16_t kMulRk = 0x00BD;
 constexpr std::uint16_t kBoolErr = 0x0205;
 constexpr std::uint16_t kFormula = 0x0006;
 constexpr std::uint16_t kString = 0x0207;
+constexpr std::uint16_t kBlank = 0x0201;
+constexpr std::uint16_t kMulBlank = 0x00BE;
+// The FORMULA record under the numbers of Excel 3.0 and 4.0, which some programs still write in a
+// BIFF8 stream: its row, column, format and result lie where BIFF8's do, so it reads as FORMULA.
+constexpr std::uint16_t kFormulaBiff3 = 0x0206;
+constexpr std::uint16_t kFormulaBiff4 = 0x0406;
+// The cell records of Excel 2.x. A blank holds no value; the others give a cell 3 bytes of
+// attributes where BIFF8 gives 2 of format, so where their value lies in a BIFF8 stream is not
+// clear: the cell is refused, not guessed. Their STRING holds the text result of the FORMULA before it.
+constexpr std::uint16_t kBlankBiff2 = 0x0001;
+constexpr std::uint16_t kIntegerBiff2 = 0x0002;
+constexpr std::uint16_t kNumberBiff2 = 0x0003;
+constexpr std::uint16_t kLabelBiff2 = 0x0004;
+constexpr std::uint16_t kBoolErrBiff2 = 0x0005;
+constexpr std::uint16_t kStringBiff2 = 0x0007;
 // Records that may stand between a FORMULA and the STRING holding its text result.
 constexpr std::uint16_t kSharedFormula = 0x04BC;
 constexpr std::uint16_t kArray = 0x0221;
@@ -40,15 +56,19 @@ constexpr std::uint16_t kTable = 0x0236;
 
 // The BOF record: the BIFF version and the kind of substream it opens.
 constexpr std::uint16_t kBiff8 = 0x0600;
+constexpr std::uint16_t kBiff5 = 0x0500;  // Excel 5.0 and 95
 constexpr std::uint16_t kGlobalsSubstream = 0x0005;
 constexpr std::uint16_t kWorksheetSubstream = 0x0010;
 // The BOUNDSHEET record's sheet type of a worksheet (the others are macro sheets, charts, modules).
 constexpr unsigned char kWorksheetType = 0;
 
 constexpr std::size_t kRecordHeaderBytes = 4;
-constexpr std::size_t kCellHeaderBytes = 6;     // row, column, format
-constexpr std::size_t kFormulaFixedBytes = 20;  // row, column, format, result, flags, reserved
-constexpr std::size_t kMulRkEntryBytes = 6;     // format, RK value
+constexpr std::size_t kCellHeaderBytes = 6;  // row, column, format
+constexpr std::size_t kCellPlaceBytes = 4;   // row, column
+// Row, column, format, result, flags, reserved: BIFF8's fixed part. A FORMULA of Excel 3.0 or 4.0
+// holds as many bytes: its formula's size and the smallest formula (one token of 2 bytes).
+constexpr std::size_t kFormulaFixedBytes = 20;
+constexpr std::size_t kMulRkEntryBytes = 6;  // format, RK value
 // A record goes on in more CONTINUE records than this only in a damaged stream: the largest
 // stream read holds about 8,200 records of the largest size a writer makes (8,224 bytes).
 constexpr std::size_t kMaxContinueRecords = 16384;
@@ -56,10 +76,11 @@ constexpr std::size_t kMaxContinueRecords = 16384;
 // Ends the reading of a stream that is not read: caught where the stream's reading starts.
 struct Refusal {
     WorkbookStatus status;
+    RefusedCell cell;  // UnreadableCell only
 };
 
 [[noreturn]] void Refuse(WorkbookStatus status) {
-    throw Refusal{status};
+    throw Refusal{status, {}};
 }
 
 // Ends the reading of a stream at a FILEPASS record: the records after it are encrypted.
@@ -325,6 +346,11 @@ CellValue FormulaResult(std::string_view result, bool& textFollows) {
     return value;
 }
 
+// A BOF record of Excel 5.0/95 (BIFF5).
+bool IsOlderBof(const Record& record) {
+    return record.type == kBof && record.data.size() >= 4 && U16(record.data, 0) == kBiff5;
+}
+
 // A BOF record of BIFF8 opening a substream of this kind.
 bool IsBof(const Record& record, std::uint16_t kind) {
     return record.type == kBof && record.data.size() >= 4 && U16(record.data, 0) == kBiff8 &&
@@ -421,14 +447,35 @@ class SheetReader {
                 Put(sheet, record, BoolErr(Fixed(record, kCellHeaderBytes + 2)));
                 break;
             case kFormula:
+            case kFormulaBiff3:
+            case kFormulaBiff4:
                 Formula(sheet, record);
                 break;
             case kString:
                 FormulaText(sheet, record, formula);
                 break;
+            case kIntegerBiff2:
+            case kNumberBiff2:
+            case kLabelBiff2:
+            case kBoolErrBiff2:
+                RefuseCell(sheet, record, {U16(Fixed(record, kCellPlaceBytes), 0), U16(record.data, 2)});
+                break;
+            case kStringBiff2:
+                if (formula) {
+                    RefuseCell(sheet, record, *formula);
+                }
+                break;
+            case kBlank:
+            case kMulBlank:
+            case kBlankBiff2:
             default:
                 break;
         }
+    }
+
+    [[noreturn]] static void RefuseCell(const Worksheet& sheet, const Record& record,
+                                        std::pair<unsigned, unsigned> cell) {
+        throw Refusal{WorkbookStatus::UnreadableCell, {sheet.name, cell.first, cell.second, record.type}};
     }
 
     void Put(Worksheet& sheet, const Record& record, CellValue value) {
@@ -497,7 +544,11 @@ class SheetReader {
 WorkbookCells ParseStream(std::string_view stream, std::size_t decryptedFilePass) {
     WorkbookCells out;
     RecordReader reader(stream, 0);
-    if (!IsBof(reader.Required(), kGlobalsSubstream)) {
+    const Record bof = reader.Required();
+    if (IsOlderBof(bof)) {
+        Refuse(WorkbookStatus::OlderVersion);
+    }
+    if (!IsBof(bof, kGlobalsSubstream)) {
         Refuse(WorkbookStatus::NotWorkbook);
     }
     Globals globals;
@@ -555,7 +606,44 @@ struct GsfRef {
     }
 };
 
-// The bytes of the workbook file's Workbook stream.
+// Whether the file opens with the signature of a compound file.
+bool IsCompoundFile(GsfInput* file) {
+    constexpr std::string_view kSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    guint8 head[kSignature.size()];
+    return gsf_input_seek(file, 0, G_SEEK_SET) == FALSE &&
+           gsf_input_read(file, sizeof head, head) != nullptr &&
+           std::string_view(reinterpret_cast<const char*>(head), sizeof head) == kSignature;
+}
+
+// Whether the file is a zip holding the parts of an Office Open XML workbook.
+bool IsOfficeOpenXml(GsfInput* file) {
+    if (gsf_input_seek(file, 0, G_SEEK_SET) != FALSE) {
+        return false;
+    }
+    GError* error = nullptr;
+    GsfRef<GsfInfile> zip(gsf_infile_zip_new(file, &error));
+    g_clear_error(&error);
+    if (zip.object == nullptr) {
+        return false;
+    }
+    GsfRef<GsfInput> types(gsf_infile_child_by_name(zip.object, "[Content_Types].xml"));
+    GsfRef<GsfInput> workbook(gsf_infile_child_by_vname(zip.object, "xl", "workbook.xml", nullptr));
+    return types.object != nullptr && workbook.object != nullptr;
+}
+
+// The storage's child of this name, compared without regard to ASCII case as the compound file
+// compares names; null when there is none.
+GsfInput* ChildIgnoringCase(GsfInfile* storage, const char* name) {
+    for (int i = 0; i < gsf_infile_num_children(storage); ++i) {
+        const char* child = gsf_infile_name_by_index(storage, i);
+        if (child != nullptr && g_ascii_strcasecmp(child, name) == 0) {
+            return gsf_infile_child_by_index(storage, i);
+        }
+    }
+    return nullptr;
+}
+
+// The bytes of the workbook file's workbook stream.
 std::string WorkbookStream(const std::string& fileName) {
     GError* error = nullptr;
     GsfRef<GsfInput> file(gsf_input_stdio_new(fileName.c_str(), &error));
@@ -566,9 +654,14 @@ std::string WorkbookStream(const std::string& fileName) {
     GsfRef<GsfInfile> ole(gsf_infile_msole_new(file.object, &error));
     g_clear_error(&error);
     if (ole.object == nullptr) {
-        Refuse(WorkbookStatus::NotWorkbook);
+        Refuse(IsCompoundFile(file.object)    ? WorkbookStatus::Damaged
+               : IsOfficeOpenXml(file.object) ? WorkbookStatus::OfficeOpenXml
+                                              : WorkbookStatus::NotWorkbook);
     }
-    GsfRef<GsfInput> stream(gsf_infile_child_by_name(ole.object, "Workbook"));
+    GsfRef<GsfInput> stream(ChildIgnoringCase(ole.object, "Workbook"));
+    if (stream.object == nullptr) {
+        stream.object = ChildIgnoringCase(ole.object, "Book");
+    }
     if (stream.object == nullptr || gsf_input_size(stream.object) < 0) {
         Refuse(WorkbookStatus::NotWorkbook);
     }
@@ -594,7 +687,7 @@ WorkbookCells ParseWorkbookStream(std::string_view stream) {
     try {
         return ReadStream(stream);
     } catch (const Refusal& refusal) {
-        return {refusal.status, {}};
+        return {refusal.status, {}, refusal.cell};
     }
 }
 
@@ -602,7 +695,7 @@ WorkbookCells ReadWorkbookCells(const std::string& fileName) {
     try {
         return ReadStream(WorkbookStream(fileName));
     } catch (const Refusal& refusal) {
-        return {refusal.status, {}};
+        return {refusal.status, {}, refusal.cell};
     }
 }
 

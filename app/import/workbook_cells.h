@@ -1,13 +1,15 @@
 #pragma once
 
 // The cells of a BIFF8 workbook (.xls as Excel 97-2003 and LibreOffice Calc write it), read from
-// the Workbook stream of its compound file through libgsf: the worksheets in their order and each
+// the workbook stream of its compound file through libgsf: the worksheets in their order and each
 // cell's number, text (shared strings included), error or formula result. Evaluates no formula and
 // reads no format; a workbook encrypted with Excel's default password is decrypted first
-// (workbook_decryption.h). A workbook with a password of its own, another BIFF version, or records
-// that do not hold together (a cut or overwritten stream) are refused whole, never read in part.
+// (workbook_decryption.h). A workbook with a password of its own, another BIFF version, a cell whose
+// value is in a record it does not read, or records that do not hold together (a cut or overwritten
+// stream) are refused whole, never read in part.
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -41,28 +43,43 @@ struct Worksheet {
 
 enum class WorkbookStatus {
     Read,
-    NotWorkbook,  // no compound file with a Workbook stream, or a stream that is no BIFF8 workbook
-    Encrypted,    // protected by a password of its own
-    Damaged,      // records cut short, missing or pointing nowhere
-    TooLarge,     // beyond the limits below
+    NotWorkbook,     // no compound file with a workbook stream, or a stream that is no workbook
+    OfficeOpenXml,   // a workbook of Excel 2007 and later (.xlsx, .xlsm): a zip of XML parts
+    OlderVersion,    // a workbook of Excel 5.0/95 (BIFF5)
+    Encrypted,       // protected by a password of its own
+    Damaged,         // a compound file or records cut short, missing or pointing nowhere
+    TooLarge,        // beyond the limits below
+    UnreadableCell,  // a cell whose value is in a record that is not read: `refusedCell` names it
+};
+
+// A cell whose value is stored in a record of the first Excel versions (2.x to 4.0) whose layout in
+// a BIFF8 stream is not clear: the workbook is refused naming it rather than read without it.
+struct RefusedCell {
+    std::string sheet;  // UTF-8
+    unsigned row = 0;   // 0-based
+    unsigned column = 0;
+    std::uint16_t record = 0;  // the record's type
 };
 
 struct WorkbookCells {
     WorkbookStatus status = WorkbookStatus::NotWorkbook;
     // The worksheets in the workbook's order; chart sheets, macro sheets and modules are not here.
     std::vector<Worksheet> sheets;
+    RefusedCell refusedCell;  // UnreadableCell only
 };
 
-// A Workbook stream larger than this is not read: a workbook of lists is far smaller.
+// A workbook stream larger than this is not read: a workbook of lists is far smaller.
 constexpr std::size_t kMaxWorkbookStreamBytes = 64u * 1024 * 1024;
 // Shared strings and cells with a value beyond these counts are not read: a workbook of lists holds
 // a few thousand, and each one read is kept in memory.
 constexpr std::size_t kMaxSharedStrings = std::size_t{1} << 20;
 constexpr std::size_t kMaxCells = std::size_t{1} << 20;
 
-// The cells of the BIFF8 Workbook stream's bytes.
+// The cells of the BIFF8 workbook stream's bytes.
 WorkbookCells ParseWorkbookStream(std::string_view stream);
-// The cells of the workbook file.
+// The cells of the workbook file: of its stream named "Workbook", or else "Book" (the name of
+// Excel 5.0/95, which some programs give a BIFF8 stream too), either name in any case, as the
+// compound file compares names.
 WorkbookCells ReadWorkbookCells(const std::string& fileName);
 
 }  // namespace app::import

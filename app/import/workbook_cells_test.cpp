@@ -39,8 +39,9 @@ std::string Double(double value) {
 }
 
 // A FORMULA record at (row, column) with this 8-byte result and no parsed expression.
-std::string Formula(unsigned row, unsigned column, const std::string& result, unsigned flags = 0) {
-    return Record(0x0006, Cell(row, column) + result + U16(flags) + U32(0) + U16(0));
+std::string Formula(unsigned row, unsigned column, const std::string& result, unsigned flags = 0,
+                    unsigned type = 0x0006) {
+    return Record(type, Cell(row, column) + result + U16(flags) + U32(0) + U16(0));
 }
 
 std::string Marker(unsigned kind, unsigned detail = 0) {
@@ -128,6 +129,98 @@ TEST(WorkbookCells, ReadsEveryKindOfFormulaResult) {
     EXPECT_EQ(f.sheets[0].Find(0, 0), nullptr);  // the chart's formula is no cell of the worksheet
 }
 
+// The FORMULA record under its own number and those of Excel 3.0 and 4.0, with the text result in
+// the STRING record after it, and after an ARRAY (array formula) or TABLE (data table) record.
+TEST(WorkbookCells, ReadsFormulasUnderEveryNumberAndTheirTextAfterAnArrayOrATable) {
+    const std::string array = Record(0x0221, U16(0) + U16(0) + '\0' + '\0' + U16(0) + U32(0) + U16(0));
+    const std::string table =
+        Record(0x0236, U16(0) + U16(0) + '\0' + '\0' + U16(0) + U16(0) + U16(0) + U16(0) + U16(0));
+    struct Case {
+        const char* name;
+        unsigned type;
+        std::string between;  // the records between the FORMULA and its STRING
+    };
+    const Case cases[] = {
+        {"FORMULA", 0x0006, ""},
+        {"FORMULA of Excel 3.0", 0x0206, ""},
+        {"FORMULA of Excel 4.0", 0x0406, ""},
+        {"array formula", 0x0006, array},
+        {"data table", 0x0006, table},
+        {"array formula of Excel 4.0", 0x0406, array},
+        {"shared formula", 0x0006, Record(0x04BC, "shared")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WorkbookCells f = ParseWorkbookStream(Stream(
+            {{"Uno", Formula(0, 0, Marker(0), 0, c.type) + c.between + Record(0x0207, Narrow("LISTA")) +
+                         Formula(2, 0, Double(7), 0, c.type) + Formula(2, 1, Marker(2, 0x07), 0, c.type) +
+                         Formula(3, 0, Marker(1, 1), 0, c.type)}}));
+        ASSERT_EQ(f.status, WorkbookStatus::Read);
+        ASSERT_EQ(f.sheets.size(), 1u);
+        ExpectCells(f.sheets[0], {{0, 0, CellKind::Text, 0, "LISTA", true},
+                                  {2, 0, CellKind::Number, 7, "", true},
+                                  {2, 1, CellKind::Error, 0, "#DIV/0!", true},
+                                  {3, 0, CellKind::Number, 1, "", true}});
+    }
+}
+
+// The cell records of Excel 2.x hold their values where a BIFF8 stream does not say: the workbook
+// is refused naming the cell, never read without it. Their blank holds no value, and their STRING
+// after no formula belongs to no cell.
+TEST(WorkbookCells, RefusesACellInARecordOfExcel2NamingIt) {
+    const std::string attributes(3, '\0');
+    const auto place = [](unsigned row, unsigned column) { return U16(row) + U16(column); };
+    struct Case {
+        const char* name;
+        std::string records;
+        WorkbookStatus status;
+        RefusedCell cell;  // in the sheet "Due è", its name one byte a letter
+    };
+    const Case cases[] = {
+        {"INTEGER",
+         Record(0x0002, place(3, 0) + attributes + U16(7)),
+         WorkbookStatus::UnreadableCell,
+         {"", 3, 0, 0x0002}},
+        {"NUMBER",
+         Record(0x0003, place(4, 27) + attributes + Double(7)),
+         WorkbookStatus::UnreadableCell,
+         {"", 4, 27, 0x0003}},
+        {"LABEL",
+         Record(0x0004, place(0, 0) + attributes + "\x05LISTA"),
+         WorkbookStatus::UnreadableCell,
+         {"", 0, 0, 0x0004}},
+        {"BOOLERR",
+         Record(0x0005, place(2, 1) + attributes + '\x01' + '\0'),
+         WorkbookStatus::UnreadableCell,
+         {"", 2, 1, 0x0005}},
+        {"STRING after a formula",
+         Formula(5, 1, Marker(0)) + Record(0x0007, "\x05LISTA"),
+         WorkbookStatus::UnreadableCell,
+         {"", 5, 1, 0x0007}},
+        {"cut short", Record(0x0002, U16(3)), WorkbookStatus::Damaged, {}},
+        {"BLANK", Record(0x0001, place(3, 0) + attributes), WorkbookStatus::Read, {}},
+        {"STRING after no formula", Record(0x0007, "\x05LISTA"), WorkbookStatus::Read, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WorkbookCells f = ParseWorkbookStream(
+            Stream({{"Uno", Record(0x0203, Cell(0, 0) + Double(1))}, {"Due \xE8", c.records}}));
+        EXPECT_EQ(f.status, c.status);
+        if (c.status == WorkbookStatus::Read) {
+            ASSERT_EQ(f.sheets.size(), 2u);
+            EXPECT_TRUE(f.sheets[1].cells.empty());
+            continue;
+        }
+        EXPECT_TRUE(f.sheets.empty());
+        if (c.status == WorkbookStatus::UnreadableCell) {
+            EXPECT_EQ(f.refusedCell.sheet, "Due \xC3\xA8");
+            EXPECT_EQ(f.refusedCell.row, c.cell.row);
+            EXPECT_EQ(f.refusedCell.column, c.cell.column);
+            EXPECT_EQ(f.refusedCell.record, c.cell.record);
+        }
+    }
+}
+
 // The shared strings go on in CONTINUE records, each opening with its own option byte where a
 // string's characters go on: "CONTINUA" is split, its second half in UTF-16.
 TEST(WorkbookCells, ReadsEveryKindOfConstantCell) {
@@ -172,6 +265,8 @@ TEST(WorkbookCells, ReadsEveryKindOfConstantCell) {
                                  {7, 2, CellKind::Number, -0.07, ""},
                                  {7, 3, CellKind::Number, 2.5, ""},
                              });
+    // The MULRK's three numbers and no more: the bytes after it are the next record's.
+    EXPECT_EQ(f.sheets[0].Find(7, 4), nullptr);
     // Blank cells hold no value.
     EXPECT_EQ(f.sheets[0].Find(4, 0), nullptr);
     EXPECT_EQ(f.sheets[0].Find(5, 0), nullptr);
@@ -206,7 +301,8 @@ TEST(WorkbookCells, RefusesAStreamThatDoesNotReadWhole) {
     };
     const Case cases[] = {
         {"empty", "", WorkbookStatus::Damaged},
-        {"Excel 5.0", Bof(0x0005, 0x0500) + kEof, WorkbookStatus::NotWorkbook},
+        {"Excel 5.0", Bof(0x0005, 0x0500) + kEof, WorkbookStatus::OlderVersion},
+        {"Excel 5.0 worksheet", Bof(0x0010, 0x0500) + kEof, WorkbookStatus::OlderVersion},
         {"worksheet first", Bof(0x0010) + kEof, WorkbookStatus::NotWorkbook},
         {"encrypted", encrypted, WorkbookStatus::Encrypted},
         {"globals without end", Bof(0x0005), WorkbookStatus::Damaged},

@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/import/workbook_cells.h"
-
 namespace app::import {
 
 namespace {
@@ -22,6 +20,20 @@ struct Cell {
     std::string error;  // an error value (#DIV/0!, ...): the cell cannot be read
     bool formula = false;
 };
+
+// The column's name as a spreadsheet heads it: A to Z, then AA, AB, ...
+std::string ColumnName(unsigned column) {
+    std::string name;
+    for (++column; column > 0; column = (column - 1) / 26) {
+        name.insert(name.begin(), static_cast<char>('A' + (column - 1) % 26));
+    }
+    return name;
+}
+
+// "Foglio "name", cella B7": the cell by its 0-based row and column.
+std::string Where(const std::string& sheet, unsigned row, unsigned column) {
+    return "Foglio \"" + sheet + "\", cella " + ColumnName(column) + std::to_string(row + 1);
+}
 
 std::string NumberText(double value) {
     char buffer[32];
@@ -91,8 +103,8 @@ class SheetReader {
             }
             const std::optional<int> n = WholeNumber(book_.At(row, 1));
             if (!n) {
-                return Fail(Where(row, 'A') + ": il numero del candidato \"" + book_.At(row, 1).text +
-                            "\" non è un numero intero.");
+                return Fail(Where(sheet_, row - 1, 0) + ": il numero del candidato \"" +
+                            book_.At(row, 1).text + "\" non è un numero intero.");
             }
             candidate.numero = *n;
             if (book_.At(row, 2).null) {
@@ -107,16 +119,13 @@ class SheetReader {
     }
 
   private:
-    std::string Where(unsigned row, char column) const {
-        return "Foglio \"" + sheet_ + "\", cella " + column + std::to_string(row);
-    }
     // False, with the refusal, for a cell holding an error value or a formula giving one.
     bool Readable(unsigned row, unsigned short column) {
         const Cell cell = book_.At(row, column);
         if (cell.error.empty()) {
             return true;
         }
-        return Fail(Where(row, static_cast<char>('A' + column - 1)) +
+        return Fail(Where(sheet_, row - 1, column - 1u) +
                     (cell.formula ? ": la formula dà l'errore " : ": la cella contiene l'errore ") +
                     cell.error + ".");
     }
@@ -125,8 +134,8 @@ class SheetReader {
             return false;
         }
         const Cell cell = book_.At(row, column);
-        if (auto refusal = StorableText(
-                cell.text, maxLength, Where(row, static_cast<char>('A' + column - 1)) + ": il testo", out)) {
+        if (auto refusal =
+                StorableText(cell.text, maxLength, Where(sheet_, row - 1, column - 1u) + ": il testo", out)) {
             return Fail(*refusal);
         }
         return true;
@@ -142,6 +151,15 @@ class SheetReader {
     WorkbookReadResult& result_;
 };
 
+// The refusal of a cell whose record is not read.
+std::string UnreadCellText(const RefusedCell& cell) {
+    char record[8];
+    std::snprintf(record, sizeof record, "0x%04X", cell.record);
+    return Where(cell.sheet, cell.row, cell.column) +
+           ": la cella è registrata nella forma delle prime versioni di Excel (record " + record +
+           "), che non viene letta. Il file va prima salvato di nuovo in formato Excel 97-2003 (.xls).";
+}
+
 }  // namespace
 
 WorkbookReadResult ReadWorkbookLists(const std::string& fileName) {
@@ -152,8 +170,14 @@ WorkbookReadResult ReadWorkbookLists(const std::string& fileName) {
         return result;
     }
     const WorkbookCells book = ReadWorkbookCells(fileName);
+    if (book.status == WorkbookStatus::UnreadableCell) {
+        result.status = WorkbookReadStatus::Invalid;
+        result.error = UnreadCellText(book.refusedCell);
+        return result;
+    }
     if (book.status != WorkbookStatus::Read || book.sheets.size() > kMaxWorksheets) {
         result.status = WorkbookReadStatus::Unreadable;
+        result.refusal = book.status == WorkbookStatus::Read ? WorkbookStatus::TooLarge : book.status;
         return result;
     }
     result.status = WorkbookReadStatus::Read;

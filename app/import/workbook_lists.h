@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "app/import/lists_document.h"
+#include "app/import/workbook_cells.h"
 
 namespace app::import {
 
 enum class WorkbookReadStatus {
     Read,
     NotFound,    // no file by that name
-    Unreadable,  // not a BIFF8 workbook that reads whole (an .xlsx, a damaged or protected file)
-    Invalid,     // a number that does not convert, a text that cannot be stored
+    Unreadable,  // not a BIFF8 workbook that reads whole: `refusal` says why
+    Invalid,     // a number that does not convert, a text that cannot be stored, a cell not read
 };
 
 struct WorkbookReadResult {
@@ -26,6 +27,9 @@ struct WorkbookReadResult {
     // The list number of every candidate row with an empty name, in reading order.
     std::vector<int> nullCandidateLists;
     std::string error;  // UTF-8, Italian, naming the worksheet and the cell (Invalid only)
+    // Why the file does not read (Unreadable only): not a workbook, an .xlsx, an older version,
+    // protected by a password, damaged, too large.
+    WorkbookStatus refusal = WorkbookStatus::NotWorkbook;
 };
 
 WorkbookReadResult ReadWorkbookLists(const std::string& fileName);
