@@ -481,6 +481,10 @@ TEST_F(Imports, AWorkbookThatCannotBeImportedLeavesTheListsAsTheyWere) {
         return RetypeRecords(stream, 0x027E, 0x0002,
                              [](int, unsigned row, unsigned column) { return row == 3 && column == 0; }) == 1;
     });
+    // The text result of the formula in A3 left out: its STRING record turned into one no reader knows.
+    EditWorkbookStream("parola.xls", "parola2.xls", [](std::string& stream) {
+        return RetypeRecords(stream, 0x0207, 0x0FFF, [](int, unsigned, unsigned) { return true; }) == 1;
+    });
     EditWorkbookStream("lontano.xls", "lontano2.xls", [](std::string& stream) {
         return RetypeRecords(stream, 0x00FD, 0x0004, [](int sheet, unsigned row, unsigned column) {
                    return sheet == 2 && row == 6 && column == 27;
@@ -529,6 +533,12 @@ TEST_F(Imports, AWorkbookThatCannotBeImportedLeavesTheListsAsTheyWere) {
         {"parola.xls", QString::fromUtf8("Importazione annullata: Foglio \"Uno\", cella A3: il numero del "
                                          "candidato \"sette\" non è un numero intero.\nLe liste non sono "
                                          "state modificate.")},
+        {"parola2.xls",
+         QString::fromUtf8(
+             "Importazione annullata: Foglio \"Uno\", cella A3: la formula della cella dà un testo che il "
+             "file non contiene. Il file va prima salvato di nuovo in formato Excel 97-2003 (.xls).\nLe "
+             "liste "
+             "non sono state modificate.")},
         {"antico2.xls",
          QString::fromUtf8(
              "Importazione annullata: Foglio \"Uno\", cella A4: la cella è registrata nella forma "

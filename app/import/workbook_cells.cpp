@@ -408,6 +408,9 @@ class SheetReader {
         }
         for (int depth = 1; depth > 0;) {
             const Record record = reader_.Required();
+            if (depth == 1) {
+                ExpectTextResult(sheet, record);
+            }
             if (record.type == kBof) {
                 ++depth;
             } else if (record.type == kEof) {
@@ -419,6 +422,17 @@ class SheetReader {
     }
 
   private:
+    // After a formula giving a text, the STRING record holding it (an ARRAY, TABLE or shared
+    // formula may stand between): any other record leaves the cell's value unknown.
+    void ExpectTextResult(const Worksheet& sheet, const Record& record) const {
+        if (pending_ && record.type != kString && record.type != kStringBiff2 &&
+            record.type != kSharedFormula && record.type != kArray && record.type != kTable) {
+            throw Refusal{
+                WorkbookStatus::UnreadableCell,
+                {sheet.name, pending_->first, pending_->second, record.type, CellRefusal::TextResultMissing}};
+        }
+    }
+
     void CellRecord(Worksheet& sheet, const Record& record) {
         const std::optional<std::pair<unsigned, unsigned>> formula = pending_;
         if (record.type != kSharedFormula && record.type != kArray && record.type != kTable) {
@@ -475,7 +489,8 @@ class SheetReader {
 
     [[noreturn]] static void RefuseCell(const Worksheet& sheet, const Record& record,
                                         std::pair<unsigned, unsigned> cell) {
-        throw Refusal{WorkbookStatus::UnreadableCell, {sheet.name, cell.first, cell.second, record.type}};
+        throw Refusal{WorkbookStatus::UnreadableCell,
+                      {sheet.name, cell.first, cell.second, record.type, CellRefusal::OlderRecord}};
     }
 
     void Put(Worksheet& sheet, const Record& record, CellValue value) {

@@ -52,13 +52,21 @@ enum class WorkbookStatus {
     UnreadableCell,  // a cell whose value is in a record that is not read: `refusedCell` names it
 };
 
+// Why a cell's value cannot be read.
+enum class CellRefusal {
+    OlderRecord,        // stored in a record of the first Excel versions (2.x to 4.0)
+    TextResultMissing,  // a formula giving a text, with no STRING record holding it
+};
+
 // A cell whose value is stored in a record of the first Excel versions (2.x to 4.0) whose layout in
-// a BIFF8 stream is not clear: the workbook is refused naming it rather than read without it.
+// a BIFF8 stream is not clear, or a formula whose text result is not in the stream: the workbook is
+// refused naming it rather than read without it.
 struct RefusedCell {
     std::string sheet;  // UTF-8
     unsigned row = 0;   // 0-based
     unsigned column = 0;
-    std::uint16_t record = 0;  // the record's type
+    std::uint16_t record = 0;  // the record's type: the cell's own, or the one after the formula
+    CellRefusal why = CellRefusal::OlderRecord;
 };
 
 struct WorkbookCells {

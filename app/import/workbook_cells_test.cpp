@@ -111,8 +111,7 @@ TEST(WorkbookCells, ReadsEveryKindOfFormulaResult) {
                      Record(0x003C, std::string("\x01\xD2\x00!\x00", 5)) + Formula(4, 0, Marker(1, 1)) +
                      Formula(4, 1, Marker(2, 0x07)) + Formula(5, 0, Marker(3)) + Formula(5, 1, Marker(0)) +
                      Record(0x0207, Narrow("")) + chart + Formula(6, 0, Marker(2, 0x2A))},
-         {"Due",
-          Formula(0, 0, Marker(0)) + Record(0x0203, Cell(0, 1) + Double(2)) + Record(0x0207, Narrow("X"))}}));
+         {"Due", Record(0x0203, Cell(0, 1) + Double(2)) + Record(0x0207, Narrow("X"))}}));
     ASSERT_EQ(f.status, WorkbookStatus::Read);
     ASSERT_EQ(f.sheets.size(), 2u);
     ExpectCells(f.sheets[0], {
@@ -125,7 +124,8 @@ TEST(WorkbookCells, ReadsEveryKindOfFormulaResult) {
                                  {6, 0, CellKind::Error, 0, "#N/D", true},  // after the embedded chart
                              });
     // A STRING record after another cell record belongs to no formula.
-    ExpectCells(f.sheets[1], {{0, 0, CellKind::Empty, 0, "", true}, {0, 1, CellKind::Number, 2, ""}});
+    ExpectCells(f.sheets[1], {{0, 1, CellKind::Number, 2, ""}});
+    EXPECT_EQ(f.sheets[1].cells.size(), 1u);
     EXPECT_EQ(f.sheets[0].Find(0, 0), nullptr);  // the chart's formula is no cell of the worksheet
 }
 
@@ -161,6 +161,34 @@ TEST(WorkbookCells, ReadsFormulasUnderEveryNumberAndTheirTextAfterAnArrayOrATabl
                                   {2, 0, CellKind::Number, 7, "", true},
                                   {2, 1, CellKind::Error, 0, "#DIV/0!", true},
                                   {3, 0, CellKind::Number, 1, "", true}});
+    }
+}
+
+// A formula giving a text keeps it in the STRING record after it: when another record comes
+// first, the cell's value is not in the stream and the workbook is refused naming the cell.
+TEST(WorkbookCells, RefusesAFormulaWhoseTextIsNotInTheStream) {
+    const std::string array = Record(0x0221, U16(0) + U16(0) + '\0' + '\0' + U16(0) + U32(0) + U16(0));
+    struct Case {
+        const char* name;
+        std::string after;  // the records after the formula in B3
+        std::uint16_t record;
+    };
+    const Case cases[] = {
+        {"another cell", Record(0x0203, Cell(2, 2) + Double(2)), 0x0203},
+        {"an array formula and another cell", array + Record(0x0203, Cell(2, 2) + Double(2)), 0x0203},
+        {"the end of the worksheet", "", 0x000A},
+        {"an embedded chart", Bof(0x0020) + kEof, 0x0809},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WorkbookCells f = ParseWorkbookStream(Stream({{"Uno", Formula(2, 1, Marker(0)) + c.after}}));
+        EXPECT_EQ(f.status, WorkbookStatus::UnreadableCell);
+        EXPECT_TRUE(f.sheets.empty());
+        EXPECT_EQ(f.refusedCell.sheet, "Uno");
+        EXPECT_EQ(f.refusedCell.row, 2u);
+        EXPECT_EQ(f.refusedCell.column, 1u);
+        EXPECT_EQ(f.refusedCell.record, c.record);
+        EXPECT_EQ(f.refusedCell.why, CellRefusal::TextResultMissing);
     }
 }
 

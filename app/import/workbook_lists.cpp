@@ -151,13 +151,18 @@ class SheetReader {
     WorkbookReadResult& result_;
 };
 
-// The refusal of a cell whose record is not read.
+// The refusal of a cell whose value is not read.
 std::string UnreadCellText(const RefusedCell& cell) {
+    const std::string saveAgain = " Il file va prima salvato di nuovo in formato Excel 97-2003 (.xls).";
+    if (cell.why == CellRefusal::TextResultMissing) {
+        return Where(cell.sheet, cell.row, cell.column) +
+               ": la formula della cella dà un testo che il file non contiene." + saveAgain;
+    }
     char record[8];
     std::snprintf(record, sizeof record, "0x%04X", cell.record);
     return Where(cell.sheet, cell.row, cell.column) +
            ": la cella è registrata nella forma delle prime versioni di Excel (record " + record +
-           "), che non viene letta. Il file va prima salvato di nuovo in formato Excel 97-2003 (.xls).";
+           "), che non viene letta." + saveAgain;
 }
 
 }  // namespace
