@@ -6,22 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "app/import/biff_test_records.h"
 #include "testsupport/test_data.h"
 
 namespace app::import {
 namespace {
 
-std::string U16(unsigned v) {
-    return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-}
-
-std::string U32(std::uint32_t v) {
-    return U16(v & 0xFFFF) + U16(v >> 16);
-}
-
-std::string Record(unsigned type, const std::string& data) {
-    return U16(type) + U16(static_cast<unsigned>(data.size())) + data;
-}
+using biff::Record;
+using biff::U16;
+using biff::U32;
 
 std::string Bof(unsigned kind, unsigned version = 0x0600) {
     return Record(0x0809, U16(version) + U16(kind) + std::string(12, '\0'));

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/import/biff_test_records.h"
 #include "app/import/workbook_cells.h"
 #include "testsupport/peer_tool.h"
 #include "testsupport/scoped_temp_dir.h"
@@ -70,17 +71,9 @@ std::size_t FilePassPosition(const std::string& stream) {
     return std::string::npos;
 }
 
-std::string U16(unsigned v) {
-    return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-}
-
-std::string U32(std::uint32_t v) {
-    return U16(v & 0xFFFF) + U16(v >> 16);
-}
-
-std::string Record(unsigned type, const std::string& data) {
-    return U16(type) + U16(static_cast<unsigned>(data.size())) + data;
-}
+using biff::Record;
+using biff::U16;
+using biff::U32;
 
 // The first position where the two differ; npos when they are the same.
 std::size_t FirstDifference(const std::string& a, const std::string& b) {
