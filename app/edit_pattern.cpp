@@ -146,11 +146,11 @@ bool SayWhenReadingFails(Tdm& dm, const QString& consequence, const std::functio
         read();
         return true;
     } catch (const std::exception& e) {
-        QString text = QStringLiteral("Le liste non possono essere rilette dal database: ") +
-                       platform::Cp1252ToQString(e.what());
+        QString text = QStringLiteral("Le liste non possono essere rilette dal database.");
         if (!consequence.isEmpty()) {
-            text += QStringLiteral(". ") + consequence;
+            text += QStringLiteral(" ") + consequence;
         }
+        text += QStringLiteral("\nDettaglio tecnico: ") + platform::Cp1252ToQString(e.what());
         dm.prompter().Notice(text, MessageIcon::Warning);
         return false;
     }

@@ -471,12 +471,12 @@ TEST_F(CandidatesTyped, AFailedReadingAtThePrintStopsIt) {
     // Another session ends this program's attachment.
     folder_.Sql("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> current_connection;");
     PrintFrom(dialog_, false, std::nullopt);
-    // The cause between them is the database engine's own text.
+    // The database engine's own text follows as the detail.
     ASSERT_EQ(prompter_.Messages().size(), 1U) << ::testing::PrintToString(prompter_.Texts());
     const QString& notice = prompter_.Messages()[0].text;
-    EXPECT_TRUE(notice.startsWith(QStringLiteral("Le liste non possono essere rilette dal database: ")))
-        << notice.toStdString();
-    EXPECT_TRUE(notice.endsWith(QString::fromUtf8(". Nessuna etichetta è stata stampata.")))
+    EXPECT_TRUE(
+        notice.startsWith(QString::fromUtf8("Le liste non possono essere rilette dal database. Nessuna "
+                                            "etichetta è stata stampata.\nDettaglio tecnico: ")))
         << notice.toStdString();
     EXPECT_EQ(prompter_.Messages()[0].icon, MessageIcon::Warning);
     EXPECT_EQ(enginesMade_, 0);
