@@ -222,12 +222,8 @@ void TdlgDati::BuildLayout() {
 
 void TdlgDati::FormCreate() {
     // The grids show the rows as stored now, also what another desk changed since the last look.
-    ReadElectionDataAgain(QString());
+    ReadElectionDataAgain(*dm_, QString());
     SetupForType(dm_->ttElezione.FieldByName("TIPO").AsString());
-}
-
-bool TdlgDati::ReadElectionDataAgain(const QString& consequence) {
-    return app::ReadElectionDataAgain(*dm_, consequence);
 }
 
 void TdlgDati::SetupForType(const std::string& type) {

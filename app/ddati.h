@@ -94,9 +94,6 @@ class TdlgDati final : public QDialog {
     enum class XmlImportEnd { Imported, Declined, Failed };
 
     void BuildLayout();
-    // Reads the election's rows again as the database holds them now; a failure is said, with
-    // what follows from it (when not empty) after the cause, and gives false.
-    bool ReadElectionDataAgain(const QString& consequence);
     bool ConfirmReplacement();
     XmlImportEnd ImportXmlDocument(const std::string& type, const std::string& fileName,
                                    const std::string& url);

@@ -23,39 +23,31 @@ using platform::ui::MessageIcon;
 
 namespace {
 
-// What is wrong with a file that does not read as a workbook.
-QString UnreadableText(import::WorkbookStatus refusal, const QString& shownName) {
+// What is wrong with a file that does not read as a workbook, after "il file "name" ".
+QString WhatIsWrong(import::WorkbookStatus refusal) {
     using import::WorkbookStatus;
     switch (refusal) {
         case WorkbookStatus::OfficeOpenXml:
             return QString::fromUtf8(
-                       "il file \"%1\" è una cartella di lavoro Excel 2007 o successiva (.xlsx). Una "
-                       "cartella .xlsx va prima salvata in formato .xls.")
-                .arg(shownName);
+                "è una cartella di lavoro Excel 2007 o successiva (.xlsx). Una cartella .xlsx va prima "
+                "salvata in formato .xls.");
         case WorkbookStatus::OlderVersion:
             return QString::fromUtf8(
-                       "il file \"%1\" è una cartella di lavoro di Excel 5.0/95. Va prima salvata di "
-                       "nuovo in formato Excel 97-2003 (.xls).")
-                .arg(shownName);
+                "è una cartella di lavoro di Excel 5.0/95. Va prima salvata di nuovo in formato Excel "
+                "97-2003 (.xls).");
         case WorkbookStatus::Encrypted:
             return QString::fromUtf8(
-                       "il file \"%1\" è protetto da una password. Salvato di nuovo senza password, si "
-                       "potrà importare.")
-                .arg(shownName);
+                "è protetto da una password. Salvato di nuovo senza password, si potrà importare.");
         case WorkbookStatus::Damaged:
-            return QString::fromUtf8(
-                       "il file \"%1\" è danneggiato: la cartella di lavoro non si legge per intero.")
-                .arg(shownName);
+            return QString::fromUtf8("è danneggiato: la cartella di lavoro non si legge per intero.");
         case WorkbookStatus::TooLarge:
-            return QString::fromUtf8("il file \"%1\" è troppo grande per una cartella di liste e candidati.")
-                .arg(shownName);
+            return QString::fromUtf8("è troppo grande per una cartella di liste e candidati.");
         case WorkbookStatus::NotWorkbook:
         case WorkbookStatus::Read:            // not a refusal
         case WorkbookStatus::UnreadableCell:  // refused naming the cell
             break;
     }
-    return QString::fromUtf8("il file \"%1\" non è una cartella di lavoro Excel 97-2003 (.xls).")
-        .arg(shownName);
+    return QString::fromUtf8("non è una cartella di lavoro Excel 97-2003 (.xls).");
 }
 
 // No list with a name, a mayor or a candidate: every worksheet is empty where the import reads it.
@@ -112,8 +104,10 @@ bool TdlgDati::ImportExcel(const std::string& /*type*/, const std::string& fileN
                                    MessageIcon::Warning);
             return false;
         case import::WorkbookReadStatus::Unreadable:
-            dm_->prompter().Notice(ImportRefused(UnreadableText(book.refusal, shownName)),
-                                   MessageIcon::Warning);
+            dm_->prompter().Notice(
+                ImportRefused(
+                    QString::fromUtf8("il file \"%1\" %2").arg(shownName, WhatIsWrong(book.refusal))),
+                MessageIcon::Warning);
             return false;
         case import::WorkbookReadStatus::Invalid:
             dm_->prompter().Notice(ImportRefused(QString::fromStdString(book.error)), MessageIcon::Warning);

@@ -14,6 +14,7 @@
 
 #include "app/datamodule.h"
 #include "app/ddati.h"
+#include "app/edit_pattern.h"
 #include "app/fennic_label_engine.h"
 #include "app/open_document.h"
 #include "platform/text/cp1252_qt.h"
@@ -647,7 +648,7 @@ void RunLabelPrint(const LabelPrintPlace& place, LabelEngine& engine, const Labe
 
 void TdlgDati::PrintLabels(bool test) {
     // The print shows what the database holds now, committed by any desk.
-    if (!ReadElectionDataAgain(kNothingPrinted)) {
+    if (!ReadElectionDataAgain(*dm_, kNothingPrinted)) {
         return;
     }
     if (dm_->ttListe.IsEmpty()) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/import/little_endian.h"
 #include "app/import/workbook_decryption.h"
 #include "platform/text/cp1252.h"
 
@@ -94,15 +95,6 @@ struct Record {
     std::uint16_t type = 0;
     std::string_view data;
 };
-
-std::uint16_t U16(std::string_view data, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(data[at]) |
-                                      (static_cast<unsigned char>(data[at + 1]) << 8));
-}
-
-std::uint32_t U32(std::string_view data, std::size_t at) {
-    return static_cast<std::uint32_t>(U16(data, at)) | (static_cast<std::uint32_t>(U16(data, at + 2)) << 16);
-}
 
 // The record's data, which must hold at least `size` bytes.
 std::string_view Fixed(const Record& record, std::size_t size) {

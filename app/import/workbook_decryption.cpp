@@ -9,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "app/import/little_endian.h"
 #include "pdf/file/crypto/digest.h"
 #include "pdf/file/crypto/rc4.h"
 
@@ -78,20 +79,10 @@ class FieldReader {
         at_ += count;
         return bytes;
     }
-    std::uint16_t U16() {
-        const std::string_view b = Bytes(2);
-        return static_cast<std::uint16_t>(Byte(b, 0) | (Byte(b, 1) << 8));
-    }
-    std::uint32_t U32() {
-        const std::uint32_t low = U16();
-        return low | (static_cast<std::uint32_t>(U16()) << 16);
-    }
+    std::uint16_t U16() { return import::U16(Bytes(2), 0); }
+    std::uint32_t U32() { return import::U32(Bytes(4), 0); }
 
   private:
-    static unsigned Byte(std::string_view bytes, std::size_t at) {
-        return static_cast<unsigned char>(bytes[at]);
-    }
-
     std::string_view data_;
     std::size_t at_ = 0;
 };
@@ -275,11 +266,6 @@ class Keystream {
     std::string stream_;
 };
 
-std::uint16_t U16At(std::string_view bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                      (static_cast<unsigned char>(bytes[at + 1]) << 8));
-}
-
 // How many bytes at the start of a record's data of this type are not encrypted.
 std::size_t PlainDataBytes(std::uint16_t type, std::size_t length) {
     if (std::find(kPlainRecords.begin(), kPlainRecords.end(), type) != kPlainRecords.end()) {
@@ -294,8 +280,8 @@ void DecryptRecords(const PasswordKeys& keys, std::string& stream, std::size_t f
     Keystream keystream(keys);
     std::size_t at = from;
     while (stream.size() - at >= kRecordHeaderBytes) {
-        const std::uint16_t type = U16At(stream, at);
-        const std::size_t length = U16At(stream, at + 2);
+        const std::uint16_t type = U16(stream, at);
+        const std::size_t length = U16(stream, at + 2);
         const std::size_t data = at + kRecordHeaderBytes;
         if (stream.size() - data < length) {
             return;
@@ -310,10 +296,10 @@ void DecryptRecords(const PasswordKeys& keys, std::string& stream, std::size_t f
 DecryptedStream DecryptWorkbookStream(std::string_view stream, std::size_t filePassPosition,
                                       std::u16string_view password) {
     if (filePassPosition > stream.size() || stream.size() - filePassPosition < kRecordHeaderBytes ||
-        U16At(stream, filePassPosition) != kFilePass) {
+        U16(stream, filePassPosition) != kFilePass) {
         return {DecryptionStatus::Damaged, {}};
     }
-    const std::size_t length = U16At(stream, filePassPosition + 2);
+    const std::size_t length = U16(stream, filePassPosition + 2);
     const std::size_t data = filePassPosition + kRecordHeaderBytes;
     if (stream.size() - data < length) {
         return {DecryptionStatus::Damaged, {}};

@@ -63,12 +63,20 @@ void LocateTheElection(app::Tdm& data, const char* type = "COM") {
     }
 }
 
-// The edit dialog's part: the new name typed, "Ok".
-platform::ui::ScriptedDialogRunner::Script TypeName(const std::string& name) {
-    return [name](QDialog& d) {
-        auto& edit = dynamic_cast<app::TdlgElementi&>(d);
-        edit.eNome()->setText(QString::fromStdString(name));
-        edit.btnOk()->click();
+// The edit dialog's part of a command: the number (when not 0) and the name typed.
+void Type(QDialog& d, int number, const std::string& name) {
+    auto& edit = dynamic_cast<app::TdlgElementi&>(d);
+    if (number > 0) {
+        edit.eNumero()->setValue(number);
+    }
+    edit.eNome()->setText(QString::fromStdString(name));
+}
+
+// The edit dialog's part of a command that stores: the number (when not 0) and the name typed, "Ok".
+platform::ui::ScriptedDialogRunner::Script TypeAndConfirm(int number, const std::string& name) {
+    return [number, name](QDialog& d) {
+        Type(d, number, name);
+        dynamic_cast<app::TdlgElementi&>(d).btnOk()->click();
     };
 }
 
@@ -83,7 +91,7 @@ void RenameInTheListsDialog(app::Tdm& data, const Place& place, const std::strin
     }
     platform::ui::ScriptedDialogRunner runner;
     const platform::ui::ScopedDialogRunnerOverride runnerOverride(runner);
-    runner.Then(TypeName(name));
+    runner.Then(TypeAndConfirm(0, name));
     if (place.candidate > 0) {
         dialog.bModCandClick();
     } else {
@@ -106,22 +114,13 @@ void RenameInTheRegionalListsDialog(app::Tdm& data, std::int64_t number, const s
         if (!data.ttListaReg.Locate({"NUMERO"}, {Value::Integer(number)})) {
             throw std::runtime_error("no regional list of that number");
         }
-        runner.Then(TypeName(name));
+        runner.Then(TypeAndConfirm(0, name));
         dynamic_cast<app::TdlgListaReg&>(d).bEditClick();
     });
     dialog.bListeRegClick();
     if (runner.HasPendingScripts()) {
         throw std::runtime_error("the edit dialog never showed");
     }
-}
-
-// The edit dialog's part of a command: the number (when not 0) and the name typed.
-void Type(QDialog& d, int number, const std::string& name) {
-    auto& edit = dynamic_cast<app::TdlgElementi&>(d);
-    if (number > 0) {
-        edit.eNumero()->setValue(number);
-    }
-    edit.eNome()->setText(QString::fromStdString(name));
 }
 
 // "Nuova" in the lists dialog of the 2016 municipal election, or in its regional lists for a
@@ -133,10 +132,7 @@ void AddInTheListsDialog(app::Tdm& data, const std::string& place, const std::st
     const int number = std::stoi(regional ? place.substr(2) : place);
     platform::ui::ScriptedDialogRunner runner;
     const platform::ui::ScopedDialogRunnerOverride runnerOverride(runner);
-    const platform::ui::ScriptedDialogRunner::Script add = [number, &name](QDialog& d) {
-        Type(d, number, name);
-        dynamic_cast<app::TdlgElementi&>(d).btnOk()->click();
-    };
+    const platform::ui::ScriptedDialogRunner::Script add = TypeAndConfirm(number, name);
     if (regional) {
         runner.Then([&runner, &add](QDialog& d) {
             runner.Then(add);
