@@ -28,7 +28,7 @@ void MD5DigestToBytes(const MD5Digest& digest, std::string& text);
 
 constexpr std::size_t kSHA1DigestSize = 20;
 
-// SHA-1 of the bytes into out (20 bytes); out may be the string bytes views.
+// SHA-1 of the bytes into out (20 bytes); out may be the string that `bytes` views.
 void SHA1OfBytes(std::string_view bytes, std::string& out);
 
 // The error of the SHA-2 classes: use before Init, or after Final without a new Init.
